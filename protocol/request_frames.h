@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cardrw {
+
+inline constexpr uint8_t CmdBeep = 0x0F;
+inline constexpr uint8_t CmdReadSerial = 0xF0;
+inline constexpr uint8_t CmdReadSector = 0x78;
+inline constexpr uint8_t CmdWriteSector = 0x69;
+inline constexpr uint8_t CmdChangeKey = 0x3C;
+inline constexpr uint8_t CmdChangeKeysAndAccess = 0xF1;
+
+// Mode bytes of the change-keys-and-access request.
+inline constexpr uint8_t kModeKeyA = 0;
+inline constexpr uint8_t kModeKeysAB = 1;
+inline constexpr uint8_t kModeKeysABAndAccess = 3;
+
+using BeepFrame = std::array<uint8_t, 5>;
+using ReadSerialFrame = std::array<uint8_t, 3>;
+using ReadSectorFrame = std::array<uint8_t, 16>;
+using WriteSectorFrame = std::array<uint8_t, 64>;
+using ChangeKeyFrame = std::array<uint8_t, 22>;
+using ChangeKeysAndAccessFrame = std::array<uint8_t, 33>;
+
+// Offsets inside the card requests.
+inline constexpr size_t kSectorOffset = 7;
+inline constexpr size_t kKeyTypeOffset = 8;
+inline constexpr size_t kKeyOffset = 9;
+inline constexpr size_t kPayloadOffset = 15;
+inline constexpr size_t kAccessOffset = 21; // in the change-keys-and-access request
+inline constexpr size_t kNewKeyBOffset = 25;
+inline constexpr size_t kModeOffset = 31;
+
+// What every card request names: the sector box's index, the key-type box's index
+// (0 = key B, 1 = key A) and the text of the key box.
+struct CardTarget {
+    int sectorIndex = 1;
+    int keyTypeIndex = 1;
+    std::u16string keyText;
+};
+
+// Each builder converts its texts in the order of their offsets; the first bad text throws
+// EConvertError and no frame comes out.
+BeepFrame BuildBeepFrame(int32_t durationMs);
+ReadSerialFrame BuildReadSerialFrame();
+ReadSectorFrame BuildReadSectorFrame(const CardTarget& target);
+WriteSectorFrame BuildWriteSectorFrame(const CardTarget& target, const std::vector<std::u16string>& dataLines);
+ChangeKeyFrame BuildChangeKeyFrame(const CardTarget& target, const std::u16string& newKeyText);
+ChangeKeysAndAccessFrame BuildChangeKeysAndAccessFrame(const CardTarget& target, const std::u16string& newKeyAText,
+                                                       const std::u16string& accessText,
+                                                       const std::u16string& newKeyBText, int modeIndex);
+
+// Mode box position to mode byte: 0 -> 0, 1 -> 1, anything else -> 3.
+uint8_t ModeByteForIndex(int modeIndex);
+
+// False when the frame would write access bytes that leave the sector permanently unusable.
+bool ChangeKeysFrameIsSafe(const ChangeKeysAndAccessFrame& frame);
+
+} // namespace cardrw

@@ -1,0 +1,228 @@
+#include "hex_bytes.h"
+#include "link/exchange.h"
+#include "protocol/frame.h"
+#include "protocol/hex_codec.h"
+#include "protocol/request_frames.h"
+
+#include <gtest/gtest.h>
+
+using namespace cardrw;
+
+namespace {
+struct RecordingWriter : FrameWriter {
+    std::vector<std::vector<uint8_t>> writes;
+    bool result = true;
+    bool Write(const uint8_t* buffer, uint16_t count) override {
+        writes.emplace_back(buffer, buffer + count);
+        return result;
+    }
+};
+
+struct RecordingView : ExchangeView {
+    std::vector<std::u16string> log;
+    std::vector<std::string> events; // order of result/data updates
+    std::u16string result = u"(previous)";
+    std::u16string data = u"(previous data)";
+    void AppendLogLine(const std::u16string& line) override { log.push_back(line); }
+    void ClearLog() override { log.clear(); }
+    void SetResultText(const std::u16string& text) override {
+        result = text;
+        events.push_back("result");
+    }
+    void SetDataText(const std::u16string& text) override {
+        data = text;
+        events.push_back("data");
+    }
+};
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    RecordingWriter writer;
+    RecordingView view;
+    Exchange exchange{writer, view};
+
+    void Receive(const std::vector<uint8_t>& chunk) {
+        exchange.ReceiveChunk(chunk.data(), static_cast<uint16_t>(chunk.size()));
+    }
+};
+
+std::u16string Hex(const std::string& spaced) {
+    std::u16string text;
+    for (uint8_t b : Bytes(spaced)) {
+        const char16_t digits[] = u"0123456789ABCDEF";
+        text += digits[b >> 4];
+        text += digits[b & 0xF];
+        text += u' ';
+    }
+    return text;
+}
+
+std::vector<uint8_t> Sequence(size_t count) {
+    std::vector<uint8_t> out(count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(i);
+    return out;
+}
+
+std::vector<uint8_t> SectorReply() {
+    auto reply = Concat({Bytes("35 00 12 34 56 78"), Sequence(48), {0}});
+    reply.back() = FrameCheckByte(reply);
+    return reply;
+}
+} // namespace
+
+TEST_F(ExchangeTest, StartsIdleWithEverythingZero) {
+    EXPECT_EQ(exchange.PendingKind(), pkBeep);
+    EXPECT_FALSE(exchange.AwaitingReply());
+    EXPECT_EQ(exchange.ReplyLength(), 0);
+    for (uint8_t b : exchange.ReplyBuffer())
+        ASSERT_EQ(b, 0);
+}
+
+TEST_F(ExchangeTest, SendRecordsWritesAndLogsOneLine) {
+    const auto frame = BuildReadSerialFrame();
+    exchange.SendRequest(frame, pkReadSerial);
+    EXPECT_EQ(exchange.PendingKind(), pkReadSerial);
+    EXPECT_TRUE(exchange.AwaitingReply());
+    ASSERT_EQ(writer.writes.size(), 1u);
+    EXPECT_EQ(writer.writes[0], Bytes("01 F0 F0"));
+    EXPECT_EQ(view.log, std::vector<std::u16string>{u"串口发送数据：01 F0 F0 "});
+}
+
+TEST_F(ExchangeTest, RefusedWriteIsStillLoggedAndAwaited) {
+    writer.result = false;
+    exchange.SendRequest(BuildBeepFrame(50), pkBeep);
+    EXPECT_TRUE(exchange.AwaitingReply());
+    EXPECT_EQ(view.log.size(), 1u);
+}
+
+TEST_F(ExchangeTest, LogLineBreaksAfterTheThirtyThirdByte) {
+    struct Case {
+        size_t count;
+        std::vector<std::u16string> lines;
+    };
+    const std::u16string first33 = Hex("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 "
+                                       "19 1A 1B 1C 1D 1E 1F 20");
+    const std::u16string blanks13(13, u' ');
+    const Case cases[] = {
+        {0, {u"串口发送数据："}},
+        {1, {u"串口发送数据：00 "}},
+        {33, {u"串口发送数据：" + first33}},
+        {34, {u"串口发送数据：" + first33, blanks13 + u"21 "}},
+        {64, {u"串口发送数据：" + first33, blanks13 + Hex("21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 "
+                                                          "34 35 36 37 38 39 3A 3B 3C 3D 3E 3F")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        view.log.clear();
+        exchange.LogFrame(kSendPrefix, Sequence(c.count));
+        EXPECT_EQ(view.log, c.lines);
+    }
+}
+
+TEST_F(ExchangeTest, LongChunkStillTakesOnlyTwoLines) {
+    exchange.LogFrame(kReceivePrefix, Sequence(200));
+    ASSERT_EQ(view.log.size(), 2u);
+    EXPECT_EQ(view.log[1].size(), 13u + (200 - 33) * 3);
+}
+
+TEST_F(ExchangeTest, ReplyIsLoggedCheckedAndDecoded) {
+    exchange.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
+    const auto reply = SectorReply();
+    Receive(reply);
+
+    EXPECT_FALSE(exchange.AwaitingReply());
+    EXPECT_EQ(exchange.ReplyLength(), 55);
+    EXPECT_TRUE(std::equal(reply.begin(), reply.end(), exchange.ReplyBuffer().begin()));
+    ASSERT_EQ(view.log.size(), 3u); // one send line, two receive lines
+    EXPECT_EQ(view.log[1].substr(0, 7), u"串口接收数据：");
+    EXPECT_EQ(view.result, u"物理卡号:12-34-56-78 换算成十位卡号:0305419896");
+    EXPECT_EQ(view.data, BytesToHexText(Sequence(48)));
+    EXPECT_EQ(view.events, (std::vector<std::string>{"result", "data"}));
+}
+
+TEST_F(ExchangeTest, ChunkWithNobodyWaitingLeavesNoTrace) {
+    Receive(Bytes("01 08 08"));
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_EQ(exchange.ReplyLength(), 0);
+
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("01 08 08"));
+    Receive(Bytes("01 0C 0C"));
+    EXPECT_EQ(view.log.size(), 2u);
+    EXPECT_EQ(view.result, u"未寻到卡！");
+}
+
+TEST_F(ExchangeTest, BadCheckByteIsLoggedButNotDecoded) {
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("01 08 09"));
+    EXPECT_FALSE(exchange.AwaitingReply());
+    EXPECT_EQ(view.log.back(), u"串口接收数据：01 08 09 ");
+    EXPECT_EQ(view.result, u"(previous)");
+}
+
+TEST_F(ExchangeTest, ReplySplitInTwoChunks) {
+    exchange.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
+    const auto reply = SectorReply();
+    Receive(std::vector<uint8_t>(reply.begin(), reply.begin() + 20));
+    Receive(std::vector<uint8_t>(reply.begin() + 20, reply.end()));
+    EXPECT_EQ(view.log.size(), 2u); // the second piece is dropped
+    EXPECT_EQ(exchange.ReplyLength(), 20);
+    EXPECT_EQ(view.data, u"(previous data)");
+}
+
+TEST_F(ExchangeTest, TwoRequestsThenTwoChunks) {
+    exchange.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    Receive(SectorReply());
+    EXPECT_EQ(view.log.size(), 3u);
+    EXPECT_EQ(view.result, u"物理卡号:12-34-56-78 换算成十位卡号:0305419896");
+    EXPECT_EQ(view.data, u"(previous data)");
+}
+
+TEST_F(ExchangeTest, OneByteChunkPassesAndIsHandedOnWithoutEffect) {
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("05"));
+    EXPECT_EQ(view.log.back(), u"串口接收数据：05 ");
+    EXPECT_EQ(view.result, u"(previous)");
+    EXPECT_TRUE(view.events.empty());
+}
+
+TEST_F(ExchangeTest, EmptyChunkLogsThePrefixAlone) {
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    exchange.ReceiveChunk(nullptr, 0);
+    EXPECT_EQ(view.log.back(), u"串口接收数据：");
+    EXPECT_FALSE(exchange.AwaitingReply());
+}
+
+TEST_F(ExchangeTest, OversizedChunkIsLoggedInFullButNeverDecodedOrOverflows) {
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    auto chunk = Concat({Bytes("01 08 08"), Repeat(0, 2045)}); // passes the check, yet is no reply
+    Receive(chunk);
+    ASSERT_EQ(view.log.size(), 3u);
+    EXPECT_EQ(view.log[2].size(), 13u + (2048 - 33) * 3);
+    EXPECT_EQ(exchange.ReplyLength(), static_cast<int32_t>(kReplyBufferSize));
+    EXPECT_EQ(view.result, u"(previous)");
+}
+
+TEST_F(ExchangeTest, ClearingTheLogKeepsTheOutstandingRequest) {
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    exchange.ClearLog();
+    EXPECT_TRUE(view.log.empty());
+    EXPECT_TRUE(exchange.AwaitingReply());
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    EXPECT_EQ(view.log, std::vector<std::u16string>{u"串口接收数据：05 00 12 34 56 78 08 "});
+    EXPECT_EQ(view.result, u"物理卡号:12-34-56-78 换算成十位卡号:0305419896");
+}
+
+TEST_F(ExchangeTest, ReplyBufferKeepsOldBytesPastTheNewReply) {
+    exchange.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
+    Receive(SectorReply());
+    exchange.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(exchange.ReplyLength(), 0);
+    Receive(Bytes("01 08 08"));
+    EXPECT_EQ(exchange.ReplyLength(), 3);
+    EXPECT_EQ(exchange.ReplyBuffer()[6], 0x00);
+    EXPECT_EQ(exchange.ReplyBuffer()[7], 0x01); // left over from the sector reply
+}
