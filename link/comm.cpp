@@ -1,0 +1,163 @@
+#include "link/comm.h"
+
+#include <QMetaObject>
+
+namespace cardrw {
+
+namespace {
+QSerialPort::DataBits ToDataBits(TByteSize size) {
+    switch (size) {
+    case TByteSize::_5:
+        return QSerialPort::Data5;
+    case TByteSize::_6:
+        return QSerialPort::Data6;
+    case TByteSize::_7:
+        return QSerialPort::Data7;
+    default:
+        return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::Parity ToParity(TParity parity) {
+    switch (parity) {
+    case TParity::None:
+        return QSerialPort::NoParity;
+    case TParity::Odd:
+        return QSerialPort::OddParity;
+    case TParity::Even:
+        return QSerialPort::EvenParity;
+    case TParity::Mark:
+        return QSerialPort::MarkParity;
+    default:
+        return QSerialPort::SpaceParity;
+    }
+}
+
+QSerialPort::StopBits ToStopBits(TStopBits bits) {
+    switch (bits) {
+    case TStopBits::_1_5:
+        return QSerialPort::OneAndHalfStop;
+    case TStopBits::_2:
+        return QSerialPort::TwoStop;
+    default:
+        return QSerialPort::OneStop;
+    }
+}
+} // namespace
+
+TComm::TComm(QObject* parent) : QObject(parent) {
+    quietTimer_.setSingleShot(true);
+    quietTimer_.setTimerType(Qt::PreciseTimer); // a coarse timer may end a chunk early
+    connect(&quietTimer_, &QTimer::timeout, this, &TComm::EndChunk);
+    connect(&port_, &QSerialPort::readyRead, this, &TComm::ReadAvailable);
+    connect(&port_, &QSerialPort::errorOccurred, this, &TComm::OnPortError);
+}
+
+TComm::~TComm() {
+    OnReceiveData = nullptr;
+    Close();
+}
+
+void TComm::Open() {
+    if (port_.isOpen())
+        throw ECommsError("port already open");
+
+    port_.setPortName(CommName);
+    // Applied by open(): a rate or framing the device refuses makes the opening fail.
+    port_.setBaudRate(static_cast<qint32>(BaudRate));
+    port_.setDataBits(ToDataBits(ByteSize));
+    port_.setParity(ToParity(Parity));
+    port_.setStopBits(ToStopBits(StopBits));
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString reason = port_.errorString();
+        port_.clearError();
+        throw ECommsError(reason.toStdString());
+    }
+    // Devices without modem lines (pseudo-terminals, some adapters) refuse these; that is no failure.
+    port_.setDataTerminalReady(DtrControl == TDtrControl::DtrEnable);
+    port_.setRequestToSend(RtsControl == TRtsControl::RtsEnable);
+    port_.clearError();
+}
+
+void TComm::Close() {
+    if (!port_.isOpen() || closing_)
+        return;
+    closing_ = true;
+    ReadAvailable();
+    port_.close();
+    port_.clearError();
+    quietTimer_.stop();
+    EndChunk();
+    closing_ = false;
+}
+
+bool TComm::Write(const uint8_t* buffer, uint16_t count) {
+    if (!port_.isOpen() || count == 0 || buffer == nullptr)
+        return false;
+    // QSerialPort copies into its own buffer and writes from the event loop.
+    return port_.write(reinterpret_cast<const char*>(buffer), count) == count;
+}
+
+void TComm::ReadAvailable() {
+    if (!port_.isOpen())
+        return;
+    pending_ += port_.readAll();
+    while (pending_.size() >= kMaxChunk) {
+        QueueChunk(pending_.left(kMaxChunk));
+        pending_.remove(0, kMaxChunk);
+    }
+    if (pending_.isEmpty()) {
+        quietTimer_.stop();
+    } else if (ReadIntervalTimeout > 0) {
+        // With no quiet time a chunk ends only at 2048 bytes.
+        quietTimer_.start(static_cast<int>(std::min<uint32_t>(ReadIntervalTimeout, INT32_MAX)));
+    }
+}
+
+void TComm::EndChunk() {
+    if (pending_.isEmpty())
+        return;
+    QueueChunk(pending_);
+    pending_.clear();
+}
+
+void TComm::QueueChunk(QByteArray chunk) {
+    ready_.push_back(std::move(chunk));
+    ScheduleDelivery();
+}
+
+void TComm::ScheduleDelivery() {
+    if (deliveryScheduled_ || ready_.empty())
+        return;
+    deliveryScheduled_ = true;
+    QMetaObject::invokeMethod(this, &TComm::DeliverNext, Qt::QueuedConnection);
+}
+
+// One chunk per pass of the event loop, and never while a handler for the previous one runs.
+void TComm::DeliverNext() {
+    deliveryScheduled_ = false;
+    if (delivering_ || ready_.empty())
+        return;
+    const QByteArray chunk = std::move(ready_.front());
+    ready_.pop_front();
+    if (OnReceiveData) {
+        delivering_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{delivering_};
+        OnReceiveData(this, reinterpret_cast<const uint8_t*>(chunk.constData()), static_cast<uint16_t>(chunk.size()));
+    }
+    ScheduleDelivery();
+}
+
+void TComm::OnPortError(QSerialPort::SerialPortError error) {
+    // When the device goes away the port keeps reporting read errors in a tight loop; release it.
+    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
+        Close();
+    }
+}
+
+} // namespace cardrw

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "link/exchange.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+
+namespace cardrw {
+
+// Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
+class ECommsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TByteSize { _5, _6, _7, _8 };
+enum class TParity { None, Odd, Even, Mark, Space };
+enum class TStopBits { _1, _1_5, _2 };
+enum class TDtrControl { DtrEnable, DtrDisable, DtrHandshake };
+enum class TRtsControl { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAvailable };
+
+// The serial component: line settings as plain properties (read at Open), a write operation that
+// queues whole frames without blocking, and OnReceiveData, raised on the owning thread once per
+// chunk. A chunk is what arrived since the previous one, 1 to 2048 bytes, closed when the line has
+// been quiet for ReadIntervalTimeout ms or when 2048 bytes have arrived.
+class TComm : public QObject, public FrameWriter {
+    Q_OBJECT
+
+public:
+    using TReceiveDataEvent = std::function<void(TComm* sender, const uint8_t* buffer, uint16_t bufferLength)>;
+    static constexpr qsizetype kMaxChunk = 2048;
+
+    explicit TComm(QObject* parent = nullptr);
+    ~TComm() override;
+
+    // Stored settings; the program sets the first group at every opening.
+    QString CommName;
+    uint32_t BaudRate = 9600;
+    TByteSize ByteSize = TByteSize::_8;
+    TParity Parity = TParity::Mark;
+    TStopBits StopBits = TStopBits::_1;
+    bool ParityCheck = false;
+    char XoffChar = 0x13;
+    uint32_t ReadIntervalTimeout = 100;
+
+    TDtrControl DtrControl = TDtrControl::DtrEnable;
+    TRtsControl RtsControl = TRtsControl::RtsEnable;
+    bool Outx_CtsFlow = false;
+    bool Outx_DsrFlow = false;
+    bool DsrSensitivity = false;
+    bool TxContinueOnXoff = false;
+    bool Outx_XonXoffFlow = false;
+    bool Inx_XonXoffFlow = false;
+    bool ReplaceWhenParityError = false;
+    bool IgnoreNullChar = false;
+    uint16_t XonLimit = 500;
+    uint16_t XoffLimit = 500;
+    char XonChar = 0x11;
+    char ReplacedChar = 0;
+    uint32_t ReadTotalTimeoutMultiplier = 0;
+    uint32_t ReadTotalTimeoutConstant = 0;
+    uint32_t WriteTotalTimeoutMultiplier = 0;
+    uint32_t WriteTotalTimeoutConstant = 0;
+
+    TReceiveDataEvent OnReceiveData;
+
+    // Opens CommName for this program alone with the stored settings; throws ECommsError.
+    void Open();
+    // Does nothing when closed. Bytes already received are still delivered afterwards.
+    void Close();
+    bool IsOpen() const { return port_.isOpen(); }
+
+    // Copies the bytes and queues them; false (nothing sent) when closed or count is 0.
+    bool Write(const uint8_t* buffer, uint16_t count) override;
+
+private:
+    void ReadAvailable();
+    void EndChunk();
+    void QueueChunk(QByteArray chunk);
+    void DeliverNext();
+    void ScheduleDelivery();
+    void OnPortError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_;
+    QTimer quietTimer_;
+    QByteArray pending_;
+    std::deque<QByteArray> ready_;
+    bool closing_ = false;
+    bool delivering_ = false;
+    bool deliveryScheduled_ = false;
+};
+
+} // namespace cardrw

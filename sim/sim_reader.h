@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sim/virtual_card.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace cardrw::sim {
+
+// The reader's side of the line: turns one request frame into its reply, acting on the card.
+class SimReader {
+public:
+    enum class Field { NoCard, OneCard, TwoCards };
+
+    explicit SimReader(VirtualCard& card) : card_(&card) {}
+
+    Field field = Field::OneCard;
+
+    void SetCard(VirtualCard& card) { card_ = &card; }
+
+    // The reply, or nothing for a frame the reader does not answer: wrong length, failed check
+    // byte, unknown command.
+    std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame);
+
+    // Length of the request that starts with `command`, or 0 for an unknown command.
+    static size_t RequestLength(uint8_t command);
+
+    // Set when the last request changed the card, so the caller can save it.
+    bool CardChanged() const { return changed_; }
+
+private:
+    enum class KeyUsed { A, B };
+    struct Session {
+        size_t sector;
+        KeyUsed key;
+        AccessConditions conditions;
+        bool keyBIsData;
+    };
+
+    std::vector<uint8_t> ReadSector(const Session& s);
+    std::vector<uint8_t> WriteSector(const Session& s, std::span<const uint8_t> data);
+    std::vector<uint8_t> ChangeKey(const Session& s, std::span<const uint8_t> newKey);
+    std::vector<uint8_t> ChangeKeysAndAccess(const Session& s, std::span<const uint8_t> frame);
+    bool Allowed(const Session& s, KeyRight right) const;
+
+    std::vector<uint8_t> StatusReply(uint8_t code) const;
+    std::vector<uint8_t> SerialReply(uint8_t code) const;
+
+    VirtualCard* card_;
+    bool changed_ = false;
+};
+
+} // namespace cardrw::sim

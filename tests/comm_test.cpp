@@ -1,0 +1,225 @@
+#include "hex_bytes.h"
+#include "line_helpers.h"
+#include "link/comm.h"
+#include "link/port_probe.h"
+#include "sim/pseudo_terminal.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+using namespace cardrw;
+using cardrw::sim::PseudoTerminal;
+
+namespace {
+// A component opened on a fresh pseudo-terminal, recording every chunk it raises.
+struct OpenLine {
+    PseudoTerminal pty;
+    TComm comm;
+    std::vector<std::vector<uint8_t>> chunks;
+
+    explicit OpenLine(uint32_t quietMs = 30) {
+        comm.CommName = QString::fromStdString(pty.SlavePath());
+        comm.BaudRate = 19200;
+        comm.Parity = TParity::None;
+        comm.ReadIntervalTimeout = quietMs;
+        comm.OnReceiveData = [this](TComm*, const uint8_t* buffer, uint16_t length) {
+            chunks.emplace_back(buffer, buffer + length);
+        };
+        comm.Open();
+    }
+};
+
+int TryOpenInAnotherProcess(const std::string& path) {
+    QProcess process;
+    process.start(QStringLiteral(TRY_OPEN_PATH), {QString::fromStdString(path)});
+    process.waitForFinished(10000);
+    return process.exitCode();
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+} // namespace
+
+TEST(TComm, OpensWithEveryParityAndBaudRate) {
+    PseudoTerminal pty;
+    TComm comm;
+    comm.CommName = QString::fromStdString(pty.SlavePath());
+    const TParity parities[] = {TParity::None, TParity::Odd, TParity::Even, TParity::Mark, TParity::Space};
+    const uint32_t rates[] = {4800, 9600, 19200, 38400, 57600, 115200};
+    for (TParity parity : parities) {
+        for (uint32_t rate : rates) {
+            SCOPED_TRACE(testing::Message() << "parity " << int(parity) << " baud " << rate);
+            comm.Parity = parity;
+            comm.BaudRate = rate;
+            ASSERT_NO_THROW(comm.Open());
+            const uint8_t frame[] = {0x01, 0xF0, 0xF0};
+            EXPECT_TRUE(comm.Write(frame, 3));
+            EXPECT_EQ(ReadFar(pty.MasterFd(), 3), Bytes("01 F0 F0"));
+            comm.Close();
+            EXPECT_FALSE(comm.IsOpen());
+        }
+    }
+}
+
+TEST(TComm, FailedOpeningThrowsAndLeavesThePortClosed) {
+    const QString paths[] = {"/dev/cardrw-no-such-device", "/dev/", "", "/tmp", "/dev/null"};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        TComm comm;
+        comm.CommName = path;
+        EXPECT_THROW(comm.Open(), ECommsError);
+        EXPECT_FALSE(comm.IsOpen());
+        const uint8_t byte = 0;
+        EXPECT_FALSE(comm.Write(&byte, 1));
+    }
+}
+
+TEST(TComm, WriteRefusesWhenClosedOrEmpty) {
+    OpenLine line;
+    const uint8_t byte = 0x55;
+    EXPECT_FALSE(line.comm.Write(&byte, 0));
+    line.comm.Close();
+    EXPECT_FALSE(line.comm.Write(&byte, 1));
+    line.comm.Close(); // closing twice is harmless
+    EXPECT_TRUE(ReadFar(line.pty.MasterFd(), 1, 200).empty());
+}
+
+TEST(TComm, AnotherProgramCannotOpenAPortWeHold) {
+    OpenLine line;
+    EXPECT_EQ(TryOpenInAnotherProcess(line.pty.SlavePath()), 1);
+    line.comm.Close();
+    EXPECT_EQ(TryOpenInAnotherProcess(line.pty.SlavePath()), 0);
+}
+
+TEST(TComm, WritesGoOutWholeAndInCallOrder) {
+    OpenLine line;
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> frame(1 + i % 64, static_cast<uint8_t>(i));
+        ASSERT_TRUE(line.comm.Write(frame.data(), static_cast<uint16_t>(frame.size())));
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(ReadFar(line.pty.MasterFd(), expected.size(), 10000), expected);
+}
+
+TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
+    struct Piece {
+        size_t bytes;
+        int pauseBeforeMs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<size_t> chunkSizes;
+    } cases[] = {
+        {"short pause keeps one chunk", {{20, 0}, {35, 20}}, {55}},
+        {"long pause splits", {{20, 0}, {35, 400}}, {20, 35}},
+        {"two replies close together join", {{3, 0}, {7, 10}}, {10}},
+        {"cap at 2048", {{5000, 0}}, {2048, 2048, 904}},
+        {"exactly 2048", {{2048, 0}}, {2048}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenLine line(150);
+        uint8_t next = 0;
+        std::vector<uint8_t> sent;
+        for (const Piece& piece : c.pieces) {
+            QTest::qWait(piece.pauseBeforeMs);
+            std::vector<uint8_t> bytes(piece.bytes);
+            for (auto& b : bytes)
+                b = next++;
+            WriteFar(line.pty.MasterFd(), bytes);
+            sent.insert(sent.end(), bytes.begin(), bytes.end());
+        }
+        ASSERT_TRUE(WaitFor([&] {
+            size_t total = 0;
+            for (const auto& chunk : line.chunks)
+                total += chunk.size();
+            return total == sent.size();
+        }));
+        QTest::qWait(300); // nothing more may follow
+        std::vector<size_t> sizes;
+        std::vector<uint8_t> received;
+        for (const auto& chunk : line.chunks) {
+            sizes.push_back(chunk.size());
+            received.insert(received.end(), chunk.begin(), chunk.end());
+        }
+        EXPECT_EQ(sizes, c.chunkSizes);
+        EXPECT_EQ(received, sent);
+    }
+}
+
+TEST(TComm, ChunkIsNotRaisedInsideTheHandlerOfThePreviousOne) {
+    OpenLine line(20);
+    int depth = 0;
+    int deepest = 0;
+    int raised = 0;
+    line.comm.OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        ++raised;
+        QTest::qWait(100); // a handler that runs the event loop, as a message box does
+        --depth;
+    };
+    WriteFar(line.pty.MasterFd(), Repeat(0xAA, 5000));
+    ASSERT_TRUE(WaitFor([&] { return raised == 3 && depth == 0; }));
+    EXPECT_EQ(deepest, 1);
+}
+
+TEST(TComm, FarEndGoingAwayReleasesThePortWithoutBusyLoop) {
+    auto line = std::make_unique<OpenLine>();
+    line->pty.Hangup();
+    QTest::qWait(100);
+    const double cpuBefore = ProcessCpuSeconds();
+    QTest::qWait(1000);
+    const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
+    EXPECT_LT(cpuUsed, 0.2) << "the event loop spun while the device was gone";
+    EXPECT_FALSE(line->comm.IsOpen());
+    line->comm.Close(); // the operator's next click closes as usual
+
+    // The device is back (a new terminal): opening works again.
+    PseudoTerminal back;
+    line->comm.CommName = QString::fromStdString(back.SlavePath());
+    ASSERT_NO_THROW(line->comm.Open());
+    WriteFar(back.MasterFd(), Bytes("01 08 08"));
+    ASSERT_TRUE(WaitFor([&] { return !line->chunks.empty(); }));
+    EXPECT_EQ(line->chunks.back(), Bytes("01 08 08"));
+}
+
+TEST(PortProbe, ListsThePortsThatOpenInOrderAndSkipsAHeldOne) {
+    PseudoTerminal first, held, last;
+    TComm holder;
+    holder.CommName = QString::fromStdString(held.SlavePath());
+    holder.Open();
+
+    const QStringList extra = {QString::fromStdString(first.SlavePath()), QString::fromStdString(held.SlavePath()),
+                               "/dev/cardrw-missing", QString::fromStdString(last.SlavePath())};
+    const QList<PortCandidate> candidates = ProbeCandidates(extra);
+    ASSERT_GE(candidates.size(), extra.size());
+    for (qsizetype i = 0; i < extra.size(); ++i) {
+        EXPECT_EQ(candidates[candidates.size() - extra.size() + i].name, extra[i]);
+        EXPECT_EQ(candidates[candidates.size() - extra.size() + i].path, extra[i]);
+    }
+
+    TComm prober;
+    const QList<PortCandidate> ours(candidates.end() - extra.size(), candidates.end());
+    EXPECT_EQ(ProbePorts(prober, ours), (QStringList{extra[0], extra[3]}));
+    EXPECT_FALSE(prober.IsOpen());
+}
+
+TEST(PortProbe, SystemNamesLiveUnderDevAndPathsStayAsGiven) {
+    EXPECT_EQ(DevicePathFor("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(DevicePathFor("/dev/pts/4"), "/dev/pts/4");
+    EXPECT_EQ(DevicePathFor(""), "/dev/");
+}
+
+TEST(PortProbe, SystemPortsComeInNaturalOrder) {
+    EXPECT_EQ(SortedNaturally({"ttyUSB0", "ttyS10", "ttyS2", "ttyS1", "ttyACM0"}),
+              (QStringList{"ttyACM0", "ttyS1", "ttyS2", "ttyS10", "ttyUSB0"}));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The far end of a pseudo-terminal as the tests drive it: raw bytes in and out, with deadlines,
+// while Qt's event loop keeps running for the component under test.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cstdint>
+#include <functional>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+inline void WriteFar(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else
+            QTest::qWait(1);
+    }
+}
+
+// Reads until `count` bytes have come or the deadline passes, pumping Qt's events meanwhile so the
+// component can write.
+inline std::vector<uint8_t> ReadFar(int fd, size_t count, int timeoutMs = 3000) {
+    std::vector<uint8_t> out;
+    QElapsedTimer clock;
+    clock.start();
+    while (out.size() < count && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2) > 0 && (p.revents & POLLIN)) {
+            uint8_t buffer[4096];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n > 0)
+                out.insert(out.end(), buffer, buffer + n);
+        }
+    }
+    return out;
+}
+
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+#include <QString>
+#include <ostream>
+
+// Readable QString values in GoogleTest's failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
