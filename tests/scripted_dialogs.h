@@ -1,0 +1,26 @@
+#pragma once
+
+#include "window/dialogs.h"
+
+#include <QList>
+#include <QString>
+
+// Records every box the window would show and answers confirmations as told.
+struct ScriptedDialogs : cardrw::Dialogs {
+    struct Shown {
+        bool confirmation;
+        Icon icon;
+        QString title;
+        QString text;
+    };
+    QList<Shown> shown;
+    bool answerOk = true;
+
+    void ShowMessage(Icon icon, const QString& title, const QString& text) override {
+        shown.append({false, icon, title, text});
+    }
+    bool ConfirmOkCancel(Icon icon, const QString& title, const QString& text) override {
+        shown.append({true, icon, title, text});
+        return answerOk;
+    }
+};

@@ -1,0 +1,374 @@
+#include "window/main_form.h"
+
+#include "link/port_probe.h"
+#include "protocol/str_to_int.h"
+#include "window/fonts.h"
+#include "window/guarded_call.h"
+#include "window/text_boxes.h"
+#include "window/up_down.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QAbstractItemView>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+
+namespace cardrw {
+
+namespace {
+const QString kPortClosedWarning = QStringLiteral("请先打开串口再进行修改在线设备站号的操作！");
+const QString kOpenFailed = QStringLiteral("打开端口失败!");
+const QString kConfirmRewrite = QStringLiteral("错误的参数将会损坏卡片，确定要修改密码及控制字吗？");
+const QString kAccessBytesRefused = QStringLiteral("控制字无效，写入后该扇区将永久无法使用，操作已取消！");
+const QString kWarningTitle = QStringLiteral("警告");
+
+// Outer size 862 x 400 with a classic frame: 4-pixel borders and a 19-pixel caption.
+constexpr int kClientWidth = 854;
+constexpr int kClientHeight = 373;
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+template <typename W> W* Place(W* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char16_t* text, int left, int top, int width, int height) {
+    auto* label = Place(new QLabel(QString::fromUtf16(text), parent), left, top, width, height);
+    label->setFocusPolicy(Qt::NoFocus);
+    return label;
+}
+
+QComboBox* MakeDropDown(QWidget* parent, const QStringList& items, int left, int top, int width, int height) {
+    auto* box = Place(new QComboBox(parent), left, top, width, height);
+    box->addItems(items);
+    box->setMaxVisibleItems(8);
+    box->setEditable(false);
+    return box;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char16_t* caption, int left, int top, int width, int height) {
+    auto* button = Place(new QPushButton(QString::fromUtf16(caption), parent), left, top, width, height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    auto* edit = Place(new QLineEdit(text, parent), left, top, width, height);
+    edit->setFont(SongFont(13));
+    return edit;
+}
+
+QStringList SectorItems() {
+    QStringList items;
+    for (int n = 0; n < 16; ++n)
+        items.append(n < 10 ? QStringLiteral("%1 区").arg(n) : QStringLiteral("%1区").arg(n));
+    return items;
+}
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+} // namespace
+
+TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      dialogs_(dialogs), extraPorts_(extraPorts) {
+    setWindowTitle(QStringLiteral("串口读写器"));
+    setFont(SansSerifFont(11));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(kClientWidth, kClientHeight);
+    CreateControls();
+    SetTabOrder();
+    BindEvents();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    Comm1.OnReceiveData = nullptr;
+    Comm1.Close();
+}
+
+void TForm1::CreateControls() {
+    Label1 = MakeLabel(this, u"串口：", 18, 12, 36, 13);
+    ComboBox1 = MakeDropDown(this, {}, 55, 8, 73, 21);
+    // Device paths are longer than Windows port names: less padding, a popup as wide as its
+    // longest item, and the whole path as a tooltip.
+    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { padding-left: 1px; padding-right: 0px; }"
+                                            "QComboBox::drop-down { width: 13px; }"));
+    connect(ComboBox1, &QComboBox::currentTextChanged, ComboBox1, &QComboBox::setToolTip);
+    Label2 = MakeLabel(this, u"波特率：", 154, 12, 48, 13);
+    ComboBox2 = MakeDropDown(this, {"4800", "9600", "19200", "38400", "57600", "115200"}, 199, 8, 73, 21);
+    ComboBox2->setCurrentIndex(2);
+    Label3 = MakeLabel(this, u"工作校验位：", 306, 12, 72, 13);
+    ComboBox3 = MakeDropDown(this,
+                             {QStringLiteral("None  无"), QStringLiteral("Odd   奇"), QStringLiteral("Even  偶"),
+                              QStringLiteral("Mask  常1"), QStringLiteral("Space 常0")},
+                             377, 8, 96, 21);
+    ComboBox3->setCurrentIndex(0);
+    BitBtn1 = MakeButton(this, kCaptionClosed, 494, 5, 121, 26);
+    BitBtn1->setFont(SongFont(13, true));
+    SetColour(BitBtn1, QPalette::ButtonText, Qt::red);
+
+    Label15 = MakeLabel(this, u"通讯超时：", 677, 8, 60, 13);
+    RichEdit13 = Place(MakeRichEdit(this), 739, 1, 42, 24);
+    RichEdit13->setFont(SansSerifFont(13, true));
+    SetColour(RichEdit13, QPalette::Text, Qt::red);
+    CentreText(RichEdit13);
+    UpDown11 = Place(new TUpDown(RichEdit13, 20, 32767, 5, 30, this), 781, 1, 15, 24);
+    Label16 = MakeLabel(this, u"毫秒", 804, 9, 35, 13);
+
+    BitBtn5 = MakeButton(this, u"驱动设备发声 >>", 22, 40, 137, 25);
+    RichEdit10 = Place(MakeRichEdit(this), 161, 40, 61, 24);
+    RichEdit10->setFont(SansSerifFont(13, true));
+    SetColour(RichEdit10, QPalette::Text, Qt::black);
+    CentreText(RichEdit10);
+    UpDown7 = Place(new TUpDown(RichEdit10, 0, 32767, 1, 50, this), 222, 40, 15, 24);
+    Label4 = MakeLabel(this, u"毫秒", 244, 47, 35, 13);
+
+    BitBtn2 = MakeButton(this, u"仅读取IC卡序列号", 22, 72, 137, 25);
+    Edit3 = MakeEdit(this, QString(), 163, 72, 678, 21);
+
+    BitBtn3 = MakeButton(this, u"集成读卡", 22, 104, 137, 25);
+    ComboBox4 = MakeDropDown(this, SectorItems(), 164, 103, 59, 21);
+    ComboBox5 = MakeDropDown(this, {QStringLiteral("B密码认证"), QStringLiteral("A密码认证")}, 231, 103, 88, 21);
+    Edit1 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 328, 103, 97, 21);
+    BitBtn6 = MakeButton(this, u"将卡扇区密码改为", 453, 101, 117, 25);
+    Edit2 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 573, 104, 97, 21);
+
+    BitBtn4 = MakeButton(this, u"集成写卡", 23, 135, 137, 25);
+    RichEdit3 = Place(MakeRichEdit(this), 164, 133, 680, 40);
+    RichEdit3->setFont(SongFont(13));
+
+    BitBtn8 = MakeButton(this, u"一键改A/B密码、控制字", 10, 175, 154, 25);
+    Edit4 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 166, 177, 97, 21);
+    Edit5 = MakeEdit(this, QStringLiteral("FF078069"), 266, 177, 63, 21);
+    Edit6 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 332, 177, 97, 21);
+    ComboBox6 = MakeDropDown(this,
+                             {QStringLiteral("只修改A密码"), QStringLiteral("同时修改A\\B密码"),
+                              QStringLiteral("改A\\B密码和控制字")},
+                             431, 176, 159, 21);
+    BitBtn7 = MakeButton(this, u"清除下栏报文", 746, 177, 100, 23);
+
+    ListBox1 = Place(new QListWidget(this), 9, 202, 840, 167);
+    ListBox1->setFont(SongFont(13));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setUniformItemSizes(true); // keeps appending cheap on a long log
+
+    // The controls answer to their names, for tests and accessibility tools.
+    const std::pair<const char*, QWidget*> named[] = {
+        {"Label1", Label1},
+        {"Label2", Label2},
+        {"Label3", Label3},
+        {"ComboBox1", ComboBox1},
+        {"ComboBox2", ComboBox2},
+        {"ComboBox3", ComboBox3},
+        {"BitBtn1", BitBtn1},
+        {"Label15", Label15},
+        {"Label16", Label16},
+        {"RichEdit13", RichEdit13},
+        {"UpDown11", UpDown11},
+        {"ListBox1", ListBox1},
+        {"BitBtn5", BitBtn5},
+        {"RichEdit10", RichEdit10},
+        {"UpDown7", UpDown7},
+        {"BitBtn2", BitBtn2},
+        {"Edit3", Edit3},
+        {"BitBtn3", BitBtn3},
+        {"ComboBox4", ComboBox4},
+        {"ComboBox5", ComboBox5},
+        {"Edit1", Edit1},
+        {"BitBtn4", BitBtn4},
+        {"RichEdit3", RichEdit3},
+        {"BitBtn6", BitBtn6},
+        {"Edit2", Edit2},
+        {"BitBtn7", BitBtn7},
+        {"Label4", Label4},
+        {"BitBtn8", BitBtn8},
+        {"Edit4", Edit4},
+        {"Edit5", Edit5},
+        {"Edit6", Edit6},
+        {"ComboBox6", ComboBox6},
+    };
+    for (const auto& [name, control] : named)
+        control->setObjectName(QLatin1String(name));
+}
+
+void TForm1::SetTabOrder() {
+    const QList<QWidget*> order = {ComboBox1, ComboBox2, ComboBox3, BitBtn1, RichEdit13, ListBox1, BitBtn5,
+                                   RichEdit10, BitBtn2,  Edit3,     BitBtn3, ComboBox4, ComboBox5, Edit1,
+                                   BitBtn4,   RichEdit3, BitBtn6,   Edit2,   BitBtn7,   BitBtn8,   Edit4,
+                                   Edit5,     Edit6,     ComboBox6};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TForm1::BindEvents() {
+    const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {
+        {BitBtn1, &TForm1::BitBtn1Click}, {BitBtn5, &TForm1::BitBtn5Click}, {BitBtn2, &TForm1::BitBtn2Click},
+        {BitBtn3, &TForm1::BitBtn3Click}, {BitBtn4, &TForm1::BitBtn4Click}, {BitBtn6, &TForm1::BitBtn6Click},
+        {BitBtn7, &TForm1::BitBtn7Click}, {BitBtn8, &TForm1::BitBtn8Click},
+    };
+    for (const auto& [button, handler] : clicks) {
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] {
+            GuardedCall(dialogs_, [this, handler] { (this->*handler)(); });
+        });
+    }
+    Comm1.OnReceiveData = [this](TComm* sender, const uint8_t* buffer, uint16_t length) {
+        GuardedCall(dialogs_, [&] { Comm1ReceiveData(sender, buffer, length); });
+    };
+}
+
+void TForm1::FormCreate() {
+    const QStringList found = ProbePorts(Comm1, ProbeCandidates(extraPorts_));
+    ComboBox1->addItems(found);
+    ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 8);
+    if (!found.isEmpty())
+        ComboBox1->setCurrentIndex(static_cast<int>(found.size() - 1));
+    else
+        ComboBox1->setCurrentIndex(-1);
+
+    ComboBox4->setCurrentIndex(1);
+    ComboBox5->setCurrentIndex(1);
+    ComboBox6->setCurrentIndex(2);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!centred_ && screen()) {
+        centred_ = true;
+        const QRect available = screen()->availableGeometry();
+        move(available.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    Comm1.Close();
+    QWidget::closeEvent(event);
+}
+
+bool TForm1::PortIsOpen() const { return BitBtn1->text() == QString::fromUtf16(kCaptionOpen); }
+
+bool TForm1::WarnIfPortClosed() {
+    if (PortIsOpen())
+        return false;
+    dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, kPortClosedWarning);
+    return true;
+}
+
+CardTarget TForm1::Target() const {
+    return {ComboBox4->currentIndex(), ComboBox5->currentIndex(), Edit1->text().toStdU16String()};
+}
+
+void TForm1::BitBtn1Click() {
+    if (BitBtn1->text() == QString::fromUtf16(kCaptionClosed)) {
+        try {
+            Comm1.CommName = DevicePathFor(ComboBox1->currentText());
+            Comm1.BaudRate = static_cast<uint32_t>(StrToInt(ComboBox2->currentText().toStdU16String()));
+            Comm1.ByteSize = TByteSize::_8;
+            Comm1.ParityCheck = false;
+            const TParity parities[] = {TParity::None, TParity::Odd, TParity::Even, TParity::Mark};
+            const int parityIndex = ComboBox3->currentIndex();
+            Comm1.Parity = parityIndex >= 0 && parityIndex < 4 ? parities[parityIndex] : TParity::Space;
+            Comm1.StopBits = TStopBits::_1;
+            Comm1.XoffChar = '#';
+            // Below 1 ms no reply would ever be handed over; such a time-out fails like bad text.
+            const int32_t timeout = StrToInt(FirstLine(RichEdit13).toStdU16String());
+            if (timeout < 1)
+                throw ECommsError("time-out below 1 ms");
+            Comm1.ReadIntervalTimeout = static_cast<uint32_t>(timeout);
+            Comm1.Open();
+            BitBtn1->setText(QString::fromUtf16(kCaptionOpen));
+            ComboBox1->setEnabled(false);
+        } catch (const std::exception&) {
+            dialogs_.ShowMessage(Dialogs::Icon::None, QCoreApplication::applicationName(), kOpenFailed);
+        }
+    } else {
+        try {
+            Comm1.Close();
+            BitBtn1->setText(QString::fromUtf16(kCaptionClosed));
+            ComboBox1->setEnabled(true);
+        } catch (const std::exception&) {
+            // closing reports nothing
+        }
+    }
+}
+
+void TForm1::BitBtn5Click() {
+    if (WarnIfPortClosed())
+        return;
+    const int32_t duration = StrToInt(FirstLine(RichEdit10).toStdU16String());
+    exchange_.SendRequest(BuildBeepFrame(duration), pkBeep);
+}
+
+void TForm1::Comm1ReceiveData(TComm*, const uint8_t* buffer, uint16_t bufferLength) {
+    exchange_.ReceiveChunk(buffer, bufferLength);
+}
+
+void TForm1::BitBtn2Click() {
+    if (WarnIfPortClosed())
+        return;
+    exchange_.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+}
+
+void TForm1::BitBtn3Click() {
+    if (WarnIfPortClosed())
+        return;
+    RichEdit3->clear();
+    exchange_.SendRequest(BuildReadSectorFrame(Target()), pkReadSector);
+}
+
+void TForm1::BitBtn4Click() {
+    if (WarnIfPortClosed())
+        return;
+    // Every line of the box, however it wraps on screen.
+    exchange_.SendRequest(BuildWriteSectorFrame(Target(), Lines(RichEdit3)), pkWriteSector);
+}
+
+void TForm1::BitBtn6Click() {
+    if (WarnIfPortClosed())
+        return;
+    RichEdit3->clear();
+    exchange_.SendRequest(BuildChangeKeyFrame(Target(), Edit2->text().toStdU16String()), pkChangeKey);
+}
+
+void TForm1::BitBtn7Click() { exchange_.ClearLog(); }
+
+void TForm1::BitBtn8Click() {
+    if (WarnIfPortClosed())
+        return;
+    if (!dialogs_.ConfirmOkCancel(Dialogs::Icon::Warning, QStringLiteral("Warning"), kConfirmRewrite))
+        return;
+    RichEdit3->clear();
+    const auto frame =
+        BuildChangeKeysAndAccessFrame(Target(), Edit4->text().toStdU16String(), Edit5->text().toStdU16String(),
+                                      Edit6->text().toStdU16String(), ComboBox6->currentIndex());
+    if (!ChangeKeysFrameIsSafe(frame)) {
+        dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, kAccessBytesRefused);
+        return;
+    }
+    exchange_.SendRequest(frame, pkChangeKey);
+}
+
+void TForm1::AppendLogLine(const std::u16string& line) {
+    ListBox1->addItem(Q(line));
+    ListBox1->setCurrentRow(ListBox1->count() - 1);
+    ListBox1->scrollToBottom();
+}
+
+void TForm1::ClearLog() { ListBox1->clear(); }
+
+void TForm1::SetResultText(const std::u16string& text) { Edit3->setText(Q(text)); }
+
+void TForm1::SetDataText(const std::u16string& text) { RichEdit3->setPlainText(Q(text)); }
+
+} // namespace cardrw
