@@ -22,12 +22,12 @@ constexpr DataBlockRights kDataRights[8] = {
 
 // writeKeyA, readAccess, writeAccess, readKeyB, writeKeyB
 constexpr TrailerRights kTrailerRights[8] = {
-    {kA, kA, kNever, kA, kA},             // 000
-    {kA, kA, kA, kA, kA},                 // 001 transport configuration
-    {kNever, kA, kNever, kA, kNever},     // 010
-    {kB, kAB, kB, kNever, kB},            // 011
-    {kB, kAB, kNever, kNever, kB},        // 100
-    {kNever, kAB, kB, kNever, kNever},    // 101
+    {kA, kA, kNever, kA, kA},              // 000
+    {kA, kA, kA, kA, kA},                  // 001 transport configuration
+    {kNever, kA, kNever, kA, kNever},      // 010
+    {kB, kAB, kB, kNever, kB},             // 011
+    {kB, kAB, kNever, kNever, kB},         // 100
+    {kNever, kAB, kB, kNever, kNever},     // 101
     {kNever, kAB, kNever, kNever, kNever}, // 110
     {kNever, kAB, kNever, kNever, kNever}, // 111
 };
@@ -49,8 +49,8 @@ std::optional<AccessConditions> DecodeAccessBits(std::span<const uint8_t> access
     const uint8_t c1 = access[1] >> 4, c2 = access[2] & 0x0F, c3 = access[2] >> 4;
     AccessConditions conditions{};
     for (int block = 0; block < 4; ++block) {
-        conditions[block] = static_cast<uint8_t>(((c1 >> block) & 1) << 2 | ((c2 >> block) & 1) << 1 |
-                                                 ((c3 >> block) & 1));
+        conditions[block] =
+            static_cast<uint8_t>(((c1 >> block) & 1) << 2 | ((c2 >> block) & 1) << 1 | ((c3 >> block) & 1));
     }
     return conditions;
 }
@@ -66,10 +66,16 @@ std::array<uint8_t, 3> EncodeAccessBits(const AccessConditions& conditions) {
             static_cast<uint8_t>(c3 << 4 | c2)};
 }
 
-DataBlockRights DataBlockRightsFor(uint8_t condition) { return kDataRights[condition & 7]; }
+DataBlockRights DataBlockRightsFor(uint8_t condition) {
+    return kDataRights[condition & 7];
+}
 
-TrailerRights TrailerRightsFor(uint8_t condition) { return kTrailerRights[condition & 7]; }
+TrailerRights TrailerRightsFor(uint8_t condition) {
+    return kTrailerRights[condition & 7];
+}
 
-bool KeyBIsReadable(uint8_t trailerCondition) { return TrailerRightsFor(trailerCondition).readKeyB.keyA; }
+bool KeyBIsReadable(uint8_t trailerCondition) {
+    return TrailerRightsFor(trailerCondition).readKeyB.keyA;
+}
 
 } // namespace cardrw

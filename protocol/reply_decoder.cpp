@@ -5,7 +5,9 @@
 namespace cardrw {
 
 namespace {
-std::u16string CardNumberAt(std::span<const uint8_t> reply) { return CardNumberText(reply[2], reply[3], reply[4], reply[5]); }
+std::u16string CardNumberAt(std::span<const uint8_t> reply) {
+    return CardNumberText(reply[2], reply[3], reply[4], reply[5]);
+}
 
 std::u16string SuccessText(TPendingKind kind) {
     switch (kind) {

@@ -44,7 +44,9 @@ PseudoTerminal::PseudoTerminal() {
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
-PseudoTerminal::~PseudoTerminal() { Hangup(); }
+PseudoTerminal::~PseudoTerminal() {
+    Hangup();
+}
 
 void PseudoTerminal::Hangup() {
     if (slave_ >= 0)

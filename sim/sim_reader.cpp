@@ -161,7 +161,9 @@ std::vector<uint8_t> SimReader::ChangeKeysAndAccess(const Session& s, std::span<
     return SerialReply(kOk);
 }
 
-std::vector<uint8_t> SimReader::StatusReply(uint8_t code) const { return Sealed({kStatusReplyTag, code, 0}); }
+std::vector<uint8_t> SimReader::StatusReply(uint8_t code) const {
+    return Sealed({kStatusReplyTag, code, 0});
+}
 
 std::vector<uint8_t> SimReader::SerialReply(uint8_t code) const {
     const auto uid = card_->GetUid();

@@ -10,8 +10,8 @@ TEST(AccessBits, InvertedCopiesMustAgree) {
         const char* bytes;
         bool valid;
     } cases[] = {
-        {"FF 07 80 69", true}, {"78 77 88 69", true}, {"7F 07 88 69", true},  {"08 77 8F 00", true},
-        {"FF FF FF 69", false}, {"00 00 00 00", false}, {"FF 07 80", true},   {"FF 07 81 69", false},
+        {"FF 07 80 69", true},  {"78 77 88 69", true},  {"7F 07 88 69", true}, {"08 77 8F 00", true},
+        {"FF FF FF 69", false}, {"00 00 00 00", false}, {"FF 07 80", true},    {"FF 07 81 69", false},
         {"FE 07 80 69", false}, {"FF 17 80 69", false}, {"FF 07", false},
     };
     for (const auto& c : cases) {

@@ -47,8 +47,8 @@ TEST(StrToInt, AcceptsBlanksSignsDecimalAndHexPrefixes) {
 }
 
 TEST(StrToInt, RejectsWithTheWholeTextInTheMessage) {
-    const std::u16string bad[] = {u"", u" ", u"abc", u"30 ", u"3 0", u"+", u"$", u"0x", u"2147483648",
-                                  u"-2147483649", u"$100000000", u"1,000", u"１２", u"12a"};
+    const std::u16string bad[] = {u"",   u" ",          u"abc",         u"30 ",        u"3 0",   u"+",    u"$",
+                                  u"0x", u"2147483648", u"-2147483649", u"$100000000", u"1,000", u"１２", u"12a"};
     for (const auto& text : bad) {
         SCOPED_TRACE(ToUtf8(text));
         EXPECT_EQ(ErrorOf([&] { StrToInt(text); }), u"'" + text + u"' is not a valid integer value");
@@ -121,7 +121,9 @@ std::vector<uint8_t> Sequence(int from, int count) {
     return out;
 }
 
-std::vector<uint8_t> AsVector(const std::array<uint8_t, 48>& a) { return {a.begin(), a.end()}; }
+std::vector<uint8_t> AsVector(const std::array<uint8_t, 48>& a) {
+    return {a.begin(), a.end()};
+}
 } // namespace
 
 TEST(HexListToBytes, JoinsLinesAndCompletesWithZeros) {

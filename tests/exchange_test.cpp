@@ -109,8 +109,9 @@ TEST_F(ExchangeTest, LogLineBreaksAfterTheThirtyThirdByte) {
         {1, {u"串口发送数据：00 "}},
         {33, {u"串口发送数据：" + first33}},
         {34, {u"串口发送数据：" + first33, blanks13 + u"21 "}},
-        {64, {u"串口发送数据：" + first33, blanks13 + Hex("21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 "
-                                                          "34 35 36 37 38 39 3A 3B 3C 3D 3E 3F")}},
+        {64,
+         {u"串口发送数据：" + first33, blanks13 + Hex("21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 "
+                                                      "34 35 36 37 38 39 3A 3B 3C 3D 3E 3F")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count);

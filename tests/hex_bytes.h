@@ -15,7 +15,9 @@ inline std::vector<uint8_t> Bytes(const std::string& spaced) {
     return out;
 }
 
-inline std::vector<uint8_t> Repeat(uint8_t byte, size_t count) { return std::vector<uint8_t>(count, byte); }
+inline std::vector<uint8_t> Repeat(uint8_t byte, size_t count) {
+    return std::vector<uint8_t>(count, byte);
+}
 
 inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;

@@ -51,4 +51,6 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000
 #include <ostream>
 
 // Readable QString values in GoogleTest's failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

@@ -7,7 +7,9 @@
 using namespace cardrw;
 
 namespace {
-template <size_t N> std::vector<uint8_t> V(const std::array<uint8_t, N>& a) { return {a.begin(), a.end()}; }
+template <size_t N> std::vector<uint8_t> V(const std::array<uint8_t, N>& a) {
+    return {a.begin(), a.end()};
+}
 
 const CardTarget kDefaults{1, 1, u"FFFFFFFFFFFF"};
 const std::u16string kFF = u"FFFFFFFFFFFF";
@@ -54,10 +56,11 @@ TEST(RequestFrames, SectorKeyTypeAndModeBytes) {
 }
 
 TEST(RequestFrames, TypedFieldsLandAtTheirOffsets) {
-    const auto frame = BuildChangeKeysAndAccessFrame({3, 0, u"a0a1a2a3a4a5"}, u"B0B1B2B3B4B5", u"78778869",
-                                                     u"C0C1C2C3C4C5", 1);
+    const auto frame =
+        BuildChangeKeysAndAccessFrame({3, 0, u"a0a1a2a3a4a5"}, u"B0B1B2B3B4B5", u"78778869", u"C0C1C2C3C4C5", 1);
     EXPECT_EQ(V(frame), Concat({Bytes("1F F1 17 00 00 00 00 03 00 A0 A1 A2 A3 A4 A5 B0 B1 B2 B3 B4 B5 78 77 88 69"),
-                                Bytes("C0 C1 C2 C3 C4 C5 01"), {frame.back()}}));
+                                Bytes("C0 C1 C2 C3 C4 C5 01"),
+                                {frame.back()}}));
 }
 
 TEST(RequestFrames, FirstBadTextInFrameOrderIsReported) {
@@ -73,9 +76,13 @@ TEST(RequestFrames, FirstBadTextInFrameOrderIsReported) {
     EXPECT_EQ(message([] { BuildWriteSectorFrame({1, 1, u"K1"}, {u"ZZ"}); }), "'$K1' is not a valid integer value");
     EXPECT_EQ(message([] { BuildWriteSectorFrame({1, 1, u""}, {u"ZZ"}); }), "'$ZZ' is not a valid integer value");
     EXPECT_EQ(message([] { BuildChangeKeyFrame({1, 1, u""}, u"N1"); }), "'$N1' is not a valid integer value");
-    EXPECT_EQ(message([] { BuildChangeKeysAndAccessFrame({1, 1, u""}, u"", u"QQ", u"RR", 2); }),
+    EXPECT_EQ(message([] {
+                  BuildChangeKeysAndAccessFrame({1, 1, u""}, u"", u"QQ", u"RR", 2);
+              }),
               "'$QQ' is not a valid integer value");
-    EXPECT_EQ(message([] { BuildChangeKeysAndAccessFrame({1, 1, u""}, u"", u"", u"RR", 2); }),
+    EXPECT_EQ(message([] {
+                  BuildChangeKeysAndAccessFrame({1, 1, u""}, u"", u"", u"RR", 2);
+              }),
               "'$RR' is not a valid integer value");
 }
 
@@ -85,8 +92,8 @@ TEST(RequestFrames, OnlyModeThreeIsCheckedForAccessBytes) {
         int modeIndex;
         bool safe;
     } cases[] = {
-        {u"FF078069", 2, true},  {u"78778869", 2, true}, {u"FFFFFF69", 2, false},
-        {u"FFFFFF69", 0, true},  {u"FFFFFF69", 1, true}, {u"00000000", 2, false},
+        {u"FF078069", 2, true}, {u"78778869", 2, true}, {u"FFFFFF69", 2, false},
+        {u"FFFFFF69", 0, true}, {u"FFFFFF69", 1, true}, {u"00000000", 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.access) + " mode " + std::to_string(c.modeIndex));

@@ -15,7 +15,9 @@ using namespace cardrw::sim;
 namespace {
 const std::u16string kFF = u"FFFFFFFFFFFF";
 
-template <size_t N> std::vector<uint8_t> V(const std::array<uint8_t, N>& a) { return {a.begin(), a.end()}; }
+template <size_t N> std::vector<uint8_t> V(const std::array<uint8_t, N>& a) {
+    return {a.begin(), a.end()};
+}
 
 class SimReaderTest : public ::testing::Test {
 protected:
@@ -174,7 +176,8 @@ TEST_F(SimReaderTest, PartlyReadableSectorsReportHowMuchIsValid) {
         EXPECT_EQ((*reply)[1], c.status);
         if (c.shape == 0x35) {
             EXPECT_TRUE(std::equal(data.begin(), data.begin() + c.validBytes, reply->begin() + 6));
-            EXPECT_TRUE(std::all_of(reply->begin() + 6 + c.validBytes, reply->end() - 1, [](uint8_t b) { return b == 0; }));
+            EXPECT_TRUE(
+                std::all_of(reply->begin() + 6 + c.validBytes, reply->end() - 1, [](uint8_t b) { return b == 0; }));
         }
     }
 }

@@ -103,8 +103,8 @@ private slots:
         QCOMPARE(form->ComboBox5->currentText(), QStringLiteral("A密码认证"));
         QCOMPARE(Items(form->ComboBox6), QStringLiteral("只修改A密码|同时修改A\\B密码|改A\\B密码和控制字"));
         QCOMPARE(form->ComboBox6->currentText(), QStringLiteral("改A\\B密码和控制字"));
-        for (QComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4, form->ComboBox5,
-                               form->ComboBox6}) {
+        for (QComboBox* box :
+             {form->ComboBox1, form->ComboBox2, form->ComboBox3, form->ComboBox4, form->ComboBox5, form->ComboBox6}) {
             QVERIFY(!box->isEditable());
             QCOMPARE(box->maxVisibleItems(), 8);
         }
@@ -183,18 +183,16 @@ private slots:
     }
 
     void tabOrderFollowsTheTable() {
-        const QList<QWidget*> expected = {form->ComboBox1, form->ComboBox2,  form->ComboBox3, form->BitBtn1,
-                                          form->RichEdit13, form->ListBox1,  form->BitBtn5,   form->RichEdit10,
-                                          form->BitBtn2,   form->Edit3,      form->BitBtn3,   form->ComboBox4,
-                                          form->ComboBox5, form->Edit1,      form->BitBtn4,   form->RichEdit3,
-                                          form->BitBtn6,   form->Edit2,      form->BitBtn7,   form->BitBtn8,
-                                          form->Edit4,     form->Edit5,      form->Edit6,     form->ComboBox6};
+        const QList<QWidget*> expected = {
+            form->ComboBox1, form->ComboBox2,  form->ComboBox3, form->BitBtn1,   form->RichEdit13, form->ListBox1,
+            form->BitBtn5,   form->RichEdit10, form->BitBtn2,   form->Edit3,     form->BitBtn3,    form->ComboBox4,
+            form->ComboBox5, form->Edit1,      form->BitBtn4,   form->RichEdit3, form->BitBtn6,    form->Edit2,
+            form->BitBtn7,   form->BitBtn8,    form->Edit4,     form->Edit5,     form->Edit6,      form->ComboBox6};
         form->ComboBox1->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), form->ComboBox1);
         for (qsizetype i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTRY_VERIFY2(QApplication::focusWidget() == expected[i],
-                         qPrintable(QStringLiteral("step %1").arg(i)));
+            QTRY_VERIFY2(QApplication::focusWidget() == expected[i], qPrintable(QStringLiteral("step %1").arg(i)));
         }
     }
 
@@ -225,8 +223,8 @@ private slots:
     }
 
     void everyButtonWithThePortClosedShowsOnlyTheWarning() {
-        for (QPushButton* button : {form->BitBtn5, form->BitBtn2, form->BitBtn3, form->BitBtn4, form->BitBtn6,
-                                    form->BitBtn8}) {
+        for (QPushButton* button :
+             {form->BitBtn5, form->BitBtn2, form->BitBtn3, form->BitBtn4, form->BitBtn6, form->BitBtn8}) {
             dialogs->shown.clear();
             form->RichEdit3->setPlainText(QStringLiteral("11 22"));
             QTest::mouseClick(button, Qt::LeftButton);
@@ -291,8 +289,8 @@ private slots:
             {form->BitBtn3, Concat({Bytes("0E 78"), kHeader, Bytes("6F")})},
             {form->BitBtn4, Concat({Bytes("3E 69"), kHeader, Repeat(0, 48), Bytes("7E")})},
             {form->BitBtn6, Concat({Bytes("14 3C"), kHeader, Repeat(0xFF, 6), Bytes("2B")})},
-            {form->BitBtn8, Concat({Bytes("1F F1"), kHeader, Repeat(0xFF, 6), Bytes("FF 07 80 69"), Repeat(0xFF, 6),
-                                    Bytes("03 F4")})},
+            {form->BitBtn8,
+             Concat({Bytes("1F F1"), kHeader, Repeat(0xFF, 6), Bytes("FF 07 80 69"), Repeat(0xFF, 6), Bytes("03 F4")})},
         };
         for (const auto& row : table) {
             form->ListBox1->clear();
@@ -358,14 +356,25 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("dataBoxEmptied");
-        QTest::newRow("read, bad key") << "BitBtn3" << "Edit1" << "GG" << "'$GG' is not a valid integer value." << true;
-        QTest::newRow("beep, abc") << "BitBtn5" << "RichEdit10" << "abc" << "'abc' is not a valid integer value."
-                                   << false;
-        QTest::newRow("write, bad data") << "BitBtn4" << "RichEdit3" << "1122" << "'$2 ' is not a valid integer value."
-                                         << false;
-        QTest::newRow("change key, bad new key") << "BitBtn6" << "Edit2" << "ZZ"
+        QTest::newRow("read, bad key") << "BitBtn3"
+                                       << "Edit1"
+                                       << "GG"
+                                       << "'$GG' is not a valid integer value." << true;
+        QTest::newRow("beep, abc") << "BitBtn5"
+                                   << "RichEdit10"
+                                   << "abc"
+                                   << "'abc' is not a valid integer value." << false;
+        QTest::newRow("write, bad data") << "BitBtn4"
+                                         << "RichEdit3"
+                                         << "1122"
+                                         << "'$2 ' is not a valid integer value." << false;
+        QTest::newRow("change key, bad new key") << "BitBtn6"
+                                                 << "Edit2"
+                                                 << "ZZ"
                                                  << "'$ZZ' is not a valid integer value." << true;
-        QTest::newRow("change keys, bad access") << "BitBtn8" << "Edit5" << "FF 07"
+        QTest::newRow("change keys, bad access") << "BitBtn8"
+                                                 << "Edit5"
+                                                 << "FF 07"
                                                  << "'$ 0' is not a valid integer value." << true;
     }
     void badTextsShowTheErrorBoxAndSendNothing() {
@@ -428,8 +437,7 @@ private slots:
             QCOMPARE(dialogs->shown.size(), 2);
             QCOMPARE(dialogs->shown[1].icon, Dialogs::Icon::Error);
             QCOMPARE(dialogs->shown[1].title, QStringLiteral("警告"));
-            QCOMPARE(dialogs->shown[1].text,
-                     QStringLiteral("控制字无效，写入后该扇区将永久无法使用，操作已取消！"));
+            QCOMPARE(dialogs->shown[1].text, QStringLiteral("控制字无效，写入后该扇区将永久无法使用，操作已取消！"));
             QCOMPARE(form->ListBox1->count(), 0);
             QVERIFY(!form->ExchangeState().AwaitingReply());
             QVERIFY(NothingSent());

@@ -18,7 +18,9 @@ QFont Font(QStringList families, int pixelSize, bool bold) {
 }
 } // namespace
 
-QFont SansSerifFont(int pixelSize, bool bold) { return Font({QStringLiteral("MS Sans Serif")}, pixelSize, bold); }
+QFont SansSerifFont(int pixelSize, bool bold) {
+    return Font({QStringLiteral("MS Sans Serif")}, pixelSize, bold);
+}
 
 QFont SongFont(int pixelSize, bool bold) {
     return Font({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("NSimSun")}, pixelSize, bold);

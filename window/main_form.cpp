@@ -7,13 +7,13 @@
 #include "window/text_boxes.h"
 #include "window/up_down.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QAbstractItemView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
@@ -31,7 +31,9 @@ const QString kWarningTitle = QStringLiteral("警告");
 constexpr int kClientWidth = 854;
 constexpr int kClientHeight = 373;
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString Q(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
 
 template <typename W> W* Place(W* widget, int left, int top, int width, int height) {
     widget->setGeometry(left, top, width, height);
@@ -153,10 +155,9 @@ void TForm1::CreateControls() {
     Edit4 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 166, 177, 97, 21);
     Edit5 = MakeEdit(this, QStringLiteral("FF078069"), 266, 177, 63, 21);
     Edit6 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 332, 177, 97, 21);
-    ComboBox6 = MakeDropDown(this,
-                             {QStringLiteral("只修改A密码"), QStringLiteral("同时修改A\\B密码"),
-                              QStringLiteral("改A\\B密码和控制字")},
-                             431, 176, 159, 21);
+    ComboBox6 = MakeDropDown(
+        this, {QStringLiteral("只修改A密码"), QStringLiteral("同时修改A\\B密码"), QStringLiteral("改A\\B密码和控制字")},
+        431, 176, 159, 21);
     BitBtn7 = MakeButton(this, u"清除下栏报文", 746, 177, 100, 23);
 
     ListBox1 = Place(new QListWidget(this), 9, 202, 840, 167);
@@ -166,48 +167,24 @@ void TForm1::CreateControls() {
 
     // The controls answer to their names, for tests and accessibility tools.
     const std::pair<const char*, QWidget*> named[] = {
-        {"Label1", Label1},
-        {"Label2", Label2},
-        {"Label3", Label3},
-        {"ComboBox1", ComboBox1},
-        {"ComboBox2", ComboBox2},
-        {"ComboBox3", ComboBox3},
-        {"BitBtn1", BitBtn1},
-        {"Label15", Label15},
-        {"Label16", Label16},
-        {"RichEdit13", RichEdit13},
-        {"UpDown11", UpDown11},
-        {"ListBox1", ListBox1},
-        {"BitBtn5", BitBtn5},
-        {"RichEdit10", RichEdit10},
-        {"UpDown7", UpDown7},
-        {"BitBtn2", BitBtn2},
-        {"Edit3", Edit3},
-        {"BitBtn3", BitBtn3},
-        {"ComboBox4", ComboBox4},
-        {"ComboBox5", ComboBox5},
-        {"Edit1", Edit1},
-        {"BitBtn4", BitBtn4},
-        {"RichEdit3", RichEdit3},
-        {"BitBtn6", BitBtn6},
-        {"Edit2", Edit2},
-        {"BitBtn7", BitBtn7},
-        {"Label4", Label4},
-        {"BitBtn8", BitBtn8},
-        {"Edit4", Edit4},
-        {"Edit5", Edit5},
-        {"Edit6", Edit6},
-        {"ComboBox6", ComboBox6},
+        {"Label1", Label1},       {"Label2", Label2},         {"Label3", Label3},       {"ComboBox1", ComboBox1},
+        {"ComboBox2", ComboBox2}, {"ComboBox3", ComboBox3},   {"BitBtn1", BitBtn1},     {"Label15", Label15},
+        {"Label16", Label16},     {"RichEdit13", RichEdit13}, {"UpDown11", UpDown11},   {"ListBox1", ListBox1},
+        {"BitBtn5", BitBtn5},     {"RichEdit10", RichEdit10}, {"UpDown7", UpDown7},     {"BitBtn2", BitBtn2},
+        {"Edit3", Edit3},         {"BitBtn3", BitBtn3},       {"ComboBox4", ComboBox4}, {"ComboBox5", ComboBox5},
+        {"Edit1", Edit1},         {"BitBtn4", BitBtn4},       {"RichEdit3", RichEdit3}, {"BitBtn6", BitBtn6},
+        {"Edit2", Edit2},         {"BitBtn7", BitBtn7},       {"Label4", Label4},       {"BitBtn8", BitBtn8},
+        {"Edit4", Edit4},         {"Edit5", Edit5},           {"Edit6", Edit6},         {"ComboBox6", ComboBox6},
     };
     for (const auto& [name, control] : named)
         control->setObjectName(QLatin1String(name));
 }
 
 void TForm1::SetTabOrder() {
-    const QList<QWidget*> order = {ComboBox1, ComboBox2, ComboBox3, BitBtn1, RichEdit13, ListBox1, BitBtn5,
-                                   RichEdit10, BitBtn2,  Edit3,     BitBtn3, ComboBox4, ComboBox5, Edit1,
-                                   BitBtn4,   RichEdit3, BitBtn6,   Edit2,   BitBtn7,   BitBtn8,   Edit4,
-                                   Edit5,     Edit6,     ComboBox6};
+    const QList<QWidget*> order = {ComboBox1, ComboBox2,  ComboBox3, BitBtn1,   RichEdit13, ListBox1,
+                                   BitBtn5,   RichEdit10, BitBtn2,   Edit3,     BitBtn3,    ComboBox4,
+                                   ComboBox5, Edit1,      BitBtn4,   RichEdit3, BitBtn6,    Edit2,
+                                   BitBtn7,   BitBtn8,    Edit4,     Edit5,     Edit6,      ComboBox6};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
@@ -219,9 +196,8 @@ void TForm1::BindEvents() {
         {BitBtn7, &TForm1::BitBtn7Click}, {BitBtn8, &TForm1::BitBtn8Click},
     };
     for (const auto& [button, handler] : clicks) {
-        connect(button, &QPushButton::clicked, this, [this, handler = handler] {
-            GuardedCall(dialogs_, [this, handler] { (this->*handler)(); });
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, handler = handler] { GuardedCall(dialogs_, [this, handler] { (this->*handler)(); }); });
     }
     Comm1.OnReceiveData = [this](TComm* sender, const uint8_t* buffer, uint16_t length) {
         GuardedCall(dialogs_, [&] { Comm1ReceiveData(sender, buffer, length); });
@@ -256,7 +232,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-bool TForm1::PortIsOpen() const { return BitBtn1->text() == QString::fromUtf16(kCaptionOpen); }
+bool TForm1::PortIsOpen() const {
+    return BitBtn1->text() == QString::fromUtf16(kCaptionOpen);
+}
 
 bool TForm1::WarnIfPortClosed() {
     if (PortIsOpen())
@@ -341,7 +319,9 @@ void TForm1::BitBtn6Click() {
     exchange_.SendRequest(BuildChangeKeyFrame(Target(), Edit2->text().toStdU16String()), pkChangeKey);
 }
 
-void TForm1::BitBtn7Click() { exchange_.ClearLog(); }
+void TForm1::BitBtn7Click() {
+    exchange_.ClearLog();
+}
 
 void TForm1::BitBtn8Click() {
     if (WarnIfPortClosed())
@@ -365,10 +345,16 @@ void TForm1::AppendLogLine(const std::u16string& line) {
     ListBox1->scrollToBottom();
 }
 
-void TForm1::ClearLog() { ListBox1->clear(); }
+void TForm1::ClearLog() {
+    ListBox1->clear();
+}
 
-void TForm1::SetResultText(const std::u16string& text) { Edit3->setText(Q(text)); }
+void TForm1::SetResultText(const std::u16string& text) {
+    Edit3->setText(Q(text));
+}
 
-void TForm1::SetDataText(const std::u16string& text) { RichEdit3->setPlainText(Q(text)); }
+void TForm1::SetDataText(const std::u16string& text) {
+    RichEdit3->setPlainText(Q(text));
+}
 
 } // namespace cardrw

@@ -29,6 +29,8 @@ std::vector<std::u16string> Lines(const QTextEdit* box) {
     return lines;
 }
 
-QString FirstLine(const QTextEdit* box) { return box->toPlainText().section(QLatin1Char('\n'), 0, 0); }
+QString FirstLine(const QTextEdit* box) {
+    return box->toPlainText().section(QLatin1Char('\n'), 0, 0);
+}
 
 } // namespace cardrw
