@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian machine and runs every test: once as built, once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up on a fresh Debian machine and runs every test: the fuzz targets for a bounded
+# time, then the suite as built, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 install_missing_packages
+bash "$ROOT/scripts/fuzz.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 build_project "$ROOT/build"
