@@ -1,0 +1,157 @@
+// The window under a misbehaving line: floods, a reader that never answers, a device that goes
+// away and comes back, a port another program holds.
+#include "hex_bytes.h"
+#include "line_helpers.h"
+#include "protocol/frame.h"
+#include "qt_test_main.h"
+#include "scripted_dialogs.h"
+#include "sim/pseudo_terminal.h"
+#include "window/main_form.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <ctime>
+#include <memory>
+
+using namespace cardrw;
+using cardrw::sim::PseudoTerminal;
+
+namespace {
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");
+const std::vector<uint8_t> kSerialReply = Bytes("05 00 12 34 56 78 08");
+} // namespace
+
+class WindowFaultsTest : public QObject {
+    Q_OBJECT
+
+private:
+    // The port box offers a fixed path; a link there points at whichever terminal is "the device".
+    QTemporaryDir dir;
+    QString devicePath;
+    std::unique_ptr<PseudoTerminal> pty;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<TForm1> form;
+
+    void PlugIn() {
+        pty = std::make_unique<PseudoTerminal>();
+        QFile::remove(devicePath);
+        QVERIFY(QFile::link(QString::fromStdString(pty->SlavePath()), devicePath));
+    }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+private slots:
+    void init() {
+        devicePath = dir.filePath(QStringLiteral("reader"));
+        PlugIn();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        form = std::make_unique<TForm1>(*dialogs, QStringList{devicePath});
+        form->show();
+        QCOMPARE(form->ComboBox1->currentText(), devicePath);
+        Click(form->BitBtn1);
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+    }
+    void cleanup() {
+        form.reset();
+        pty.reset();
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void floodOfGarbageWhileIdleLeavesNoTraceAndTheWindowAnswers() {
+        std::vector<uint8_t> garbage(1 << 20);
+        for (size_t i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+        const size_t half = garbage.size() / 2;
+        WriteFar(pty->MasterFd(), {garbage.begin(), garbage.begin() + half});
+        QCOMPARE(form->ListBox1->count(), 0);
+
+        // A click in the middle of the flood is handled at once; the next chunk is its reply.
+        Click(form->BitBtn2);
+        QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
+        WriteFar(pty->MasterFd(), {garbage.begin() + half, garbage.end()});
+        QTest::qWait(300);
+        const int lines = form->ListBox1->count();
+        QVERIFY2(lines == 2 || lines == 3, qPrintable(QString::number(lines)));
+        QVERIFY(form->ListBox1->item(1)->text().startsWith(QStringLiteral("串口接收数据：")));
+        QVERIFY(!form->ExchangeState().AwaitingReply());
+        QVERIFY(form->ExchangeState().ReplyLength() <= 104);
+
+        // And the line still works normally afterwards.
+        Click(form->BitBtn2);
+        ReadFar(pty->MasterFd(), 3);
+        WriteFar(pty->MasterFd(), kSerialReply);
+        QTRY_COMPARE(form->Edit3->text(), kCard);
+        QCOMPARE(form->ListBox1->count(), lines + 2);
+    }
+
+    void aReaderThatNeverAnswersLeavesTheRequestOutstanding() {
+        Click(form->BitBtn3);
+        ReadFar(pty->MasterFd(), 16);
+        QTest::qWait(500);
+        QVERIFY(form->ExchangeState().AwaitingReply());
+        QCOMPARE(form->ExchangeState().PendingKind(), pkReadSector);
+        QCOMPARE(form->ListBox1->count(), 1);
+
+        Click(form->BitBtn2); // the next request replaces it
+        QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
+        WriteFar(pty->MasterFd(), kSerialReply);
+        QTRY_COMPARE(form->Edit3->text(), kCard);
+        QVERIFY(form->RichEdit3->toPlainText().isEmpty());
+    }
+
+    void theDeviceGoingAwayAndComingBack() {
+        pty->Hangup();
+        QTest::qWait(100);
+        const double before = ProcessCpuSeconds();
+        QTest::qWait(1000);
+        QVERIFY2(ProcessCpuSeconds() - before < 0.2, "busy loop while the device is gone");
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口")); // the window shows nothing of it
+
+        Click(form->BitBtn1);
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
+        Click(form->BitBtn1);
+        QCOMPARE(dialogs->shown.size(), 1); // the device is still missing
+        QCOMPARE(dialogs->shown[0].text, QStringLiteral("打开端口失败!"));
+        dialogs->shown.clear();
+
+        PlugIn();
+        Click(form->BitBtn1);
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+        Click(form->BitBtn2);
+        QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
+        WriteFar(pty->MasterFd(), kSerialReply);
+        QTRY_COMPARE(form->Edit3->text(), kCard);
+    }
+
+    void theProbeSkipsAPortAnotherProgramHolds() {
+        PseudoTerminal held;
+        QProcess holder;
+        holder.start(QStringLiteral(TRY_OPEN_PATH), {"--hold", QString::fromStdString(held.SlavePath())});
+        QVERIFY(holder.waitForReadyRead(5000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+        ScriptedDialogs quiet;
+        TForm1 other(quiet, {QString::fromStdString(held.SlavePath()), devicePath});
+        QCOMPARE(other.ComboBox1->findText(QString::fromStdString(held.SlavePath())), -1);
+
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(5000));
+        TForm1 later(quiet, {QString::fromStdString(held.SlavePath())});
+        QCOMPARE(later.ComboBox1->currentText(), QString::fromStdString(held.SlavePath()));
+    }
+};
+
+CARDRW_WIDGET_TEST_MAIN(WindowFaultsTest)
+#include "window_faults_test.moc"
