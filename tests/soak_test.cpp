@@ -5,11 +5,11 @@
 #include "scripted_dialogs.h"
 #include "window/main_form.h"
 
+#include "window/traffic_log.h"
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
@@ -87,7 +87,7 @@ private slots:
         for (int cycle = 0; cycle < cycles; ++cycle) {
             if (cycle == cycles / 10) {
                 memoryAtWarmUp = ResidentBytes();
-                linesAtWarmUp = form.ListBox1->count();
+                linesAtWarmUp = form.ListBox1->Count();
             }
             switch (cycle % 4) {
             case 0: // write a pattern of this cycle
@@ -117,22 +117,22 @@ private slots:
                 form.Edit3->setText(QStringLiteral("unchanged"));
                 QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
                 expectedLines += 1 + 1;
-                Settle([&] { return form.ListBox1->count() == expectedLines; });
-                QCOMPARE(form.ListBox1->count(), expectedLines);
+                Settle([&] { return form.ListBox1->Count() == expectedLines; });
+                QCOMPARE(form.ListBox1->Count(), expectedLines);
                 QCOMPARE(form.Edit3->text(), QStringLiteral("unchanged"));
                 break;
             }
-            Settle([&] { return form.ListBox1->count() == expectedLines; });
-            QCOMPARE(form.ListBox1->count(), expectedLines);
+            Settle([&] { return form.ListBox1->Count() == expectedLines; });
+            QCOMPARE(form.ListBox1->Count(), expectedLines);
             QVERIFY(!form.ExchangeState().AwaitingReply());
         }
         QTest::qWait(100);
-        QCOMPARE(form.ListBox1->count(), expectedLines); // nothing late, nothing lost
+        QCOMPARE(form.ListBox1->Count(), expectedLines); // nothing late, nothing lost
         QVERIFY(dialogs.shown.isEmpty());
 
         if (kMeasureMemory && cycles >= 1000) {
             const long grown = ResidentBytes() - memoryAtWarmUp;
-            const int lines = form.ListBox1->count() - linesAtWarmUp;
+            const int lines = form.ListBox1->Count() - linesAtWarmUp;
             const double perLine = static_cast<double>(grown) / lines;
             qInfo("memory: %ld bytes over %d log lines (%.0f bytes a line)", grown, lines, perLine);
             QVERIFY2(perLine < 2048, "memory grows faster than the log");

@@ -8,10 +8,10 @@
 #include "sim/pseudo_terminal.h"
 #include "window/main_form.h"
 
+#include "window/traffic_log.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -75,16 +75,16 @@ private slots:
             garbage[i] = static_cast<uint8_t>(i * 131 + 7);
         const size_t half = garbage.size() / 2;
         WriteFar(pty->MasterFd(), {garbage.begin(), garbage.begin() + half});
-        QCOMPARE(form->ListBox1->count(), 0);
+        QCOMPARE(form->ListBox1->Count(), 0);
 
         // A click in the middle of the flood is handled at once; the next chunk is its reply.
         Click(form->BitBtn2);
         QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), {garbage.begin() + half, garbage.end()});
         QTest::qWait(300);
-        const int lines = form->ListBox1->count();
+        const int lines = form->ListBox1->Count();
         QVERIFY2(lines == 2 || lines == 3, qPrintable(QString::number(lines)));
-        QVERIFY(form->ListBox1->item(1)->text().startsWith(QStringLiteral("串口接收数据：")));
+        QVERIFY(form->ListBox1->Line(1).startsWith(QStringLiteral("串口接收数据：")));
         QVERIFY(!form->ExchangeState().AwaitingReply());
         QVERIFY(form->ExchangeState().ReplyLength() <= 104);
 
@@ -93,7 +93,7 @@ private slots:
         ReadFar(pty->MasterFd(), 3);
         WriteFar(pty->MasterFd(), kSerialReply);
         QTRY_COMPARE(form->Edit3->text(), kCard);
-        QCOMPARE(form->ListBox1->count(), lines + 2);
+        QCOMPARE(form->ListBox1->Count(), lines + 2);
     }
 
     void aReaderThatNeverAnswersLeavesTheRequestOutstanding() {
@@ -102,7 +102,7 @@ private slots:
         QTest::qWait(500);
         QVERIFY(form->ExchangeState().AwaitingReply());
         QCOMPARE(form->ExchangeState().PendingKind(), pkReadSector);
-        QCOMPARE(form->ListBox1->count(), 1);
+        QCOMPARE(form->ListBox1->Count(), 1);
 
         Click(form->BitBtn2); // the next request replaces it
         QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));

@@ -9,11 +9,11 @@
 #include "window/main_form.h"
 #include "window/up_down.h"
 
+#include "window/traffic_log.h"
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
@@ -31,10 +31,10 @@ QString Items(const QComboBox* box) {
     return items.join(u'|');
 }
 
-QStringList LogLines(const QListWidget* log) {
+QStringList LogLines(const TrafficLog* log) {
     QStringList lines;
-    for (int i = 0; i < log->count(); ++i)
-        lines.append(log->item(i)->text());
+    for (int i = 0; i < log->Count(); ++i)
+        lines.append(log->Line(i));
     return lines;
 }
 
@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(form->Edit5->text(), QStringLiteral("FF078069"));
         QVERIFY(form->Edit3->text().isEmpty());
         QVERIFY(form->RichEdit3->toPlainText().isEmpty());
-        QCOMPARE(form->ListBox1->count(), 0);
+        QCOMPARE(form->ListBox1->Count(), 0);
 
         const struct {
             TUpDown* arrows;
@@ -234,7 +234,7 @@ private slots:
             QCOMPARE(dialogs->shown[0].title, QStringLiteral("警告"));
             QCOMPARE(dialogs->shown[0].text, kPortClosedWarning);
             QCOMPARE(form->RichEdit3->toPlainText(), QStringLiteral("11 22"));
-            QCOMPARE(form->ListBox1->count(), 0);
+            QCOMPARE(form->ListBox1->Count(), 0);
             QVERIFY(!form->ExchangeState().AwaitingReply());
         }
     }
@@ -293,7 +293,7 @@ private slots:
              Concat({Bytes("1F F1"), kHeader, Repeat(0xFF, 6), Bytes("FF 07 80 69"), Repeat(0xFF, 6), Bytes("03 F4")})},
         };
         for (const auto& row : table) {
-            form->ListBox1->clear();
+            form->ListBox1->Clear();
             QTest::mouseClick(row.button, Qt::LeftButton);
             QCOMPARE(Sent(row.frame.size()), row.frame);
             const QString prefix = QStringLiteral("串口发送数据：");
@@ -305,7 +305,7 @@ private slots:
                             QString(13, u' ') + HexLine({row.frame.begin() + 33, row.frame.end()})};
             }
             QCOMPARE(LogLines(form->ListBox1), expected);
-            QCOMPARE(form->ListBox1->currentRow(), form->ListBox1->count() - 1);
+            QCOMPARE(form->ListBox1->CurrentRow(), form->ListBox1->Count() - 1);
         }
         QCOMPARE(dialogs->shown.size(), 1); // the confirmation of the last button
         QVERIFY(dialogs->shown[0].confirmation);
@@ -324,8 +324,8 @@ private slots:
         Reply(WithCheck(Concat({Bytes("35 00 12 34 56 78"), data})));
         QTRY_COMPARE(form->Edit3->text(), kCard);
         QCOMPARE(form->RichEdit3->toPlainText(), HexLine(data));
-        QCOMPARE(form->ListBox1->count(), 3);
-        QCOMPARE(form->ListBox1->currentRow(), 2);
+        QCOMPARE(form->ListBox1->Count(), 3);
+        QCOMPARE(form->ListBox1->CurrentRow(), 2);
 
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         Reply(Bytes("01 08 08"));
@@ -333,8 +333,7 @@ private slots:
 
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         Reply(Bytes("01 08 09")); // fails its check: logged, nothing shown
-        QTRY_COMPARE(form->ListBox1->item(form->ListBox1->count() - 1)->text(),
-                     QStringLiteral("串口接收数据：01 08 09 "));
+        QTRY_COMPARE(form->ListBox1->Line(form->ListBox1->Count() - 1), QStringLiteral("串口接收数据：01 08 09 "));
         QCOMPARE(form->Edit3->text(), QStringLiteral("未寻到卡！"));
     }
 
@@ -345,7 +344,7 @@ private slots:
         QTest::mouseClick(form->BitBtn8, Qt::LeftButton);
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(form->RichEdit3->toPlainText(), QStringLiteral("11 22 33"));
-        QCOMPARE(form->ListBox1->count(), 0);
+        QCOMPARE(form->ListBox1->Count(), 0);
         QVERIFY(!form->ExchangeState().AwaitingReply());
         QVERIFY(NothingSent());
     }
@@ -387,7 +386,7 @@ private slots:
         // An earlier request still outstanding must stay so.
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         Sent(3);
-        const int linesBefore = form->ListBox1->count();
+        const int linesBefore = form->ListBox1->Count();
 
         QWidget* input = form->findChild<QWidget*>(field);
         QVERIFY(input);
@@ -403,7 +402,7 @@ private slots:
         QCOMPARE(last.text, message);
         QCOMPARE(last.icon, Dialogs::Icon::Error);
         QCOMPARE(last.title, QStringLiteral("cardrw"));
-        QCOMPARE(form->ListBox1->count(), linesBefore);
+        QCOMPARE(form->ListBox1->Count(), linesBefore);
         QVERIFY(form->ExchangeState().AwaitingReply());
         QCOMPARE(form->ExchangeState().PendingKind(), pkReadSerial);
         QVERIFY(NothingSent());
@@ -431,14 +430,14 @@ private slots:
         QTest::mouseClick(form->BitBtn8, Qt::LeftButton);
         if (sent) {
             QCOMPARE(Sent(33).size(), size_t{33});
-            QCOMPARE(form->ListBox1->count(), 1);
+            QCOMPARE(form->ListBox1->Count(), 1);
             QCOMPARE(dialogs->shown.size(), 1);
         } else {
             QCOMPARE(dialogs->shown.size(), 2);
             QCOMPARE(dialogs->shown[1].icon, Dialogs::Icon::Error);
             QCOMPARE(dialogs->shown[1].title, QStringLiteral("警告"));
             QCOMPARE(dialogs->shown[1].text, QStringLiteral("控制字无效，写入后该扇区将永久无法使用，操作已取消！"));
-            QCOMPARE(form->ListBox1->count(), 0);
+            QCOMPARE(form->ListBox1->Count(), 0);
             QVERIFY(!form->ExchangeState().AwaitingReply());
             QVERIFY(NothingSent());
         }
@@ -477,10 +476,10 @@ private slots:
         OpenPort();
         QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
         QTest::mouseClick(form->BitBtn7, Qt::LeftButton);
-        QCOMPARE(form->ListBox1->count(), 0);
+        QCOMPARE(form->ListBox1->Count(), 0);
         Reply(WithCheck(Bytes("05 00 12 34 56 78")));
         QTRY_COMPARE(form->Edit3->text(), kCard);
-        QCOMPARE(form->ListBox1->count(), 1);
+        QCOMPARE(form->ListBox1->Count(), 1);
     }
 
     void ctrlCCopiesTheSelectedLogLine() {
@@ -489,6 +488,26 @@ private slots:
         form->ListBox1->setFocus();
         QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("串口发送数据：01 F0 F0 "));
+    }
+
+    void theLogSelectionFollowsKeysAndTheMouse() {
+        OpenPort();
+        for (int i = 0; i < 20; ++i)
+            form->BitBtn2Click();
+        QCOMPARE(form->ListBox1->CurrentRow(), 19);
+        form->ListBox1->setFocus();
+        QTest::keyClick(form->ListBox1, Qt::Key_Up);
+        QCOMPARE(form->ListBox1->CurrentRow(), 18);
+        QTest::keyClick(form->ListBox1, Qt::Key_Home);
+        QCOMPARE(form->ListBox1->CurrentRow(), 0);
+        QTest::keyClick(form->ListBox1, Qt::Key_PageDown);
+        QVERIFY(form->ListBox1->CurrentRow() > 0);
+        QTest::keyClick(form->ListBox1, Qt::Key_End);
+        QCOMPARE(form->ListBox1->CurrentRow(), 19);
+        QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 3));
+        QVERIFY(form->ListBox1->CurrentRow() < 19); // the top row shown, now that the log has scrolled
+        form->BitBtn2Click();
+        QCOMPARE(form->ListBox1->CurrentRow(), 20); // a new line is selected again
     }
 
     void closingTheWindowClosesThePort() {
@@ -551,8 +570,7 @@ private slots:
         QCOMPARE(form->Edit3->text(), kCard);
 
         QTest::mouseClick(form->BitBtn5, Qt::LeftButton);
-        QTRY_COMPARE(form->ListBox1->item(form->ListBox1->count() - 1)->text(),
-                     QStringLiteral("串口接收数据：01 00 00 "));
+        QTRY_COMPARE(form->ListBox1->Line(form->ListBox1->Count() - 1), QStringLiteral("串口接收数据：01 00 00 "));
         QVERIFY(dialogs->shown.isEmpty());
         form.reset();
         sim.terminate();

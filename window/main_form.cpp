@@ -5,6 +5,7 @@
 #include "window/fonts.h"
 #include "window/guarded_call.h"
 #include "window/text_boxes.h"
+#include "window/traffic_log.h"
 #include "window/up_down.h"
 
 #include <QAbstractItemView>
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
@@ -160,10 +160,8 @@ void TForm1::CreateControls() {
         431, 176, 159, 21);
     BitBtn7 = MakeButton(this, u"清除下栏报文", 746, 177, 100, 23);
 
-    ListBox1 = Place(new QListWidget(this), 9, 202, 840, 167);
+    ListBox1 = Place(new TrafficLog(this), 9, 202, 840, 167);
     ListBox1->setFont(SongFont(13));
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setUniformItemSizes(true); // keeps appending cheap on a long log
 
     // The controls answer to their names, for tests and accessibility tools.
     const std::pair<const char*, QWidget*> named[] = {
@@ -340,13 +338,11 @@ void TForm1::BitBtn8Click() {
 }
 
 void TForm1::AppendLogLine(const std::u16string& line) {
-    ListBox1->addItem(Q(line));
-    ListBox1->setCurrentRow(ListBox1->count() - 1);
-    ListBox1->scrollToBottom();
+    ListBox1->AddLine(Q(line));
 }
 
 void TForm1::ClearLog() {
-    ListBox1->clear();
+    ListBox1->Clear();
 }
 
 void TForm1::SetResultText(const std::u16string& text) {

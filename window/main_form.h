@@ -12,12 +12,12 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTextEdit;
 
 namespace cardrw {
 
+class TrafficLog;
 class TUpDown;
 
 inline constexpr char16_t kCaptionClosed[] = u"打开串口";
@@ -46,7 +46,7 @@ public:
     QLabel* Label16;
     QTextEdit* RichEdit13;
     TUpDown* UpDown11;
-    QListWidget* ListBox1;
+    TrafficLog* ListBox1;
     QPushButton* BitBtn5;
     QTextEdit* RichEdit10;
     TUpDown* UpDown7;

@@ -1,0 +1,73 @@
+#pragma once
+
+// Shared by the benchmark programs: the window on a pseudo-terminal, offscreen unless told
+// otherwise, and simple statistics.
+
+#include "sim/pseudo_terminal.h"
+#include "window/dialogs.h"
+#include "window/main_form.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+struct SilentDialogs : cardrw::Dialogs {
+    int shown = 0;
+    void ShowMessage(Icon, const QString&, const QString&) override { ++shown; }
+    bool ConfirmOkCancel(Icon, const QString&, const QString&) override { return true; }
+};
+
+inline void UseOffscreenUnlessTold() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+inline int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits on the event loop (waking at least every 20 ms) until `done` or the time-out.
+inline bool Settle(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QTimer heartbeat;
+    heartbeat.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+inline double Percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// The window with its port open on a fresh pseudo-terminal at the given time-out.
+struct OpenWindow {
+    cardrw::sim::PseudoTerminal pty;
+    SilentDialogs dialogs;
+    cardrw::TForm1 form{dialogs, {QString::fromStdString(pty.SlavePath())}};
+
+    explicit OpenWindow(int timeoutMs = 30) {
+        form.show();
+        form.RichEdit13->setPlainText(QString::number(timeoutMs));
+        form.BitBtn1Click();
+        if (!form.Comm1.IsOpen()) {
+            std::fprintf(stderr, "could not open %s\n", pty.SlavePath().c_str());
+            std::exit(1);
+        }
+    }
+};
