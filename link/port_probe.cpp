@@ -55,24 +55,31 @@ QStringList SortedNaturally(QStringList names) {
     return names;
 }
 
-QList<PortCandidate> ProbeCandidates(const QStringList& extraPaths) {
-    QList<PortCandidate> candidates;
-#ifdef Q_OS_WIN
-    for (int n = 1; n <= 20; ++n) {
-        const QString name = QStringLiteral("COM%1").arg(n);
-        candidates.append({name, DevicePathFor(name)});
-    }
-#else
+QStringList SystemPortNames() {
     QStringList names;
+#ifdef Q_OS_WIN
+    for (int n = 1; n <= 20; ++n)
+        names.append(QStringLiteral("COM%1").arg(n));
+#else
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         names.append(info.portName());
     names.removeDuplicates();
-    for (const QString& name : SortedNaturally(names))
-        candidates.append({name, DevicePathFor(name)});
+    names = SortedNaturally(names);
 #endif
+    return names;
+}
+
+QList<PortCandidate> ProbeCandidates(const QStringList& systemNames, const QStringList& extraPaths) {
+    QList<PortCandidate> candidates;
+    for (const QString& name : systemNames)
+        candidates.append({name, DevicePathFor(name)});
     for (const QString& path : extraPaths)
         candidates.append({path, path});
     return candidates;
+}
+
+QList<PortCandidate> ProbeCandidates(const QStringList& extraPaths) {
+    return ProbeCandidates(SystemPortNames(), extraPaths);
 }
 
 QStringList ProbePorts(TComm& comm, const QList<PortCandidate>& candidates) {

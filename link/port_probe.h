@@ -17,6 +17,11 @@ struct PortCandidate {
 // Windows: COM1 to COM20. Elsewhere: the serial ports the system reports, in natural order of
 // their names, then the extra device paths in the order given.
 QList<PortCandidate> ProbeCandidates(const QStringList& extraPaths);
+QList<PortCandidate> ProbeCandidates(const QStringList& systemNames, const QStringList& extraPaths);
+
+// Windows: COM1 to COM20; elsewhere the serial ports the system reports, in natural order. Safe to
+// call from another thread: asking the system takes tens of milliseconds.
+QStringList SystemPortNames();
 
 // Names ordered as a person reads them: ttyS2 before ttyS10, ttyS* before ttyUSB*.
 QStringList SortedNaturally(QStringList names);

@@ -83,7 +83,7 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs), extraPorts_(extraPorts) {
+      dialogs_(dialogs), extraPorts_(extraPorts), systemPorts_(std::async(std::launch::async, SystemPortNames)) {
     setWindowTitle(QStringLiteral("串口读写器"));
     setFont(SansSerifFont(11));
     setBackgroundRole(QPalette::Button);
@@ -203,7 +203,7 @@ void TForm1::BindEvents() {
 }
 
 void TForm1::FormCreate() {
-    const QStringList found = ProbePorts(Comm1, ProbeCandidates(extraPorts_));
+    const QStringList found = ProbePorts(Comm1, ProbeCandidates(systemPorts_.get(), extraPorts_));
     ComboBox1->addItems(found);
     ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 8);
     if (!found.isEmpty())

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <future>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -100,6 +102,7 @@ private:
 
     Dialogs& dialogs_;
     QStringList extraPorts_;
+    std::future<QStringList> systemPorts_; // asked for while the controls are built
     Exchange exchange_{Comm1, *this};
     bool centred_ = false;
 };

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks and the full 10,000-cycle soak; prints what each measured.
+# BENCHMARKS.md holds the figures and how to read them.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+install_missing_packages xvfb
+build_project "$ROOT/build" >/dev/null
+bench="$ROOT/build/bench"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+echo "== 1. reply latency"
+"$bench/bench_reply_latency" 200 2>/dev/null
+echo "== 2. start-up"
+"$bench/bench_startup_driver" "$bench/bench_startup_window" 20 2>/dev/null
+xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
+    "$bench/bench_startup_driver" "$bench/bench_startup_window" 20 2>/dev/null
+echo "== 3. idle"
+"$bench/bench_idle_cpu" 10 2>/dev/null
+echo "== 4. log append"
+"$bench/bench_log_append" 2000 2>/dev/null
+echo "== soak, 10000 cycles"
+SOAK_CYCLES=${SOAK_CYCLES:-10000} "$ROOT/build/tests/soak_test" 2>/dev/null | grep -E 'QINFO|Totals|FAIL'
