@@ -1,5 +1,6 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
+#include "sim/card_sequence.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/sim_line.h"
 #include "sim/sim_reader.h"
@@ -7,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace cardrw::sim;
 
@@ -44,6 +47,9 @@ struct Options {
     SimReader::Field field = SimReader::Field::OneCard;
     LineBehaviour behaviour;
     std::string dumpPath;
+    std::vector<VirtualCard::Uid> sequence;
+    int presentMs = 1500;
+    int absentMs = 700;
 };
 
 bool ParseUid(const QString& text, VirtualCard::Uid& uid) {
@@ -71,7 +77,14 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
                                   "Card image of 1024 bytes: loaded at start when it exists (its block 0 gives the "
                                   "UID), written after every change.",
                                   "file");
-    parser.addOptions({device, uid, noCard, collision, delay, split, corrupt, silent, card});
+    const QCommandLineOption cards("cards",
+                                   "Present these cards one after another (UIDs, comma-separated), starting at the "
+                                   "first request: each stays --present ms, then the field is empty --absent ms; "
+                                   "after the last card it stays empty.",
+                                   "uids");
+    const QCommandLineOption present("present", "How long each card of --cards stays (default 1500).", "ms");
+    const QCommandLineOption absent("absent", "How long the field is empty between --cards (default 700).", "ms");
+    parser.addOptions({device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent});
     parser.process(app);
 
     Options options;
@@ -92,6 +105,19 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
         options.behaviour.splitPauseMs = parser.value(split).toInt(&ok);
     if (!ok || options.behaviour.delayMs < 0) {
         std::fprintf(stderr, "cardrw-sim: --delay and --split take a number of milliseconds\n");
+        return std::nullopt;
+    }
+    if (ok && parser.isSet(present))
+        options.presentMs = parser.value(present).toInt(&ok);
+    if (ok && parser.isSet(absent))
+        options.absentMs = parser.value(absent).toInt(&ok);
+    for (const QString& text : parser.value(cards).split(u',', Qt::SkipEmptyParts)) {
+        VirtualCard::Uid each{};
+        ok = ok && ParseUid(text, each);
+        options.sequence.push_back(each);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "cardrw-sim: --cards takes UIDs of 8 hexadecimal digits, --present and --absent ms\n");
         return std::nullopt;
     }
     options.behaviour.corruptCheck = parser.isSet(corrupt);
@@ -157,6 +183,18 @@ int main(int argc, char** argv) {
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
     SimLine line(fd, reader, *card, options->behaviour, options->dumpPath);
+    CardSequence sequence(options->sequence, options->presentMs, options->absentMs);
+    QElapsedTimer sequenceClock;
+    if (sequence.Size() > 0) {
+        line.BeforeAnswer = [&] {
+            if (!sequenceClock.isValid())
+                sequenceClock.start();
+            const int index = sequence.CardAt(sequenceClock.elapsed());
+            reader.field = index < 0 ? SimReader::Field::NoCard : options->field;
+            if (index >= 0)
+                reader.SetCard(sequence.Card(index));
+        };
+    }
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
     return app.exec();

@@ -30,6 +30,8 @@ void SimLine::ReadRequests() {
         return;
     }
     for (auto& frame : framer_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
+        if (BeforeAnswer)
+            BeforeAnswer();
         auto reply = reader_.Answer(frame);
         if (reader_.CardChanged() && !dumpPath_.empty())
             SaveDump(dumpPath_, card_.GetMemory());

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 
 namespace cardrw::sim {
@@ -25,6 +26,9 @@ class SimLine : public QObject {
 
 public:
     SimLine(int fd, SimReader& reader, VirtualCard& card, LineBehaviour behaviour, std::string dumpPath);
+
+    // Called before each request is answered, so the field can change between requests.
+    std::function<void()> BeforeAnswer;
 
 private:
     void ReadRequests();

@@ -1,6 +1,7 @@
 #include "hex_bytes.h"
 #include "protocol/access_bits.h"
 #include "protocol/request_frames.h"
+#include "sim/card_sequence.h"
 #include "sim/request_framer.h"
 #include "sim/sim_reader.h"
 
@@ -206,4 +207,16 @@ TEST(SimRequestFramer, CutsFramesByTheirLengthByte) {
     EXPECT_TRUE(framer.HasPartial());
     framer.Reset();
     EXPECT_EQ(framer.Feed(Bytes("01 F0 F0")).size(), 1u);
+}
+
+TEST(SimCardSequence, CardsComeAndGoInTurn) {
+    CardSequence sequence({{1, 1, 1, 1}, {2, 2, 2, 2}}, 100, 50);
+    const struct {
+        int64_t at;
+        int card;
+    } cases[] = {{0, 0},   {99, 0},   {100, -1}, {149, -1},   {150, 1},
+                 {249, 1}, {250, -1}, {300, -1}, {10000, -1}, {-1, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sequence.CardAt(c.at), c.card) << c.at;
+    EXPECT_EQ(sequence.Card(1).GetUid(), (VirtualCard::Uid{2, 2, 2, 2}));
 }

@@ -510,6 +510,16 @@ private slots:
         QCOMPARE(form->ListBox1->CurrentRow(), 20); // a new line is selected again
     }
 
+    void theAccessBytesToolTipDecodesThem() {
+        QVERIFY(form->Edit5->toolTip().startsWith(QStringLiteral("数据块0：读 A，写 A\n")));
+        form->Edit5->setText(QStringLiteral("78778869"));
+        QVERIFY(form->Edit5->toolTip().endsWith(QStringLiteral("读密码B 禁止，改密码B B")));
+        form->Edit5->setText(QStringLiteral("FFFFFF69"));
+        QCOMPARE(form->Edit5->toolTip(), QStringLiteral("无效"));
+        form->Edit5->setText(QStringLiteral("GG"));
+        QCOMPARE(form->Edit5->toolTip(), QStringLiteral("无效"));
+    }
+
     void closingTheWindowClosesThePort() {
         OpenPort();
         form->close();

@@ -1,6 +1,9 @@
 #include "window/main_form.h"
 
 #include "link/port_probe.h"
+#include "protocol/access_text.h"
+#include "protocol/convert_error.h"
+#include "protocol/hex_codec.h"
 #include "protocol/str_to_int.h"
 #include "window/fonts.h"
 #include "window/guarded_call.h"
@@ -33,6 +36,14 @@ constexpr int kClientHeight = 373;
 
 QString Q(const std::u16string& text) {
     return QString::fromStdU16String(text);
+}
+
+QString AccessBytesToolTip(const QString& text) {
+    try {
+        return Q(AccessConditionsText(HexFieldToBytes(text.toStdU16String(), kAccessFill, kAccessLength)));
+    } catch (const EConvertError&) {
+        return QStringLiteral("无效");
+    }
 }
 
 template <typename W> W* Place(W* widget, int left, int top, int width, int height) {
@@ -154,6 +165,10 @@ void TForm1::CreateControls() {
     BitBtn8 = MakeButton(this, u"一键改A/B密码、控制字", 10, 175, 154, 25);
     Edit4 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 166, 177, 97, 21);
     Edit5 = MakeEdit(this, QStringLiteral("FF078069"), 266, 177, 63, 21);
+    // The access bytes' tooltip spells out what they allow, so a bad choice shows before it is written.
+    connect(Edit5, &QLineEdit::textChanged, Edit5,
+            [this](const QString& text) { Edit5->setToolTip(AccessBytesToolTip(text)); });
+    Edit5->setToolTip(AccessBytesToolTip(Edit5->text()));
     Edit6 = MakeEdit(this, QStringLiteral("FFFFFFFFFFFF"), 332, 177, 97, 21);
     ComboBox6 = MakeDropDown(
         this, {QStringLiteral("只修改A密码"), QStringLiteral("同时修改A\\B密码"), QStringLiteral("改A\\B密码和控制字")},
