@@ -3,6 +3,7 @@
 // Shared by the benchmark programs: the window on a pseudo-terminal, offscreen unless told
 // otherwise, and simple statistics.
 
+#include "line_helpers.h"
 #include "sim/pseudo_terminal.h"
 #include "window/dialogs.h"
 #include "window/main_form.h"
@@ -33,20 +34,6 @@ inline void UseOffscreenUnlessTold() {
 inline int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Waits on the event loop (waking at least every 20 ms) until `done` or the time-out.
-inline bool Settle(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QTimer heartbeat;
-    heartbeat.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 inline double Percentile(std::vector<double> values, double p) {

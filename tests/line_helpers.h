@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,21 @@ inline std::vector<uint8_t> ReadFar(int fd, size_t count, int timeoutMs = 3000) 
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Like WaitFor, without its polling step: wakes on every event, and at least every 20 ms. For
+// loops that wait thousands of times.
+inline bool Settle(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QTimer heartbeat;
+    heartbeat.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 #include <QString>

@@ -1,6 +1,7 @@
 // Many request/reply cycles against cardrw-sim through the real window: every frame logged, no
 // reply paired with the wrong request, memory growing only with the log. SOAK_CYCLES sets the
 // count (1000 by default; the benchmark command runs 10000).
+#include "line_helpers.h"
 #include "qt_test_main.h"
 #include "scripted_dialogs.h"
 #include "window/main_form.h"
@@ -39,20 +40,6 @@ constexpr bool kMeasureMemory = true;
 #endif
 
 const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");
-
-// Waits without QTRY's 50 ms polling step: wakes on every event, and at least every 20 ms.
-bool Settle(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QTimer heartbeat;
-    heartbeat.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 QString Pattern(int cycle) {
     const QString group = QStringLiteral("%1 ").arg(cycle & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
