@@ -60,4 +60,7 @@ uint8_t ModeByteForIndex(int modeIndex);
 // False when the frame would write access bytes that leave the sector permanently unusable.
 bool ChangeKeysFrameIsSafe(const ChangeKeysAndAccessFrame& frame);
 
+// What the operator is told when such a frame is refused.
+inline constexpr char16_t kUnsafeAccessBytesMessage[] = u"控制字无效，写入后该扇区将永久无法使用，操作已取消！";
+
 } // namespace cardrw

@@ -27,7 +27,6 @@ namespace {
 const QString kPortClosedWarning = QStringLiteral("请先打开串口再进行修改在线设备站号的操作！");
 const QString kOpenFailed = QStringLiteral("打开端口失败!");
 const QString kConfirmRewrite = QStringLiteral("错误的参数将会损坏卡片，确定要修改密码及控制字吗？");
-const QString kAccessBytesRefused = QStringLiteral("控制字无效，写入后该扇区将永久无法使用，操作已取消！");
 const QString kWarningTitle = QStringLiteral("警告");
 
 // Outer size 862 x 400 with a classic frame: 4-pixel borders and a 19-pixel caption.
@@ -346,7 +345,7 @@ void TForm1::BitBtn8Click() {
         BuildChangeKeysAndAccessFrame(Target(), Edit4->text().toStdU16String(), Edit5->text().toStdU16String(),
                                       Edit6->text().toStdU16String(), ComboBox6->currentIndex());
     if (!ChangeKeysFrameIsSafe(frame)) {
-        dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, kAccessBytesRefused);
+        dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, QString::fromUtf16(kUnsafeAccessBytesMessage));
         return;
     }
     exchange_.SendRequest(frame, pkChangeKey);
