@@ -13,15 +13,21 @@ ReplyOutcome AskAndClassify(ReaderSession& session, const Request& request, int 
 }
 
 namespace {
-// The card in the field, by asking for its serial number; nothing when there is none.
-std::optional<std::array<uint8_t, 4>> CardInField(ReaderSession& session, int waitMs) {
+using Uid = std::array<uint8_t, 4>;
+
+// Asks which card is in the field: its UID, or an empty value when the field is empty. Nothing at
+// all when the reader did not answer, which says neither.
+std::optional<std::optional<Uid>> CardInField(ReaderSession& session, int waitMs) {
     const auto reply = session.Ask(BuildReadSerialFrame(), pkReadSerial, waitMs);
     if (!reply)
         return std::nullopt;
     const ReplyOutcome outcome = ClassifyReply(*reply);
-    return outcome.exit == kExitOk ? outcome.uid : std::nullopt;
+    return outcome.exit == kExitOk ? outcome.uid : std::optional<Uid>();
 }
 
+void Pause(int ms) {
+    WaitUntil([] { return false; }, ms);
+}
 } // namespace
 
 int RunBatch(ReaderSession& session, const Request& request, const QCommandLineParser& p, const CommandOptions& o,
@@ -30,32 +36,42 @@ int RunBatch(ReaderSession& session, const Request& request, const QCommandLineP
     const int32_t pollMs = std::max(10, Number(p.value(o.poll)));
     const auto beep = BuildBeepFrame(Number(p.value(o.ms)));
     int worst = kExitOk;
-    for (int done = 0; limit <= 0 || done < limit; ++done) {
-        std::optional<std::array<uint8_t, 4>> card;
-        while (!(card = CardInField(session, waitMs)) && !Interrupted())
-            WaitUntil([] { return false; }, pollMs);
-        if (Interrupted())
+    for (int done = 0; (limit <= 0 || done < limit) && !Interrupted(); ++done) {
+        std::optional<Uid> card;
+        while (!Interrupted()) {
+            const auto seen = CardInField(session, waitMs);
+            if (seen && *seen) {
+                card = *seen;
+                break;
+            }
+            Pause(pollMs);
+        }
+        if (!card)
             break;
 
-        ReplyOutcome outcome;
+        int result = kExitOk;
         try {
-            outcome = AskAndClassify(session, request, waitMs);
+            ReplyOutcome outcome = AskAndClassify(session, request, waitMs);
+            if (!outcome.uid)
+                outcome.uid = card;
+            output.Reply(outcome, session);
+            result = outcome.exit;
         } catch (const Failure& failure) {
             output.Error(failure);
-            worst = std::max(worst, static_cast<int>(failure.code));
-            continue;
+            result = failure.code;
         }
-        if (!outcome.uid)
-            outcome.uid = card;
-        output.Reply(outcome, session);
-        worst = std::max(worst, static_cast<int>(outcome.exit));
-        session.Ask(beep, pkBeep, waitMs);
+        worst = std::max(worst, result);
+        // The beep tells the operator the card is done; a card that failed gets none.
+        if (result == kExitOk)
+            session.Ask(beep, pkBeep, waitMs);
 
-        // The same card stays until it is taken away; only then comes the next.
-        while (CardInField(session, waitMs) == card && !Interrupted())
-            WaitUntil([] { return false; }, pollMs);
-        if (Interrupted())
-            break;
+        // The card is not taken again, whatever happened to it: wait until the reader sees it gone.
+        while (!Interrupted()) {
+            const auto seen = CardInField(session, waitMs);
+            if (seen && *seen != card)
+                break;
+            Pause(pollMs);
+        }
     }
     return worst;
 }

@@ -60,10 +60,12 @@ int Run(QCoreApplication& app) {
     if (batch) {
         if (rest.isEmpty() || rest.first().startsWith('-')) {
             if (rest.contains("--help") || rest.contains("-h")) {
-                PrintLine(stdout, "Usage: cardrw-cli [options] batch read|write|change-key|change-keys [options]\n"
-                                  "Waits for each card presented, applies the request, beeps, prints one line (or "
-                                  "one JSON object) per card, and waits for the card to leave. Ends after --count "
-                                  "cards or on Ctrl+C. 'cardrw-cli batch OP --help' lists OP's options.");
+                PrintLine(
+                    stdout,
+                    "Usage: cardrw-cli [options] batch read|write|change-key|change-keys [options]\n"
+                    "Waits for each card presented, applies the request, beeps when it succeeded, prints one line (or "
+                    "one JSON object) per card, and waits for the card to leave. Ends after --count "
+                    "cards or on Ctrl+C. 'cardrw-cli batch OP --help' lists OP's options.");
                 return kExitOk;
             }
             throw Failure{kExitBadArgument, "batch takes read, write, change-key or change-keys."};
