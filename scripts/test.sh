@@ -13,6 +13,5 @@ build_project "$ROOT/build"
 
 build_project "$ROOT/build-sanitize" -DCARDRW_SANITIZE=ON
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
-export LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd "$ROOT/build-sanitize" && ctest --output-on-failure -j2)
