@@ -102,7 +102,7 @@ int Run(QCoreApplication& app) {
     const auto parityIndex = parities.indexOf(global.value(parity).toLower());
     if (parityIndex < 0)
         throw Failure{kExitBadArgument, "--parity takes none, odd, even, mark or space."};
-    settings.parity = static_cast<TParity>(parityIndex);
+    settings.parity = ParityForIndex(static_cast<int>(parityIndex));
     const int32_t quiet = Number(global.value(timeout));
     const int32_t waitMs = Number(global.value(wait));
     if (quiet < 1 || waitMs < 1)

@@ -55,11 +55,8 @@ void ReaderSession::Open(const LineSettings& settings) {
     }
     comm_.CommName = path;
     comm_.BaudRate = settings.baud;
-    comm_.ByteSize = TByteSize::_8;
-    comm_.ParityCheck = false;
+    SetFixedFraming(comm_);
     comm_.Parity = settings.parity;
-    comm_.StopBits = TStopBits::_1;
-    comm_.XoffChar = '#';
     comm_.ReadIntervalTimeout = settings.timeoutMs;
     comm_.Open();
 }

@@ -153,6 +153,18 @@ void TComm::DeliverNext() {
     ScheduleDelivery();
 }
 
+void SetFixedFraming(TComm& comm) {
+    comm.ByteSize = TByteSize::_8;
+    comm.ParityCheck = false;
+    comm.StopBits = TStopBits::_1;
+    comm.XoffChar = '#';
+}
+
+TParity ParityForIndex(int index) {
+    const TParity parities[] = {TParity::None, TParity::Odd, TParity::Even, TParity::Mark};
+    return index >= 0 && index < 4 ? parities[index] : TParity::Space;
+}
+
 void TComm::OnPortError(QSerialPort::SerialPortError error) {
     // When the device goes away the port keeps reporting read errors in a tight loop; release it.
     if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {

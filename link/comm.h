@@ -97,4 +97,10 @@ private:
     bool deliveryScheduled_ = false;
 };
 
+// The framing every opening uses: 8 data bits, no parity check, one stop bit, XOFF "#".
+void SetFixedFraming(TComm& comm);
+
+// Parity by the parity box's position: 0 None, 1 Odd, 2 Even, 3 Mark, any other Space.
+TParity ParityForIndex(int index);
+
 } // namespace cardrw

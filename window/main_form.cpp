@@ -264,13 +264,8 @@ void TForm1::BitBtn1Click() {
         try {
             Comm1.CommName = DevicePathFor(ComboBox1->currentText());
             Comm1.BaudRate = static_cast<uint32_t>(StrToInt(ComboBox2->currentText().toStdU16String()));
-            Comm1.ByteSize = TByteSize::_8;
-            Comm1.ParityCheck = false;
-            const TParity parities[] = {TParity::None, TParity::Odd, TParity::Even, TParity::Mark};
-            const int parityIndex = ComboBox3->currentIndex();
-            Comm1.Parity = parityIndex >= 0 && parityIndex < 4 ? parities[parityIndex] : TParity::Space;
-            Comm1.StopBits = TStopBits::_1;
-            Comm1.XoffChar = '#';
+            SetFixedFraming(Comm1);
+            Comm1.Parity = ParityForIndex(ComboBox3->currentIndex());
             // Below 1 ms no reply would ever be handed over; such a time-out fails like bad text.
             const int32_t timeout = StrToInt(FirstLine(RichEdit13).toStdU16String());
             if (timeout < 1)
