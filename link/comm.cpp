@@ -79,6 +79,18 @@ void TComm::Open() {
     port_.setDataTerminalReady(DtrControl == TDtrControl::DtrEnable);
     port_.setRequestToSend(RtsControl == TRtsControl::RtsEnable);
     port_.clearError();
+    ClearInput();
+}
+
+void TComm::ClearInput() {
+    quietTimer_.stop();
+    pending_.clear();
+    ready_.clear();
+    if (port_.isOpen()) {
+        port_.clear(QSerialPort::Input); // the device's own buffer
+        port_.readAll();                 // and what Qt already took from it
+        port_.clearError();
+    }
 }
 
 void TComm::Close() {

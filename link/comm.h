@@ -71,11 +71,14 @@ public:
 
     TReceiveDataEvent OnReceiveData;
 
-    // Opens CommName for this program alone with the stored settings; throws ECommsError.
+    // Opens CommName for this program alone with the stored settings and an empty input (a reply
+    // left in the device by an earlier program is never taken as new); throws ECommsError.
     void Open();
     // Does nothing when closed. Bytes already received are still delivered afterwards.
     void Close();
     bool IsOpen() const { return port_.isOpen(); }
+    // Discards every byte received and not yet handed over, in the device and in the component.
+    void ClearInput();
 
     // Copies the bytes and queues them; false (nothing sent) when closed or count is 0.
     bool Write(const uint8_t* buffer, uint16_t count) override;

@@ -192,6 +192,34 @@ TEST(TComm, FarEndGoingAwayReleasesThePortWithoutBusyLoop) {
     EXPECT_EQ(line->chunks.back(), Bytes("01 08 08"));
 }
 
+TEST(TComm, OpeningDiscardsBytesLeftInTheDevice) {
+    PseudoTerminal pty;
+    WriteFar(pty.MasterFd(), Bytes("05 00 12 34 56 78 08")); // a reply meant for an earlier program
+    QTest::qWait(50);
+    TComm comm;
+    std::vector<std::vector<uint8_t>> chunks;
+    comm.OnReceiveData = [&](TComm*, const uint8_t* buffer, uint16_t length) {
+        chunks.emplace_back(buffer, buffer + length);
+    };
+    comm.CommName = QString::fromStdString(pty.SlavePath());
+    comm.ReadIntervalTimeout = 20;
+    comm.Open();
+    QTest::qWait(200);
+    EXPECT_TRUE(chunks.empty());
+    WriteFar(pty.MasterFd(), Bytes("01 08 08"));
+    ASSERT_TRUE(WaitFor([&] { return !chunks.empty(); }));
+    EXPECT_EQ(chunks.front(), Bytes("01 08 08"));
+}
+
+TEST(TComm, ClearInputDropsBytesNotYetHandedOver) {
+    OpenLine line(300);
+    WriteFar(line.pty.MasterFd(), Bytes("01 00 00"));
+    QTest::qWait(100); // received, but the quiet time has not ended the chunk
+    line.comm.ClearInput();
+    QTest::qWait(400);
+    EXPECT_TRUE(line.chunks.empty());
+}
+
 TEST(PortProbe, ListsThePortsThatOpenInOrderAndSkipsAHeldOne) {
     PseudoTerminal first, held, last;
     TComm holder;
