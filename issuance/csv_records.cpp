@@ -1,0 +1,89 @@
+#include "issuance/csv_records.h"
+
+namespace cardrw::issuance {
+
+CsvParse ParseCsv(std::string_view text) {
+    CsvParse parse;
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+
+    int line = 1;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            i += text[i] == '\r' ? 2 : 1; // a blank line
+            ++line;
+            continue;
+        }
+        CsvRecord record{line, {}};
+        bool recordDone = false;
+        while (!recordDone) {
+            std::string field;
+            if (i < text.size() && text[i] == '"') {
+                const int quoteLine = line;
+                ++i;
+                while (true) {
+                    if (i >= text.size()) {
+                        parse.error = "a quoted field is not closed";
+                        parse.errorLine = quoteLine;
+                        return parse;
+                    }
+                    if (text[i] == '"') {
+                        if (i + 1 < text.size() && text[i + 1] == '"') {
+                            field += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    if (text[i] == '\n')
+                        ++line;
+                    field += text[i++];
+                }
+                if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+                    parse.error = "text after a closing quote";
+                    parse.errorLine = line;
+                    return parse;
+                }
+            } else {
+                while (i < text.size() && text[i] != ',' && text[i] != '\n' &&
+                       !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+                    if (text[i] == '"') {
+                        parse.error = "a quote inside a field that does not start with one";
+                        parse.errorLine = line;
+                        return parse;
+                    }
+                    field += text[i++];
+                }
+            }
+            record.fields.push_back(std::move(field));
+            if (i < text.size() && text[i] == ',') {
+                ++i;
+                continue;
+            }
+            recordDone = true;
+            if (i < text.size()) {
+                i += text[i] == '\r' ? 2 : 1;
+                ++line;
+            }
+        }
+        parse.records.push_back(std::move(record));
+    }
+    return parse;
+}
+
+std::string CsvField(std::string_view value) {
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(value);
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+} // namespace cardrw::issuance

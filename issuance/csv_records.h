@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cardrw::issuance {
+
+// One record of a CSV text and the line it starts on (1-based), so problems can name it.
+struct CsvRecord {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+
+struct CsvParse {
+    std::vector<CsvRecord> records;
+    std::string error; // empty when the text is well-formed
+    int errorLine = 0;
+};
+
+// RFC 4180: fields separated by commas, records by CRLF or LF, a field in double quotes may hold
+// commas, line breaks and doubled quotes. A UTF-8 byte-order mark and blank lines are skipped.
+CsvParse ParseCsv(std::string_view text);
+
+// One field for a CSV file: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(std::string_view value);
+
+} // namespace cardrw::issuance

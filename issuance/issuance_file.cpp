@@ -1,0 +1,260 @@
+#include "issuance/issuance_file.h"
+
+#include "issuance/csv_records.h"
+#include "protocol/access_bits.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace cardrw::issuance {
+
+namespace {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<size_t> ColumnOf(const std::vector<std::string>& header, std::string_view name) {
+    const auto it = std::find(header.begin(), header.end(), name);
+    if (it == header.end())
+        return std::nullopt;
+    return static_cast<size_t>(it - header.begin());
+}
+
+template <size_t N> std::array<uint8_t, N> ToArray(const std::vector<uint8_t>& bytes) {
+    std::array<uint8_t, N> out{};
+    std::copy_n(bytes.begin(), N, out.begin());
+    return out;
+}
+
+struct Columns {
+    size_t record = 0;
+    std::optional<size_t> data;
+    std::array<size_t, 3> blocks{};
+    std::optional<std::array<size_t, 3>> trailer; // key_a, access, key_b
+};
+
+// The columns the rows are read from, or the problems of the header.
+std::optional<Columns> ReadHeader(const CsvRecord& header, std::vector<FileProblem>& problems) {
+    const size_t before = problems.size();
+    const auto& names = header.fields;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
+            names.begin() + static_cast<long>(i))
+            problems.push_back({header.line, "column '" + names[i] + "' appears twice"});
+    }
+    Columns columns;
+    if (const auto record = ColumnOf(names, "record"))
+        columns.record = *record;
+    else
+        problems.push_back({header.line, "missing column 'record'"});
+
+    columns.data = ColumnOf(names, "data");
+    const std::array<std::optional<size_t>, 3> blocks{ColumnOf(names, "block0"), ColumnOf(names, "block1"),
+                                                      ColumnOf(names, "block2")};
+    const auto blockCount = std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.has_value(); });
+    if (columns.data && blockCount > 0)
+        problems.push_back({header.line, "columns 'data' and 'block0'..'block2' both given: use one or the other"});
+    else if (!columns.data && blockCount < 3)
+        problems.push_back({header.line, blockCount == 0
+                                             ? "missing column 'data' (or columns 'block0', 'block1', 'block2')"
+                                             : "missing column 'block0', 'block1' or 'block2': all three are needed"});
+    else if (!columns.data)
+        columns.blocks = {*blocks[0], *blocks[1], *blocks[2]};
+
+    const std::array<std::optional<size_t>, 3> trailer{ColumnOf(names, "key_a"), ColumnOf(names, "access"),
+                                                       ColumnOf(names, "key_b")};
+    const auto trailerCount =
+        std::count_if(trailer.begin(), trailer.end(), [](const auto& c) { return c.has_value(); });
+    if (trailerCount == 3)
+        columns.trailer = std::array<size_t, 3>{*trailer[0], *trailer[1], *trailer[2]};
+    else if (trailerCount > 0)
+        problems.push_back({header.line, "columns 'key_a', 'access' and 'key_b' go together: all three or none"});
+
+    if (problems.size() != before)
+        return std::nullopt;
+    return columns;
+}
+
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+void ReadRow(const CsvRecord& csv, const Columns& columns, size_t columnCount, std::map<std::string, int>& seen,
+             std::vector<FileProblem>& problems, std::vector<IssuanceRow>& rows) {
+    const int line = csv.line;
+    if (csv.fields.size() != columnCount) {
+        problems.push_back(
+            {line, std::to_string(csv.fields.size()) + " fields where the header has " + std::to_string(columnCount)});
+        return;
+    }
+    const size_t before = problems.size();
+    IssuanceRow row;
+    row.line = line;
+    row.record = std::string(Trimmed(csv.fields[columns.record]));
+    if (row.record.empty()) {
+        problems.push_back({line, "record: empty"});
+    } else if (const auto [it, inserted] = seen.emplace(row.record, line); !inserted) {
+        problems.push_back({line, "record: " + Quoted(row.record) + " already on line " + std::to_string(it->second)});
+    }
+
+    if (columns.data) {
+        const std::string& text = csv.fields[*columns.data];
+        if (const auto bytes = ParseHexBytes(text, 48))
+            row.data = ToArray<48>(*bytes);
+        else
+            problems.push_back({line, "data: " + Quoted(text) + " is not 48 bytes of hexadecimal digits"});
+    } else {
+        for (size_t block = 0; block < 3; ++block) {
+            const std::string& text = csv.fields[columns.blocks[block]];
+            const std::string name = "block" + std::to_string(block);
+            if (const auto bytes = ParseHexBytes(text, 16))
+                std::copy(bytes->begin(), bytes->end(), row.data.begin() + static_cast<long>(block * 16));
+            else
+                problems.push_back({line, name + ": " + Quoted(text) + " is not 16 bytes of hexadecimal digits"});
+        }
+    }
+
+    if (columns.trailer) {
+        const auto& [keyAColumn, accessColumn, keyBColumn] = *columns.trailer;
+        const std::string& keyA = csv.fields[keyAColumn];
+        const std::string& access = csv.fields[accessColumn];
+        const std::string& keyB = csv.fields[keyBColumn];
+        const int filled = !Trimmed(keyA).empty() + !Trimmed(access).empty() + !Trimmed(keyB).empty();
+        if (filled == 3) {
+            TrailerValues trailer;
+            if (const auto bytes = ParseHexBytes(keyA, 6); bytes && Trimmed(keyA).size() == 12)
+                trailer.keyA = ToArray<6>(*bytes);
+            else
+                problems.push_back({line, "key_a: " + Quoted(keyA) + " is not a key of 12 hexadecimal digits"});
+            if (const auto bytes = ParseHexBytes(access, 4); bytes && Trimmed(access).size() == 8) {
+                trailer.access = ToArray<4>(*bytes);
+                if (!AccessBytesValid(trailer.access))
+                    problems.push_back(
+                        {line, "access: " + Quoted(access) + " is malformed: its inverted copies do not match"});
+                else if (!AccessBytesKeepTrailerWritable(trailer.access))
+                    problems.push_back(
+                        {line, "access: " + Quoted(access) + " would leave the sector trailer unwritable by any key"});
+            } else {
+                problems.push_back({line, "access: " + Quoted(access) + " is not 8 hexadecimal digits"});
+            }
+            if (const auto bytes = ParseHexBytes(keyB, 6); bytes && Trimmed(keyB).size() == 12)
+                trailer.keyB = ToArray<6>(*bytes);
+            else
+                problems.push_back({line, "key_b: " + Quoted(keyB) + " is not a key of 12 hexadecimal digits"});
+            row.trailer = trailer;
+        } else if (filled != 0) {
+            problems.push_back({line, "key_a, access and key_b: fill all three or leave all three empty"});
+        }
+    }
+    if (problems.size() == before)
+        rows.push_back(std::move(row));
+}
+} // namespace
+
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t count) {
+    text = Trimmed(text);
+    const bool spaced = text.size() == count * 3 - 1;
+    if (text.size() != count * 2 && !spaced)
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(count);
+    const size_t stride = spaced ? 3 : 2;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = i * stride;
+        const int high = HexDigit(text[at]), low = HexDigit(text[at + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        if (spaced && i + 1 < count && text[at + 2] != ' ')
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+    }
+    return bytes;
+}
+
+bool AccessBytesKeepTrailerWritable(const AccessBytes& access) {
+    const auto conditions = DecodeAccessBits(access);
+    if (!conditions)
+        return false;
+    const uint8_t trailer = (*conditions)[3];
+    const TrailerRights rights = TrailerRightsFor(trailer);
+    // Key B grants nothing while the trailer lets it be read.
+    const bool keyBCounts = !KeyBIsReadable(trailer);
+    for (const KeyRight& right : {rights.writeKeyA, rights.writeAccess, rights.writeKeyB}) {
+        if (right.keyA || (right.keyB && keyBCounts))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> IssuanceFile::Records() const {
+    std::vector<std::string> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows)
+        records.push_back(row.record);
+    return records;
+}
+
+IssuanceFile ParseIssuanceFile(std::string_view text) {
+    IssuanceFile file;
+    const CsvParse csv = ParseCsv(text);
+    if (!csv.error.empty()) {
+        file.problems.push_back({csv.errorLine, csv.error});
+        return file;
+    }
+    if (csv.records.empty()) {
+        file.problems.push_back({0, "the file is empty: a header row and one row per card are needed"});
+        return file;
+    }
+    const auto columns = ReadHeader(csv.records.front(), file.problems);
+    if (!columns)
+        return file;
+    if (csv.records.size() == 1)
+        file.problems.push_back({0, "the file has a header row but no rows"});
+
+    std::map<std::string, int> seen;
+    for (size_t i = 1; i < csv.records.size(); ++i)
+        ReadRow(csv.records[i], *columns, csv.records.front().fields.size(), seen, file.problems, file.rows);
+    if (!file.problems.empty())
+        file.rows.clear();
+    return file;
+}
+
+IssuanceFile LoadIssuanceFile(const std::string& path) {
+    std::error_code error;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in && std::filesystem::is_regular_file(path, error))
+        text << in.rdbuf();
+    if (!in || in.bad() || !std::filesystem::is_regular_file(path, error)) {
+        IssuanceFile file;
+        file.problems.push_back({0, "cannot read " + path});
+        return file;
+    }
+    return ParseIssuanceFile(text.str());
+}
+
+std::string ProblemText(const FileProblem& problem) {
+    if (problem.line == 0)
+        return problem.message;
+    return "line " + std::to_string(problem.line) + ": " + problem.message;
+}
+
+} // namespace cardrw::issuance

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "issuance/card_values.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cardrw::issuance {
+
+// One card's worth of an issuance file.
+struct IssuanceRow {
+    int line = 0;       // where the row starts in the file
+    std::string record; // the issuer's id for the card, unique in the file
+    SectorData data{};
+    std::optional<TrailerValues> trailer; // keys and access bytes to write after the data
+};
+
+struct FileProblem {
+    int line = 0; // 0 when the problem is the file itself
+    std::string message;
+};
+
+// A whole file is taken or refused: `rows` is filled only when `problems` is empty.
+struct IssuanceFile {
+    std::vector<IssuanceRow> rows;
+    std::vector<FileProblem> problems;
+    bool Accepted() const { return problems.empty(); }
+    std::vector<std::string> Records() const;
+};
+
+// Header row with a `record` column and either `data` (48 bytes) or `block0`, `block1`, `block2`
+// (16 bytes each), hexadecimal with or without one blank between bytes; optional `key_a`,
+// `access`, `key_b` (12, 8 and 12 hexadecimal digits, all three columns or none, and in each row
+// all three filled or all three empty). Every problem of the file is listed.
+IssuanceFile ParseIssuanceFile(std::string_view text);
+
+// The same for a file on disk; a file that cannot be read is one problem.
+IssuanceFile LoadIssuanceFile(const std::string& path);
+
+// "line 4: data: ..." or the message alone for line 0.
+std::string ProblemText(const FileProblem& problem);
+
+// Exactly `count` bytes as hexadecimal digits, either run together or with one blank between
+// bytes; blanks at both ends are ignored. Nothing for anything else.
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t count);
+
+// False when the access bytes' inverted copies disagree or no key could ever write the trailer again.
+bool AccessBytesKeepTrailerWritable(const AccessBytes& access);
+
+} // namespace cardrw::issuance

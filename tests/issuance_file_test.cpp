@@ -1,0 +1,157 @@
+#include "issuance/issuance_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace cardrw::issuance;
+
+namespace {
+const std::string kData48 = std::string(96, 'A');
+const std::string kData48Spaced = [] {
+    std::string s;
+    for (int i = 0; i < 48; ++i)
+        s += i ? " 0F" : "0F";
+    return s;
+}();
+const std::string kBlock = std::string(32, '1');
+
+std::string Problems(const IssuanceFile& file) {
+    std::string text;
+    for (const auto& p : file.problems)
+        text += ProblemText(p) + "\n";
+    return text;
+}
+} // namespace
+
+TEST(IssuanceFile, AcceptsDataColumnWithAndWithoutBlanksAndQuotedFields) {
+    const IssuanceFile file = ParseIssuanceFile("record,data\r\n"
+                                                "E-001," +
+                                                kData48 +
+                                                "\r\n"
+                                                "\"Smith, J\"," +
+                                                kData48Spaced + "\r\n");
+    ASSERT_TRUE(file.Accepted()) << Problems(file);
+    ASSERT_EQ(file.rows.size(), 2u);
+    EXPECT_EQ(file.rows[0].record, "E-001");
+    EXPECT_EQ(file.rows[0].data[0], 0xAA);
+    EXPECT_EQ(file.rows[1].record, "Smith, J");
+    EXPECT_EQ(file.rows[1].data[47], 0x0F);
+    EXPECT_EQ(file.rows[1].line, 3);
+    EXPECT_FALSE(file.rows[0].trailer);
+}
+
+TEST(IssuanceFile, AcceptsBlockColumnsAndTrailerColumns) {
+    const IssuanceFile file =
+        ParseIssuanceFile("key_b,block2,record,block0,block1,access,key_a\n"
+                          "B0B1B2B3B4B5,22222222222222222222222222222222,7,00000000000000000000000000000000," +
+                          kBlock +
+                          ",FF078069,A0A1A2A3A4A5\n8,"
+                          "22222222222222222222222222222222,9,00000000000000000000000000000000," +
+                          kBlock + ",,\n");
+    // Row 3 fills only some trailer fields: refused, so the first row alone is checked after fixing.
+    EXPECT_FALSE(file.Accepted());
+    EXPECT_NE(Problems(file).find("line 3: key_a, access and key_b: fill all three or leave all three empty"),
+              std::string::npos)
+        << Problems(file);
+
+    const IssuanceFile good =
+        ParseIssuanceFile("key_b,block2,record,block0,block1,access,key_a\n"
+                          "B0B1B2B3B4B5,22222222222222222222222222222222,7,00000000000000000000000000000000," +
+                          kBlock +
+                          ",FF078069,A0A1A2A3A4A5\n,"
+                          "22222222222222222222222222222222,9,00000000000000000000000000000000," +
+                          kBlock + ",,\n");
+    ASSERT_TRUE(good.Accepted()) << Problems(good);
+    ASSERT_TRUE(good.rows[0].trailer);
+    EXPECT_EQ(good.rows[0].trailer->keyA[5], 0xA5);
+    EXPECT_EQ(good.rows[0].trailer->keyB[0], 0xB0);
+    EXPECT_EQ(good.rows[0].data[16], 0x11);
+    EXPECT_EQ(good.rows[0].data[32], 0x22);
+    EXPECT_FALSE(good.rows[1].trailer);
+}
+
+// Every problem of a file is listed with its line, and no row is taken.
+TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"bad hex",
+         "record,data\nA," + std::string(95, 'A') + "G\n",
+         {"line 2: data: '" + std::string(95, 'A') + "G' is not 48 bytes of hexadecimal digits"}},
+        {"short data", "record,data\nA,00 11\n", {"line 2: data: '00 11' is not 48 bytes of hexadecimal digits"}},
+        {"two blanks", "record,data\nA,00  11" + std::string(138, ' ') + "\n", {"line 2: data:"}},
+        {"digit in a separator", "record,data\nA," + std::string(95, '0') + "\n", {"line 2: data:"}},
+        {"duplicate record",
+         "record,data\nA," + kData48 + "\nB," + kData48 + "\nA," + kData48 + "\n",
+         {"line 4: record: 'A' already on line 2"}},
+        {"empty record", "record,data\n ," + kData48 + "\n", {"line 2: record: empty"}},
+        {"missing record column", "id,data\nA," + kData48 + "\n", {"line 1: missing column 'record'"}},
+        {"missing data columns",
+         "record,block0,block1\nA," + kBlock + "," + kBlock + "\n",
+         {"line 1: missing column 'block0', 'block1' or 'block2'"}},
+        {"no data at all", "record\nA\n", {"line 1: missing column 'data' (or columns"}},
+        {"trailer columns incomplete",
+         "record,data,key_a\nA," + kData48 + ",A0A1A2A3A4A5\n",
+         {"line 1: columns 'key_a', 'access' and 'key_b' go together"}},
+        {"short key",
+         "record,data,key_a,access,key_b\nA," + kData48 + ",A0A1A2A3A4A,FF078069,B0B1B2B3B4B5\n",
+         {"line 2: key_a: 'A0A1A2A3A4A' is not a key of 12 hexadecimal digits"}},
+        {"spaced key",
+         "record,data,key_a,access,key_b\nA," + kData48 + ",A0A1A2A3A4A5,FF078069,B0 B1 B2 B3 B4 B5\n",
+         {"line 2: key_b: 'B0 B1 B2 B3 B4 B5' is not a key of 12 hexadecimal digits"}},
+        {"short access",
+         "record,data,key_a,access,key_b\nA," + kData48 + ",A0A1A2A3A4A5,FF0780,B0B1B2B3B4B5\n",
+         {"line 2: access: 'FF0780' is not 8 hexadecimal digits"}},
+        {"copies disagree",
+         "record,data,key_a,access,key_b\nA," + kData48 + ",A0A1A2A3A4A5,FF078169,B0B1B2B3B4B5\n",
+         {"line 2: access: 'FF078169' is malformed: its inverted copies do not match"}},
+        // Trailer condition 111: no key may write keys or access bytes again.
+        {"trailer locked",
+         "record,data,key_a,access,key_b\nA," + kData48 + ",A0A1A2A3A4A5,77878869,B0B1B2B3B4B5\n",
+         {"line 2: access: '77878869' would leave the sector trailer unwritable by any key"}},
+        {"field count", "record,data\nA," + kData48 + ",extra\n", {"line 2: 3 fields where the header has 2"}},
+        {"unclosed quote", "record,data\n\"A," + kData48 + "\n", {"line 2: a quoted field is not closed"}},
+        {"header only", "record,data\n", {"the file has a header row but no rows"}},
+        {"empty", "", {"the file is empty"}},
+        {"several at once",
+         "record,data\nA,00\nA,zz\nB," + kData48 + "\n",
+         {"line 2: data: '00'", "line 3: record: 'A' already on line 2", "line 3: data: 'zz'"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IssuanceFile file = ParseIssuanceFile(c.text);
+        EXPECT_FALSE(file.Accepted());
+        EXPECT_TRUE(file.rows.empty());
+        const std::string problems = Problems(file);
+        for (const std::string& expected : c.expected)
+            EXPECT_NE(problems.find(expected), std::string::npos) << "want: " << expected << "\ngot:\n" << problems;
+    }
+}
+
+TEST(IssuanceFile, TrailerWritabilityFollowsTheAccessConditions) {
+    struct Case {
+        AccessBytes access;
+        bool writable;
+    };
+    const Case cases[] = {
+        {{0xFF, 0x07, 0x80, 0x69}, true},  // transport configuration: key A writes everything
+        {{0x7F, 0x07, 0x88, 0x69}, true},  // trailer 011: key B writes keys and access bytes
+        {{0x77, 0x87, 0x88, 0x69}, false}, // trailer 111: nothing is ever written again
+        {{0x7F, 0x0F, 0x08, 0x69}, false}, // trailer 010: keys readable, nothing writable
+        {{0xFF, 0x07, 0x81, 0x69}, false}, // copies disagree
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(HexText(c.access.data(), 4));
+        EXPECT_EQ(AccessBytesKeepTrailerWritable(c.access), c.writable);
+    }
+}
+
+TEST(IssuanceFile, AFileThatCannotBeReadIsOneProblem) {
+    const IssuanceFile file = LoadIssuanceFile("/nonexistent/rows.csv");
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(ProblemText(file.problems[0]), "cannot read /nonexistent/rows.csv");
+}
