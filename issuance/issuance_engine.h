@@ -1,0 +1,68 @@
+#pragma once
+
+#include "issuance/card_station.h"
+#include "issuance/issuance_file.h"
+#include "issuance/journal.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace cardrw::issuance {
+
+struct IssuanceSettings {
+    std::string job;
+    int sector = 1;
+    KeyType keyType = KeyType::A;
+    Key key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::string port;   // kept in the journal with each attempt
+    bool again = false; // a card already issued in the job gets the next row all the same
+};
+
+// The one line the operator sees for a card.
+struct CardReport {
+    std::string record; // empty when the card got no row
+    Uid uid{};
+    std::optional<AttemptResult> result; // nothing when nothing was journalled
+    std::string detail;                  // why, for anything but a plain success
+    std::string issuedAt;                // for a card issued before: when
+};
+
+// Issues the rows of a validated file, one card at a time, journalling every attempt before the
+// card is touched and its outcome before the next card is taken.
+class IssuanceEngine {
+public:
+    enum class Step {
+        CardDone,  // a card was handled and has left the field
+        AllIssued, // every row of the file is issued in the job
+        Stopped,   // the station asked to stop
+    };
+
+    IssuanceEngine(Journal& journal, CardStation& station, const IssuanceFile& file, IssuanceSettings settings,
+                   std::function<void(const CardReport&)> report);
+
+    // Waits for a card, handles it, reports it, and waits until it has left.
+    Step IssueNextCard();
+    // IssueNextCard until every row is issued or the station stops.
+    Step Run();
+
+    // Rows of the file not yet issued in the job (those waiting for their own card included).
+    size_t RowsLeft();
+
+private:
+    CardReport HandleCard(const Uid& uid);
+    CardReport CheckUnknown(const Uid& uid, const IssuanceRow& row);
+    CardReport Issue(const Uid& uid, const IssuanceRow& row, bool dataAlreadyOnCard);
+    bool WaitUntilGone(const Uid& uid);
+    const IssuanceRow* RowOf(const std::string& record) const;
+    Key ReadKeyAfterTrailer(const TrailerValues& trailer) const;
+
+    Journal& journal_;
+    CardStation& station_;
+    const IssuanceFile& file_;
+    IssuanceSettings settings_;
+    std::vector<std::string> records_;
+    std::function<void(const CardReport&)> report_;
+};
+
+} // namespace cardrw::issuance

@@ -1,0 +1,290 @@
+#include "issuance/journal.h"
+
+#include "issuance/journal_schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <unordered_map>
+
+namespace cardrw::issuance {
+
+namespace {
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+// Qt leaves the connection registered until it is removed by name, after its last user is gone.
+void RemoveConnection(const QString& name) {
+    { QSqlDatabase::database(name, false).close(); }
+    QSqlDatabase::removeDatabase(name);
+}
+
+std::unique_ptr<QLockFile> LockForIssuing(const QString& path) {
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    // A lock left by a process that is gone (kill -9, power loss) is taken over; one held by a
+    // running process is not, however old.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host, app;
+        lock->getLockInfo(&pid, &host, &app);
+        throw JournalError("journal " + S(path) + " is in use by another issuing process (pid " + std::to_string(pid) +
+                           (host.isEmpty() ? "" : " on " + S(host)) + "); only one may issue on a journal at a time");
+    }
+    throw JournalError("cannot create the lock file " + S(path) +
+                       ".lock next to the journal: is its directory writable?");
+}
+} // namespace
+
+std::string UtcNow() {
+    return S(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+}
+
+std::string Journal::DefaultPath() {
+    // Qt follows XDG on Linux: $XDG_DATA_HOME when set and absolute, else ~/.local/share.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return S(base + QStringLiteral("/cardrw/journal.sqlite"));
+}
+
+Journal::Journal(const std::string& path, Access access)
+    : path_(path), connection_(QStringLiteral("cardrw-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    const QString file = Q(path);
+    const QFileInfo info(file);
+    if (file.isEmpty())
+        throw JournalError("the journal path is empty");
+    if (info.isDir())
+        throw JournalError("journal " + path + " is a directory, not a file");
+    const QString directory = info.absolutePath();
+    if (access == Access::Read) {
+        if (!info.exists())
+            throw JournalError("no journal at " + path);
+    } else {
+        if (!QDir().mkpath(directory))
+            throw JournalError("cannot create the journal's directory " + S(directory));
+        if (info.exists() && !info.isWritable())
+            throw JournalError("journal " + path + " is read-only: issuing needs to write to it");
+        if (!QFileInfo(directory).isWritable())
+            throw JournalError("the journal's directory " + S(directory) +
+                               " is read-only: the journal keeps its write-ahead log there");
+        lock_ = LockForIssuing(file);
+    }
+
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        throw JournalError("Qt's SQLite driver is missing (Debian package libqt6sql6-sqlite)");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(file);
+        // A reader waits for a writer's commit instead of failing at once.
+        db.setConnectOptions(access == Access::Read ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
+                                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    try {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        if (!db.open())
+            throw JournalError("cannot open journal " + path + ": " + S(db.lastError().text()));
+
+        // Reading the header first: a file that is not a database is refused before anything is written.
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            throw JournalError("journal " + path + " is not an SQLite database (" + S(query.lastError().text()) + ")");
+        const int version = query.value(0).toInt();
+        query.finish();
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            throw JournalError("journal " + path + " is not an SQLite database (" + S(query.lastError().text()) + ")");
+        const bool empty = query.value(0).toInt() == 0;
+        query.finish();
+        if (version > CurrentJournalVersion())
+            throw JournalError("journal " + path + " has version " + std::to_string(version) +
+                               ", newer than this program's " + std::to_string(CurrentJournalVersion()) +
+                               ": use a newer cardrw-cli");
+        if (version == 0 && !empty)
+            throw JournalError("journal " + path +
+                               " is an SQLite database but not a cardrw journal; it is left as it is");
+
+        if (access == Access::Read) {
+            if (version < CurrentJournalVersion() && !empty)
+                throw JournalError("journal " + path + " has the older version " + std::to_string(version) +
+                                   "; an issue run brings it up to date");
+            if (empty)
+                throw JournalError("journal " + path + " is empty");
+            return;
+        }
+        if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next() ||
+            query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+            throw JournalError("journal " + path + " cannot be put in WAL mode: " + S(query.lastError().text()));
+        query.finish();
+        // Every commit reaches the disk before the next card is taken, even on a power cut.
+        Exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        MigrateJournal(db, version, JournalMigrations());
+    } catch (...) {
+        RemoveConnection(connection_);
+        throw;
+    }
+}
+
+Journal::~Journal() {
+    RemoveConnection(connection_);
+}
+
+void Journal::Exec(const QString& sql, const QVariantList& values) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+}
+
+int64_t Journal::BeginAttempt(const AttemptStart& start) {
+    return RecordAttempt(start, AttemptResult::Unknown);
+}
+
+int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.prepare(QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, "
+                                 "data_sha256, keys_changed, port) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+    const std::string now = UtcNow();
+    query.addBindValue(Q(start.job));
+    query.addBindValue(Q(start.record));
+    query.addBindValue(Q(UidText(start.uid)));
+    query.addBindValue(start.sector);
+    query.addBindValue(Q(now));
+    query.addBindValue(result == AttemptResult::Unknown ? QVariant() : QVariant(Q(now)));
+    query.addBindValue(Q(std::string(ResultName(result))));
+    query.addBindValue(start.dataSha256.empty() ? QVariant() : QVariant(Q(start.dataSha256)));
+    query.addBindValue(Q(start.port));
+    // Outside a transaction every statement is its own commit: the row is on disk when this returns.
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": cannot record an attempt: " + S(query.lastError().text()));
+    return query.lastInsertId().toLongLong();
+}
+
+void Journal::FinishAttempt(int64_t id, AttemptResult result, bool keysChanged, std::optional<Uid> replyUid) {
+    Exec(QStringLiteral("UPDATE attempt SET finished = ?, result = ?, keys_changed = ?, reply_uid = ? WHERE id = ?"),
+         {Q(UtcNow()), Q(std::string(ResultName(result))), keysChanged ? 1 : 0,
+          replyUid ? QVariant(Q(UidText(*replyUid))) : QVariant(), QVariant::fromValue<qlonglong>(id)});
+}
+
+std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList& values) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT id, job, record, uid, reply_uid, sector, started, finished, result, "
+                                 "data_sha256, keys_changed, port FROM attempt ") +
+                  where);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+    std::vector<AttemptRow> rows;
+    while (query.next()) {
+        AttemptRow row;
+        row.id = query.value(0).toLongLong();
+        row.job = S(query.value(1).toString());
+        row.record = S(query.value(2).toString());
+        row.uid = S(query.value(3).toString());
+        row.replyUid = S(query.value(4).toString());
+        row.sector = query.value(5).toInt();
+        row.started = S(query.value(6).toString());
+        row.finished = S(query.value(7).toString());
+        row.result = ResultFromName(S(query.value(8).toString())).value_or(AttemptResult::Unknown);
+        row.dataSha256 = S(query.value(9).toString());
+        row.keysChanged = query.value(10).toInt() != 0;
+        row.port = S(query.value(11).toString());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, const std::vector<std::string>& records) {
+    // One query for the whole job: what each record's attempts came to.
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT record, max(result = 'issued'), (SELECT result FROM attempt b WHERE b.job = a.job AND "
+                       "b.record = a.record ORDER BY id DESC LIMIT 1) FROM attempt a WHERE job = ? GROUP BY record"));
+    query.addBindValue(Q(job));
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+    std::unordered_map<std::string, bool> taken;
+    while (query.next()) {
+        const bool issued = query.value(1).toInt() != 0;
+        const bool waiting = query.value(2).toString() == QStringLiteral("unknown");
+        taken[S(query.value(0).toString())] = issued || waiting;
+    }
+    for (const std::string& record : records) {
+        if (!taken[record])
+            return record;
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> Journal::IssuedRecords(const std::string& job) {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT DISTINCT record FROM attempt WHERE job = ? AND result = 'issued'"));
+    query.addBindValue(Q(job));
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+    std::set<std::string> records;
+    while (query.next())
+        records.insert(S(query.value(0).toString()));
+    return records;
+}
+
+std::optional<AttemptRow> Journal::IssuedTo(const std::string& job, const Uid& uid) {
+    auto rows = Select(QStringLiteral("WHERE job = ? AND uid = ? AND result = 'issued' ORDER BY id DESC LIMIT 1"),
+                       {Q(job), Q(UidText(uid))});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+std::optional<AttemptRow> Journal::LastAttempt(const std::string& job, const std::string& record) {
+    auto rows = Select(QStringLiteral("WHERE job = ? AND record = ? ORDER BY id DESC LIMIT 1"), {Q(job), Q(record)});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+std::vector<AttemptRow> Journal::UnknownRows(const std::string& job, std::optional<Uid> uid) {
+    QString where = QStringLiteral(
+        "a WHERE job = ? AND result = 'unknown' AND id = (SELECT max(id) FROM attempt b WHERE b.job = a.job AND "
+        "b.record = a.record) AND NOT EXISTS (SELECT 1 FROM attempt c WHERE c.job = a.job AND c.record = a.record "
+        "AND c.result = 'issued')");
+    QVariantList values{Q(job)};
+    if (uid) {
+        where += QStringLiteral(" AND uid = ?");
+        values << Q(UidText(*uid));
+    }
+    return Select(where + QStringLiteral(" ORDER BY id"), values);
+}
+
+std::vector<AttemptRow> Journal::Attempts(const std::optional<std::string>& job) {
+    if (job)
+        return Select(QStringLiteral("WHERE job = ? ORDER BY id"), {Q(*job)});
+    return Select(QStringLiteral("ORDER BY id"), {});
+}
+
+std::string Journal::IntegrityCheck() {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    if (!query.exec(QStringLiteral("PRAGMA integrity_check")) || !query.next())
+        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+    return S(query.value(0).toString());
+}
+
+} // namespace cardrw::issuance

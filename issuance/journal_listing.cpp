@@ -1,0 +1,111 @@
+#include "issuance/journal_listing.h"
+
+#include "issuance/csv_records.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <map>
+
+namespace cardrw::issuance {
+
+namespace {
+std::string TimeOf(const AttemptRow& row) {
+    return row.finished.empty() ? row.started : row.finished;
+}
+
+std::string Padded(std::string text, size_t width) {
+    text.resize(std::max(text.size(), width), ' ');
+    return text;
+}
+} // namespace
+
+std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat format) {
+    std::string out;
+    switch (format) {
+    case ListingFormat::Json: {
+        QJsonArray array;
+        for (const AttemptRow& a : attempts) {
+            QJsonObject object{
+                {QStringLiteral("job"), QString::fromStdString(a.job)},
+                {QStringLiteral("record"), QString::fromStdString(a.record)},
+                {QStringLiteral("uid"), QString::fromStdString(a.uid)},
+                {QStringLiteral("sector"), a.sector},
+                {QStringLiteral("started"), QString::fromStdString(a.started)},
+                {QStringLiteral("finished"), a.finished.empty() ? QJsonValue() : QString::fromStdString(a.finished)},
+                {QStringLiteral("result"),
+                 QString::fromUtf8(ResultName(a.result).data(), static_cast<qsizetype>(ResultName(a.result).size()))},
+                {QStringLiteral("data_sha256"),
+                 a.dataSha256.empty() ? QJsonValue() : QString::fromStdString(a.dataSha256)},
+                {QStringLiteral("keys_changed"), a.keysChanged},
+                {QStringLiteral("port"), QString::fromStdString(a.port)},
+            };
+            if (!a.replyUid.empty())
+                object.insert(QStringLiteral("reply_uid"), QString::fromStdString(a.replyUid));
+            array.append(object);
+        }
+        return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+    }
+    case ListingFormat::Csv:
+        out = "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port\r\n";
+        for (const AttemptRow& a : attempts) {
+            out += CsvField(a.job) + "," + CsvField(a.record) + "," + a.uid + "," + a.replyUid + "," +
+                   std::to_string(a.sector) + "," + a.started + "," + a.finished + "," +
+                   std::string(ResultName(a.result)) + "," + a.dataSha256 + "," + (a.keysChanged ? "1" : "0") + "," +
+                   CsvField(a.port) + "\r\n";
+        }
+        return out;
+    case ListingFormat::Text:
+        size_t jobWidth = 3, recordWidth = 6;
+        for (const AttemptRow& a : attempts) {
+            jobWidth = std::max(jobWidth, a.job.size());
+            recordWidth = std::max(recordWidth, a.record.size());
+        }
+        out = Padded("job", jobWidth) + "  " + Padded("record", recordWidth) + "  uid       " + Padded("result", 22) +
+              "  time                      keys\n";
+        for (const AttemptRow& a : attempts) {
+            out += Padded(a.job, jobWidth) + "  " + Padded(a.record, recordWidth) + "  " + Padded(a.uid, 8) + "  " +
+                   Padded(std::string(ResultName(a.result)), 22) + "  " + Padded(TimeOf(a), 24) + "  " +
+                   (a.keysChanged ? "changed" : "-") + "\n";
+        }
+        return out;
+    }
+    return out;
+}
+
+std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
+    std::vector<std::string> order;
+    std::map<std::string, const AttemptRow*> chosen;
+    for (const AttemptRow& a : attempts) {
+        const auto [it, inserted] = chosen.emplace(a.record, &a);
+        if (inserted) {
+            order.push_back(a.record);
+            continue;
+        }
+        // A later attempt replaces the one kept, unless it would hide an issue behind a failure.
+        if (a.result == AttemptResult::Issued || it->second->result != AttemptResult::Issued)
+            it->second = &a;
+    }
+    std::string out = "record,uid,time,result\r\n";
+    for (const std::string& record : order) {
+        const AttemptRow& a = *chosen[record];
+        out += CsvField(a.record) + "," + a.uid + "," + TimeOf(a) + "," + std::string(ResultName(a.result)) + "\r\n";
+    }
+    return out;
+}
+
+void WriteNewFile(const std::string& path, const std::string& text) {
+    const QString name = QString::fromStdString(path);
+    if (QFileInfo::exists(name))
+        throw JournalError(path + " already exists; it is left as it is");
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
+        throw JournalError("cannot write " + path + ": " + file.errorString().toStdString());
+}
+
+} // namespace cardrw::issuance

@@ -1,0 +1,288 @@
+#include "issuance/data_digest.h"
+#include "issuance/issuance_engine.h"
+#include "issuance/journal_listing.h"
+#include "scripted_card_station.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace cardrw::issuance;
+using namespace cardrw::issuance::testing;
+
+namespace {
+const Key kFactoryKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+class IssuanceEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        journal_ = std::make_unique<Journal>(JournalPath(), Journal::Access::Issue);
+    }
+
+    std::string JournalPath() const { return dir_.filePath(QStringLiteral("journal.sqlite")).toStdString(); }
+
+    void UseFile(const std::string& csv) {
+        file_ = ParseIssuanceFile(csv);
+        ASSERT_TRUE(file_.Accepted());
+    }
+
+    IssuanceEngine::Step Run(bool again = false) {
+        IssuanceEngine engine(*journal_, station_, file_, {job_, 1, KeyType::A, kFactoryKey, "/dev/test", again},
+                              [this](const CardReport& r) { reports_.push_back(r); });
+        return engine.Run();
+    }
+
+    // Record -> number of issued attempts in the job.
+    std::map<std::string, int> IssuedCounts() {
+        std::map<std::string, int> counts;
+        for (const AttemptRow& a : journal_->Attempts(job_))
+            counts[a.record] += a.result == AttemptResult::Issued ? 1 : 0;
+        return counts;
+    }
+
+    const SectorData& DataOf(const std::string& record) const {
+        for (const auto& row : file_.rows) {
+            if (row.record == record)
+                return row.data;
+        }
+        throw std::logic_error("no such record");
+    }
+
+    QTemporaryDir dir_;
+    std::string job_ = "job";
+    std::unique_ptr<Journal> journal_;
+    IssuanceFile file_;
+    ScriptedStation station_;
+    std::vector<CardReport> reports_;
+};
+} // namespace
+
+TEST_F(IssuanceEngineTest, IssuesOneRowPerCardAndStopsWhenAllAreIssued) {
+    UseFile(RowsCsv(3));
+    station_.cards = FreshCards(4);
+    for (int card : {0, 1, 2, 3})
+        station_.Present(card);
+    EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+
+    ASSERT_EQ(reports_.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports_[i].result, AttemptResult::Issued);
+        EXPECT_EQ(station_.cards[i].data, file_.rows[i].data);
+        EXPECT_EQ(reports_[i].record, file_.rows[i].record);
+    }
+    EXPECT_EQ(station_.cards[3].writes, 0);
+    EXPECT_EQ(station_.beeps, 3);
+    EXPECT_EQ(station_.script.size(), 3u); // the fourth card was never polled
+    const auto attempts = journal_->Attempts(std::string("job"));
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[1].uid, "10000001");
+    EXPECT_EQ(attempts[1].dataSha256, DataSha256(file_.rows[1].data));
+    EXPECT_EQ(attempts[1].port, "/dev/test");
+    EXPECT_FALSE(attempts[1].keysChanged);
+    EXPECT_LE(attempts[1].started, attempts[1].finished);
+}
+
+TEST_F(IssuanceEngineTest, ACardAlreadyIssuedIsReportedNotRewritten) {
+    UseFile(RowsCsv(3));
+    station_.cards = FreshCards(3);
+    for (int card : {0, 1, 0, 2})
+        station_.Present(card);
+    EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+
+    ASSERT_EQ(reports_.size(), 4u);
+    EXPECT_EQ(reports_[2].result, AttemptResult::SkippedAlreadyIssued);
+    EXPECT_EQ(reports_[2].record, "R001");
+    EXPECT_FALSE(reports_[2].issuedAt.empty());
+    EXPECT_EQ(station_.cards[0].writes, 1);
+    EXPECT_EQ(station_.cards[0].data, DataOf("R001"));
+    EXPECT_EQ(station_.cards[2].data, DataOf("R003"));
+    EXPECT_EQ(station_.beeps, 3); // none for the repeat
+    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
+}
+
+TEST_F(IssuanceEngineTest, AgainReissuesACardAndJournalsBoth) {
+    UseFile(RowsCsv(2));
+    station_.cards = FreshCards(1);
+    station_.Present(0);
+    station_.Present(0);
+    EXPECT_EQ(Run(true), IssuanceEngine::Step::AllIssued);
+    EXPECT_EQ(station_.cards[0].data, DataOf("R002"));
+    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
+}
+
+// Failures never count as issued, get no beep, and leave their row for the next card.
+TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedStation&)> arrange;
+        AttemptResult result;
+        std::string replyUid;
+    };
+    const std::vector<Case> cases = {
+        {"swap between poll and write", [](ScriptedStation& s) { s.swapAtWrite = 2; }, AttemptResult::Swapped,
+         "10000002"},
+        {"verify failure", [](ScriptedStation& s) { s.weakNextWrite = true; }, AttemptResult::VerifyFailed, ""},
+        {"wrong key", [](ScriptedStation& s) { s.cards[0].trailer.keyA[0] = 0x00; }, AttemptResult::AuthFailed, ""},
+        {"no reply", [](ScriptedStation& s) { s.writeStatus = CardStatus::NoReply; }, AttemptResult::NoReply, ""},
+        {"card left", [](ScriptedStation& s) { s.writeStatus = CardStatus::NoCard; }, AttemptResult::NoCard, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job_ = c.name; // one job per case, in the same journal
+        reports_.clear();
+        UseFile(RowsCsv(2));
+        station_ = ScriptedStation();
+        station_.cards = FreshCards(3);
+        c.arrange(station_);
+        station_.Present(0);
+        station_.Present(1);
+        station_.Present(2);
+        Run();
+
+        ASSERT_EQ(reports_.size(), 3u);
+        EXPECT_EQ(reports_[0].result, c.result);
+        EXPECT_EQ(reports_[0].record, "R001");
+        EXPECT_FALSE(reports_[0].detail.empty());
+        EXPECT_EQ(reports_[1].record, "R001"); // the row went to the next card
+        EXPECT_EQ(reports_[1].result, AttemptResult::Issued);
+        EXPECT_EQ(station_.cards[1].data, DataOf("R001"));
+        EXPECT_EQ(reports_[2].record, "R002");
+        EXPECT_EQ(station_.beeps, 2);
+        const auto attempts = journal_->Attempts(job_);
+        EXPECT_EQ(attempts[0].result, c.result);
+        EXPECT_EQ(attempts[0].replyUid, c.replyUid);
+        EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
+    }
+}
+
+// A reply that does not say whether the card was written leaves the attempt "unknown": the row
+// waits for that card, which is read back when it comes again.
+TEST_F(IssuanceEngineTest, AnUnknownRowWaitsForItsCardAndIsCheckedFirst) {
+    UseFile(RowsCsv(2));
+    station_.cards = FreshCards(2);
+    station_.writeStatus = CardStatus::BadReply;
+    station_.Present(0);
+    station_.Present(1);
+    station_.Present(0);
+    EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+
+    ASSERT_EQ(reports_.size(), 3u);
+    EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
+    EXPECT_EQ(reports_[1].record, "R002"); // R001 is not given to another card
+    EXPECT_EQ(reports_[2].record, "R001");
+    EXPECT_EQ(reports_[2].result, AttemptResult::Issued);
+    EXPECT_EQ(station_.cards[0].data, DataOf("R001"));
+    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
+}
+
+TEST_F(IssuanceEngineTest, WritesKeysAfterTheVerifiedDataAndJournalsThatTheyChanged) {
+    UseFile(RowsCsv(1, true));
+    station_.cards = FreshCards(1);
+    station_.Present(0);
+    Run();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].result, AttemptResult::Issued);
+    EXPECT_EQ(station_.cards[0].trailer, *file_.rows[0].trailer);
+    EXPECT_TRUE(journal_->Attempts()[0].keysChanged);
+}
+
+// Stopped after the keys were changed: the check reads with the row's new key and issues without
+// writing again.
+TEST_F(IssuanceEngineTest, AnUnknownCardWithItsNewKeysIsIssuedWithoutASecondWrite) {
+    UseFile(RowsCsv(1, true));
+    station_.cards = FreshCards(1);
+    station_.cards[0].data = file_.rows[0].data;
+    station_.cards[0].trailer = *file_.rows[0].trailer;
+    journal_->BeginAttempt({"job", "R001", station_.cards[0].uid, 1, DataSha256(file_.rows[0].data), "/dev/test"});
+    station_.Present(0);
+    Run();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].result, AttemptResult::Issued);
+    EXPECT_EQ(station_.cards[0].writes, 0);
+    EXPECT_EQ(station_.beeps, 1);
+    EXPECT_TRUE(journal_->Attempts().back().keysChanged);
+}
+
+TEST_F(IssuanceEngineTest, TheExportMatchesWhatTheCardsHold) {
+    UseFile(RowsCsv(20));
+    station_.cards = FreshCards(21);
+    for (int card = 0; card < 21; ++card) {
+        station_.Present(card);
+        if (card == 5)
+            station_.Present(3); // a repeat
+    }
+    station_.swapAtWrite = 20; // the first write lands on another card
+    Run();
+    EXPECT_EQ(reports_[0].result, AttemptResult::Swapped);
+    const std::string exported = ExportCsv(journal_->Attempts(std::string("job")));
+    const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 21);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char(','));
+        ASSERT_EQ(fields.size(), 4);
+        EXPECT_EQ(fields[3], QStringLiteral("issued"));
+        const auto& card = *std::find_if(station_.cards.begin(), station_.cards.end(), [&](const ScriptedCard& c) {
+            return QString::fromStdString(UidText(c.uid)) == fields[1];
+        });
+        EXPECT_EQ(card.data, DataOf(fields[0].toStdString()));
+    }
+}
+
+// kill -9 after the write and before its outcome is committed: the journal is sound, the card is
+// "unknown", and a rerun neither skips its row nor issues it twice.
+TEST_F(IssuanceEngineTest, AProcessKilledAfterTheWriteLeavesTheCardUnknownAndARerunFinishesCleanly) {
+    journal_.reset();
+    const QString csv = dir_.filePath(QStringLiteral("rows.csv"));
+    const QString cards = dir_.filePath(QStringLiteral("cards.bin"));
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(RowsCsv(3)));
+    }
+    station_.cards = FreshCards(3);
+    station_.Save(cards.toStdString());
+
+    QProcess child;
+    child.start(QStringLiteral(ISSUANCE_CHILD_PATH),
+                {QStringLiteral("crash"), QString::fromStdString(JournalPath()), csv, cards, QStringLiteral("1"),
+                 QStringLiteral("0"), QStringLiteral("1")});
+    ASSERT_TRUE(child.waitForStarted(20000));
+    QByteArray out;
+    while (!out.contains("written") && child.waitForReadyRead(20000))
+        out += child.readAll();
+    ASSERT_TRUE(out.contains("written")) << out.toStdString();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    journal_ = std::make_unique<Journal>(JournalPath(), Journal::Access::Issue);
+    EXPECT_EQ(journal_->IntegrityCheck(), "ok");
+    const auto unknown = journal_->UnknownRows("crash-job");
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].record, "R002");
+    EXPECT_EQ(unknown[0].uid, "10000001");
+
+    station_.Load(cards.toStdString());
+    ASSERT_EQ(station_.cards[1].writes, 1);
+    file_ = LoadIssuanceFile(csv.toStdString());
+    station_.Present(2); // another card first: it must not take the interrupted row
+    station_.Present(1);
+    IssuanceEngine engine(*journal_, station_, file_, {"crash-job", 1, KeyType::A, kFactoryKey, "/dev/test", false},
+                          [this](const CardReport& r) { reports_.push_back(r); });
+    EXPECT_EQ(engine.Run(), IssuanceEngine::Step::AllIssued);
+
+    EXPECT_EQ(station_.cards[1].writes, 1); // checked, not written again
+    EXPECT_EQ(station_.cards[1].data, DataOf("R002"));
+    EXPECT_EQ(station_.cards[2].data, DataOf("R003"));
+    std::map<std::string, int> issued;
+    for (const AttemptRow& a : journal_->Attempts(std::string("crash-job")))
+        issued[a.record] += a.result == AttemptResult::Issued ? 1 : 0;
+    EXPECT_EQ(issued, (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
+    EXPECT_TRUE(journal_->UnknownRows("crash-job").empty());
+}

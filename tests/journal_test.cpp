@@ -1,0 +1,325 @@
+#include "issuance/journal.h"
+#include "issuance/journal_listing.h"
+#include "issuance/journal_schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace cardrw::issuance;
+
+namespace {
+std::string ReadAll(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return "";
+    return file.readAll().toStdString();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The message of the JournalError thrown by `open`, or "" when it opened.
+std::string OpenError(const std::function<void()>& open) {
+    try {
+        open();
+    } catch (const JournalError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// Runs `open` in a child process without root's rights (a root process may write any file) and
+// returns its error message.
+std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
+    if (geteuid() != 0)
+        return OpenError(open);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        const std::string message = OpenError(open);
+        (void)!write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return message;
+}
+
+AttemptStart Start(const std::string& record, uint8_t card) {
+    return {"job", record, {0x10, 0, 0, card}, 1, "abc", "/dev/test"};
+}
+
+class JournalTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir_;
+    QString Path(const char* name = "journal.sqlite") const { return dir_.filePath(QString::fromLatin1(name)); }
+    std::string PathS(const char* name = "journal.sqlite") const { return Path(name).toStdString(); }
+};
+} // namespace
+
+TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
+    {
+        Journal journal(PathS("sub/dir/journal.sqlite"), Journal::Access::Issue);
+        EXPECT_EQ(journal.IntegrityCheck(), "ok");
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    db.setDatabaseName(Path("sub/dir/journal.sqlite"));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), CurrentJournalVersion());
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+TEST_F(JournalTest, DefaultPathFollowsXdg) {
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME"), savedHome = qgetenv("HOME");
+    qputenv("XDG_DATA_HOME", Path("xdg").toUtf8());
+    EXPECT_EQ(Journal::DefaultPath(), PathS("xdg") + "/cardrw/journal.sqlite");
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", Path("home").toUtf8());
+    EXPECT_EQ(Journal::DefaultPath(), PathS("home") + "/.local/share/cardrw/journal.sqlite");
+    qputenv("HOME", savedHome);
+    if (savedXdg.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedXdg);
+}
+
+// Files a user pointed us at are refused with a clear message and left byte for byte as they were.
+TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
+    WriteAll(Path("notes.txt"), QByteArray("record,uid\nthese are my notes, not a database at all\n").repeated(20));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(Path("other.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("CREATE TABLE customers (name TEXT)"));
+        QSqlQuery(db).exec(QStringLiteral("INSERT INTO customers VALUES ('x')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    { Journal newer(PathS("newer.sqlite"), Journal::Access::Issue); }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
+        db.setDatabaseName(Path("newer.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA user_version = 99"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("newer"));
+    WriteAll(Path("blocker"), "a file where a directory should be");
+
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"text file", "notes.txt", "is not an SQLite database"},
+        {"someone else's database", "other.sqlite", "is an SQLite database but not a cardrw journal"},
+        {"newer journal", "newer.sqlite", "has version 99, newer than this program's 1: use a newer cardrw-cli"},
+        {"directory cannot be created", "blocker/cardrw/journal.sqlite", "cannot create the journal's directory"},
+        {"a directory", "", "is a directory, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathS(c.file);
+        const std::string before = ReadAll(QString::fromStdString(path));
+        for (const auto access : {Journal::Access::Issue, Journal::Access::Read}) {
+            if (access == Journal::Access::Read && std::string(c.name) == "directory cannot be created")
+                continue;
+            const std::string error = OpenError([&] { Journal journal(path, access); });
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        }
+        EXPECT_EQ(ReadAll(QString::fromStdString(path)), before);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path) + ".lock"));
+    }
+}
+
+TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuing) {
+    { Journal journal(PathS(), Journal::Access::Issue); }
+    ASSERT_TRUE(QDir().mkpath(Path("ro")));
+    QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
+    ASSERT_TRUE(QFile::copy(Path(), Path("ro/journal.sqlite")));
+    QFile::setPermissions(Path("ro/journal.sqlite"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(Path("ro"), QFile::Permissions(0x7777)); // anyone may create the lock next to it
+    const std::string before = ReadAll(Path("ro/journal.sqlite"));
+    const std::string path = PathS("ro/journal.sqlite");
+    const std::string error = OpenErrorAsUnprivileged([&] { Journal journal(path, Journal::Access::Issue); });
+    EXPECT_NE(error.find("is read-only: issuing needs to write to it"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(Path("ro/journal.sqlite")), before);
+}
+
+// Migration steps run in one transaction: a journal either reaches the new version with its rows,
+// or stays exactly as it was.
+TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
+    {
+        Journal journal(PathS(), Journal::Access::Issue);
+        journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), AttemptResult::Issued, true);
+    }
+    std::vector<MigrationStep> steps(JournalMigrations().begin(), JournalMigrations().end());
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("migrate"));
+    db.setDatabaseName(Path());
+    ASSERT_TRUE(db.open());
+    const auto version = [&] {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("PRAGMA user_version"));
+        query.next();
+        return query.value(0).toInt();
+    };
+
+    auto failing = steps;
+    failing.push_back({QStringLiteral("CREATE TABLE operator (name TEXT)"), QStringLiteral("THIS IS NOT SQL")});
+    EXPECT_THROW(MigrateJournal(db, 1, failing), JournalError);
+    EXPECT_EQ(version(), 1);
+    {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'operator'")));
+        query.next();
+        EXPECT_EQ(query.value(0).toInt(), 0);
+    }
+
+    auto working = steps;
+    working.push_back({QStringLiteral("ALTER TABLE attempt ADD COLUMN operator TEXT")});
+    MigrateJournal(db, 1, working);
+    EXPECT_EQ(version(), 2);
+    {
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT record, result, operator FROM attempt")));
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toString(), QStringLiteral("R1"));
+        EXPECT_EQ(query.value(1).toString(), QStringLiteral("issued"));
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("migrate"));
+}
+
+TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
+    Journal journal(PathS(), Journal::Access::Issue);
+    const std::vector<std::string> records{"R1", "R2", "R3", "R4"};
+    EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1");
+
+    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), AttemptResult::VerifyFailed, false);
+    EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1"); // a failed card keeps its row
+    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 2)), AttemptResult::Issued, false);
+    journal.BeginAttempt(Start("R2", 3)); // never finished
+    EXPECT_EQ(journal.NextRecordToIssue("job", records), "R3");
+    EXPECT_EQ(journal.NextRecordToIssue("other job", records), "R1");
+
+    const auto issued = journal.IssuedTo("job", {0x10, 0, 0, 2});
+    ASSERT_TRUE(issued);
+    EXPECT_EQ(issued->record, "R1");
+    EXPECT_FALSE(issued->finished.empty());
+    EXPECT_FALSE(journal.IssuedTo("job", {0x10, 0, 0, 1}));
+
+    const auto unknown = journal.UnknownRows("job");
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0].record, "R2");
+    EXPECT_EQ(unknown[0].uid, "10000003");
+    EXPECT_TRUE(unknown[0].finished.empty());
+    EXPECT_EQ(journal.UnknownRows("job", Uid{0x10, 0, 0, 3}).size(), 1u);
+    EXPECT_TRUE(journal.UnknownRows("job", Uid{0x10, 0, 0, 2}).empty());
+    EXPECT_EQ(journal.IssuedRecords("job"), (std::set<std::string>{"R1"}));
+}
+
+TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
+    Journal journal(PathS(), Journal::Access::Issue);
+    journal.FinishAttempt(journal.BeginAttempt(Start("R,1", 1)), AttemptResult::Issued, true);
+    journal.RecordAttempt({"job", "R,1", {0x10, 0, 0, 1}, 1, "", "/dev/test"}, AttemptResult::SkippedAlreadyIssued);
+    journal.FinishAttempt(journal.BeginAttempt(Start("R2", 2)), AttemptResult::Swapped, false, Uid{0x10, 0, 0, 9});
+    journal.BeginAttempt(Start("R3", 3));
+    const auto attempts = journal.Attempts(std::string("job"));
+    ASSERT_EQ(attempts.size(), 4u);
+
+    const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(FormatAttempts(attempts, ListingFormat::Json)));
+    ASSERT_TRUE(json.isArray());
+    ASSERT_EQ(json.array().size(), 4);
+    const QJsonObject first = json.array()[0].toObject();
+    EXPECT_EQ(first[QStringLiteral("record")].toString(), QStringLiteral("R,1"));
+    EXPECT_EQ(first[QStringLiteral("keys_changed")].toBool(), true);
+    EXPECT_EQ(first[QStringLiteral("data_sha256")].toString(), QStringLiteral("abc"));
+    EXPECT_EQ(json.array()[2].toObject()[QStringLiteral("reply_uid")].toString(), QStringLiteral("10000009"));
+    EXPECT_TRUE(json.array()[3].toObject()[QStringLiteral("finished")].isNull());
+    EXPECT_EQ(json.array()[3].toObject()[QStringLiteral("result")].toString(), QStringLiteral("unknown"));
+
+    const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
+    EXPECT_EQ(csv.substr(0, csv.find('\r')),
+              "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port");
+    EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
+
+    // The record keeps its issue even though a skip came after it.
+    const std::string exported = ExportCsv(attempts);
+    const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("record,uid,time,result"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\"R,1\",10000001,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",issued")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",swapped")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",unknown")));
+
+    WriteNewFile(PathS("export.csv"), exported);
+    EXPECT_EQ(ReadAll(Path("export.csv")), exported);
+    WriteAll(Path("mine.csv"), "the issuer's own file");
+    EXPECT_NE(OpenError([&] { WriteNewFile(PathS("mine.csv"), exported); }).find("already exists"), std::string::npos);
+    EXPECT_EQ(ReadAll(Path("mine.csv")), "the issuer's own file");
+}
+
+// A second process is refused while one issues, and takes over once the first is gone, even by kill -9.
+TEST_F(JournalTest, TwoProcessesNeverIssueOnOneJournal) {
+    QProcess holder;
+    holder.start(QStringLiteral(ISSUANCE_CHILD_PATH), {QStringLiteral("hold"), Path()});
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("holding"));
+
+    const std::string error = OpenError([&] { Journal journal(PathS(), Journal::Access::Issue); });
+    EXPECT_NE(error.find("is in use by another issuing process (pid " + std::to_string(holder.processId())),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(OpenError([&] { Journal journal(PathS(), Journal::Access::Read); }), ""); // listing still works
+
+    QProcess second;
+    second.start(QStringLiteral(ISSUANCE_CHILD_PATH), {QStringLiteral("hold"), Path()});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAll().contains("in use by another issuing process"));
+
+    holder.kill(); // SIGKILL: the lock file stays behind
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    EXPECT_EQ(OpenError([&] { Journal journal(PathS(), Journal::Access::Issue); }), "");
+}

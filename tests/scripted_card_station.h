@@ -1,0 +1,142 @@
+#pragma once
+
+// A reader with cards in front of it, scripted poll by poll, for the issuance engine's tests.
+// It sits above the serial line: each call is one request with its typed outcome.
+
+#include "issuance/card_station.h"
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cardrw::issuance::testing {
+
+struct ScriptedCard {
+    Uid uid{};
+    SectorData data{};
+    TrailerValues trailer{
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0x07, 0x80, 0x69}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    int writes = 0;
+};
+
+inline constexpr int kNoCard = -1;
+
+class ScriptedStation : public CardStation {
+public:
+    std::vector<ScriptedCard> cards;
+    std::deque<int> script;                  // what each poll finds: a card's index or kNoCard; empty: stop
+    int swapAtWrite = kNoCard;               // this card takes the place of the polled one just before the next write
+    bool weakNextWrite = false;              // the next write stores one byte wrong
+    CardStatus writeStatus = CardStatus::Ok; // answered to the next write instead of writing
+    std::function<void()> afterWrite;        // runs once the card holds the data
+    int beeps = 0;
+
+    // The card comes, stays for one poll, and leaves (two polls find nothing).
+    void Present(int card) { script.insert(script.end(), {card, kNoCard, kNoCard}); }
+
+    PollOutcome Poll() override {
+        if (script.empty())
+            return {PollOutcome::Kind::Stopped, {}};
+        inField_ = script.front();
+        script.pop_front();
+        if (inField_ == kNoCard)
+            return {PollOutcome::Kind::Empty, {}};
+        return {PollOutcome::Kind::Card, cards[inField_].uid};
+    }
+
+    SectorRead ReadSector(int, KeyType keyType, const Key& key) override {
+        if (inField_ == kNoCard)
+            return {CardStatus::NoCard, {}, {}, false};
+        const ScriptedCard& card = cards[inField_];
+        if (!KeyFits(card, keyType, key))
+            return {CardStatus::AuthFailed, card.uid, {}, false};
+        return {CardStatus::Ok, card.uid, card.data, true};
+    }
+
+    CardReply WriteSector(int, KeyType keyType, const Key& key, const SectorData& data) override {
+        if (swapAtWrite != kNoCard) {
+            inField_ = swapAtWrite;
+            swapAtWrite = kNoCard;
+        }
+        if (writeStatus != CardStatus::Ok) {
+            const CardStatus status = std::exchange(writeStatus, CardStatus::Ok);
+            return {status, status == CardStatus::NoReply ? std::nullopt : std::optional<Uid>(cards[inField_].uid)};
+        }
+        ScriptedCard& card = cards[inField_];
+        if (!KeyFits(card, keyType, key))
+            return {CardStatus::AuthFailed, card.uid};
+        card.data = data;
+        if (std::exchange(weakNextWrite, false))
+            card.data[17] ^= 0x01;
+        ++card.writes;
+        if (afterWrite)
+            afterWrite();
+        return {CardStatus::Ok, card.uid};
+    }
+
+    CardReply ChangeTrailer(int, KeyType keyType, const Key& key, const TrailerValues& trailer) override {
+        ScriptedCard& card = cards[inField_];
+        if (!KeyFits(card, keyType, key))
+            return {CardStatus::AuthFailed, card.uid};
+        card.trailer = trailer;
+        return {CardStatus::Ok, card.uid};
+    }
+
+    void Beep() override { ++beeps; }
+
+    // The cards as they would stay in the world between two processes.
+    void Save(const std::string& path) const {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const ScriptedCard& card : cards) {
+            out.write(reinterpret_cast<const char*>(&card), sizeof card);
+        }
+    }
+    void Load(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        cards.clear();
+        ScriptedCard card;
+        while (in.read(reinterpret_cast<char*>(&card), sizeof card))
+            cards.push_back(card);
+    }
+
+private:
+    static bool KeyFits(const ScriptedCard& card, KeyType keyType, const Key& key) {
+        return key == (keyType == KeyType::A ? card.trailer.keyA : card.trailer.keyB);
+    }
+
+    int inField_ = kNoCard;
+};
+
+// Cards 0..count-1 with UIDs 10 00 00 00, 10 00 00 01, ... and all-zero data.
+inline std::vector<ScriptedCard> FreshCards(int count) {
+    std::vector<ScriptedCard> cards(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        cards[static_cast<size_t>(i)].uid = {0x10, 0x00, 0x00, static_cast<uint8_t>(i)};
+    return cards;
+}
+
+// An issuance file of `count` rows R001.., each row's 48 bytes all equal to its number.
+inline std::string RowsCsv(int count, bool withKeys = false) {
+    std::string text = withKeys ? "record,data,key_a,access,key_b\n" : "record,data\n";
+    for (int i = 1; i <= count; ++i) {
+        char record[16];
+        std::snprintf(record, sizeof record, "R%03d", i);
+        std::string data;
+        char byte[12];
+        std::snprintf(byte, sizeof byte, "%02X", i);
+        for (int b = 0; b < 48; ++b)
+            data += byte;
+        text += std::string(record) + "," + data;
+        if (withKeys)
+            text += ",A0A1A2A3A4A5,FF078069,B0B1B2B3B4B5";
+        text += "\n";
+    }
+    return text;
+}
+
+} // namespace cardrw::issuance::testing
