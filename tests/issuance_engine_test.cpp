@@ -1,3 +1,4 @@
+#include "issuance/card_report_text.h"
 #include "issuance/data_digest.h"
 #include "issuance/issuance_engine.h"
 #include "issuance/journal_listing.h"
@@ -99,6 +100,10 @@ TEST_F(IssuanceEngineTest, ACardAlreadyIssuedIsReportedNotRewritten) {
     EXPECT_EQ(reports_[2].result, AttemptResult::SkippedAlreadyIssued);
     EXPECT_EQ(reports_[2].record, "R001");
     EXPECT_FALSE(reports_[2].issuedAt.empty());
+    EXPECT_EQ(CardReportLine(reports_[2]), "R001 10000000 skipped-already-issued: already issued in this job; not "
+                                           "written again (issued " +
+                                               reports_[2].issuedAt + ")");
+    EXPECT_EQ(CardReportJson(reports_[1]), R"({"record":"R002","result":"issued","uid":"10000001"})");
     EXPECT_EQ(station_.cards[0].writes, 1);
     EXPECT_EQ(station_.cards[0].data, DataOf("R001"));
     EXPECT_EQ(station_.cards[2].data, DataOf("R003"));

@@ -91,6 +91,7 @@ TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     {
         Journal journal(PathS("sub/dir/journal.sqlite"), Journal::Access::Issue);
         EXPECT_EQ(journal.IntegrityCheck(), "ok");
+        journal.BeginAttempt(Start("R1", 1));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
     db.setDatabaseName(Path("sub/dir/journal.sqlite"));
@@ -105,6 +106,10 @@ TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+
+    // Listing needs no write access, and no other process issuing.
+    Journal reader(PathS("sub/dir/journal.sqlite"), Journal::Access::Read);
+    EXPECT_EQ(reader.Attempts().size(), 1u);
 }
 
 TEST_F(JournalTest, DefaultPathFollowsXdg) {

@@ -1,0 +1,37 @@
+#include "issuance/card_report_text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace cardrw::issuance {
+
+namespace {
+std::string ResultText(const CardReport& report) {
+    return report.result ? std::string(ResultName(*report.result)) : "not-journalled";
+}
+} // namespace
+
+std::string CardReportLine(const CardReport& report) {
+    std::string line =
+        (report.record.empty() ? "-" : report.record) + " " + UidText(report.uid) + " " + ResultText(report);
+    if (!report.detail.empty())
+        line += ": " + report.detail;
+    if (!report.issuedAt.empty())
+        line += " (issued " + report.issuedAt + ")";
+    return line;
+}
+
+std::string CardReportJson(const CardReport& report) {
+    QJsonObject object{
+        {QStringLiteral("record"), report.record.empty() ? QJsonValue() : QString::fromStdString(report.record)},
+        {QStringLiteral("uid"), QString::fromStdString(UidText(report.uid))},
+        {QStringLiteral("result"), QString::fromStdString(ResultText(report))},
+    };
+    if (!report.detail.empty())
+        object.insert(QStringLiteral("detail"), QString::fromStdString(report.detail));
+    if (!report.issuedAt.empty())
+        object.insert(QStringLiteral("issued_at"), QString::fromStdString(report.issuedAt));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace cardrw::issuance

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "issuance/issuance_engine.h"
+
+#include <string>
+
+namespace cardrw::issuance {
+
+// The operator's line for a card: "R001 1A2B3C4D issued", with the reason after a colon for
+// anything else, and when an already issued card was issued.
+std::string CardReportLine(const CardReport& report);
+
+// The same as one compact JSON object: {"record":..,"uid":..,"result":..,"detail":..,"issued_at":..}.
+std::string CardReportJson(const CardReport& report);
+
+} // namespace cardrw::issuance
