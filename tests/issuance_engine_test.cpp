@@ -89,6 +89,32 @@ TEST_F(IssuanceEngineTest, IssuesOneRowPerCardAndStopsWhenAllAreIssued) {
     EXPECT_LE(attempts[1].started, attempts[1].finished);
 }
 
+// Seen from another connection: the attempt is on disk as "unknown" when the card is written, and
+// its outcome is on disk before a card is taken.
+TEST_F(IssuanceEngineTest, CommitsTheAttemptBeforeTheWriteAndItsOutcomeBeforeTheNextCard) {
+    UseFile(RowsCsv(2));
+    station_.cards = FreshCards(2);
+    station_.Present(0);
+    station_.Present(1);
+    Journal reader(JournalPath(), Journal::Access::Read);
+    std::vector<std::string> seenAtWrite;
+    station_.afterWrite = [&] {
+        const auto attempts = reader.Attempts();
+        ASSERT_FALSE(attempts.empty());
+        seenAtWrite.push_back(attempts.back().uid + " " + std::string(ResultName(attempts.back().result)) +
+                              (attempts.back().finished.empty() ? " open" : " closed"));
+    };
+    int polledCards = 0;
+    station_.onCardPolled = [&](int) {
+        ++polledCards;
+        for (const AttemptRow& a : reader.Attempts())
+            EXPECT_FALSE(a.finished.empty()) << a.record;
+    };
+    EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+    EXPECT_EQ(seenAtWrite, (std::vector<std::string>{"10000000 unknown open", "10000001 unknown open"}));
+    EXPECT_GE(polledCards, 2);
+}
+
 TEST_F(IssuanceEngineTest, ACardAlreadyIssuedIsReportedNotRewritten) {
     UseFile(RowsCsv(3));
     station_.cards = FreshCards(3);

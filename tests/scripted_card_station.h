@@ -34,6 +34,7 @@ public:
     bool weakNextWrite = false;              // the next write stores one byte wrong
     CardStatus writeStatus = CardStatus::Ok; // answered to the next write instead of writing
     std::function<void()> afterWrite;        // runs once the card holds the data
+    std::function<void(int card)> onCardPolled; // runs when a poll finds a card
     int beeps = 0;
 
     // The card comes, stays for one poll, and leaves (two polls find nothing).
@@ -46,6 +47,8 @@ public:
         script.pop_front();
         if (inField_ == kNoCard)
             return {PollOutcome::Kind::Empty, {}};
+        if (onCardPolled)
+            onCardPolled(inField_);
         return {PollOutcome::Kind::Card, cards[inField_].uid};
     }
 
