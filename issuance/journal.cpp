@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 
 #include <unordered_map>
@@ -28,6 +29,13 @@ std::string S(const QString& text) {
 void RemoveConnection(const QString& name) {
     { QSqlDatabase::database(name, false).close(); }
     QSqlDatabase::removeDatabase(name);
+}
+
+JournalError UnreadableJournal(const std::string& path, const QSqlError& error) {
+    constexpr auto kSqliteNotADatabase = "26";
+    if (error.nativeErrorCode() == QLatin1String(kSqliteNotADatabase))
+        return JournalError("journal " + path + " is not an SQLite database; it is left as it is");
+    return JournalError("cannot read journal " + path + ": " + S(error.text()));
 }
 
 std::unique_ptr<QLockFile> LockForIssuing(const QString& path) {
@@ -88,10 +96,21 @@ Journal::Journal(const std::string& path, Access access)
         throw JournalError("Qt's SQLite driver is missing (Debian package libqt6sql6-sqlite)");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-        db.setDatabaseName(file);
         // A reader waits for a writer's commit instead of failing at once.
-        db.setConnectOptions(access == Access::Read ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
-                                                    : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+        db.setDatabaseName(file);
+        if (access == Access::Read) {
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+            // SQLite reads a WAL file only where it may create the shared-memory index beside it.
+            // A journal this user cannot write, with no log pending, is read as it lies on disk.
+            const bool mayWrite = info.isWritable() && QFileInfo(directory).isWritable();
+            if (!mayWrite && !QFileInfo::exists(file + QStringLiteral("-wal"))) {
+                options += QStringLiteral(";QSQLITE_OPEN_URI");
+                db.setDatabaseName(QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                                   QStringLiteral("?immutable=1"));
+            }
+        }
+        db.setConnectOptions(options);
     }
     try {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
@@ -101,11 +120,11 @@ Journal::Journal(const std::string& path, Access access)
         // Reading the header first: a file that is not a database is refused before anything is written.
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-            throw JournalError("journal " + path + " is not an SQLite database (" + S(query.lastError().text()) + ")");
+            throw UnreadableJournal(path, query.lastError());
         const int version = query.value(0).toInt();
         query.finish();
         if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
-            throw JournalError("journal " + path + " is not an SQLite database (" + S(query.lastError().text()) + ")");
+            throw UnreadableJournal(path, query.lastError());
         const bool empty = query.value(0).toInt() == 0;
         query.finish();
         if (version > CurrentJournalVersion())

@@ -47,11 +47,11 @@ std::string OpenError(const std::function<void()>& open) {
     return "";
 }
 
-// Runs `open` in a child process without root's rights (a root process may write any file) and
-// returns its error message.
-std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
+// Runs `run` in a child process without root's rights (a root process may write any file) and
+// returns what it returned.
+std::string AsUnprivileged(const std::function<std::string()>& run) {
     if (geteuid() != 0)
-        return OpenError(open);
+        return run();
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return "pipe failed";
@@ -60,7 +60,7 @@ std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
         close(pipeFds[0]);
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(3);
-        const std::string message = OpenError(open);
+        const std::string message = run();
         (void)!write(pipeFds[1], message.data(), message.size());
         _exit(0);
     }
@@ -73,6 +73,10 @@ std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
     int status = 0;
     waitpid(child, &status, 0);
     return message;
+}
+
+std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
+    return AsUnprivileged([&] { return OpenError(open); });
 }
 
 AttemptStart Start(const std::string& record, uint8_t card) {
@@ -176,8 +180,11 @@ TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
     }
 }
 
-TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuing) {
-    { Journal journal(PathS(), Journal::Access::Issue); }
+TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuingAndStillListsIt) {
+    {
+        Journal journal(PathS(), Journal::Access::Issue);
+        journal.BeginAttempt(Start("R1", 1));
+    }
     ASSERT_TRUE(QDir().mkpath(Path("ro")));
     QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
     ASSERT_TRUE(QFile::copy(Path(), Path("ro/journal.sqlite")));
@@ -187,6 +194,19 @@ TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuing) {
     const std::string path = PathS("ro/journal.sqlite");
     const std::string error = OpenErrorAsUnprivileged([&] { Journal journal(path, Journal::Access::Issue); });
     EXPECT_NE(error.find("is read-only: issuing needs to write to it"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(Path("ro/journal.sqlite")), before);
+
+    // Listing still works for whoever may only read it.
+    QFile::setPermissions(Path("ro"), QFile::Permissions(0x7755));
+    const std::string listed = AsUnprivileged([&] {
+        try {
+            Journal reader(path, Journal::Access::Read);
+            return std::to_string(reader.Attempts().size()) + " attempts";
+        } catch (const JournalError& e) {
+            return std::string(e.what());
+        }
+    });
+    EXPECT_EQ(listed, "1 attempts");
     EXPECT_EQ(ReadAll(Path("ro/journal.sqlite")), before);
 }
 
