@@ -4,7 +4,9 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev fonts-wqy-zenhei help2man bash-completion)
+PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev fonts-wqy-zenhei)
+# The manual pages are made at build time; the completion test uses bash-completion's helpers.
+PACKAGES+=(help2man bash-completion)
 
 install_missing_packages() {
     local missing=()
