@@ -1,24 +1,53 @@
 #!/usr/bin/env bash
-# Builds the .deb as the README says, installs it with apt (which brings its Qt dependencies),
-# checks that the installed programs start and talk to each other, then removes it again.
+# Builds the .deb as the README says, lints it (lintian: no error and no warning; each override in
+# packaging/lintian-overrides says why), installs it with apt (which brings its Qt dependencies),
+# validates the installed desktop entry and AppStream metadata, checks that the manual pages and
+# the bash completion are in place and that the installed programs start and talk to each other,
+# then removes it again.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-install_missing_packages dpkg-dev
-build_project "$ROOT/build" >/dev/null
-(cd "$ROOT/build" && cpack -G DEB >/dev/null)
-deb=$(ls "$ROOT"/build/cardrw_*.deb | head -n 1)
+install_missing_packages lintian desktop-file-utils appstream bash-completion
+deb=$(bash "$ROOT/scripts/package.sh" | tail -n 1)
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+echo "lintian $deb"
+lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2)
 
 echo "Installing $deb"
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
 trap 'DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y -qq cardrw >/dev/null' EXIT
 
-test -f /usr/share/applications/cardrw.desktop
 test -f /usr/share/icons/hicolor/scalable/apps/cardrw.svg
+desktop-file-validate /usr/share/applications/cardrw.desktop
+appstreamcli validate --no-net /usr/share/metainfo/*cardrw*.metainfo.xml
 QT_QPA_PLATFORM=offscreen /usr/bin/cardrw --version
 /usr/bin/cardrw-cli --version
+
+# The manual pages, cardrw-cli's with a section for every subcommand its help lists.
+for program in cardrw cardrw-cli cardrw-sim; do
+    zcat "/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH EXAMPLES' ||
+        { echo "the manual page of $program is missing or has no examples" >&2; exit 1; }
+done
+zcat /usr/share/man/man1/cardrw.1.gz | grep -q '串口读写器' ||
+    { echo "cardrw(1) lost its Chinese texts" >&2; exit 1; }
+subcommands=$(/usr/bin/cardrw-cli --help | awk '/ommands:[[:space:]]*$/ { inside = 1; next }
+    inside && /^[[:space:]]+[[:alnum:]]/ { print $1; next } { inside = 0 }')
+[ -n "$subcommands" ] || { echo "cardrw-cli --help lists no subcommands" >&2; exit 1; }
+for name in $subcommands; do
+    zcat /usr/share/man/man1/cardrw-cli.1.gz | grep -qF ".SS \"cardrw\\-cli ${name//-/\\-}\"" ||
+        { echo "cardrw-cli(1) has no section for $name" >&2; exit 1; }
+done
+
+# bash-completion finds the completion by the command's name and offers the subcommands.
+offered=$(bash -c 'source /usr/share/bash-completion/bash_completion
+    _completion_loader cardrw-cli
+    COMP_WORDS=(cardrw-cli ""); COMP_CWORD=1; COMP_LINE="cardrw-cli "; COMP_POINT=11
+    $(complete -p cardrw-cli | sed "s/.*-F \([^ ]*\).*/\1/") 2>/dev/null
+    echo "${COMPREPLY[*]}"')
+[ "$(echo $offered)" = "$(echo $subcommands)" ] ||
+    { echo "the installed completion offers '$offered', not the subcommands" >&2; exit 1; }
 
 sim_output=$(mktemp)
 /usr/bin/cardrw-sim >"$sim_output" &
