@@ -16,6 +16,12 @@ public:
     virtual void ShowMessage(Icon icon, const QString& title, const QString& text) = 0;
     // OK (the default) and Cancel (also Escape and the close box); true for OK.
     virtual bool ConfirmOkCancel(Icon icon, const QString& title, const QString& text) = 0;
+    // A file to write, starting at `suggested`; empty when the operator cancels (and where no
+    // one can be asked).
+    virtual QString ChooseSaveFile(const QString& title, const QString& suggested, const QString& filter) {
+        (void)title, (void)suggested, (void)filter;
+        return {};
+    }
 };
 
 // The real boxes, on QMessageBox.
@@ -26,6 +32,7 @@ public:
 
     void ShowMessage(Icon icon, const QString& title, const QString& text) override;
     bool ConfirmOkCancel(Icon icon, const QString& title, const QString& text) override;
+    QString ChooseSaveFile(const QString& title, const QString& suggested, const QString& filter) override;
 
 private:
     QWidget* parent_;

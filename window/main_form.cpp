@@ -188,7 +188,7 @@ void TForm1::CreateControls() {
         431, 176, 159, 21);
     BitBtn7 = MakeButton(this, u"清除下栏报文", 746, 177, 100, 23);
 
-    ListBox1 = Place(new TrafficLog(this), 9, 202, 840, 167);
+    ListBox1 = Place(new TrafficLog(dialogs_, this), 9, 202, 840, 167);
     ListBox1->setFont(SongFont(13));
 
     // The controls answer to their names, for tests and accessibility tools.
@@ -228,6 +228,7 @@ void TForm1::BindEvents() {
     Comm1.OnReceiveData = [this](TComm* sender, const uint8_t* buffer, uint16_t length) {
         GuardedCall(dialogs_, [&] { Comm1ReceiveData(sender, buffer, length); });
     };
+    connect(ListBox1, &TrafficLog::ClearRequested, this, [this] { GuardedCall(dialogs_, [this] { BitBtn7Click(); }); });
     Comm1.OnDisconnect = [this](TComm* sender) { GuardedCall(dialogs_, [&] { Comm1Disconnect(sender); }); };
 }
 
