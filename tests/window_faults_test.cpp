@@ -15,10 +15,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextEdit>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cardrw;
 using cardrw::sim::PseudoTerminal;
@@ -172,6 +176,58 @@ private slots:
         QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
         QVERIFY(ReadFar(pty->MasterFd(), 1, 200).empty());
         QCOMPARE(form->ListBox1->Count(), 1);
+    }
+
+    // The box stays "打开端口失败!"; standard error says why and what to do.
+    void openingWithoutPermissionPrintsTheHint() {
+        if (geteuid() == 0) {
+            // Root opens any device: this check runs again in this program as an ordinary user.
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("setpriv"),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                         "openingWithoutPermissionPrintsTheHint"});
+            QVERIFY(child.waitForFinished(30000));
+            QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+            return;
+        }
+        Click(form->BitBtn1); // closed, then the device is taken away from this user
+        QCOMPARE(chmod(pty->SlavePath().c_str(), 0), 0);
+
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int savedStderr = dup(STDERR_FILENO);
+        dup2(capture.handle(), STDERR_FILENO);
+        Click(form->BitBtn1);
+        std::fflush(stderr);
+        dup2(savedStderr, STDERR_FILENO);
+        close(savedStderr);
+
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].text, QStringLiteral("打开端口失败!"));
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
+        capture.seek(0);
+        const QString printed = QString::fromUtf8(capture.readAll());
+        QVERIFY2(printed.contains(devicePath), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("'dialout' group")), qPrintable(printed));
+        dialogs->shown.clear();
+
+        // A device missing altogether is no matter of permission: nothing about groups.
+        QVERIFY(capture.resize(0));
+        pty->Hangup();
+        QFile::remove(devicePath);
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        dup2(capture.handle(), STDERR_FILENO);
+        Click(form->BitBtn1);
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        QCOMPARE(dialogs->shown.size(), 1);
+        capture.seek(0);
+        QVERIFY(!capture.readAll().contains("dialout"));
+        dialogs->shown.clear();
     }
 
     void theProbeSkipsAPortAnotherProgramHolds() {
