@@ -18,8 +18,7 @@ public:
     virtual bool ConfirmOkCancel(Icon icon, const QString& title, const QString& text) = 0;
     // A file to write, starting at `suggested`; empty when the operator cancels (and where no
     // one can be asked).
-    virtual QString ChooseSaveFile(const QString& title, const QString& suggested, const QString& filter) {
-        (void)title, (void)suggested, (void)filter;
+    virtual QString ChooseSaveFile(const QString& /*title*/, const QString& /*suggested*/, const QString& /*filter*/) {
         return {};
     }
 };
