@@ -1,6 +1,10 @@
 #include "link/comm.h"
 
+#include <QFile>
 #include <QMetaObject>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace cardrw {
 
@@ -55,6 +59,7 @@ TComm::TComm(QObject* parent) : QObject(parent) {
 
 TComm::~TComm() {
     OnReceiveData = nullptr;
+    OnDisconnect = nullptr;
     Close();
 }
 
@@ -72,8 +77,12 @@ void TComm::Open() {
 
     if (!port_.open(QIODevice::ReadWrite)) {
         const QString reason = port_.errorString();
+        // Qt also reports a device locked by another program as a permission error; only the
+        // device's own permissions make it this user's lack of permission.
+        const bool denied = port_.error() == QSerialPort::PermissionError &&
+                            ::access(QFile::encodeName(CommName).constData(), R_OK | W_OK) != 0 && errno == EACCES;
         port_.clearError();
-        throw ECommsError(reason.toStdString());
+        throw ECommsError(reason.toStdString(), denied);
     }
     // Devices without modem lines (pseudo-terminals, some adapters) refuse these; that is no failure.
     port_.setDataTerminalReady(DtrControl == TDtrControl::DtrEnable);
@@ -179,9 +188,25 @@ TParity ParityForIndex(int index) {
 
 void TComm::OnPortError(QSerialPort::SerialPortError error) {
     // When the device goes away the port keeps reporting read errors in a tight loop; release it.
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError) {
-        Close();
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!port_.isOpen() || closing_)
+        return;
+    Close();
+    // Never inside Qt's own signal.
+    QMetaObject::invokeMethod(this, &TComm::RaiseDisconnect, Qt::QueuedConnection);
+}
+
+void TComm::RaiseDisconnect() {
+    if (port_.isOpen())
+        return; // opened again meanwhile: nothing is lost any more
+    if (!ready_.empty()) {
+        // The chunks received before the loss are handed over first.
+        QTimer::singleShot(10, this, &TComm::RaiseDisconnect);
+        return;
     }
+    if (OnDisconnect)
+        OnDisconnect(this);
 }
 
 } // namespace cardrw

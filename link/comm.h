@@ -17,7 +17,13 @@ namespace cardrw {
 // Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
 class ECommsError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ECommsError(const std::string& reason, bool permissionDenied = false)
+        : std::runtime_error(reason), permissionDenied_(permissionDenied) {}
+    // The device exists but this user may not use it (see link/port_hint.h).
+    bool PermissionDenied() const { return permissionDenied_; }
+
+private:
+    bool permissionDenied_;
 };
 
 enum class TByteSize { _5, _6, _7, _8 };
@@ -35,6 +41,7 @@ class TComm : public QObject, public FrameWriter {
 
 public:
     using TReceiveDataEvent = std::function<void(TComm* sender, const uint8_t* buffer, uint16_t bufferLength)>;
+    using TNotifyEvent = std::function<void(TComm* sender)>;
     static constexpr qsizetype kMaxChunk = 2048;
 
     explicit TComm(QObject* parent = nullptr);
@@ -70,6 +77,9 @@ public:
     uint32_t WriteTotalTimeoutConstant = 0;
 
     TReceiveDataEvent OnReceiveData;
+    // Raised once, from the event loop, when an open port loses its device (read or resource
+    // error, hang-up); the port is closed by then. Chunks received before still come first.
+    TNotifyEvent OnDisconnect;
 
     // Opens CommName for this program alone with the stored settings and an empty input (a reply
     // left in the device by an earlier program is never taken as new); throws ECommsError.
@@ -78,7 +88,7 @@ public:
     void Close();
     bool IsOpen() const { return port_.isOpen(); }
     // Discards every byte received and not yet handed over, in the device and in the component.
-    void ClearInput();
+    void ClearInput() override;
 
     // Copies the bytes and queues them; false (nothing sent) when closed or count is 0.
     bool Write(const uint8_t* buffer, uint16_t count) override;
@@ -90,6 +100,7 @@ private:
     void DeliverNext();
     void ScheduleDelivery();
     void OnPortError(QSerialPort::SerialPortError error);
+    void RaiseDisconnect();
 
     QSerialPort port_;
     QTimer quietTimer_;

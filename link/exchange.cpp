@@ -8,29 +8,87 @@
 
 namespace cardrw {
 
+namespace {
+// The requests whose handlers empty the data box before they send: a queued one empties it again
+// when it really goes out, so a reply to an earlier request never stands there for it.
+bool EmptiesDataBox(TPendingKind kind) {
+    return kind == pkReadSector || kind == pkChangeKey;
+}
+} // namespace
+
 void Exchange::SendRequest(const uint8_t* frame, uint16_t count, TPendingKind kind) {
+    if (timer_ != nullptr && (withinAnswerWindow_ || !queue_.empty())) {
+        queue_.push_back({std::vector<uint8_t>(frame, frame + count), kind});
+        return;
+    }
+    GoOut(std::span<const uint8_t>(frame, count), kind);
+}
+
+void Exchange::GoOut(std::span<const uint8_t> frame, TPendingKind kind) {
+    // Bytes left on the line belong to no request of ours.
+    writer_.ClearInput();
     // The state is recorded before the write, so a reply can never be handled before its request.
     pendingKind_ = kind;
     awaitingReply_ = true;
     replyLength_ = 0;
-    writer_.Write(frame, count);
-    LogFrame(kSendPrefix, std::span<const uint8_t>(frame, count));
+    writer_.Write(frame.data(), static_cast<uint16_t>(frame.size()));
+    LogFrame(kSendPrefix, frame);
+    if (timer_ != nullptr) {
+        withinAnswerWindow_ = true;
+        timer_->Start(answerWindowMs_);
+    }
+}
+
+void Exchange::SendNextQueued() {
+    if (queue_.empty())
+        return;
+    const QueuedRequest next = std::move(queue_.front());
+    queue_.pop_front();
+    if (EmptiesDataBox(next.kind))
+        view_.SetDataText(u"");
+    GoOut(next.frame, next.kind);
+}
+
+void Exchange::AnswerWindowPassed() {
+    if (!withinAnswerWindow_)
+        return;
+    withinAnswerWindow_ = false;
+    view_.SetResultText(kNoAnswerText);
+    SendNextQueued();
+}
+
+void Exchange::EndWithoutReply() {
+    queue_.clear();
+    if (timer_ != nullptr)
+        timer_->Stop();
+    withinAnswerWindow_ = false;
+    if (!awaitingReply_)
+        return;
+    awaitingReply_ = false;
+    view_.SetResultText(kNoAnswerText);
 }
 
 void Exchange::ReceiveChunk(const uint8_t* buffer, uint16_t length) {
     if (!awaitingReply_)
         return;
     awaitingReply_ = false;
+    if (withinAnswerWindow_) {
+        withinAnswerWindow_ = false;
+        timer_->Stop();
+    }
+    TakeReply(std::span<const uint8_t>(buffer, length));
+    SendNextQueued();
+}
 
-    const std::span<const uint8_t> chunk(buffer, length);
+void Exchange::TakeReply(std::span<const uint8_t> chunk) {
     // The chunk belongs to the serial component; keep what fits before anything else.
-    const size_t kept = std::min<size_t>(length, kReplyBufferSize);
+    const size_t kept = std::min<size_t>(chunk.size(), kReplyBufferSize);
     std::copy_n(chunk.begin(), kept, replyBuffer_.begin());
     replyLength_ = static_cast<int32_t>(kept);
 
     // A chunk longer than any reply is logged as it came but never decoded.
     LogFrame(kReceivePrefix, chunk);
-    if (length > kReplyBufferSize)
+    if (chunk.size() > kReplyBufferSize)
         return;
 
     const std::span<const uint8_t> reply(replyBuffer_.data(), kept);

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cardrw;
 using cardrw::sim::PseudoTerminal;
@@ -190,6 +192,51 @@ TEST(TComm, FarEndGoingAwayReleasesThePortWithoutBusyLoop) {
     WriteFar(back.MasterFd(), Bytes("01 08 08"));
     ASSERT_TRUE(WaitFor([&] { return !line->chunks.empty(); }));
     EXPECT_EQ(line->chunks.back(), Bytes("01 08 08"));
+}
+
+TEST(TComm, LosingTheDeviceIsReportedOnceAfterTheChunksReceivedBefore) {
+    OpenLine line(200);
+    std::vector<std::string> events;
+    line.comm.OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) { events.push_back("chunk"); };
+    line.comm.OnDisconnect = [&](TComm* sender) {
+        EXPECT_EQ(sender, &line.comm);
+        EXPECT_FALSE(line.comm.IsOpen());
+        events.push_back("lost");
+    };
+    WriteFar(line.pty.MasterFd(), Bytes("01 08 08"));
+    QTest::qWait(50); // received, the chunk not yet ended
+    line.pty.Hangup();
+    ASSERT_TRUE(WaitFor([&] { return !events.empty() && events.back() == "lost"; }));
+    QTest::qWait(500);
+    EXPECT_EQ(events, (std::vector<std::string>{"chunk", "lost"}));
+
+    // Closing by hand is no loss.
+    OpenLine other;
+    bool lost = false;
+    other.comm.OnDisconnect = [&](TComm*) { lost = true; };
+    other.comm.Close();
+    QTest::qWait(200);
+    EXPECT_FALSE(lost);
+}
+
+TEST(TComm, OpeningWithoutPermissionSaysSo) {
+    PseudoTerminal pty;
+    // The device is root's alone; an ordinary user is refused by the device's permissions.
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), geteuid() == 0 ? 0600 : 0), 0);
+    QStringList command = {QStringLiteral(TRY_OPEN_PATH), QString::fromStdString(pty.SlavePath())};
+    if (geteuid() == 0)
+        command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+    QProcess process;
+    process.start(geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 3) << process.readAllStandardError().toStdString();
+
+    // A port another program holds is no matter of permission.
+    PseudoTerminal held;
+    TComm holder;
+    holder.CommName = QString::fromStdString(held.SlavePath());
+    holder.Open();
+    EXPECT_EQ(TryOpenInAnotherProcess(held.SlavePath()), 1);
 }
 
 TEST(TComm, OpeningDiscardsBytesLeftInTheDevice) {

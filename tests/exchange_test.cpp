@@ -11,11 +11,25 @@ using namespace cardrw;
 namespace {
 struct RecordingWriter : FrameWriter {
     std::vector<std::vector<uint8_t>> writes;
+    std::vector<std::string> calls; // "clear" and "write", in order
     bool result = true;
     bool Write(const uint8_t* buffer, uint16_t count) override {
         writes.emplace_back(buffer, buffer + count);
+        calls.push_back("write");
         return result;
     }
+    void ClearInput() override { calls.push_back("clear"); }
+};
+
+// The answer window's clock, advanced by the test.
+struct ManualTimer : AnswerTimer {
+    std::vector<int32_t> starts;
+    bool running = false;
+    void Start(int32_t ms) override {
+        starts.push_back(ms);
+        running = true;
+    }
+    void Stop() override { running = false; }
 };
 
 struct RecordingView : ExchangeView {
@@ -226,4 +240,121 @@ TEST_F(ExchangeTest, ReplyBufferKeepsOldBytesPastTheNewReply) {
     EXPECT_EQ(exchange.ReplyLength(), 3);
     EXPECT_EQ(exchange.ReplyBuffer()[6], 0x00);
     EXPECT_EQ(exchange.ReplyBuffer()[7], 0x01); // left over from the sector reply
+}
+
+// The exchange as the window runs it: with an answer window.
+class PacedExchangeTest : public ExchangeTest {
+protected:
+    ManualTimer timer;
+    Exchange paced{writer, view, &timer};
+
+    void Receive(const std::vector<uint8_t>& chunk) {
+        paced.ReceiveChunk(chunk.data(), static_cast<uint16_t>(chunk.size()));
+    }
+    // What the timer reports when the window passes, as the window's QTimer would.
+    void WindowPasses() {
+        ASSERT_TRUE(timer.running);
+        timer.running = false;
+        paced.AnswerWindowPassed();
+    }
+};
+
+const std::u16string kCardText = u"物理卡号:12-34-56-78 换算成十位卡号:0305419896";
+
+TEST_F(PacedExchangeTest, ALaterRequestWaitsForTheReplyAndTheRepliesGoToTheirOwnRequests) {
+    // A slow reader: the serial number is asked for, then a write with a wrong key is clicked.
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    paced.SendRequest(BuildWriteSectorFrame({1, 1, u"000000000000"}, {}), pkWriteSector);
+    paced.SendRequest(BuildBeepFrame(50), pkBeep);
+    EXPECT_EQ(writer.writes.size(), 1u);
+    EXPECT_EQ(view.log.size(), 1u); // the waiting requests are not logged as sent
+    EXPECT_EQ(paced.QueuedRequests(), 2u);
+
+    Receive(Bytes("05 00 12 34 56 78 08")); // the serial number's reply, taken as such
+    EXPECT_EQ(view.result, kCardText);
+    ASSERT_EQ(writer.writes.size(), 2u);
+    EXPECT_EQ(writer.writes[1][1], CmdWriteSector);
+    EXPECT_EQ(paced.PendingKind(), pkWriteSector);
+    EXPECT_EQ(view.log[2].substr(0, 7), u"串口发送数据："); // the write's send line follows the reply
+
+    Receive(Bytes("01 02 02")); // the key was wrong: no success for the write
+    EXPECT_NE(view.result.substr(0, 4), u"写卡成功");
+    ASSERT_EQ(writer.writes.size(), 3u);
+    EXPECT_EQ(writer.writes[2], Bytes("03 0F 32 00 3D"));
+    EXPECT_EQ(paced.QueuedRequests(), 0u);
+}
+
+TEST_F(PacedExchangeTest, TheInputIsEmptiedRightBeforeEveryRequestGoesOut) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(writer.calls, (std::vector<std::string>{"clear", "write"}));
+    WindowPasses();
+    EXPECT_EQ(writer.calls, (std::vector<std::string>{"clear", "write", "clear", "write"}));
+}
+
+TEST_F(PacedExchangeTest, AWindowWithNoReplySaysSoAndLetsTheNextRequestGo) {
+    paced.SetAnswerWindow(1000 + 250);
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    ASSERT_EQ(view.result, kCardText);
+
+    paced.SendRequest(BuildWriteSectorFrame({1, 1, u""}, {}), pkWriteSector);
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(timer.starts, (std::vector<int32_t>{1250, 1250}));
+    WindowPasses();
+    EXPECT_EQ(view.result, u"读写器无应答！"); // the earlier success no longer stands for the write
+    ASSERT_EQ(writer.writes.size(), 3u);
+    EXPECT_EQ(writer.writes[2], Bytes("01 F0 F0"));
+    EXPECT_EQ(timer.starts.size(), 3u);
+}
+
+TEST_F(PacedExchangeTest, ALateReplyWithNothingSentSinceIsStillDecoded) {
+    paced.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
+    WindowPasses();
+    EXPECT_EQ(view.result, u"读写器无应答！");
+    EXPECT_TRUE(paced.AwaitingReply());
+    Receive(SectorReply());
+    EXPECT_EQ(view.result, kCardText);
+    EXPECT_EQ(view.data, BytesToHexText(Sequence(48)));
+
+    // And a request made afterwards goes out at once.
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(writer.writes.size(), 2u);
+}
+
+TEST_F(PacedExchangeTest, TwoQuickReadsEachGetTheirOwnReplyAndTheSecondEmptiesTheDataBoxWhenItGoesOut) {
+    paced.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
+    paced.SendRequest(BuildReadSectorFrame({2, 1, u""}), pkReadSector);
+    Receive(SectorReply());
+    EXPECT_EQ(view.events, (std::vector<std::string>{"result", "data", "data"}));
+    EXPECT_EQ(view.data, u""); // sector 1's bytes do not stand for sector 2
+    ASSERT_EQ(writer.writes.size(), 2u);
+    EXPECT_EQ(writer.writes[1][kSectorOffset], 2);
+    Receive(SectorReply());
+    EXPECT_EQ(view.data, BytesToHexText(Sequence(48)));
+    EXPECT_EQ(view.log.size(), 6u); // send, receive (two lines), send, receive (two lines)
+}
+
+TEST_F(PacedExchangeTest, ALostLineDropsWaitingRequestsAndEndsTheOutstandingOne) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    paced.SendRequest(BuildBeepFrame(50), pkBeep);
+    paced.EndWithoutReply();
+    EXPECT_EQ(view.result, u"读写器无应答！");
+    EXPECT_FALSE(paced.AwaitingReply());
+    EXPECT_FALSE(timer.running);
+    EXPECT_EQ(paced.QueuedRequests(), 0u);
+    paced.AnswerWindowPassed(); // a report already on its way changes nothing
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    EXPECT_EQ(writer.writes.size(), 2u);
+    EXPECT_EQ(view.log.size(), 3u);
+    EXPECT_EQ(view.result, u"读写器无应答！");
+}
+
+TEST_F(PacedExchangeTest, EndingWithNothingOutstandingLeavesTheResultLine) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    paced.EndWithoutReply();
+    EXPECT_EQ(view.result, kCardText);
 }

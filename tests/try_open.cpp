@@ -1,5 +1,6 @@
 // Another program using the port. `try_open PATH` exits 0 when it could open the device, 1 if
-// not; `try_open --hold PATH` opens it, prints "held" and keeps it until its input closes.
+// not, 3 if not for lack of permission; `try_open --hold PATH` opens it, prints "held" and keeps it until its input
+// closes.
 #include "link/comm.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,9 @@ int main(int argc, char** argv) {
     comm.CommName = QString::fromLocal8Bit(argv[argc - 1]);
     try {
         comm.Open();
-    } catch (const cardrw::ECommsError&) {
-        return 1;
+    } catch (const cardrw::ECommsError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return error.PermissionDenied() ? 3 : 1;
     }
     if (hold) {
         std::printf("held\n");

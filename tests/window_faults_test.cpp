@@ -15,10 +15,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTextEdit>
 
+#include <cstdio>
 #include <ctime>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace cardrw;
 using cardrw::sim::PseudoTerminal;
@@ -104,7 +108,7 @@ private slots:
         QCOMPARE(form->ExchangeState().PendingKind(), pkReadSector);
         QCOMPARE(form->ListBox1->Count(), 1);
 
-        Click(form->BitBtn2); // the next request replaces it
+        Click(form->BitBtn2); // the next request goes out once the read's answer window has passed
         QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), kSerialReply);
         QTRY_COMPARE(form->Edit3->text(), kCard);
@@ -112,15 +116,38 @@ private slots:
     }
 
     void theDeviceGoingAwayAndComingBack() {
+        Click(form->BitBtn2);
+        ReadFar(pty->MasterFd(), 3);
+        WriteFar(pty->MasterFd(), kSerialReply);
+        QTRY_COMPARE(form->Edit3->text(), kCard);
+        Click(form->BitBtn4); // outstanding when the device goes
+        QCOMPARE(ReadFar(pty->MasterFd(), 64).size(), size_t{64});
+        Click(form->BitBtn2); // and one waiting behind it
+
         pty->Hangup();
-        QTest::qWait(100);
+        QTRY_COMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
+        QVERIFY(form->ComboBox1->isEnabled());
+        QVERIFY(!form->Comm1.IsOpen());
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].text, QStringLiteral("串口已断开！"));
+        QCOMPARE(dialogs->shown[0].title, QStringLiteral("警告"));
+        QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::Error);
+        // The write got no answer and is not shown as a success; the waiting request never left.
+        QCOMPARE(form->Edit3->text(), QStringLiteral("读写器无应答！"));
+        QVERIFY(!form->ExchangeState().AwaitingReply());
+        QCOMPARE(form->ListBox1->Count(), 4);
+
         const double before = ProcessCpuSeconds();
         QTest::qWait(1000);
         QVERIFY2(ProcessCpuSeconds() - before < 0.2, "busy loop while the device is gone");
-        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口")); // the window shows nothing of it
+        QCOMPARE(dialogs->shown.size(), 1); // said once
+        QCOMPARE(form->ListBox1->Count(), 4);
+        dialogs->shown.clear();
 
-        Click(form->BitBtn1);
-        QCOMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
+        Click(form->BitBtn2); // closed now: the usual warning, nothing logged
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].text, QStringLiteral("请先打开串口再进行修改在线设备站号的操作！"));
+        dialogs->shown.clear();
         Click(form->BitBtn1);
         QCOMPARE(dialogs->shown.size(), 1); // the device is still missing
         QCOMPARE(dialogs->shown[0].text, QStringLiteral("打开端口失败!"));
@@ -133,6 +160,74 @@ private slots:
         QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), kSerialReply);
         QTRY_COMPARE(form->Edit3->text(), kCard);
+    }
+
+    void closingThePortDropsRequestsNotYetSent() {
+        Click(form->BitBtn3);
+        QCOMPARE(ReadFar(pty->MasterFd(), 16).size(), size_t{16});
+        Click(form->BitBtn2);
+        Click(form->BitBtn1);
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
+        QCOMPARE(form->Edit3->text(), QStringLiteral("读写器无应答！"));
+        QTest::qWait(1500); // past the read's answer window
+        QCOMPARE(form->ListBox1->Count(), 1);
+
+        Click(form->BitBtn1);
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+        QVERIFY(ReadFar(pty->MasterFd(), 1, 200).empty());
+        QCOMPARE(form->ListBox1->Count(), 1);
+    }
+
+    // The box stays "打开端口失败!"; standard error says why and what to do.
+    void openingWithoutPermissionPrintsTheHint() {
+        if (geteuid() == 0) {
+            // Root opens any device: this check runs again in this program as an ordinary user.
+            QProcess child;
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("setpriv"),
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                         "openingWithoutPermissionPrintsTheHint"});
+            QVERIFY(child.waitForFinished(30000));
+            QVERIFY2(child.exitCode() == 0, child.readAll().constData());
+            return;
+        }
+        Click(form->BitBtn1); // closed, then the device is taken away from this user
+        QCOMPARE(chmod(pty->SlavePath().c_str(), 0), 0);
+
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int savedStderr = dup(STDERR_FILENO);
+        dup2(capture.handle(), STDERR_FILENO);
+        Click(form->BitBtn1);
+        std::fflush(stderr);
+        dup2(savedStderr, STDERR_FILENO);
+        close(savedStderr);
+
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].text, QStringLiteral("打开端口失败!"));
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
+        capture.seek(0);
+        const QString printed = QString::fromUtf8(capture.readAll());
+        QVERIFY2(printed.contains(devicePath), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("'dialout' group")), qPrintable(printed));
+        dialogs->shown.clear();
+
+        // A device missing altogether is no matter of permission: nothing about groups.
+        QVERIFY(capture.resize(0));
+        pty->Hangup();
+        QFile::remove(devicePath);
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        dup2(capture.handle(), STDERR_FILENO);
+        Click(form->BitBtn1);
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        QCOMPARE(dialogs->shown.size(), 1);
+        capture.seek(0);
+        QVERIFY(!capture.readAll().contains("dialout"));
+        dialogs->shown.clear();
     }
 
     void theProbeSkipsAPortAnotherProgramHolds() {

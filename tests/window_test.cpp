@@ -367,14 +367,16 @@ private slots:
                                          << "RichEdit3"
                                          << "1122"
                                          << "'$2 ' is not a valid integer value." << false;
-        QTest::newRow("change key, bad new key") << "BitBtn6"
-                                                 << "Edit2"
-                                                 << "ZZ"
-                                                 << "'$ZZ' is not a valid integer value." << true;
-        QTest::newRow("change keys, bad access") << "BitBtn8"
-                                                 << "Edit5"
-                                                 << "FF 07"
-                                                 << "'$ 0' is not a valid integer value." << true;
+        // A new key or access text that is not exactly its digits is refused before any conversion
+        // (window_trust_test); the key of the sector itself still meets the conversion.
+        QTest::newRow("change key, bad key") << "BitBtn6"
+                                             << "Edit1"
+                                             << "ZZ"
+                                             << "'$ZZ' is not a valid integer value." << true;
+        QTest::newRow("change keys, bad key") << "BitBtn8"
+                                              << "Edit1"
+                                              << "FF 07"
+                                              << "'$ 0' is not a valid integer value." << true;
     }
     void badTextsShowTheErrorBoxAndSendNothing() {
         QFETCH(QString, button);
@@ -493,7 +495,7 @@ private slots:
     void theLogSelectionFollowsKeysAndTheMouse() {
         OpenPort();
         for (int i = 0; i < 20; ++i)
-            form->BitBtn2Click();
+            form->ListBox1->AddLine(QStringLiteral("串口发送数据：01 F0 F0 "));
         QCOMPARE(form->ListBox1->CurrentRow(), 19);
         form->ListBox1->setFocus();
         QTest::keyClick(form->ListBox1, Qt::Key_Up);
@@ -506,7 +508,7 @@ private slots:
         QCOMPARE(form->ListBox1->CurrentRow(), 19);
         QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(10, 3));
         QVERIFY(form->ListBox1->CurrentRow() < 19); // the top row shown, now that the log has scrolled
-        form->BitBtn2Click();
+        form->BitBtn2Click();                       // nothing outstanding: it goes out at once
         QCOMPARE(form->ListBox1->CurrentRow(), 20); // a new line is selected again
     }
 

@@ -1,5 +1,6 @@
 #include "window/dialogs.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace cardrw {
@@ -27,6 +28,10 @@ bool MessageBoxDialogs::ConfirmOkCancel(Icon icon, const QString& title, const Q
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel); // Escape and the close box answer Cancel
     return box.exec() == QMessageBox::Ok;
+}
+
+QString MessageBoxDialogs::ChooseSaveFile(const QString& title, const QString& suggested, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent_, title, suggested, filter); // asks before replacing a file
 }
 
 } // namespace cardrw

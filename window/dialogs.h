@@ -16,6 +16,11 @@ public:
     virtual void ShowMessage(Icon icon, const QString& title, const QString& text) = 0;
     // OK (the default) and Cancel (also Escape and the close box); true for OK.
     virtual bool ConfirmOkCancel(Icon icon, const QString& title, const QString& text) = 0;
+    // A file to write, starting at `suggested`; empty when the operator cancels (and where no
+    // one can be asked).
+    virtual QString ChooseSaveFile(const QString& /*title*/, const QString& /*suggested*/, const QString& /*filter*/) {
+        return {};
+    }
 };
 
 // The real boxes, on QMessageBox.
@@ -26,6 +31,7 @@ public:
 
     void ShowMessage(Icon icon, const QString& title, const QString& text) override;
     bool ConfirmOkCancel(Icon icon, const QString& title, const QString& text) override;
+    QString ChooseSaveFile(const QString& title, const QString& suggested, const QString& filter) override;
 
 private:
     QWidget* parent_;

@@ -1,8 +1,11 @@
 #include "window/main_form.h"
 
+#include "link/port_hint.h"
 #include "link/port_probe.h"
+#include "protocol/access_bits.h"
 #include "protocol/access_text.h"
 #include "protocol/convert_error.h"
+#include "protocol/field_format.h"
 #include "protocol/hex_codec.h"
 #include "protocol/str_to_int.h"
 #include "window/fonts.h"
@@ -17,9 +20,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace cardrw {
 
@@ -28,6 +35,8 @@ const QString kPortClosedWarning = QStringLiteral("请先打开串口再进行�
 const QString kOpenFailed = QStringLiteral("打开端口失败!");
 const QString kConfirmRewrite = QStringLiteral("错误的参数将会损坏卡片，确定要修改密码及控制字吗？");
 const QString kWarningTitle = QStringLiteral("警告");
+const QString kPortLost = QStringLiteral("串口已断开！");
+const QString kDropDownSheet = QStringLiteral("QComboBox { combobox-popup: 0; }");
 
 // Outer size 862 x 400 with a classic frame: 4-pixel borders and a 19-pixel caption.
 constexpr int kClientWidth = 854;
@@ -58,6 +67,10 @@ QLabel* MakeLabel(QWidget* parent, const char16_t* text, int left, int top, int 
 
 QComboBox* MakeDropDown(QWidget* parent, const QStringList& items, int left, int top, int width, int height) {
     auto* box = Place(new QComboBox(parent), left, top, width, height);
+    // Styles such as Fusion open a list as tall as all its items and ignore the limit; a plain
+    // list view in a drop-down (not a popup menu) keeps it.
+    box->setView(new QListView(box));
+    box->setStyleSheet(kDropDownSheet);
     box->addItems(items);
     box->setMaxVisibleItems(8);
     box->setEditable(false);
@@ -107,6 +120,7 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent)
 
 TForm1::~TForm1() {
     Comm1.OnReceiveData = nullptr;
+    Comm1.OnDisconnect = nullptr;
     Comm1.Close();
 }
 
@@ -115,8 +129,8 @@ void TForm1::CreateControls() {
     ComboBox1 = MakeDropDown(this, {}, 55, 8, 73, 21);
     // Device paths are longer than Windows port names: less padding, a popup as wide as its
     // longest item, and the whole path as a tooltip.
-    ComboBox1->setStyleSheet(QStringLiteral("QComboBox { padding-left: 1px; padding-right: 0px; }"
-                                            "QComboBox::drop-down { width: 13px; }"));
+    ComboBox1->setStyleSheet(kDropDownSheet + QStringLiteral("QComboBox { padding-left: 1px; padding-right: 0px; }"
+                                                             "QComboBox::drop-down { width: 13px; }"));
     connect(ComboBox1, &QComboBox::currentTextChanged, ComboBox1, &QComboBox::setToolTip);
     Label2 = MakeLabel(this, u"波特率：", 154, 12, 48, 13);
     ComboBox2 = MakeDropDown(this, {"4800", "9600", "19200", "38400", "57600", "115200"}, 199, 8, 73, 21);
@@ -174,7 +188,7 @@ void TForm1::CreateControls() {
         431, 176, 159, 21);
     BitBtn7 = MakeButton(this, u"清除下栏报文", 746, 177, 100, 23);
 
-    ListBox1 = Place(new TrafficLog(this), 9, 202, 840, 167);
+    ListBox1 = Place(new TrafficLog(dialogs_, this), 9, 202, 840, 167);
     ListBox1->setFont(SongFont(13));
 
     // The controls answer to their names, for tests and accessibility tools.
@@ -214,6 +228,8 @@ void TForm1::BindEvents() {
     Comm1.OnReceiveData = [this](TComm* sender, const uint8_t* buffer, uint16_t length) {
         GuardedCall(dialogs_, [&] { Comm1ReceiveData(sender, buffer, length); });
     };
+    connect(ListBox1, &TrafficLog::ClearRequested, this, [this] { GuardedCall(dialogs_, [this] { BitBtn7Click(); }); });
+    Comm1.OnDisconnect = [this](TComm* sender) { GuardedCall(dialogs_, [&] { Comm1Disconnect(sender); }); };
 }
 
 void TForm1::FormCreate() {
@@ -272,20 +288,46 @@ void TForm1::BitBtn1Click() {
                 throw ECommsError("time-out below 1 ms");
             Comm1.ReadIntervalTimeout = static_cast<uint32_t>(timeout);
             Comm1.Open();
+            exchange_.SetAnswerWindow(
+                static_cast<int32_t>(std::min<int64_t>(int64_t{kAnswerWindowBaseMs} + timeout, INT32_MAX)));
             BitBtn1->setText(QString::fromUtf16(kCaptionOpen));
             ComboBox1->setEnabled(false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            // The box stays as it always was; the reason and what to do go where a user can read them.
+            const auto* comms = dynamic_cast<const ECommsError*>(&error);
+            if (comms != nullptr && comms->PermissionDenied()) {
+                std::fprintf(stderr, "cardrw: cannot open %s: %s\n%s\n", qPrintable(Comm1.CommName), error.what(),
+                             kDialoutHint);
+                std::fflush(stderr);
+            }
             dialogs_.ShowMessage(Dialogs::Icon::None, QCoreApplication::applicationName(), kOpenFailed);
         }
     } else {
         try {
             Comm1.Close();
-            BitBtn1->setText(QString::fromUtf16(kCaptionClosed));
-            ComboBox1->setEnabled(true);
+            ShowClosed();
         } catch (const std::exception&) {
             // closing reports nothing
         }
     }
+}
+
+// Nothing can answer a request once its line is closed, and nothing waiting may go out later.
+void TForm1::ShowClosed() {
+    exchange_.EndWithoutReply();
+    BitBtn1->setText(QString::fromUtf16(kCaptionClosed));
+    ComboBox1->setEnabled(true);
+}
+
+void TForm1::Comm1Disconnect(TComm*) {
+    if (!PortIsOpen())
+        return;
+    ShowClosed();
+    dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, kPortLost);
+}
+
+void TForm1::Refuse(const char16_t* message) {
+    dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, QString::fromUtf16(message));
 }
 
 void TForm1::BitBtn5Click() {
@@ -316,12 +358,23 @@ void TForm1::BitBtn4Click() {
     if (WarnIfPortClosed())
         return;
     // Every line of the box, however it wraps on screen.
-    exchange_.SendRequest(BuildWriteSectorFrame(Target(), Lines(RichEdit3)), pkWriteSector);
+    const std::vector<std::u16string> lines = Lines(RichEdit3);
+    const auto frame = BuildWriteSectorFrame(Target(), lines);
+    // A digit where a separator belongs would be skipped by the codec, and the card get other bytes.
+    if (!DataSeparatorsHoldNoDigit(lines)) {
+        Refuse(kDataSeparatorMessage);
+        return;
+    }
+    exchange_.SendRequest(frame, pkWriteSector);
 }
 
 void TForm1::BitBtn6Click() {
     if (WarnIfPortClosed())
         return;
+    if (!IsKeyText(Edit2->text().toStdU16String())) {
+        Refuse(kKeyFormatMessage);
+        return;
+    }
     RichEdit3->clear();
     exchange_.SendRequest(BuildChangeKeyFrame(Target(), Edit2->text().toStdU16String()), pkChangeKey);
 }
@@ -333,14 +386,31 @@ void TForm1::BitBtn7Click() {
 void TForm1::BitBtn8Click() {
     if (WarnIfPortClosed())
         return;
+    // What the chosen mode writes is checked before the operator is asked to confirm it.
+    const uint8_t mode = ModeByteForIndex(ComboBox6->currentIndex());
+    const std::u16string keyA = Edit4->text().toStdU16String();
+    const std::u16string access = Edit5->text().toStdU16String();
+    const std::u16string keyB = Edit6->text().toStdU16String();
+    if (!IsKeyText(keyA) || (mode != kModeKeyA && !IsKeyText(keyB))) {
+        Refuse(kKeyFormatMessage);
+        return;
+    }
+    if (mode == kModeKeysABAndAccess && !IsAccessText(access)) {
+        Refuse(kAccessFormatMessage);
+        return;
+    }
     if (!dialogs_.ConfirmOkCancel(Dialogs::Icon::Warning, QStringLiteral("Warning"), kConfirmRewrite))
         return;
+    // Checked before the data box is emptied, so a refusal leaves it as it was; in mode 3 the
+    // access text is known to convert.
+    if (mode == kModeKeysABAndAccess && !AccessBytesValid(HexFieldToBytes(access, kAccessFill, kAccessLength))) {
+        Refuse(kUnsafeAccessBytesMessage);
+        return;
+    }
     RichEdit3->clear();
-    const auto frame =
-        BuildChangeKeysAndAccessFrame(Target(), Edit4->text().toStdU16String(), Edit5->text().toStdU16String(),
-                                      Edit6->text().toStdU16String(), ComboBox6->currentIndex());
-    if (!ChangeKeysFrameIsSafe(frame)) {
-        dialogs_.ShowMessage(Dialogs::Icon::Error, kWarningTitle, QString::fromUtf16(kUnsafeAccessBytesMessage));
+    const auto frame = BuildChangeKeysAndAccessFrame(Target(), keyA, access, keyB, ComboBox6->currentIndex());
+    if (!ChangeKeysFrameIsSafe(frame)) { // kept as the last guard of what reaches the card
+        Refuse(kUnsafeAccessBytesMessage);
         return;
     }
     exchange_.SendRequest(frame, pkChangeKey);

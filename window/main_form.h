@@ -4,7 +4,9 @@
 #include "link/exchange.h"
 #include "protocol/pending_kind.h"
 #include "protocol/request_frames.h"
+#include "window/answer_timer.h"
 #include "window/dialogs.h"
+#include "window/guarded_call.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -76,6 +78,7 @@ public:
     void BitBtn1Click();
     void BitBtn5Click();
     void Comm1ReceiveData(TComm* sender, const uint8_t* buffer, uint16_t bufferLength);
+    void Comm1Disconnect(TComm* sender);
     void BitBtn2Click();
     void BitBtn3Click();
     void BitBtn4Click();
@@ -94,6 +97,8 @@ private:
     bool PortIsOpen() const;
     bool WarnIfPortClosed();
     CardTarget Target() const;
+    void ShowClosed();
+    void Refuse(const char16_t* message);
 
     void AppendLogLine(const std::u16string& line) override;
     void ClearLog() override;
@@ -103,7 +108,8 @@ private:
     Dialogs& dialogs_;
     QStringList extraPorts_;
     std::future<QStringList> systemPorts_; // asked for while the controls are built
-    Exchange exchange_{Comm1, *this};
+    QtAnswerTimer answerTimer_{[this] { GuardedCall(dialogs_, [this] { exchange_.AnswerWindowPassed(); }); }};
+    Exchange exchange_{Comm1, *this, &answerTimer_};
     bool centred_ = false;
 };
 
