@@ -52,6 +52,7 @@ std::string KnownExtensions() {
 }
 
 bool HoldsUnknownBytes(ImageFormat format) {
+    // .json holds unknown blocks and trailer fields, not single unknown bytes: WriteImage says so.
     return format == ImageFormat::Mct || format == ImageFormat::Json;
 }
 
@@ -81,8 +82,12 @@ Outcome<std::vector<uint8_t>> WriteImage(ImageFormat format, const CardImage& im
     }
     case ImageFormat::Mct:
         return Outcome<std::vector<uint8_t>>::Ok(AsBytes(WriteMct(image)));
-    case ImageFormat::Json:
-        return Outcome<std::vector<uint8_t>>::Ok(AsBytes(WriteJson(image)));
+    case ImageFormat::Json: {
+        const auto text = WriteJson(image);
+        if (!text)
+            return Outcome<std::vector<uint8_t>>::Fail(text.error());
+        return Outcome<std::vector<uint8_t>>::Ok(AsBytes(*text));
+    }
     }
     return Outcome<std::vector<uint8_t>>::Fail("unknown format");
 }

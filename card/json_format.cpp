@@ -5,7 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
+#include <tuple>
 
 namespace cardrw::card {
 
@@ -51,6 +53,31 @@ std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, con
         if (present && *present != (*bytes)[i])
             return where + text + " disagrees with block " + std::to_string(trailer);
         image.Set(trailer, offset + i, (*bytes)[i]);
+    }
+    return std::nullopt;
+}
+bool AllKnown(const BlockBytes& bytes, size_t from, size_t count) {
+    return std::all_of(bytes.begin() + from, bytes.begin() + from + count, [](MaybeByte b) { return b.has_value(); });
+}
+
+bool NoneKnown(const BlockBytes& bytes, size_t from, size_t count) {
+    return std::none_of(bytes.begin() + from, bytes.begin() + from + count, [](MaybeByte b) { return b.has_value(); });
+}
+
+// The first block whose known bytes the format could not hold.
+std::optional<std::string> WhatWouldBeLost(const CardImage& image) {
+    for (size_t block = 0; block < kBlocks; ++block) {
+        const BlockBytes bytes = image.Block(block);
+        if (AllKnown(bytes, 0, kBlockSize) || NoneKnown(bytes, 0, kBlockSize))
+            continue;
+        if (block % kBlocksPerSector != 3)
+            return "block " + std::to_string(block) + " is known only in part";
+        for (const auto& [from, count, name] :
+             {std::tuple{kKeyAOffset, size_t{6}, "key A"}, std::tuple{kAccessOffset, kAccessBytes, "access bytes"},
+              std::tuple{kKeyBOffset, size_t{6}, "key B"}}) {
+            if (!AllKnown(bytes, from, count) && !NoneKnown(bytes, from, count))
+                return "block " + std::to_string(block) + " holds " + name + " known only in part";
+        }
     }
     return std::nullopt;
 }
@@ -115,7 +142,11 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     return Outcome<CardImage>::Ok(std::move(image));
 }
 
-std::string WriteJson(const CardImage& image, std::string_view created) {
+Outcome<std::string> WriteJson(const CardImage& image, std::string_view created) {
+    if (const auto lost = WhatWouldBeLost(image)) {
+        return Outcome<std::string>::Fail(*lost + "; a .json file holds a block (or a trailer's key or access bytes) "
+                                                  "whole or not at all: save it as .mct, which can hold it");
+    }
     QJsonObject root;
     root.insert("Created", QString::fromUtf8(created.data(), static_cast<qsizetype>(created.size())));
     root.insert("FileType", "mfc v2");
@@ -143,7 +174,7 @@ std::string WriteJson(const CardImage& image, std::string_view created) {
     }
     if (!sectorKeys.isEmpty())
         root.insert("SectorKeys", sectorKeys);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
+    return Outcome<std::string>::Ok(QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString());
 }
 
 } // namespace cardrw::card

@@ -245,6 +245,32 @@ TEST(ImageFormats, ThoseThatCannotSayUnknownRefuseAndNameOnesThatCan) {
     }
 }
 
+TEST(JsonFormat, RefusesWhatItWouldLoseAndNamesMct) {
+    CardImage partData = FullCard();
+    partData.Set(9, 4, std::nullopt);
+    CardImage partKey = PartialCard();
+    partKey.Set(TrailerBlock(2), kKeyBOffset + 1, std::nullopt);
+    CardImage userByteOnly = PartialCard();
+    userByteOnly.Set(TrailerBlock(3), kAccessOffset + 3, 0x69);
+    const struct {
+        CardImage image;
+        std::string what;
+    } cases[] = {
+        {partData, "block 9 is known only in part"},
+        {partKey, "block 11 holds key B known only in part"},
+        {userByteOnly, "block 15 holds access bytes known only in part"},
+    };
+    for (const auto& c : cases) {
+        const auto written = WriteJson(c.image);
+        ASSERT_FALSE(written) << c.what;
+        EXPECT_EQ(written.error().rfind(c.what, 0), 0u) << written.error();
+        EXPECT_NE(written.error().find("save it as .mct"), std::string::npos);
+        const auto mct = ParseMct(WriteMct(c.image));
+        ASSERT_TRUE(mct);
+        EXPECT_EQ(*mct, c.image) << "the format it names holds it";
+    }
+}
+
 TEST(ImageFiles, FormatComesFromTheExtension) {
     const struct {
         const char* path;
