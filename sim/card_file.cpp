@@ -33,6 +33,9 @@ card::Outcome<CardFile> CardFile::Open(const std::string& path, const VirtualCar
     auto image = card::LoadImageFile(path);
     if (!image)
         return Result::Fail(image.error());
+    // Found now rather than at the first change, when the card would already differ from its file.
+    if (const auto back = card::WriteImage(*card::FormatForPath(path), *image); !back)
+        return Result::Fail(path + ": could not be written back after a change: " + back.error());
     VirtualCard loaded = CardFromImage(*image, uid);
     return Result::Ok(CardFile(path, std::move(image.value()), loaded));
 }

@@ -20,7 +20,8 @@ VirtualCard CardFromImage(const card::CardImage& image, const VirtualCard::Uid& 
 class CardFile {
 public:
     // Reads the file; when it does not exist, a factory card with `uid`, saved on the first
-    // change. A file that exists but cannot be read or parsed is an error, never replaced.
+    // change. A file that exists but cannot be read or parsed, or that its own format could not
+    // write back, is an error; it is never replaced.
     static card::Outcome<CardFile> Open(const std::string& path, const VirtualCard::Uid& uid);
 
     // The card as the file holds it when opened.

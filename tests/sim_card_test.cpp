@@ -155,6 +155,8 @@ TEST(SimCardFile, AFileThatCannotBeReadIsNeverReplaced) {
         {"bad.json", "{", "bad.json: offset 1:"},
         {"bad.eml", "00\n", "bad.eml: line 1:"},
         {"card.txt", "", "card.txt: unknown extension"},
+        {"part.json", R"({"blocks": {"1": "00--0000000000000000000000000000"}})",
+         "part.json: could not be written back after a change: block 1 is known only in part"},
     };
     for (const auto& c : cases) {
         const std::string path = folder.File(c.name);
