@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace cardrw::card;
 
@@ -285,7 +286,7 @@ TEST(ImageFiles, FormatComesFromTheExtension) {
 }
 
 TEST(ImageFiles, SavingIsAllOrNothing) {
-    const auto dir = std::filesystem::temp_directory_path() / "cardrw-card-files-test";
+    const auto dir = std::filesystem::temp_directory_path() / ("cardrw-card-files-test-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string bin = (dir / "card.bin").string();

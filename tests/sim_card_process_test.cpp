@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace cardrw;
 
@@ -68,7 +69,10 @@ Finished RunToEnd(const QStringList& arguments) {
 
 class TempFolder {
 public:
-    TempFolder() : path_(std::filesystem::temp_directory_path() / "cardrw-sim-card-process-test") {
+    TempFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                (std::string("cardrw-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                 std::to_string(getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -201,7 +205,7 @@ TEST(SimCardProcess, EveryCardOfASequenceIsSavedInItsOwnFile) {
         first.Set(0, i, 0x11);
     ASSERT_TRUE(card::SaveImageFile(folder.File("11111111.mct"), first));
     {
-        Sim sim({"--cards", "11111111,22222222", "--present", "1000", "--absent", "0", "--card", folder.Path()});
+        Sim sim({"--cards", "11111111,22222222", "--present", "2000", "--absent", "0", "--card", folder.Path()});
         EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, u"A0A1A2A3A4A5"}, Lines(u"A1")), 7),
                   Bytes("05 00 11 11 11 11 00"));
         ASSERT_TRUE(WaitFor([&] { return sim.Ask(BuildReadSerialFrame(), 7) == Bytes("05 00 22 22 22 22 00"); }));

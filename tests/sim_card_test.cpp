@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 using namespace cardrw;
 using namespace cardrw::sim;
@@ -22,7 +23,10 @@ const std::u16string kFF = u"FFFFFFFFFFFF";
 
 class TempFolder {
 public:
-    TempFolder() : path_(std::filesystem::temp_directory_path() / "cardrw-sim-card-test") {
+    TempFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                (std::string("cardrw-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                 std::to_string(getpid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
