@@ -8,6 +8,9 @@ CardSequence::CardSequence(const std::vector<VirtualCard::Uid>& uids, int presen
         cards_.emplace_back(uid);
 }
 
+CardSequence::CardSequence(std::vector<VirtualCard> cards, int presentMs, int absentMs)
+    : cards_(std::move(cards)), presentMs_(presentMs), absentMs_(absentMs) {}
+
 int CardSequence::CardAt(int64_t elapsedMs) const {
     const int64_t period = int64_t{presentMs_} + absentMs_;
     if (elapsedMs < 0 || period <= 0)

@@ -13,6 +13,8 @@ namespace cardrw::sim {
 class CardSequence {
 public:
     CardSequence(const std::vector<VirtualCard::Uid>& uids, int presentMs, int absentMs);
+    // The given cards, each keeping every change made to it for the whole run.
+    CardSequence(std::vector<VirtualCard> cards, int presentMs, int absentMs);
 
     // Index of the card in the field `elapsedMs` into the sequence, or -1 when it is empty.
     int CardAt(int64_t elapsedMs) const;

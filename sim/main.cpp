@@ -1,5 +1,6 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
+#include "sim/card_file.h"
 #include "sim/card_sequence.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/sim_line.h"
@@ -9,11 +10,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sys/socket.h>
@@ -39,34 +42,85 @@ const char* const kDescription =
     "UID. Access conditions are enforced as on a real card; a key B that the trailer lets be read\n"
     "grants no access. The change-key request replaces the key that authenticated; the change-keys\n"
     "request changes key A (mode 0), keys A and B (mode 1) or both keys and the access bytes (mode\n"
-    "3). A frame with a wrong length, a failed check byte or an unknown command gets no answer.";
+    "3). A frame with a wrong length, a failed check byte or an unknown command gets no answer.\n"
+    "\n"
+    "Card files: --card FILE holds the card in FILE, whose extension gives its format: .bin, .mfd\n"
+    "or .dump (exactly 1024 bytes), .eml (64 lines of 32 hexadecimal digits), .mct (the Android\n"
+    "app's dump text) or .json (\"mfc v2\"). Bytes the file leaves unknown take factory values on\n"
+    "the card and stay unknown in the file until the card changes them. When FILE does not exist,\n"
+    "the card starts in factory state and FILE is created at the first change. A FILE that exists\n"
+    "but cannot be read or parsed, or that its format could not write back, ends the simulator\n"
+    "with exit status 2; it is never replaced.\n"
+    "After every change the file is written again in its own format, atomically (a temporary file\n"
+    "renamed over it). With --cards, --card names a folder holding one file per card, named by its\n"
+    "UID in upper case with any of the extensions above (12345678.mct); a card without a file\n"
+    "starts in factory state and is saved as UID.bin. Every card keeps its changes for the run.\n"
+    "\n"
+    "Pace: with --pace BAUD every reply byte leaves at that line speed (10 bit times a byte), no\n"
+    "reply starts before the request could have arrived at that speed, and each card operation\n"
+    "takes a realistic time first: beep 2 ms; no card or two cards 4 ms; read serial 5 ms; wrong\n"
+    "key, no right 7 ms; read sector 12 ms; change a key or the trailer 14 ms; write sector 22 ms.\n"
+    "\n"
+    "Exit status: 0 after SIGINT or SIGTERM, 1 when the device cannot be opened or a card file\n"
+    "cannot be written, 2 for bad arguments or a card file that cannot be read.";
+
+constexpr char kCardExtensions[][6] = {".bin", ".mfd", ".dump", ".eml", ".mct", ".json"};
 
 struct Options {
     std::optional<std::string> device;
     VirtualCard::Uid uid{0x12, 0x34, 0x56, 0x78};
     SimReader::Field field = SimReader::Field::OneCard;
     LineBehaviour behaviour;
-    std::string dumpPath;
+    std::string cardPath;
     std::vector<VirtualCard::Uid> sequence;
     int presentMs = 1500;
     int absentMs = 700;
 };
 
+void Complain(const std::string& message) {
+    std::fprintf(stderr, "cardrw-sim: %s\n", message.c_str());
+}
+
+// Exactly 8 hexadecimal digits.
 bool ParseUid(const QString& text, VirtualCard::Uid& uid) {
-    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-    if (text.size() != 8 || bytes.size() != 4)
+    static const QRegularExpression kUid(QStringLiteral("^[0-9A-Fa-f]{8}$"));
+    if (!kUid.match(text).hasMatch())
         return false;
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
     std::copy(bytes.begin(), bytes.end(), uid.begin());
+    return true;
+}
+
+std::string UidText(const VirtualCard::Uid& uid) {
+    return QByteArray(reinterpret_cast<const char*>(uid.data()), static_cast<qsizetype>(uid.size()))
+        .toHex()
+        .toUpper()
+        .toStdString();
+}
+
+// A whole number from `minimum` up, or an error naming the option.
+bool ParseNumber(const QCommandLineParser& parser, const QCommandLineOption& option, int minimum, int& out) {
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const QString text = parser.value(option);
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum) {
+        const std::string what = minimum > 0 ? "a number above 0" : "a number of milliseconds, 0 or more";
+        Complain("--" + option.names().first().toStdString() + " takes " + what + ", not '" + text.toStdString() + "'");
+        return false;
+    }
+    out = value;
     return true;
 }
 
 std::optional<Options> ParseOptions(QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption device("device", "Serve this serial device instead of a new pseudo-terminal.", "path");
-    const QCommandLineOption uid("uid", "The card's UID, 8 hexadecimal digits (default 12345678).", "hex");
+    const QCommandLineOption uid("uid", "The card's UID, exactly 8 hexadecimal digits (default 12345678).", "hex");
     const QCommandLineOption noCard("no-card", "No card in the field: card requests get status 8.");
     const QCommandLineOption collision("collision", "Two cards in the field: card requests get status 9.");
     const QCommandLineOption delay("delay", "Wait this long before each reply.", "ms");
@@ -74,8 +128,9 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
     const QCommandLineOption corrupt("corrupt-check", "Send every reply with a wrong check byte.");
     const QCommandLineOption silent("silent", "Never answer.");
     const QCommandLineOption card("card",
-                                  "Card image of 1024 bytes: loaded at start when it exists (its block 0 gives the "
-                                  "UID), written after every change.",
+                                  "The card's file (.bin, .mfd, .dump, .eml, .mct or .json): loaded at start when it "
+                                  "exists, written again after every change. With --cards, a folder of one file per "
+                                  "card, named by UID.",
                                   "file");
     const QCommandLineOption cards("cards",
                                    "Present these cards one after another (UIDs, comma-separated), starting at the "
@@ -84,46 +139,114 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
                                    "uids");
     const QCommandLineOption present("present", "How long each card of --cards stays (default 1500).", "ms");
     const QCommandLineOption absent("absent", "How long the field is empty between --cards (default 700).", "ms");
-    parser.addOptions({device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent});
-    parser.process(app);
+    const QCommandLineOption pace(
+        "pace", "Send every reply byte at this line speed and give each card operation its time.", "baud");
+    parser.addOptions(
+        {device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent, pace});
+    if (!parser.parse(app.arguments())) {
+        Complain(parser.errorText().toStdString());
+        return std::nullopt;
+    }
+    if (parser.isSet(help))
+        parser.showHelp(0);
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty()) {
+        Complain("unexpected argument '" + parser.positionalArguments().first().toStdString() + "'");
+        return std::nullopt;
+    }
 
     Options options;
     if (parser.isSet(device))
         options.device = parser.value(device).toStdString();
     if (parser.isSet(uid) && !ParseUid(parser.value(uid), options.uid)) {
-        std::fprintf(stderr, "cardrw-sim: --uid takes 8 hexadecimal digits\n");
+        Complain("--uid takes exactly 8 hexadecimal digits, not '" + parser.value(uid).toStdString() + "'");
         return std::nullopt;
     }
     if (parser.isSet(noCard))
         options.field = SimReader::Field::NoCard;
     if (parser.isSet(collision))
         options.field = SimReader::Field::TwoCards;
-    bool ok = true;
-    if (parser.isSet(delay))
-        options.behaviour.delayMs = parser.value(delay).toInt(&ok);
-    if (ok && parser.isSet(split))
-        options.behaviour.splitPauseMs = parser.value(split).toInt(&ok);
-    if (!ok || options.behaviour.delayMs < 0) {
-        std::fprintf(stderr, "cardrw-sim: --delay and --split take a number of milliseconds\n");
+    if (!ParseNumber(parser, delay, 0, options.behaviour.delayMs) ||
+        !ParseNumber(parser, split, 0, options.behaviour.splitPauseMs) ||
+        !ParseNumber(parser, present, 0, options.presentMs) || !ParseNumber(parser, absent, 0, options.absentMs) ||
+        !ParseNumber(parser, pace, 1, options.behaviour.paceBaud))
         return std::nullopt;
-    }
-    if (ok && parser.isSet(present))
-        options.presentMs = parser.value(present).toInt(&ok);
-    if (ok && parser.isSet(absent))
-        options.absentMs = parser.value(absent).toInt(&ok);
-    for (const QString& text : parser.value(cards).split(u',', Qt::SkipEmptyParts)) {
-        VirtualCard::Uid each{};
-        ok = ok && ParseUid(text, each);
-        options.sequence.push_back(each);
-    }
-    if (!ok) {
-        std::fprintf(stderr, "cardrw-sim: --cards takes UIDs of 8 hexadecimal digits, --present and --absent ms\n");
-        return std::nullopt;
+    if (parser.isSet(cards)) {
+        for (const QString& text : parser.value(cards).split(u',')) {
+            VirtualCard::Uid each{};
+            if (!ParseUid(text, each)) {
+                Complain("--cards takes UIDs of exactly 8 hexadecimal digits, comma-separated, not '" +
+                         text.toStdString() + "'");
+                return std::nullopt;
+            }
+            options.sequence.push_back(each);
+        }
     }
     options.behaviour.corruptCheck = parser.isSet(corrupt);
     options.behaviour.silent = parser.isSet(silent);
-    options.dumpPath = parser.value(card).toStdString();
+    options.cardPath = parser.value(card).toStdString();
     return options;
+}
+
+// The file of one card of --cards in the folder: the one that exists, or UID.bin for a new one.
+std::optional<std::string> FileForUid(const std::string& folder, const VirtualCard::Uid& uid) {
+    std::vector<std::string> found;
+    for (const char* extension : kCardExtensions) {
+        const std::string candidate = (std::filesystem::path(folder) / (UidText(uid) + extension)).string();
+        if (std::filesystem::exists(candidate))
+            found.push_back(candidate);
+    }
+    if (found.size() > 1) {
+        Complain(found[0] + " and " + found[1] + " both hold card " + UidText(uid) + "; keep one");
+        return std::nullopt;
+    }
+    return found.empty() ? (std::filesystem::path(folder) / (UidText(uid) + ".bin")).string() : found[0];
+}
+
+// The cards to serve, each with its file when one is kept.
+bool OpenCards(const Options& options, std::vector<VirtualCard>& cards, std::vector<CardFile>& files) {
+    if (options.sequence.empty()) {
+        if (options.cardPath.empty()) {
+            cards.emplace_back(options.uid);
+            return true;
+        }
+        auto file = CardFile::Open(options.cardPath, options.uid);
+        if (!file) {
+            Complain(file.error());
+            return false;
+        }
+        cards.push_back(file->Card());
+        files.push_back(std::move(file.value()));
+        return true;
+    }
+    if (options.cardPath.empty()) {
+        for (const auto& uid : options.sequence)
+            cards.emplace_back(uid);
+        return true;
+    }
+    if (!std::filesystem::is_directory(options.cardPath)) {
+        Complain("with --cards, --card names a folder holding one file per card; " + options.cardPath +
+                 " is not a folder");
+        return false;
+    }
+    for (const auto& uid : options.sequence) {
+        const auto path = FileForUid(options.cardPath, uid);
+        if (!path)
+            return false;
+        auto file = CardFile::Open(*path, uid);
+        if (!file) {
+            Complain(file.error());
+            return false;
+        }
+        if (file->Card().GetUid() != uid) {
+            Complain(*path + " holds card " + UidText(file->Card().GetUid()) + ", not " + UidText(uid));
+            return false;
+        }
+        cards.push_back(file->Card());
+        files.push_back(std::move(file.value()));
+    }
+    return true;
 }
 
 // SIGINT and SIGTERM end the event loop, so the card image and the terminal are closed cleanly.
@@ -143,15 +266,15 @@ int main(int argc, char** argv) {
     if (!options)
         return 2;
 
-    std::unique_ptr<VirtualCard> card;
-    if (!options->dumpPath.empty()) {
-        if (const auto memory = LoadDump(options->dumpPath))
-            card = std::make_unique<VirtualCard>(*memory);
-    }
-    if (!card)
-        card = std::make_unique<VirtualCard>(options->uid);
+    std::vector<VirtualCard> cards;
+    std::vector<CardFile> files;
+    if (!OpenCards(*options, cards, files))
+        return 2;
+    CardSequence sequence(options->sequence.empty() ? std::vector<VirtualCard>{} : cards, options->presentMs,
+                          options->absentMs);
+    VirtualCard& single = cards.front();
 
-    SimReader reader(*card);
+    SimReader reader(sequence.Size() > 0 ? sequence.Card(0) : single);
     reader.field = options->field;
 
     std::unique_ptr<PseudoTerminal> terminal;
@@ -182,8 +305,8 @@ int main(int argc, char** argv) {
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
 
-    SimLine line(fd, reader, *card, options->behaviour, options->dumpPath);
-    CardSequence sequence(options->sequence, options->presentMs, options->absentMs);
+    SimLine line(fd, reader, options->behaviour);
+    int current = 0; // the card of --cards in the field, or the single card
     QElapsedTimer sequenceClock;
     if (sequence.Size() > 0) {
         line.BeforeAnswer = [&] {
@@ -191,8 +314,20 @@ int main(int argc, char** argv) {
                 sequenceClock.start();
             const int index = sequence.CardAt(sequenceClock.elapsed());
             reader.field = index < 0 ? SimReader::Field::NoCard : options->field;
-            if (index >= 0)
+            if (index >= 0) {
+                current = index;
                 reader.SetCard(sequence.Card(index));
+            }
+        };
+    }
+    if (!files.empty()) {
+        line.AfterChange = [&] {
+            const VirtualCard& changed = sequence.Size() > 0 ? sequence.Card(current) : single;
+            const auto saved = files[static_cast<size_t>(current)].SaveChanges(changed);
+            if (!saved) {
+                Complain(saved.error());
+                QCoreApplication::exit(1);
+            }
         };
     }
     std::printf("%s\n", path.c_str());

@@ -1,7 +1,10 @@
 #include "sim/sim_line.h"
 
+#include "sim/pace.h"
+
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -13,12 +16,15 @@ namespace {
 constexpr int kStaleFrameMs = 200;
 } // namespace
 
-SimLine::SimLine(int fd, SimReader& reader, VirtualCard& card, LineBehaviour behaviour, std::string dumpPath)
-    : fd_(fd), reader_(reader), card_(card), behaviour_(behaviour), dumpPath_(std::move(dumpPath)),
-      notifier_(fd, QSocketNotifier::Read) {
+SimLine::SimLine(int fd, SimReader& reader, LineBehaviour behaviour)
+    : fd_(fd), reader_(reader), behaviour_(behaviour), notifier_(fd, QSocketNotifier::Read) {
     staleTimer_.setSingleShot(true);
     connect(&staleTimer_, &QTimer::timeout, this, [this] { framer_.Reset(); });
     connect(&notifier_, &QSocketNotifier::activated, this, &SimLine::ReadRequests);
+    clock_.start();
+    paceTimer_.setSingleShot(true);
+    paceTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&paceTimer_, &QTimer::timeout, this, &SimLine::WriteDueBytes);
 }
 
 void SimLine::ReadRequests() {
@@ -29,13 +35,20 @@ void SimLine::ReadRequests() {
             notifier_.setEnabled(false); // the line is gone; nothing more will come
         return;
     }
+    // A real line delivers a request no sooner than its bytes take from its first one.
+    if (!framer_.HasPartial())
+        frameStartNs_ = clock_.nsecsElapsed();
     for (auto& frame : framer_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
         if (BeforeAnswer)
             BeforeAnswer();
         auto reply = reader_.Answer(frame);
-        if (reader_.CardChanged() && !dumpPath_.empty())
-            SaveDump(dumpPath_, card_.GetMemory());
-        if (reply && !behaviour_.silent)
+        if (reader_.CardChanged() && AfterChange)
+            AfterChange();
+        if (!reply || behaviour_.silent)
+            continue;
+        if (behaviour_.paceBaud > 0)
+            SendPaced(frame[1], frame.size(), std::move(*reply));
+        else
             SendReply(std::move(*reply));
     }
     if (framer_.HasPartial())
@@ -61,6 +74,42 @@ void SimLine::SendReply(std::vector<uint8_t> reply) {
         QTimer::singleShot(behaviour_.delayMs, Qt::PreciseTimer, this, send);
     else
         send();
+}
+
+// Schedules every byte of the reply at the line's speed, after the request has had time to
+// arrive and the card operation time to run, and after any reply still leaving.
+void SimLine::SendPaced(uint8_t command, size_t requestLength, std::vector<uint8_t> reply) {
+    if (behaviour_.corruptCheck)
+        reply.back() ^= 0xFF;
+    const int64_t byteNs = ByteTime(behaviour_.paceBaud).count();
+    const int64_t requestIn = frameStartNs_ + static_cast<int64_t>(requestLength) * byteNs;
+    int64_t due = std::max<int64_t>(requestIn, clock_.nsecsElapsed()) +
+                  std::chrono::nanoseconds(OperationTime(command, reply)).count() +
+                  int64_t{behaviour_.delayMs} * 1'000'000;
+    if (!paced_.empty())
+        due = std::max(due, paced_.back().first);
+    for (size_t i = 0; i < reply.size(); ++i) {
+        if (behaviour_.splitPauseMs >= 0 && i == reply.size() / 2)
+            due += int64_t{behaviour_.splitPauseMs} * 1'000'000;
+        due += byteNs;
+        paced_.emplace_back(due, reply[i]);
+    }
+    WriteDueBytes();
+}
+
+void SimLine::WriteDueBytes() {
+    const int64_t now = clock_.nsecsElapsed();
+    std::vector<uint8_t> due;
+    while (!paced_.empty() && paced_.front().first <= now) {
+        due.push_back(paced_.front().second);
+        paced_.pop_front();
+    }
+    if (!due.empty())
+        WriteAll(due);
+    if (!paced_.empty()) {
+        const int64_t waitNs = paced_.front().first - clock_.nsecsElapsed();
+        paceTimer_.start(static_cast<int>(std::max<int64_t>(0, (waitNs + 999'999) / 1'000'000)));
+    }
 }
 
 void SimLine::WriteAll(const std::vector<uint8_t>& bytes) {

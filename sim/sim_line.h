@@ -3,12 +3,14 @@
 #include "sim/request_framer.h"
 #include "sim/sim_reader.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
-#include <string>
 
 namespace cardrw::sim {
 
@@ -18,31 +20,40 @@ struct LineBehaviour {
     int splitPauseMs = -1; // >= 0: send each reply in two halves with this pause between
     bool corruptCheck = false;
     bool silent = false;
+    int paceBaud = 0; // > 0: bytes leave at this line speed and card operations take their time
 };
 
-// Serves the reader on one descriptor: frames the requests, answers them, saves the card.
+// Serves the reader on one descriptor: frames the requests, answers them, reports changes.
 class SimLine : public QObject {
     Q_OBJECT
 
 public:
-    SimLine(int fd, SimReader& reader, VirtualCard& card, LineBehaviour behaviour, std::string dumpPath);
+    SimLine(int fd, SimReader& reader, LineBehaviour behaviour);
 
     // Called before each request is answered, so the field can change between requests.
     std::function<void()> BeforeAnswer;
+    // Called after a request changed the card, before its reply leaves.
+    std::function<void()> AfterChange;
 
 private:
     void ReadRequests();
     void SendReply(std::vector<uint8_t> reply);
+    void SendPaced(uint8_t command, size_t requestLength, std::vector<uint8_t> reply);
+    void WriteDueBytes();
     void WriteAll(const std::vector<uint8_t>& bytes);
 
     int fd_;
     SimReader& reader_;
-    VirtualCard& card_;
     LineBehaviour behaviour_;
-    std::string dumpPath_;
     RequestFramer framer_;
     QSocketNotifier notifier_;
     QTimer staleTimer_;
+
+    // Paced replies: each byte with the time (on `clock_`, in ns) by which it has fully left.
+    QElapsedTimer clock_;
+    int64_t frameStartNs_ = 0;
+    std::deque<std::pair<int64_t, uint8_t>> paced_;
+    QTimer paceTimer_;
 };
 
 } // namespace cardrw::sim

@@ -52,34 +52,19 @@ std::optional<AccessConditions> VirtualCard::Conditions(size_t sector) const {
 
 } // namespace cardrw::sim
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
+#include "card/image_file.h"
 
 namespace cardrw::sim {
 
 std::optional<VirtualCard::Memory> LoadDump(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const auto image = card::LoadImageFile(path);
+    if (!image)
         return std::nullopt;
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() != VirtualCard::kMemorySize)
-        return std::nullopt;
-    VirtualCard::Memory memory{};
-    std::copy(bytes.begin(), bytes.end(), memory.begin());
-    return memory;
+    return image->Raw();
 }
 
 bool SaveDump(const std::string& path, const VirtualCard::Memory& memory) {
-    // Written beside the target and renamed over it, so a crash never leaves half a card.
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(memory.data()), static_cast<std::streamsize>(memory.size()));
-        if (!out.flush())
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return card::SaveImageFile(path, card::CardImage::FromRaw(memory)).ok();
 }
 
 } // namespace cardrw::sim

@@ -47,7 +47,8 @@ private:
 
 namespace cardrw::sim {
 
-// A card image is the 1024 bytes of the card, sector 0 block 0 first.
+// The whole card in an image file of any format the card library knows (by extension); loading
+// gives nothing for a file that cannot be read or leaves a byte unknown. Saving is atomic.
 std::optional<VirtualCard::Memory> LoadDump(const std::string& path);
 bool SaveDump(const std::string& path, const VirtualCard::Memory& memory);
 

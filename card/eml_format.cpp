@@ -1,0 +1,46 @@
+#include "card/eml_format.h"
+
+#include "card/hex_text.h"
+#include "card/unknown_refusal.h"
+
+namespace cardrw::card {
+
+Outcome<CardImage> ParseEml(std::string_view text) {
+    CardImage image;
+    size_t block = 0;
+    size_t lineNumber = 0;
+    for (const std::string_view raw : SplitLines(text)) {
+        ++lineNumber;
+        const std::string_view line = Trimmed(raw);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        if (block == kBlocks)
+            return Outcome<CardImage>::Fail(where + "a 1K card has 64 blocks, and this would be block 64");
+        const auto bytes = ParseHexExact(line, kBlockSize);
+        if (!bytes) {
+            return Outcome<CardImage>::Fail(where + "expected a block of 32 hexadecimal digits, found " + Quoted(line));
+        }
+        image.SetBlock(block++, std::span<const uint8_t, kBlockSize>(bytes->data(), kBlockSize));
+    }
+    if (block != kBlocks) {
+        return Outcome<CardImage>::Fail("holds " + std::to_string(block) +
+                                        " blocks; a 1K card has 64 (the file ends at line " +
+                                        std::to_string(lineNumber) + ")");
+    }
+    image.uid = UidFromBlockZero(image);
+    return Outcome<CardImage>::Ok(std::move(image));
+}
+
+Outcome<std::string> WriteEml(const CardImage& image) {
+    if (!image.FullyKnown())
+        return Outcome<std::string>::Fail(UnknownRefusal(image, ".eml"));
+    std::string text;
+    for (size_t block = 0; block < kBlocks; ++block) {
+        const auto bytes = *image.KnownBlock(block);
+        text += HexOf(bytes) + "\n";
+    }
+    return Outcome<std::string>::Ok(std::move(text));
+}
+
+} // namespace cardrw::card

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cardrw::card {
+
+// Small text helpers shared by the file formats.
+
+// The value of two hexadecimal digits (either case).
+std::optional<uint8_t> HexPair(char high, char low);
+// Exactly `count` bytes as 2 * count hexadecimal digits, nothing else.
+std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count);
+// Upper-case digits, no separators.
+std::string HexOf(std::span<const uint8_t> bytes);
+// Without blanks, tabs and carriage returns at either end.
+std::string_view Trimmed(std::string_view text);
+// The text cut at '\n' (a last line without one included, a final empty line left out).
+std::vector<std::string_view> SplitLines(std::string_view text);
+// The text quoted for an error message, shortened when long.
+std::string Quoted(std::string_view text);
+
+} // namespace cardrw::card

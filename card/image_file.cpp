@@ -1,0 +1,131 @@
+#include "card/image_file.h"
+
+#include "card/eml_format.h"
+#include "card/json_format.h"
+#include "card/mct_format.h"
+#include "card/raw_format.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cctype>
+
+namespace cardrw::card {
+
+namespace {
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string_view AsText(std::span<const uint8_t> content) {
+    return {reinterpret_cast<const char*>(content.data()), content.size()};
+}
+
+std::vector<uint8_t> AsBytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+} // namespace
+
+std::optional<ImageFormat> FormatForPath(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return std::nullopt;
+    const std::string extension = Lower(path.substr(dot));
+    if (extension == ".bin" || extension == ".mfd" || extension == ".dump")
+        return ImageFormat::Raw;
+    if (extension == ".eml")
+        return ImageFormat::Eml;
+    if (extension == ".mct")
+        return ImageFormat::Mct;
+    if (extension == ".json")
+        return ImageFormat::Json;
+    return std::nullopt;
+}
+
+std::string KnownExtensions() {
+    return "a .bin/.mfd/.dump, .eml, .mct or .json file";
+}
+
+bool HoldsUnknownBytes(ImageFormat format) {
+    // .json holds unknown blocks and trailer fields, not single unknown bytes: WriteImage says so.
+    return format == ImageFormat::Mct || format == ImageFormat::Json;
+}
+
+Outcome<CardImage> ParseImage(ImageFormat format, std::span<const uint8_t> content) {
+    switch (format) {
+    case ImageFormat::Raw:
+        return ParseRaw(content);
+    case ImageFormat::Eml:
+        return ParseEml(AsText(content));
+    case ImageFormat::Mct:
+        return ParseMct(AsText(content));
+    case ImageFormat::Json:
+        return ParseJson(AsText(content));
+    }
+    return Outcome<CardImage>::Fail("unknown format");
+}
+
+Outcome<std::vector<uint8_t>> WriteImage(ImageFormat format, const CardImage& image) {
+    switch (format) {
+    case ImageFormat::Raw:
+        return WriteRaw(image);
+    case ImageFormat::Eml: {
+        const auto text = WriteEml(image);
+        if (!text)
+            return Outcome<std::vector<uint8_t>>::Fail(text.error());
+        return Outcome<std::vector<uint8_t>>::Ok(AsBytes(*text));
+    }
+    case ImageFormat::Mct:
+        return Outcome<std::vector<uint8_t>>::Ok(AsBytes(WriteMct(image)));
+    case ImageFormat::Json: {
+        const auto text = WriteJson(image);
+        if (!text)
+            return Outcome<std::vector<uint8_t>>::Fail(text.error());
+        return Outcome<std::vector<uint8_t>>::Ok(AsBytes(*text));
+    }
+    }
+    return Outcome<std::vector<uint8_t>>::Fail("unknown format");
+}
+
+Outcome<CardImage> LoadImageFile(const std::string& path) {
+    const auto format = FormatForPath(path);
+    if (!format) {
+        return Outcome<CardImage>::Fail(path + ": unknown extension; a card image is " + KnownExtensions());
+    }
+    QFile file(QString::fromStdString(path));
+    if (QFileInfo(file).isDir())
+        return Outcome<CardImage>::Fail(path + ": cannot be read: it is a folder");
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome<CardImage>::Fail(path + ": cannot be read: " + file.errorString().toStdString());
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Outcome<CardImage>::Fail(path + ": cannot be read: " + file.errorString().toStdString());
+    auto image = ParseImage(
+        *format, std::span(reinterpret_cast<const uint8_t*>(content.constData()), static_cast<size_t>(content.size())));
+    if (!image)
+        return Outcome<CardImage>::Fail(path + ": " + image.error());
+    return image;
+}
+
+Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image) {
+    const auto format = FormatForPath(path);
+    if (!format)
+        return Outcome<Done>::Fail(path + ": unknown extension; a card image is " + KnownExtensions());
+    const auto content = WriteImage(*format, image);
+    if (!content)
+        return Outcome<Done>::Fail(path + ": " + content.error());
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly))
+        return Outcome<Done>::Fail(path + ": cannot be written: " + file.errorString().toStdString());
+    file.write(reinterpret_cast<const char*>(content->data()), static_cast<qint64>(content->size()));
+    if (!file.commit())
+        return Outcome<Done>::Fail(path + ": cannot be written: " + file.errorString().toStdString());
+    return Outcome<Done>::Ok({});
+}
+
+} // namespace cardrw::card

@@ -1,0 +1,180 @@
+#include "card/json_format.h"
+
+#include "card/hex_text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <charconv>
+#include <tuple>
+
+namespace cardrw::card {
+
+namespace {
+std::optional<size_t> Index(const QString& key, size_t limit) {
+    const std::string text = key.toStdString();
+    size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value >= limit)
+        return std::nullopt;
+    return value;
+}
+
+// 32 characters, each byte two hexadecimal digits or "--".
+std::optional<BlockBytes> ParseBlockText(const std::string& text) {
+    if (text.size() != 2 * kBlockSize)
+        return std::nullopt;
+    BlockBytes block;
+    for (size_t i = 0; i < kBlockSize; ++i) {
+        if (text[2 * i] == '-' && text[2 * i + 1] == '-')
+            continue;
+        const auto b = HexPair(text[2 * i], text[2 * i + 1]);
+        if (!b)
+            return std::nullopt;
+        block[i] = *b;
+    }
+    return block;
+}
+
+// Puts a known field of SectorKeys into the trailer, refusing one that contradicts the block.
+std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, const QJsonObject& keys, const char* name,
+                                            size_t offset, size_t length) {
+    if (!keys.contains(QLatin1String(name)))
+        return std::nullopt;
+    const std::string where = "SectorKeys \"" + std::to_string(sector) + "\" " + name + ": ";
+    const std::string text = keys.value(QLatin1String(name)).toString().toStdString();
+    const auto bytes = ParseHexExact(text, length);
+    if (!bytes)
+        return where + "expected " + std::to_string(2 * length) + " hexadecimal digits, found " + Quoted(text);
+    const size_t trailer = TrailerBlock(sector);
+    for (size_t i = 0; i < length; ++i) {
+        const MaybeByte present = image.At(trailer, offset + i);
+        if (present && *present != (*bytes)[i])
+            return where + text + " disagrees with block " + std::to_string(trailer);
+        image.Set(trailer, offset + i, (*bytes)[i]);
+    }
+    return std::nullopt;
+}
+bool AllKnown(const BlockBytes& bytes, size_t from, size_t count) {
+    return std::all_of(bytes.begin() + from, bytes.begin() + from + count, [](MaybeByte b) { return b.has_value(); });
+}
+
+bool NoneKnown(const BlockBytes& bytes, size_t from, size_t count) {
+    return std::none_of(bytes.begin() + from, bytes.begin() + from + count, [](MaybeByte b) { return b.has_value(); });
+}
+
+// The first block whose known bytes the format could not hold.
+std::optional<std::string> WhatWouldBeLost(const CardImage& image) {
+    for (size_t block = 0; block < kBlocks; ++block) {
+        const BlockBytes bytes = image.Block(block);
+        if (AllKnown(bytes, 0, kBlockSize) || NoneKnown(bytes, 0, kBlockSize))
+            continue;
+        if (block % kBlocksPerSector != 3)
+            return "block " + std::to_string(block) + " is known only in part";
+        for (const auto& [from, count, name] :
+             {std::tuple{kKeyAOffset, size_t{6}, "key A"}, std::tuple{kAccessOffset, kAccessBytes, "access bytes"},
+              std::tuple{kKeyBOffset, size_t{6}, "key B"}}) {
+            if (!AllKnown(bytes, from, count) && !NoneKnown(bytes, from, count))
+                return "block " + std::to_string(block) + " holds " + name + " known only in part";
+        }
+    }
+    return std::nullopt;
+}
+} // namespace
+
+Outcome<CardImage> ParseJson(std::string_view text) {
+    QJsonParseError parseError{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        return Outcome<CardImage>::Fail("offset " + std::to_string(parseError.offset) + ": " +
+                                        parseError.errorString().toStdString());
+    }
+    if (!document.isObject())
+        return Outcome<CardImage>::Fail("offset 0: expected a JSON object");
+    const QJsonObject root = document.object();
+    if (!root.value("blocks").isObject())
+        return Outcome<CardImage>::Fail("holds no \"blocks\" object");
+
+    CardImage image;
+    const QJsonObject blocks = root.value("blocks").toObject();
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        const auto block = Index(it.key(), kBlocks);
+        if (!block) {
+            return Outcome<CardImage>::Fail("blocks: " + Quoted(it.key().toStdString()) +
+                                            " is not a block number 0-63 of a 1K card");
+        }
+        const std::string value = it.value().toString().toStdString();
+        const auto bytes = ParseBlockText(value);
+        if (!it.value().isString() || !bytes) {
+            return Outcome<CardImage>::Fail("blocks \"" + std::to_string(*block) +
+                                            "\": expected 32 hexadecimal digits, found " + Quoted(value));
+        }
+        image.SetBlock(*block, *bytes);
+    }
+
+    const QJsonObject sectorKeys = root.value("SectorKeys").toObject();
+    for (auto it = sectorKeys.begin(); it != sectorKeys.end(); ++it) {
+        const auto sector = Index(it.key(), kSectors);
+        if (!sector || !it.value().isObject()) {
+            return Outcome<CardImage>::Fail("SectorKeys: " + Quoted(it.key().toStdString()) +
+                                            " is not a sector 0-15 of a 1K card with an object of keys");
+        }
+        const QJsonObject keys = it.value().toObject();
+        for (const auto& [name, offset, length] :
+             {std::tuple{"KeyA", kKeyAOffset, size_t{6}}, std::tuple{"KeyB", kKeyBOffset, size_t{6}},
+              std::tuple{"AccessConditions", kAccessOffset, kAccessBytes}}) {
+            if (const auto error = MergeIntoTrailer(image, *sector, keys, name, offset, length))
+                return Outcome<CardImage>::Fail(*error);
+        }
+    }
+
+    image.uid = UidFromBlockZero(image);
+    const QJsonValue uid = root.value("Card").toObject().value("UID");
+    if (!uid.isUndefined()) {
+        const std::string uidText = uid.toString().toStdString();
+        const auto bytes = ParseHexExact(uidText, uidText.size() / 2);
+        if (!uid.isString() || uidText.empty() || !bytes)
+            return Outcome<CardImage>::Fail("Card UID: expected hexadecimal digits, found " + Quoted(uidText));
+        image.uid = *bytes;
+    }
+    return Outcome<CardImage>::Ok(std::move(image));
+}
+
+Outcome<std::string> WriteJson(const CardImage& image, std::string_view created) {
+    if (const auto lost = WhatWouldBeLost(image)) {
+        return Outcome<std::string>::Fail(*lost + "; a .json file holds a block (or a trailer's key or access bytes) "
+                                                  "whole or not at all: save it as .mct, which can hold it");
+    }
+    QJsonObject root;
+    root.insert("Created", QString::fromUtf8(created.data(), static_cast<qsizetype>(created.size())));
+    root.insert("FileType", "mfc v2");
+    if (!image.uid.empty())
+        root.insert("Card", QJsonObject{{"UID", QString::fromStdString(HexOf(image.uid))}});
+
+    QJsonObject blocks;
+    for (size_t block = 0; block < kBlocks; ++block) {
+        if (const auto bytes = image.KnownBlock(block))
+            blocks.insert(QString::number(block), QString::fromStdString(HexOf(*bytes)));
+    }
+    root.insert("blocks", blocks);
+
+    QJsonObject sectorKeys;
+    for (size_t sector = 0; sector < kSectors; ++sector) {
+        QJsonObject keys;
+        if (const auto key = image.KeyA(sector))
+            keys.insert("KeyA", QString::fromStdString(HexOf(*key)));
+        if (const auto key = image.KeyB(sector))
+            keys.insert("KeyB", QString::fromStdString(HexOf(*key)));
+        if (const auto access = image.AccessBytes(sector))
+            keys.insert("AccessConditions", QString::fromStdString(HexOf(*access)));
+        if (!keys.isEmpty())
+            sectorKeys.insert(QString::number(sector), keys);
+    }
+    if (!sectorKeys.isEmpty())
+        root.insert("SectorKeys", sectorKeys);
+    return Outcome<std::string>::Ok(QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString());
+}
+
+} // namespace cardrw::card

@@ -1,0 +1,57 @@
+#include "card/key_list.h"
+
+#include "card/hex_text.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace cardrw::card {
+
+Outcome<std::vector<Key>> ParseKeyList(std::string_view text, std::string_view name) {
+    std::vector<Key> keys;
+    size_t lineNumber = 0;
+    for (const std::string_view raw : SplitLines(text)) {
+        ++lineNumber;
+        const std::string_view line = Trimmed(raw);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const auto bytes = ParseHexExact(line, Key{}.size());
+        if (!bytes) {
+            return Outcome<std::vector<Key>>::Fail(std::string(name) + ": line " + std::to_string(lineNumber) + ": " +
+                                                   Quoted(line) + " is not a key of 12 hexadecimal digits");
+        }
+        Key key{};
+        std::copy(bytes->begin(), bytes->end(), key.begin());
+        keys.push_back(key);
+    }
+    return Outcome<std::vector<Key>>::Ok(std::move(keys));
+}
+
+std::string WriteKeyList(const std::vector<Key>& keys) {
+    std::string text;
+    for (const Key& key : keys)
+        text += HexOf(key) + "\n";
+    return text;
+}
+
+Outcome<std::vector<Key>> LoadKeyFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Outcome<std::vector<Key>>::Fail(path + ": cannot be read");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return Outcome<std::vector<Key>>::Fail(path + ": cannot be read");
+    return ParseKeyList(text, path);
+}
+
+const std::vector<Key>& DefaultKeys() {
+    // The compiled-in text is checked by the tests; an error here cannot reach a user.
+    static const std::vector<Key> keys = [] {
+        const auto parsed = ParseKeyList(DefaultKeysText(), "default.keys");
+        return parsed ? parsed.value() : std::vector<Key>{};
+    }();
+    return keys;
+}
+
+} // namespace cardrw::card

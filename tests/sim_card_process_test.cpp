@@ -1,0 +1,234 @@
+// cardrw-sim as a separate program: its strict options, and the card files it loads and keeps.
+#include "card/card_image.h"
+#include "card/image_file.h"
+#include "hex_bytes.h"
+#include "line_helpers.h"
+#include "protocol/request_frames.h"
+#include "sim/pseudo_terminal.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+using namespace cardrw;
+
+namespace {
+const std::u16string kFF = u"FFFFFFFFFFFF";
+
+// A running simulator with its device opened raw, spoken to byte by byte.
+class Sim {
+public:
+    explicit Sim(const QStringList& arguments) {
+        process_.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
+        if (!process_.waitForStarted(5000) || !WaitFor([this] { return process_.canReadLine(); }, 5000))
+            throw std::runtime_error("cardrw-sim did not start");
+        const QString path = QString::fromUtf8(process_.readLine()).trimmed();
+        fd_ = open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0 || !sim::MakeRaw(fd_))
+            throw std::runtime_error("cannot open the simulator's device");
+    }
+    ~Sim() {
+        close(fd_);
+        process_.terminate();
+        process_.waitForFinished(5000);
+    }
+    template <size_t N> std::vector<uint8_t> Ask(const std::array<uint8_t, N>& frame, size_t replyLength) {
+        WriteFar(fd_, {frame.begin(), frame.end()});
+        return ReadFar(fd_, replyLength);
+    }
+
+private:
+    QProcess process_;
+    int fd_ = -1;
+};
+
+struct Finished {
+    int exitCode;
+    std::string errors;
+    std::string output;
+};
+
+Finished RunToEnd(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, "still running", ""};
+    }
+    return {process.exitCode(), process.readAllStandardError().toStdString(),
+            process.readAllStandardOutput().toStdString()};
+}
+
+class TempFolder {
+public:
+    TempFolder()
+        : path_(std::filesystem::temp_directory_path() /
+                (std::string("cardrw-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                 std::to_string(getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    QString Q(const std::string& name) const { return QString::fromStdString(File(name)); }
+    QString Path() const { return QString::fromStdString(path_.string()); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::u16string> Lines(const std::u16string& group) {
+    std::u16string text;
+    for (int i = 0; i < 48; ++i)
+        text += group + u" ";
+    return {text};
+}
+
+// A card with UID AABBCCDD, sector 4 opened by key A0A1A2A3A4A5 and holding 0x44 bytes.
+card::CardImage MixedCard() {
+    card::RawImage raw{};
+    for (size_t sector = 0; sector < card::kSectors; ++sector) {
+        const uint8_t trailer[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07,
+                                   0x80, 0x69, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        std::copy(std::begin(trailer), std::end(trailer), raw.begin() + card::TrailerBlock(sector) * 16);
+    }
+    const uint8_t block0[] = {0xAA, 0xBB, 0xCC, 0xDD, 0x00, 0x08, 0x04, 0x00};
+    std::copy(std::begin(block0), std::end(block0), raw.begin());
+    std::fill_n(raw.begin() + 16 * 16, 48, 0x44);
+    auto image = card::CardImage::FromRaw(raw);
+    image.SetKeyA(4, {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5});
+    return image;
+}
+} // namespace
+
+TEST(SimCardProcess, BadArgumentsEndWithStatus2) {
+    const QStringList cases[] = {
+        {"--uid", "1234567"},
+        {"--uid", "123456789"},
+        {"--uid", "1234567G"},
+        {"--uid", "12 34 56"},
+        {"--present", "-1"},
+        {"--absent", "-5"},
+        {"--split", "-1"},
+        {"--delay", "-3"},
+        {"--delay", "soon"},
+        {"--pace", "0"},
+        {"--pace", "fast"},
+        {"extra"},
+        {"--bogus"},
+        {"--cards", "12345678,xyz"},
+        {"--cards", "12345678,"},
+        {"--uid"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Finished run = RunToEnd(arguments);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        EXPECT_NE(run.errors.find("cardrw-sim: "), std::string::npos) << run.errors;
+        EXPECT_EQ(run.output, "") << "no device is offered";
+    }
+}
+
+TEST(SimCardProcess, ACardFileThatCannotBeReadEndsItAndIsKept) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"short.bin", std::string(1023, 'x'), "holds 1023 bytes"},
+        {"long.dump", std::string(2048, 'x'), "holds 2048 bytes"},
+        {"bad.mct", "+Sector: 0\n00\n", "line 2:"},
+        {"bad.json", "{\"blocks\": 3}", "no \"blocks\" object"},
+        {"bad.eml", "# empty\n", "holds 0 blocks"},
+        {"card.txt", "anything", "unknown extension"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder.File(c.name), std::ios::binary) << c.content;
+        const Finished run = RunToEnd({"--card", folder.Q(c.name)});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.errors.find(folder.File(c.name) + ": "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(ReadFile(folder.File(c.name)), c.content) << "never replaced by a factory card";
+    }
+    const Finished folderAsCard = RunToEnd({"--card", folder.Path()});
+    EXPECT_EQ(folderAsCard.exitCode, 2) << folderAsCard.errors;
+    const Finished fileAsFolder = RunToEnd({"--cards", "11111111", "--card", folder.Q("short.bin")});
+    EXPECT_EQ(fileAsFolder.exitCode, 2);
+    EXPECT_NE(fileAsFolder.errors.find("is not a folder"), std::string::npos) << fileAsFolder.errors;
+}
+
+TEST(SimCardProcess, LoadsEveryFormatAndSavesChangesInIt) {
+    TempFolder folder;
+    for (const char* name : {"card.bin", "card.mfd", "card.eml", "card.mct", "card.json"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.File(name);
+        ASSERT_TRUE(card::SaveImageFile(path, MixedCard()));
+        {
+            Sim sim({"--card", QString::fromStdString(path)});
+            EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 AA BB CC DD 00"));
+            const auto read = sim.Ask(BuildReadSectorFrame({4, 1, u"A0A1A2A3A4A5"}), 55);
+            ASSERT_EQ(read.size(), 55u);
+            EXPECT_EQ(std::vector<uint8_t>(read.begin() + 6, read.end() - 1), std::vector<uint8_t>(48, 0x44));
+            EXPECT_EQ(sim.Ask(BuildReadSectorFrame({4, 1, kFF}), 7)[1], 12) << "the file's key is enforced";
+            EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, u"A0A1A2A3A4A5"}, Lines(u"C3")), 7)[1], 0);
+        }
+        const auto saved = card::LoadImageFile(path);
+        ASSERT_TRUE(saved) << saved.error();
+        card::CardImage expected = MixedCard();
+        for (size_t block = 16; block < 19; ++block)
+            for (size_t i = 0; i < 16; ++i)
+                expected.Set(block, i, 0xC3);
+        EXPECT_EQ(*saved, expected);
+    }
+}
+
+TEST(SimCardProcess, EveryCardOfASequenceIsSavedInItsOwnFile) {
+    TempFolder folder;
+    card::CardImage first = MixedCard();
+    first.uid = {0x11, 0x11, 0x11, 0x11};
+    for (size_t i = 0; i < 4; ++i)
+        first.Set(0, i, 0x11);
+    ASSERT_TRUE(card::SaveImageFile(folder.File("11111111.mct"), first));
+    {
+        Sim sim({"--cards", "11111111,22222222", "--present", "2000", "--absent", "0", "--card", folder.Path()});
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, u"A0A1A2A3A4A5"}, Lines(u"A1")), 7),
+                  Bytes("05 00 11 11 11 11 00"));
+        ASSERT_TRUE(WaitFor([&] { return sim.Ask(BuildReadSerialFrame(), 7) == Bytes("05 00 22 22 22 22 00"); }));
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"B2")), 7), Bytes("05 00 22 22 22 22 00"));
+    }
+    const auto one = card::LoadImageFile(folder.File("11111111.mct"));
+    const auto two = card::LoadImageFile(folder.File("22222222.bin"));
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(two) << two.error();
+    EXPECT_EQ(one->At(16, 0), 0xA1);
+    EXPECT_EQ(one->KeyA(4), first.KeyA(4));
+    EXPECT_EQ(two->At(16, 0), 0xB2);
+    EXPECT_EQ(two->uid, (std::vector<uint8_t>{0x22, 0x22, 0x22, 0x22}));
+
+    std::filesystem::copy_file(folder.File("11111111.mct"), folder.File("33333333.mct"));
+    const Finished mismatch = RunToEnd({"--cards", "33333333", "--card", folder.Path()});
+    EXPECT_EQ(mismatch.exitCode, 2);
+    EXPECT_NE(mismatch.errors.find("holds card 11111111, not 33333333"), std::string::npos) << mismatch.errors;
+}
+
+TEST(SimCardProcess, PacedRepliesArriveWhole) {
+    Sim sim({"--pace", "19200"});
+    const auto read = sim.Ask(BuildReadSectorFrame({1, 1, kFF}), 55);
+    EXPECT_EQ(read, Concat({Bytes("35 00 12 34 56 78"), Repeat(0, 48), Bytes("08")}));
+    EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 12 34 56 78 08"));
+}
