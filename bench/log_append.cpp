@@ -1,5 +1,6 @@
-// Cost of one traffic-log line (a read-serial click: frame built, queued, logged, selected,
-// scrolled into view) with 1,000 and with 100,000 lines already in the log.
+// Cost of one traffic-log line with 1,000 and with 100,000 lines already in the log. Each round is
+// a read-serial click (frame built, sent, logged, selected, scrolled into view) and its reply taken
+// and logged, so that the next click finds no request outstanding: two lines a round.
 #include "bench_support.h"
 
 #include "window/traffic_log.h"
@@ -16,17 +17,22 @@ Cost MeasureAt(int existingLines, int appends) {
         window.form.ListBox1->AddLine(QStringLiteral("串口发送数据：01 F0 F0 "));
     Settle([] { return false; }, 200);
 
+    static const uint8_t kNoCard[] = {0x01, 0x08, 0x08};
+    const auto round = [&] {
+        window.form.BitBtn2Click();
+        window.form.Comm1ReceiveData(&window.form.Comm1, kNoCard, sizeof kNoCard);
+    };
     int64_t start = NowNs();
     for (int i = 0; i < appends; ++i)
-        window.form.BitBtn2Click();
-    const double handlerUs = (NowNs() - start) / 1e3 / appends;
+        round();
+    const double handlerUs = (NowNs() - start) / 1e3 / (2.0 * appends);
 
     start = NowNs();
     for (int i = 0; i < appends; ++i) {
-        window.form.BitBtn2Click();
+        round();
         QCoreApplication::processEvents();
     }
-    const double repaintedUs = (NowNs() - start) / 1e3 / appends;
+    const double repaintedUs = (NowNs() - start) / 1e3 / (2.0 * appends);
     return {handlerUs, repaintedUs};
 }
 } // namespace
