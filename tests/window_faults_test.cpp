@@ -125,6 +125,8 @@ private slots:
         Click(form->BitBtn2); // and one waiting behind it
 
         pty->Hangup();
+        // Unplugged: the device node goes too (its terminal number may be handed to another program).
+        QFile::remove(devicePath);
         QTRY_COMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
         QVERIFY(form->ComboBox1->isEnabled());
         QVERIFY(!form->Comm1.IsOpen());
