@@ -4,7 +4,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev fonts-wqy-zenhei)
+PACKAGES=(cmake g++ make libcli11-dev libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev fonts-wqy-zenhei)
 
 install_missing_packages() {
     local missing=()
