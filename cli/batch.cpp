@@ -34,8 +34,8 @@ QString UidText(const Uid& uid) {
 // names another card than the one polled is a swapped card, never a success.
 void CheckSameCard(ReplyOutcome& outcome, const Uid& polled) {
     if (outcome.uid && *outcome.uid != polled) {
-        outcome.note = u"polled " + UidText(polled).toStdU16String() + u", answered " +
-                       UidText(*outcome.uid).toStdU16String();
+        outcome.note =
+            u"polled " + UidText(polled).toStdU16String() + u", answered " + UidText(*outcome.uid).toStdU16String();
         outcome.exit = kExitCardSwapped;
     } else if (!outcome.uid) {
         outcome.uid = polled; // the reply carries none: the polled card is all there is

@@ -27,8 +27,8 @@ int Encode(const AccessOptions& o) {
     }
     const uint8_t user = ByteArgument("--user-byte", o.userByte);
     const auto bytes = EncodeAccessBits(conditions);
-    PrintLine(stdout, QString::fromStdU16String(BytesToHexText(bytes) + BytesToHexText(std::span(&user, 1)))
-                          .remove(' '));
+    PrintLine(stdout,
+              QString::fromStdU16String(BytesToHexText(bytes) + BytesToHexText(std::span(&user, 1))).remove(' '));
     return kExitOk;
 }
 
@@ -36,7 +36,8 @@ int Decode(const AccessOptions& o) {
     if (o.bytes.empty())
         throw Failure{kExitBadArgument, "access takes the access bytes, or --encode."};
     try {
-        const auto bytes = HexFieldToBytes(QString::fromStdString(o.bytes).toStdU16String(), kAccessFill, kAccessLength);
+        const auto bytes =
+            HexFieldToBytes(QString::fromStdString(o.bytes).toStdU16String(), kAccessFill, kAccessLength);
         PrintLine(stdout, QString::fromStdU16String(AccessConditionsText(bytes)));
         return AccessBytesValid(bytes) ? kExitOk : kExitBadArgument;
     } catch (const EConvertError& e) {

@@ -17,9 +17,10 @@ struct WriteOptions {
 RequestBuild DeclareWrite(CLI::App& command) {
     auto target = AddTargetOptions(command);
     auto o = std::make_shared<WriteOptions>();
-    command.add_option("--data", o->data,
-                       "The 48 bytes as hexadecimal, with or without one blank between bytes (required); may be "
-                       "repeated, the values follow one another.")
+    command
+        .add_option("--data", o->data,
+                    "The 48 bytes as hexadecimal, with or without one blank between bytes (required); may be "
+                    "repeated, the values follow one another.")
         ->allow_extra_args(false);
     command.add_flag("--pad", o->pad, "Accept fewer than 48 bytes and fill the rest with 00.");
     command.add_flag("--no-verify", o->noVerify, "Do not read the sector back before reporting success.");

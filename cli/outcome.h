@@ -21,8 +21,8 @@ enum ExitCode : int {
     kExitBadCheck = 5,
     kExitNoCard = 6,
     kExitAuthFailed = 7,
-    kExitBadReply = 8,   // a reply the reader never sends for this request
-    kExitNotVerified = 9, // written, but the key cannot read the sector back
+    kExitBadReply = 8,      // a reply the reader never sends for this request
+    kExitNotVerified = 9,   // written, but the key cannot read the sector back
     kExitVerifyFailed = 10, // written, but the sector reads back otherwise
     kExitCardSwapped = 11,  // the card that answered is not the card that was polled
     kExitInterrupted = 130, // SIGINT; SIGTERM gives 143

@@ -22,6 +22,8 @@ void Verify(ReaderSession& session, const Request& request, ReplyOutcome& outcom
     try {
         back = AskAndClassify(session, *request.readBack, pkReadSector, waitMs);
     } catch (const Failure& failure) {
+        if (failure.code != kExitNoReply)
+            throw; // a lost port ends everything
         outcome.exit = kExitNotVerified;
         outcome.note = u"no reply to the read-back";
         return;
@@ -47,9 +49,8 @@ void Verify(ReaderSession& session, const Request& request, ReplyOutcome& outcom
 } // namespace
 
 ReplyOutcome Perform(ReaderSession& session, const Request& request, int waitMs) {
-    ReplyOutcome outcome =
-        std::visit([&](const auto& frame) { return AskAndClassify(session, frame, request.kind, waitMs); },
-                   request.frame);
+    ReplyOutcome outcome = std::visit(
+        [&](const auto& frame) { return AskAndClassify(session, frame, request.kind, waitMs); }, request.frame);
     if (request.readBack && outcome.exit == kExitOk)
         Verify(session, request, outcome, waitMs);
     return outcome;

@@ -69,7 +69,7 @@ private:
     std::optional<QString> result_;
     std::optional<QString> data_;
     std::optional<std::vector<uint8_t>> reply_; // the chunk taken as the reply, whole
-    bool unanswered_ = false;                    // the last request got no reply
+    bool unanswered_ = false;                   // the last request got no reply
     QElapsedTimer sinceLastByte_;
 };
 

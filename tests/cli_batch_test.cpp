@@ -21,8 +21,8 @@ QJsonObject Line(const QString& out, int index) {
 
 TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
     FarEnd reader;
-    CliProcess cli({"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "2", "--poll",
-                    "10"});
+    CliProcess cli(
+        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "2", "--poll", "10"});
     EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(SectorReply("00 AA AA AA AA", 1)), cardrw::CmdReadSector);
     EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
@@ -48,8 +48,8 @@ TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
 
 TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
     FarEnd reader;
-    CliProcess cli({"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll",
-                    "10"});
+    CliProcess cli(
+        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll", "10"});
     reader.Answer(Sealed("00 AA AA AA AA"));
     EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 1)), cardrw::CmdReadSector);
     // A swapped card gets no beep: the next request is a poll.

@@ -9,7 +9,6 @@
 
 using namespace cardrw::cli;
 
-
 TEST(CliOutcome, ExitStatusByReply) {
     struct Case {
         cardrw::TPendingKind kind;
@@ -28,9 +27,9 @@ TEST(CliOutcome, ExitStatusByReply) {
         {cardrw::pkReadSerial, "07 00 00", kExitBadReply},
         {cardrw::pkReadSerial, "05", kExitBadReply},
         {cardrw::pkReadSerial, "05 00 12 12", kExitBadReply},
-        {cardrw::pkReadSerial, "01 00 00 00", kExitBadReply},       // longer than its length byte
-        {cardrw::pkWriteSector, "05 00 12 34 56 78", kExitBadReply}, // shorter than its length byte
-        {cardrw::pkBeep, "05 00 12 34 56 78 08", kExitBadReply},     // a beep gets a status reply only
+        {cardrw::pkReadSerial, "01 00 00 00", kExitBadReply},          // longer than its length byte
+        {cardrw::pkWriteSector, "05 00 12 34 56 78", kExitBadReply},   // shorter than its length byte
+        {cardrw::pkBeep, "05 00 12 34 56 78 08", kExitBadReply},       // a beep gets a status reply only
         {cardrw::pkReadSector, "05 00 12 34 56 78 08", kExitBadReply}, // a read that succeeds sends its data
         {cardrw::pkWriteSector, "06 00 12 34 56 78 00 08", kExitBadReply},
     };
@@ -102,7 +101,8 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
          "--data: '11  22' is not bytes of 2 hexadecimal digits, with or without one blank between"},
         {{"write", "--data", "112", "--pad"},
          "--data: '112' is not bytes of 2 hexadecimal digits, with or without one blank between"},
-        {{"write", "--data", QString("00").repeated(49)}, "--data: 49 bytes given; a sector takes 48 (--pad fills up with 00)"},
+        {{"write", "--data", QString("00").repeated(49)},
+         "--data: 49 bytes given; a sector takes 48 (--pad fills up with 00)"},
         {{"write"}, "--data: write needs the 48 bytes to write"},
         {{"change-keys", "--access", "FFFFFF69"}, "控制字无效，写入后该扇区将永久无法使用，操作已取消！"},
         {{"read", "--sector", "16"}, "--sector: '16' is out of range (0 to 15)"},
@@ -185,7 +185,8 @@ TEST(Cli, AccessBytesDecodedAndEncoded) {
 TEST(Cli, BatchWritesEveryCardPresentedOnce) {
     Sim sim({"--cards", "11111111,22222222,33333333", "--present", "700", "--absent", "400"});
     const Result r = RunCli(
-        {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--pad", "--count", "3", "--poll", "50"}, 20000);
+        {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--pad", "--count", "3", "--poll", "50"},
+        20000);
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();

@@ -13,7 +13,7 @@
 using namespace cardrw::cli;
 
 namespace {
-const QString k48Bytes = QString("5A").repeated(48);
+const QString k48Bytes = QString("5A ").repeated(48).trimmed();
 } // namespace
 
 TEST(CliTrust, ALateReplyToAnEarlierProgramIsNotTakenForAWrite) {
@@ -29,8 +29,8 @@ TEST(CliTrust, ALateReplyInTheSameSessionIsNotTakenForTheNextRequest) {
     // The first poll gets its answer only after the answer window; the session must let the line
     // go quiet and empty it before it polls again.
     FarEnd reader;
-    CliProcess cli({"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll",
-                    "10"});
+    CliProcess cli(
+        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll", "10"});
     ASSERT_EQ(reader.Answer({}), cardrw::CmdReadSerial);
     QTest::qWait(400);
     reader.Send(Sealed("00 11 11 11 11")); // late, for the first poll
@@ -97,7 +97,8 @@ TEST(CliTrust, AWriteIsReadBackBeforeItIsReportedAsDone) {
 TEST(CliTrust, WriteThenReadOnTheSimulatedReader) {
     Sim sim;
     const QStringList port = {"--port", sim.path};
-    const Result write = RunCli(port + QStringList{"write", "--sector", "2", "--data", QString("01 ").repeated(47) + "FF"});
+    const Result write =
+        RunCli(port + QStringList{"write", "--sector", "2", "--data", QString("01 ").repeated(47) + "FF"});
     EXPECT_EQ(write.exit, kExitOk) << write.err.toStdString();
     EXPECT_EQ(write.out, "写卡成功 " + kCard + "\n");
     const Result read = RunCli(port + QStringList{"read", "--sector", "2", "--json"});
