@@ -19,6 +19,8 @@ FieldState Poll(ReaderSession& session, int waitMs) {
     if (!reply)
         return {};
     const ReplyOutcome outcome = ClassifyReply(pkReadSerial, *reply);
+    if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck)
+        session.DistrustLine();
     if (outcome.exit == kExitOk && outcome.uid)
         return {FieldState::Card, *outcome.uid};
     if (outcome.exit == kExitNoCard)

@@ -7,9 +7,9 @@ namespace cardrw::cli {
 
 std::shared_ptr<TargetOptions> AddTargetOptions(CLI::App& command) {
     auto o = std::make_shared<TargetOptions>();
-    command.add_option("--sector", o->sector, "Sector 0 to 15 (default 1).");
-    command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).");
-    command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).");
+    command.add_option("--sector", o->sector, "Sector 0 to 15 (default 1).")->type_name("N");
+    command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).")->type_name("A|B");
+    command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).")->type_name("HEX12");
     return o;
 }
 

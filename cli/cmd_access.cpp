@@ -48,13 +48,13 @@ int Decode(const AccessOptions& o) {
 
 CommandRun DeclareAccess(CLI::App& command) {
     auto o = std::make_shared<AccessOptions>();
-    command.add_option("bytes", o->bytes, "Access bytes, as the window's box takes them.");
+    command.add_option("bytes", o->bytes, "Access bytes, as the window's box takes them.")->type_name("BYTES");
     command.add_flag("--encode", o->encode, "Build the bytes from --block0 .. --trailer and --user-byte.");
-    command.add_option("--block0", o->conditions[0], "C1C2C3 of block 0 (default 000).");
-    command.add_option("--block1", o->conditions[1], "C1C2C3 of block 1 (default 000).");
-    command.add_option("--block2", o->conditions[2], "C1C2C3 of block 2 (default 000).");
-    command.add_option("--trailer", o->conditions[3], "C1C2C3 of the trailer (default 001).");
-    command.add_option("--user-byte", o->userByte, "Byte 9, 00 to FF in hexadecimal (default 69).");
+    command.add_option("--block0", o->conditions[0], "C1C2C3 of block 0 (default 000).")->type_name("BITS");
+    command.add_option("--block1", o->conditions[1], "C1C2C3 of block 1 (default 000).")->type_name("BITS");
+    command.add_option("--block2", o->conditions[2], "C1C2C3 of block 2 (default 000).")->type_name("BITS");
+    command.add_option("--trailer", o->conditions[3], "C1C2C3 of the trailer (default 001).")->type_name("BITS");
+    command.add_option("--user-byte", o->userByte, "Byte 9, 00 to FF in hexadecimal (default 69).")->type_name("HEX2");
     command.footer("Decoding exits 2 when the bytes are not valid access bytes.");
     return [o](const GlobalOptions&) { return o->encode ? Encode(*o) : Decode(*o); };
 }

@@ -35,9 +35,10 @@ CommandRun DeclareBatch(CLI::App& command) {
         CLI::App* op =
             command.add_subcommand(entry.name, std::string("For every card presented: ") + entry.description);
         auto o = std::make_shared<BatchOptions>();
-        op->add_option("--count", o->count, "Stop after this many cards (default 0: until Ctrl+C).");
-        op->add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).");
-        op->add_option("--ms", o->ms, "Beep length for a card that succeeded, 0 to 65535 ms (default 50).");
+        op->add_option("--count", o->count, "Stop after this many cards (default 0: until Ctrl+C).")->type_name("N");
+        op->add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
+        op->add_option("--ms", o->ms, "Beep length for a card that succeeded, 0 to 65535 ms (default 50).")
+            ->type_name("MS");
         op->footer("");
         RequestBuild build = entry.declareRequest(*op);
         const std::string own = op->get_footer();

@@ -18,11 +18,16 @@ struct KeysOptions {
 RequestBuild DeclareChangeKeys(CLI::App& command) {
     auto target = AddTargetOptions(command);
     auto o = std::make_shared<KeysOptions>();
-    command.add_option("--key-a", o->keyA, "New key A, 12 hexadecimal digits (default FFFFFFFFFFFF).");
-    command.add_option("--access", o->access, "New access bytes, 8 hexadecimal digits (default FF078069).");
-    command.add_option("--key-b", o->keyB, "New key B, 12 hexadecimal digits (default FFFFFFFFFFFF).");
-    command.add_option("--mode", o->mode,
-                       "a: key A only; ab: keys A and B; ab-access: both keys and the access bytes (default).");
+    command.add_option("--key-a", o->keyA, "New key A, 12 hexadecimal digits (default FFFFFFFFFFFF).")
+        ->type_name("HEX12");
+    command.add_option("--access", o->access, "New access bytes, 8 hexadecimal digits (default FF078069).")
+        ->type_name("HEX8");
+    command.add_option("--key-b", o->keyB, "New key B, 12 hexadecimal digits (default FFFFFFFFFFFF).")
+        ->type_name("HEX12");
+    command
+        .add_option("--mode", o->mode,
+                    "a: key A only; ab: keys A and B; ab-access: both keys and the access bytes (default).")
+        ->type_name("MODE");
     command.footer("Access bytes that would lock the sector for good are refused before anything is sent.");
     return [target, o] {
         const CardTarget checked = CheckedTarget(*target);

@@ -21,6 +21,7 @@ RequestBuild DeclareWrite(CLI::App& command) {
         .add_option("--data", o->data,
                     "The 48 bytes as hexadecimal, with or without one blank between bytes (required); may be "
                     "repeated, the values follow one another.")
+        ->type_name("HEX")
         ->allow_extra_args(false);
     command.add_flag("--pad", o->pad, "Accept fewer than 48 bytes and fill the rest with 00.");
     command.add_flag("--no-verify", o->noVerify, "Do not read the sector back before reporting success.");

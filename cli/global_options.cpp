@@ -5,13 +5,15 @@
 namespace cardrw::cli {
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
-    o.portOption = app.add_option("--port", o.port, "Serial device (default: the last port that opens).");
-    app.add_option("--baud", o.baud, "Baud rate (default 19200).");
-    app.add_option("--parity", o.parity, "none, odd, even, mark or space (default none).");
-    app.add_option("--timeout", o.timeout, "Quiet time that ends a reply, in ms (default 30).");
+    o.portOption =
+        app.add_option("--port", o.port, "Serial device (default: the last port that opens).")->type_name("DEVICE");
+    app.add_option("--baud", o.baud, "Baud rate (default 19200).")->type_name("N");
+    app.add_option("--parity", o.parity, "none, odd, even, mark or space (default none).")->type_name("PARITY");
+    app.add_option("--timeout", o.timeout, "Quiet time that ends a reply, in ms (default 30).")->type_name("MS");
     app.add_option("--wait", o.wait,
                    "Longest wait for a reply, in ms (default 2000). After a request with no reply, the line must "
-                   "be quiet this long before anything else is sent or the program ends.");
+                   "be quiet this long before anything else is sent or the program ends.")
+        ->type_name("MS");
     app.add_flag("--json", o.json, "Print one JSON object per reply.");
     app.add_flag("--verbose", o.verbose, "Print the traffic lines, as the window's log writes them, on stderr.");
 }

@@ -11,6 +11,8 @@ ReplyOutcome AskAndClassify(ReaderSession& session, const auto& frame, TPendingK
     if (!reply)
         throw Failure{kExitNoReply, "no reply from the reader"};
     ReplyOutcome outcome = ClassifyReply(kind, *reply);
+    if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck)
+        session.DistrustLine();
     if (outcome.exit != kExitBadReply && outcome.exit != kExitBadCheck && session.ResultText())
         outcome.resultText = session.ResultText()->toStdU16String();
     return outcome;

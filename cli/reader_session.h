@@ -46,6 +46,10 @@ public:
     // that a late reply does not reach the next program that opens the port.
     void Settle(int waitMs);
 
+    // After a reply that was not taken (bad shape or check byte): the rest of it may still come, so
+    // the line must go quiet, as after no reply, before anything else is sent.
+    void DistrustLine() { unanswered_ = true; }
+
     // Waits `ms`, or less on an interrupt.
     void Pause(int ms);
 
@@ -69,7 +73,7 @@ private:
     std::optional<QString> result_;
     std::optional<QString> data_;
     std::optional<std::vector<uint8_t>> reply_; // the chunk taken as the reply, whole
-    bool unanswered_ = false;                   // the last request got no reply
+    bool unanswered_ = false;                   // the last request got no reply, or one not taken
     QElapsedTimer sinceLastByte_;
 };
 

@@ -128,3 +128,14 @@ TEST(CliTrust, APartlyReadSectorShowsWhatWasNotRead) {
     EXPECT_TRUE(blocks[2].isNull());
     EXPECT_FALSE(object["data"].toString().contains("00"));
 }
+
+TEST(CliTrust, AReplyCutInTwoIsABadReplyUnlessTheQuietTimeSpansTheCut) {
+    Sim sim({"--split", "150"});
+    const Result cut = RunCli({"--port", sim.path, "--timeout", "30", "serial"});
+    EXPECT_EQ(cut.exit, kExitBadReply);
+    EXPECT_EQ(cut.out, "");
+    // The second half, left on the line, is not taken for the next request.
+    const Result whole = RunCli({"--port", sim.path, "--timeout", "400", "serial"});
+    EXPECT_EQ(whole.exit, kExitOk) << whole.err.toStdString();
+    EXPECT_EQ(whole.out, kCard + "\n");
+}
