@@ -1,79 +1,98 @@
-#include "cli/commands.h"
+#include "cli/batch.h"
+
+#include "cli/failure.h"
+#include "cli/perform.h"
 
 #include <algorithm>
 
 namespace cardrw::cli {
 
-ReplyOutcome AskAndClassify(ReaderSession& session, const Request& request, int waitMs) {
-    const auto reply =
-        std::visit([&](const auto& frame) { return session.Ask(frame, request.kind, waitMs); }, request.frame);
-    if (!reply)
-        throw Failure{kExitNoReply, "no reply from the reader"};
-    return ClassifyReply(*reply);
-}
-
 namespace {
-using Uid = std::array<uint8_t, 4>;
+// What a poll of the field says. A missing, garbled or unexpected answer says neither.
+struct FieldState {
+    enum { Card, Empty, Unknown } kind = Unknown;
+    Uid uid{};
+};
 
-// Asks which card is in the field: its UID, or an empty value when the field is empty. Nothing at
-// all when the reader did not answer, which says neither.
-std::optional<std::optional<Uid>> CardInField(ReaderSession& session, int waitMs) {
+FieldState Poll(ReaderSession& session, int waitMs) {
     const auto reply = session.Ask(BuildReadSerialFrame(), pkReadSerial, waitMs);
     if (!reply)
-        return std::nullopt;
-    const ReplyOutcome outcome = ClassifyReply(*reply);
-    return outcome.exit == kExitOk ? outcome.uid : std::optional<Uid>();
+        return {};
+    const ReplyOutcome outcome = ClassifyReply(pkReadSerial, *reply);
+    if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck)
+        session.DistrustLine();
+    if (outcome.exit == kExitOk && outcome.uid)
+        return {FieldState::Card, *outcome.uid};
+    if (outcome.exit == kExitNoCard)
+        return {FieldState::Empty, {}};
+    return {};
 }
 
-void Pause(int ms) {
-    WaitUntil([] { return false; }, ms);
+QString UidText(const Uid& uid) {
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(uid.data()), 4).toHex().toUpper());
+}
+
+// The record of a card is the UID the reader reported for the request itself; a reply that
+// names another card than the one polled is a swapped card, never a success.
+void CheckSameCard(ReplyOutcome& outcome, const Uid& polled) {
+    if (outcome.uid && *outcome.uid != polled) {
+        outcome.note =
+            u"polled " + UidText(polled).toStdU16String() + u", answered " + UidText(*outcome.uid).toStdU16String();
+        outcome.exit = kExitCardSwapped;
+    } else if (!outcome.uid) {
+        outcome.uid = polled; // the reply carries none: the polled card is all there is
+    }
 }
 } // namespace
 
-int RunBatch(ReaderSession& session, const Request& request, const QCommandLineParser& p, const CommandOptions& o,
-             const Output& output, int waitMs) {
-    const int32_t limit = Number(p.value(o.count));
-    const int32_t pollMs = std::max(10, Number(p.value(o.poll)));
-    const auto beep = BuildBeepFrame(Number(p.value(o.ms)));
+int RunBatch(ReaderLine& line, const Request& request, const BatchSettings& settings) {
+    ReaderSession& session = *line.session;
+    const int waitMs = line.waitMs;
+    const auto beep = BuildBeepFrame(settings.beepMs);
     int worst = kExitOk;
-    for (int done = 0; (limit <= 0 || done < limit) && !Interrupted(); ++done) {
+    for (int done = 0; (settings.count == 0 || done < settings.count) && !Interrupted(); ++done) {
         std::optional<Uid> card;
         while (!Interrupted()) {
-            const auto seen = CardInField(session, waitMs);
-            if (seen && *seen) {
-                card = *seen;
+            const FieldState seen = Poll(session, waitMs);
+            if (seen.kind == FieldState::Card) {
+                card = seen.uid;
                 break;
             }
-            Pause(pollMs);
+            session.Pause(settings.pollMs);
         }
         if (!card)
             break;
 
         int result = kExitOk;
         try {
-            ReplyOutcome outcome = AskAndClassify(session, request, waitMs);
-            if (!outcome.uid)
-                outcome.uid = card;
-            output.Reply(outcome, session);
+            ReplyOutcome outcome = Perform(session, request, waitMs);
+            CheckSameCard(outcome, *card);
+            line.output.Reply(outcome);
             result = outcome.exit;
         } catch (const Failure& failure) {
-            output.Error(failure);
+            if (failure.code == kExitPortFailed)
+                throw;
+            line.output.Error(failure);
             result = failure.code;
         }
         worst = std::max(worst, result);
+        if (Interrupted())
+            break;
         // The beep tells the operator the card is done; a card that failed gets none.
         if (result == kExitOk)
             session.Ask(beep, pkBeep, waitMs);
 
-        // The card is not taken again, whatever happened to it: wait until the reader sees it gone.
-        while (!Interrupted()) {
-            const auto seen = CardInField(session, waitMs);
-            if (seen && *seen != card)
-                break;
-            Pause(pollMs);
+        // The card is not taken again, whatever happened to it: it is gone only when two polls
+        // in a row find the field empty.
+        int emptyPolls = 0;
+        while (!Interrupted() && emptyPolls < 2) {
+            emptyPolls = Poll(session, waitMs).kind == FieldState::Empty ? emptyPolls + 1 : 0;
+            if (emptyPolls < 2)
+                session.Pause(settings.pollMs);
         }
     }
-    return worst;
+    session.Settle(waitMs);
+    return Interrupted() ? InterruptExitStatus() : worst;
 }
 
 } // namespace cardrw::cli

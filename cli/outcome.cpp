@@ -1,13 +1,25 @@
 #include "cli/outcome.h"
 
+#include "link/exchange.h"
 #include "protocol/frame.h"
 #include "protocol/reply_decoder.h"
 
 namespace cardrw::cli {
 
+const char* const kExitStatusHelp =
+    "Exit status: 0 success; 1 the reader reported another failure, or read only part of the sector;\n"
+    "2 bad argument; 3 the port could not be opened or was lost; 4 no reply; 5 bad check byte;\n"
+    "6 no card; 7 authentication failed; 8 a reply the reader never sends for this request;\n"
+    "9 written, not verified (the key cannot read the sector back); 10 written, but the sector reads\n"
+    "back otherwise; 11 the card that answered is not the card polled (batch); 130 ended by SIGINT,\n"
+    "143 by SIGTERM.";
+
 namespace {
 constexpr uint8_t kNoCardStatus = 8;
 constexpr uint8_t kAuthFailedStatus = 12;
+constexpr size_t kStatusReplySize = 3;
+constexpr size_t kSerialReplySize = 7;
+constexpr size_t kSectorReplySize = 55;
 
 ExitCode ExitForStatus(uint8_t status) {
     switch (status) {
@@ -21,27 +33,48 @@ ExitCode ExitForStatus(uint8_t status) {
         return kExitReaderFailure;
     }
 }
+
+// The shapes the reader sends: a status reply for any request; a serial reply for the serial
+// number, a write and both key changes, and for a read that fails; a sector reply (whole, or
+// with only its first one or two blocks read) for a read.
+bool ShapeFits(TPendingKind kind, std::span<const uint8_t> reply) {
+    const uint8_t tag = reply[0];
+    const uint8_t status = reply[1];
+    switch (reply.size()) {
+    case kStatusReplySize:
+        return tag == kStatusReplyTag;
+    case kSerialReplySize:
+        return tag == kSerialReplyTag && (kind == pkReadSerial || kind == pkWriteSector || kind == pkChangeKey ||
+                                          (kind == pkReadSector && status != 0));
+    case kSectorReplySize:
+        return tag == kSectorReplyTag && kind == pkReadSector && (status == 0 || status == 2 || status == 3);
+    default:
+        return false;
+    }
+}
+
+size_t BlocksRead(uint8_t status) {
+    return status == 2 ? 1 : (status == 3 ? 2 : 3);
+}
 } // namespace
 
-ReplyOutcome ClassifyReply(std::span<const uint8_t> reply) {
-    ReplyOutcome outcome;
+ReplyOutcome ClassifyReply(TPendingKind kind, std::span<const uint8_t> reply) {
+    ReplyOutcome outcome; // a bad reply until shown otherwise
+    if (reply.size() < kStatusReplySize || reply.size() > kReplyBufferSize || reply[0] != reply.size() - 2 ||
+        !ShapeFits(kind, reply))
+        return outcome;
     if (!FrameCheckPasses(reply)) {
         outcome.exit = kExitBadCheck;
         return outcome;
     }
-    if (reply.size() < 2)
-        return outcome;
-    const uint8_t tag = reply[0];
-    const bool carriesUid = (tag == kSerialReplyTag || tag == kSectorReplyTag) && reply.size() >= 6;
-    if (tag != kStatusReplyTag && !carriesUid)
-        return outcome;
-
     outcome.status = reply[1];
     outcome.exit = ExitForStatus(reply[1]);
-    if (carriesUid)
-        outcome.uid = std::array<uint8_t, 4>{reply[2], reply[3], reply[4], reply[5]};
-    if (tag == kSectorReplyTag && reply.size() >= 7)
-        outcome.data = std::vector<uint8_t>(reply.begin() + 6, reply.end() - 1);
+    if (reply.size() >= kSerialReplySize)
+        outcome.uid = Uid{reply[2], reply[3], reply[4], reply[5]};
+    if (reply.size() == kSectorReplySize) {
+        const auto begin = reply.begin() + 6;
+        outcome.data = std::vector<uint8_t>(begin, begin + static_cast<long>(BlocksRead(reply[1]) * kBlockBytes));
+    }
     return outcome;
 }
 

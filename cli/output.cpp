@@ -1,48 +1,110 @@
-#include "cli/commands.h"
+#include "cli/output.h"
 
 #include "protocol/reply_decoder.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace cardrw::cli {
 
 namespace {
-QJsonObject JsonFor(const ReplyOutcome& outcome, const ReaderSession& session) {
+QString Hex(std::span<const uint8_t> bytes) {
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+            .toHex(' ')
+            .toUpper());
+}
+
+// The sector's 48 bytes as the data box shows them, each byte not read as "--", never as 00.
+QString SectorText(const std::vector<uint8_t>& read) {
+    QString text;
+    for (size_t i = 0; i < kSectorDataBytes; ++i)
+        text += (i < read.size() ? Hex(std::span(&read[i], 1)) : QStringLiteral("--")) + ' ';
+    return text;
+}
+
+bool PartlyRead(const ReplyOutcome& outcome) {
+    return outcome.data && outcome.data->size() < kSectorDataBytes;
+}
+
+// A write that is not verified, or a swapped card, says so instead of the reader's success text.
+bool ShowsResult(const ReplyOutcome& outcome) {
+    return outcome.resultText && outcome.exit != kExitNotVerified && outcome.exit != kExitVerifyFailed &&
+           outcome.exit != kExitCardSwapped;
+}
+
+QString Problem(const ReplyOutcome& outcome) {
+    const QString note = QString::fromStdU16String(outcome.note);
+    switch (outcome.exit) {
+    case kExitBadCheck:
+        return "the reply's check byte is wrong";
+    case kExitBadReply:
+        return "a reply the reader never sends for this request";
+    case kExitNotVerified:
+        return "written, not verified: " + note;
+    case kExitVerifyFailed:
+        return "written, but " + note;
+    case kExitCardSwapped:
+        return "card swapped: " + note;
+    default:
+        return {};
+    }
+}
+
+QJsonObject JsonFor(const ReplyOutcome& outcome) {
     QJsonObject object;
     object["exit"] = outcome.exit;
     if (outcome.status)
         object["status"] = *outcome.status;
-    if (session.ResultText())
-        object["result"] = *session.ResultText();
+    if (ShowsResult(outcome))
+        object["result"] = QString::fromStdU16String(*outcome.resultText);
     if (outcome.uid) {
         const auto& u = *outcome.uid;
-        object["card"] = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(u.data()), 4).toHex().toUpper());
+        object["card"] = Hex(u).remove(' ');
         const std::u16string text = CardNumberText(u[0], u[1], u[2], u[3]);
         object["card_decimal"] = QString::fromStdU16String(text.substr(text.size() - 10));
     }
-    if (outcome.data)
-        object["data"] = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(outcome.data->data()),
-                                                        static_cast<qsizetype>(outcome.data->size()))
-                                                 .toHex(' ')
-                                                 .toUpper());
+    if (outcome.data) {
+        object["data"] = SectorText(*outcome.data).trimmed();
+        QJsonArray blocks; // a block not read is null
+        for (size_t b = 0; b < kSectorDataBytes / kBlockBytes; ++b)
+            blocks.append(b * kBlockBytes < outcome.data->size()
+                              ? QJsonValue(Hex(std::span(outcome.data->data() + b * kBlockBytes, kBlockBytes)))
+                              : QJsonValue());
+        object["blocks"] = blocks;
+        if (PartlyRead(outcome))
+            object["status_text"] = QString::fromStdU16String(StatusMessage(*outcome.status).value_or(u""));
+    }
+    if (outcome.verified)
+        object["verified"] = *outcome.verified;
+    if (const QString problem = Problem(outcome); !problem.isEmpty())
+        object["error"] = problem;
     return object;
 }
-
 } // namespace
 
-void Output::Reply(const ReplyOutcome& outcome, const ReaderSession& session) const {
+void PrintLine(FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void Output::Reply(const ReplyOutcome& outcome) const {
     if (json) {
-        PrintLine(stdout, QString::fromUtf8(QJsonDocument(JsonFor(outcome, session)).toJson(QJsonDocument::Compact)));
+        PrintLine(stdout, QString::fromUtf8(QJsonDocument(JsonFor(outcome)).toJson(QJsonDocument::Compact)));
         return;
     }
-    if (outcome.exit == kExitBadCheck)
-        PrintLine(stderr, "cardrw-cli: the reply's check byte is wrong");
-    if (session.ResultText())
-        PrintLine(stdout, *session.ResultText());
-    if (session.DataText())
-        PrintLine(stdout, *session.DataText());
+    if (const QString problem = Problem(outcome); !problem.isEmpty())
+        PrintLine(stderr, "cardrw-cli: " + problem);
+    if (PartlyRead(outcome))
+        PrintLine(stdout, QString::fromStdU16String(StatusMessage(*outcome.status).value_or(u"")));
+    if (ShowsResult(outcome))
+        PrintLine(stdout, QString::fromStdU16String(*outcome.resultText));
+    if (outcome.data)
+        PrintLine(stdout, SectorText(*outcome.data));
 }
+
 void Output::Error(const Failure& failure) const {
     if (json) {
         QJsonObject object{{"exit", failure.code}, {"error", failure.message}};

@@ -1,9 +1,9 @@
 #include "cli/reader_session.h"
 
+#include "cli/failure.h"
 #include "link/port_probe.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <csignal>
@@ -11,14 +11,18 @@
 namespace cardrw::cli {
 
 namespace {
-volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) {
-    interrupted = 1;
+volatile std::sig_atomic_t caughtSignal = 0;
+void OnInterrupt(int signal) {
+    caughtSignal = signal;
 }
 } // namespace
 
 bool Interrupted() {
-    return interrupted != 0;
+    return caughtSignal != 0;
+}
+
+int InterruptExitStatus() {
+    return 128 + caughtSignal;
 }
 
 void InstallInterruptHandler() {
@@ -26,23 +30,15 @@ void InstallInterruptHandler() {
     std::signal(SIGTERM, OnInterrupt);
 }
 
-bool WaitUntil(const std::function<bool()>& done, int waitMs) {
-    QTimer heartbeat; // wakes the loop so that time-outs and interrupts are seen
-    heartbeat.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (Interrupted() || (waitMs >= 0 && clock.elapsed() >= waitMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 ReaderSession::ReaderSession(std::function<void(const QString&)> logLine) : logLine_(std::move(logLine)) {
     comm_.OnReceiveData = [this](TComm*, const uint8_t* buffer, uint16_t length) {
+        sinceLastByte_.start();
+        // The exchange keeps at most 104 bytes; the reply is judged on the chunk as it came.
+        if (exchange_.AwaitingReply())
+            reply_ = std::vector<uint8_t>(buffer, buffer + length);
         exchange_.ReceiveChunk(buffer, length);
     };
+    sinceLastByte_.start();
 }
 
 void ReaderSession::Open(const LineSettings& settings) {
@@ -61,16 +57,48 @@ void ReaderSession::Open(const LineSettings& settings) {
     comm_.Open();
 }
 
-void ReaderSession::BeginRequest() {
+bool ReaderSession::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool interruptible) {
+    QTimer heartbeat; // wakes the loop so that time-outs, interrupts and a lost port are seen
+    heartbeat.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (!comm_.IsOpen())
+            throw Failure{kExitPortFailed, "the reader's port was lost"};
+        if ((interruptible && Interrupted()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void ReaderSession::Settle(int waitMs) {
+    if (!unanswered_)
+        return;
+    WaitWhileOpen([&] { return sinceLastByte_.elapsed() >= waitMs; }, -1, true);
+    unanswered_ = Interrupted();
+}
+
+void ReaderSession::Pause(int ms) {
+    WaitWhileOpen([] { return false; }, ms, true);
+}
+
+void ReaderSession::BeginRequest(int waitMs) {
+    Settle(waitMs);
+    comm_.ClearInput();
+    reply_.reset();
     result_.reset();
     data_.reset();
 }
 
 std::optional<std::vector<uint8_t>> ReaderSession::AwaitReply(int waitMs) {
-    if (!WaitUntil([this] { return !exchange_.AwaitingReply(); }, waitMs))
+    const bool answered = WaitWhileOpen([this] { return !exchange_.AwaitingReply(); }, waitMs, false);
+    unanswered_ = !answered;
+    if (!answered) {
+        sinceLastByte_.start(); // the quiet time counts from the end of the answer window
         return std::nullopt;
-    const auto& buffer = exchange_.ReplyBuffer();
-    return std::vector<uint8_t>(buffer.begin(), buffer.begin() + exchange_.ReplyLength());
+    }
+    return reply_;
 }
 
 void ReaderSession::AppendLogLine(const std::u16string& line) {

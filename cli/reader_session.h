@@ -3,6 +3,7 @@
 #include "link/comm.h"
 #include "link/exchange.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <array>
@@ -21,6 +22,9 @@ struct LineSettings {
 };
 
 // The same serial component and exchange as the window, with the window's texts captured.
+// Every request starts from an empty input; after a request that got no reply, nothing is sent
+// until the line has been quiet for a whole answer window, so a late reply is never taken for a
+// later request. Throws Failure (exit 3) when the port is lost.
 class ReaderSession : private ExchangeView {
 public:
     // Traffic lines go to `logLine` as they are written (for --verbose).
@@ -29,21 +33,34 @@ public:
     // Throws ECommsError when the port cannot be opened.
     void Open(const LineSettings& settings);
 
-    // Sends the frame and waits up to `waitMs` for the reply; nothing when none came.
+    // Sends the frame and waits up to `waitMs` for the reply: the whole chunk as it came, or
+    // nothing when none came. An interrupt does not cut the wait short.
     template <size_t N>
     std::optional<std::vector<uint8_t>> Ask(const std::array<uint8_t, N>& frame, TPendingKind kind, int waitMs) {
-        BeginRequest();
+        BeginRequest(waitMs);
         exchange_.SendRequest(frame, kind);
         return AwaitReply(waitMs);
     }
+
+    // After a request that got no reply: waits until the line has been quiet for `waitMs`, so
+    // that a late reply does not reach the next program that opens the port.
+    void Settle(int waitMs);
+
+    // After a reply that was not taken (bad shape or check byte): the rest of it may still come, so
+    // the line must go quiet, as after no reply, before anything else is sent.
+    void DistrustLine() { unanswered_ = true; }
+
+    // Waits `ms`, or less on an interrupt.
+    void Pause(int ms);
 
     // Texts of the last reply as the window would show them.
     const std::optional<QString>& ResultText() const { return result_; }
     const std::optional<QString>& DataText() const { return data_; }
 
 private:
-    void BeginRequest();
+    void BeginRequest(int waitMs);
     std::optional<std::vector<uint8_t>> AwaitReply(int waitMs);
+    bool WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool interruptible);
 
     void AppendLogLine(const std::u16string& line) override;
     void ClearLog() override {}
@@ -55,13 +72,15 @@ private:
     Exchange exchange_{comm_, *this};
     std::optional<QString> result_;
     std::optional<QString> data_;
+    std::optional<std::vector<uint8_t>> reply_; // the chunk taken as the reply, whole
+    bool unanswered_ = false;                   // the last request got no reply, or one not taken
+    QElapsedTimer sinceLastByte_;
 };
 
-// Set by SIGINT; every wait checks it.
+// Set by SIGINT or SIGTERM; waits between requests check it.
 bool Interrupted();
+// 130 after SIGINT, 143 after SIGTERM.
+int InterruptExitStatus();
 void InstallInterruptHandler();
-
-// Runs the event loop until `done` or `waitMs` (negative: no limit) or an interrupt; true if done.
-bool WaitUntil(const std::function<bool()>& done, int waitMs);
 
 } // namespace cardrw::cli

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-PACKAGES=(cmake g++ make libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite fonts-wqy-zenhei)
+PACKAGES=(cmake g++ make libcli11-dev libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite fonts-wqy-zenhei)
 # The manual pages are made at build time; the completion test uses bash-completion's helpers.
 PACKAGES+=(help2man bash-completion)
 

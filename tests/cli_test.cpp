@@ -1,69 +1,51 @@
 // cardrw-cli end to end against cardrw-sim, both as separate programs.
 #include "cli/outcome.h"
-#include "hex_bytes.h"
-#include "line_helpers.h"
+#include "cli_fixtures.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace cardrw::cli;
 
-namespace {
-class Sim {
-public:
-    explicit Sim(const QStringList& arguments = {}) {
-        process_.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
-        process_.waitForStarted();
-        WaitFor([this] { return process_.canReadLine(); }, 5000);
-        path = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~Sim() {
-        process_.terminate();
-        process_.waitForFinished();
-    }
-    QString path;
-
-private:
-    QProcess process_;
-};
-
-struct Result {
-    int exit;
-    QString out;
-    QString err;
-};
-
-Result RunCli(const QStringList& arguments, int timeoutMs = 10000) {
-    QProcess cli;
-    cli.start(QStringLiteral(CARDRW_CLI_PATH), arguments);
-    cli.waitForFinished(timeoutMs);
-    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
-            QString::fromUtf8(cli.readAllStandardError())};
-}
-
-const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");
-} // namespace
-
 TEST(CliOutcome, ExitStatusByReply) {
     struct Case {
+        cardrw::TPendingKind kind;
         const char* reply;
         ExitCode exit;
     } cases[] = {
-        {"01 00 00", kExitOk},
-        {"01 08 08", kExitNoCard},
-        {"05 0C 12 34 56 78 04", kExitAuthFailed},
-        {"05 00 12 34 56 78 08", kExitOk},
-        {"01 09 09", kExitReaderFailure},
-        {"01 08 09", kExitBadCheck},
-        {"07 00 00", kExitReaderFailure},
-        {"05", kExitReaderFailure},
-        {"05 00 12 12", kExitReaderFailure},
+        {cardrw::pkReadSerial, "01 00 00", kExitOk},
+        {cardrw::pkReadSerial, "01 08 08", kExitNoCard},
+        {cardrw::pkReadSector, "05 0C 12 34 56 78 04", kExitAuthFailed},
+        {cardrw::pkReadSerial, "05 00 12 34 56 78 08", kExitOk},
+        {cardrw::pkWriteSector, "05 00 12 34 56 78 08", kExitOk},
+        {cardrw::pkChangeKey, "05 01 12 34 56 78 09", kExitReaderFailure},
+        {cardrw::pkReadSerial, "01 09 09", kExitReaderFailure},
+        {cardrw::pkReadSerial, "01 08 09", kExitBadCheck},
+        // A reply of a shape the reader never sends for the request is never classified.
+        {cardrw::pkReadSerial, "07 00 00", kExitBadReply},
+        {cardrw::pkReadSerial, "05", kExitBadReply},
+        {cardrw::pkReadSerial, "05 00 12 12", kExitBadReply},
+        {cardrw::pkReadSerial, "01 00 00 00", kExitBadReply},          // longer than its length byte
+        {cardrw::pkWriteSector, "05 00 12 34 56 78", kExitBadReply},   // shorter than its length byte
+        {cardrw::pkBeep, "05 00 12 34 56 78 08", kExitBadReply},       // a beep gets a status reply only
+        {cardrw::pkReadSector, "05 00 12 34 56 78 08", kExitBadReply}, // a read that succeeds sends its data
+        {cardrw::pkWriteSector, "06 00 12 34 56 78 00 08", kExitBadReply},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClassifyReply(Bytes(c.reply)).exit, c.exit) << c.reply;
+        EXPECT_EQ(ClassifyReply(c.kind, Bytes(c.reply)).exit, c.exit) << c.reply;
+
+    const auto sector = SectorReply("00 12 34 56 78", 0xAB);
+    EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, sector).exit, kExitOk);
+    EXPECT_EQ(ClassifyReply(cardrw::pkReadSerial, sector).exit, kExitBadReply);
+    EXPECT_EQ(ClassifyReply(cardrw::pkWriteSector, sector).exit, kExitBadReply);
+    EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, SectorReply("08 12 34 56 78", 0)).exit, kExitBadReply);
+    // Only the blocks the reader read are data.
+    EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, SectorReply("02 12 34 56 78", 0xAB)).data, Repeat(0xAB, 16));
+    EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, SectorReply("03 12 34 56 78", 0xAB)).data, Repeat(0xAB, 32));
+    // A chunk over 104 bytes is a bad reply, whatever its first bytes say.
+    EXPECT_EQ(ClassifyReply(cardrw::pkReadSerial, Concat({Bytes("01 00 00"), Repeat(0, 102)})).exit, kExitBadReply);
 }
 
 TEST(Cli, EachCommandAgainstTheSimulatedReader) {
@@ -77,7 +59,7 @@ TEST(Cli, EachCommandAgainstTheSimulatedReader) {
         {{"beep"}, kExitOk, ""},
         {{"beep", "--ms", "300"}, kExitOk, ""},
         {{"serial"}, kExitOk, kCard + "\n"},
-        {{"write", "--sector", "3", "--data", "11 22", "--data", "33"}, kExitOk, "写卡成功 " + kCard + "\n"},
+        {{"write", "--sector", "3", "--data", "11 22", "--data", "33", "--pad"}, kExitOk, "写卡成功 " + kCard + "\n"},
         {{"read", "--sector", "3"}, kExitOk, kCard + "\n11 22 33 " + QString("00 ").repeated(45) + "\n"},
         {{"read", "--sector", "3", "--key-type", "B"},
          kExitReaderFailure,
@@ -103,16 +85,36 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         QStringList arguments;
         QString message;
     } cases[] = {
-        {{"read", "--key", "GG"}, "'$GG' is not a valid integer value."},
-        {{"beep", "--ms", "abc"}, "'abc' is not a valid integer value."},
-        {{"write", "--data", "1122"}, "'$2 ' is not a valid integer value."},
+        {{"read", "--key", "GG"}, "--key: 'GG' is not a key of 12 hexadecimal digits"},
+        {{"read", "--key", "A0A1A2A3A4A"}, "--key: 'A0A1A2A3A4A' is not a key of 12 hexadecimal digits"},
+        {{"read", "--key", "A0A1A2A3A4A5F"}, "--key: 'A0A1A2A3A4A5F' is not a key of 12 hexadecimal digits"},
+        {{"change-key", "--new-key", "A0A1A2A3A4A"}, "--new-key: 'A0A1A2A3A4A' is not a key of 12 hexadecimal digits"},
+        {{"change-keys", "--key-a", "A0A1"}, "--key-a: 'A0A1' is not a key of 12 hexadecimal digits"},
+        {{"change-keys", "--key-b", "B0B1B2B3B4"}, "--key-b: 'B0B1B2B3B4' is not a key of 12 hexadecimal digits"},
+        {{"change-keys", "--access", "FF0780"}, "--access: 'FF0780' is not access bytes of 8 hexadecimal digits"},
+        {{"beep", "--ms", "abc"}, "--ms: 'abc' is not a valid integer value"},
+        {{"beep", "--ms", "-1"}, "--ms: '-1' is out of range (0 to 65535)"},
+        {{"beep", "--ms", "65536"}, "--ms: '65536' is out of range (0 to 65535)"},
+        {{"write", "--data", "1122"}, "--data: 2 bytes given; a sector takes 48 (--pad fills up with 00)"},
+        {{"write", "--data", "00112233"}, "--data: 4 bytes given; a sector takes 48 (--pad fills up with 00)"},
+        {{"write", "--data", "11  22", "--pad"},
+         "--data: '11  22' is not bytes of 2 hexadecimal digits, with or without one blank between"},
+        {{"write", "--data", "112", "--pad"},
+         "--data: '112' is not bytes of 2 hexadecimal digits, with or without one blank between"},
+        {{"write", "--data", QString("00").repeated(49)},
+         "--data: 49 bytes given; a sector takes 48 (--pad fills up with 00)"},
+        {{"write"}, "--data: write needs the 48 bytes to write"},
         {{"change-keys", "--access", "FFFFFF69"}, "控制字无效，写入后该扇区将永久无法使用，操作已取消！"},
-        {{"read", "--sector", "16"}, "--sector takes 0 to 15."},
+        {{"read", "--sector", "16"}, "--sector: '16' is out of range (0 to 15)"},
         {{"read", "--key-type", "C"}, "--key-type takes A or B."},
         {{"change-keys", "--mode", "b"}, "--mode takes a, ab or ab-access."},
-        {{"--timeout", "0", "serial"}, "--timeout and --wait take at least 1 ms."},
+        {{"--timeout", "0", "serial"}, "--timeout: '0' is out of range (at least 1)"},
+        {{"--baud", "0", "serial"}, "--baud: '0' is out of range (at least 1)"},
+        {{"--baud", "-9600", "serial"}, "--baud: '-9600' is out of range (at least 1)"},
+        {{"batch", "read", "--count", "-1"}, "--count: '-1' is out of range (at least 0)"},
         {{"fly"}, "unknown command 'fly'; see --help."},
-        {{"read", "--bogus"}, "Unknown option 'bogus'."},
+        {{"read", "stray"}, "unexpected 'stray'; see --help."},
+        {{"read", "--bogus"}, "unknown option '--bogus'; see --help."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -120,8 +122,14 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         EXPECT_EQ(r.exit, kExitBadArgument);
         EXPECT_EQ(r.err, "cardrw-cli: " + c.message + "\n");
     }
-    // Nothing reached the card: the factory key still reads sector 1.
-    EXPECT_EQ(RunCli(port + QStringList{"read"}).exit, kExitOk);
+    // An empty port name never means "whatever port the probe finds".
+    const Result emptyPort = RunCli({"--port", "", "write", "--data", QString("00").repeated(48)});
+    EXPECT_EQ(emptyPort.exit, kExitBadArgument);
+    EXPECT_EQ(emptyPort.err, "cardrw-cli: --port: an empty device name\n");
+    // Nothing reached the card: the factory key still reads sector 1, and its data are untouched.
+    const Result read = RunCli(port + QStringList{"read"});
+    EXPECT_EQ(read.exit, kExitOk);
+    EXPECT_EQ(read.out, kCard + "\n" + QString("00 ").repeated(48) + "\n");
 }
 
 TEST(Cli, ReaderFaultsHaveTheirOwnExitStatus) {
@@ -168,12 +176,17 @@ TEST(Cli, AccessBytesDecodedAndEncoded) {
         RunCli({"access", "--encode", "--block0", "100", "--block1", "100", "--block2", "100", "--trailer", "011"}).out,
         "78778869\n");
     EXPECT_EQ(RunCli({"access", "--encode", "--trailer", "2"}).exit, kExitBadArgument);
+    EXPECT_EQ(RunCli({"access", "--encode", "--user-byte", "FF"}).out, "FF0780FF\n");
+    const Result overByte = RunCli({"access", "--encode", "--user-byte", "100"});
+    EXPECT_EQ(overByte.exit, kExitBadArgument);
+    EXPECT_EQ(overByte.err, "cardrw-cli: --user-byte: '100' is not a byte of 2 hexadecimal digits (00 to FF)\n");
 }
 
 TEST(Cli, BatchWritesEveryCardPresentedOnce) {
     Sim sim({"--cards", "11111111,22222222,33333333", "--present", "700", "--absent", "400"});
     const Result r = RunCli(
-        {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--count", "3", "--poll", "50"}, 20000);
+        {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--pad", "--count", "3", "--poll", "50"},
+        20000);
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
@@ -192,18 +205,55 @@ TEST(Cli, BatchEndsCleanlyOnInterrupt) {
     cli.start(QStringLiteral(CARDRW_CLI_PATH), {"--port", sim.path, "batch", "read", "--poll", "50"});
     ASSERT_TRUE(WaitFor([&] { return cli.canReadLine(); }, 10000));
     EXPECT_TRUE(QString::fromUtf8(cli.readLine()).startsWith("物理卡号:44-44-44-44"));
-    cli.terminate(); // as Ctrl+C
+    cli.terminate();
     ASSERT_TRUE(cli.waitForFinished(5000));
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), kExitOk);
+    EXPECT_EQ(cli.exitCode(), 143);
 }
 
 TEST(Cli, HelpForEveryCommand) {
-    for (const QString command : {"beep", "serial", "read", "write", "change-key", "change-keys", "access"}) {
-        const Result r = RunCli({command, "--help"});
-        EXPECT_EQ(r.exit, 0) << command.toStdString();
-        EXPECT_TRUE(r.out.contains("--help")) << command.toStdString();
+    struct Case {
+        QStringList arguments;
+        QString says;
+    } cases[] = {
+        {{"beep", "--help"}, "--ms"},
+        {{"serial", "--help"}, "serial number"},
+        {{"read", "--help"}, "--sector"},
+        {{"write", "--help"}, "--no-verify"},
+        {{"change-key", "--help"}, "--new-key"},
+        {{"change-keys", "--help"}, "--access"},
+        {{"access", "--help"}, "--encode"},
+        {{"batch", "--help"}, "two polls in a row"},
+        {{"batch", "write", "--help"}, "--count"},
+        {{"batch", "write", "--help"}, "--data"},
+        {{"--help"}, "change-keys"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(c.arguments);
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_TRUE(r.out.contains(c.says)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("Exit status: 0 success")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("8 a reply the reader never sends for this request"));
     }
-    EXPECT_TRUE(RunCli({"batch", "write", "--help"}).out.contains("--count"));
-    EXPECT_TRUE(RunCli({"--help"}).out.contains("Exit status"));
+    const Result version = RunCli({"--version"});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_FALSE(version.out.trimmed().isEmpty());
+}
+
+TEST(Cli, GlobalOptionsBeforeOrAfterTheCommand) {
+    Sim sim;
+    for (const QStringList& arguments : {QStringList{"--port", sim.path, "--json", "read", "--sector", "2"},
+                                         QStringList{"read", "--sector", "2", "--json", "--port", sim.path},
+                                         QStringList{"read", "--port", sim.path, "--sector", "2", "--json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Result r = RunCli(arguments);
+        EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+        const QJsonObject object = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(object["card"].toString(), "12345678");
+        EXPECT_EQ(object["data"].toString(), QString("00 ").repeated(48).trimmed());
+    }
+    const Result batch = RunCli({"batch", "read", "--count", "1", "--json", "--port", sim.path, "--poll", "10"});
+    EXPECT_EQ(batch.exit, kExitOk) << batch.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(batch.out.toUtf8()).object()["card"].toString(), "12345678");
 }

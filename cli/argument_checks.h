@@ -1,0 +1,25 @@
+#pragma once
+
+// Checks of what the operator typed. Each refusal is a bad argument whose message names the option.
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cardrw::cli {
+
+// A number as the window reads its boxes ("$" for hexadecimal), within min..max.
+int32_t NumberArgument(const QString& option, const std::string& text, int64_t min, int64_t max);
+// Exactly 12 hexadecimal digits.
+std::u16string KeyArgument(const QString& option, const std::string& text);
+// Exactly 8 hexadecimal digits.
+std::u16string AccessArgument(const QString& option, const std::string& text);
+// 48 bytes as hexadecimal, with or without one blank between bytes, over one or more values;
+// fewer only with `pad`, which fills 00.
+std::vector<uint8_t> SectorDataArgument(const QString& option, const std::vector<std::string>& values, bool pad);
+// One byte as 1 or 2 hexadecimal digits.
+uint8_t ByteArgument(const QString& option, const std::string& text);
+
+} // namespace cardrw::cli

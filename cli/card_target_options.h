@@ -1,0 +1,22 @@
+#pragma once
+
+#include "protocol/request_frames.h"
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+
+namespace cardrw::cli {
+
+// The sector and key a card request authenticates with.
+struct TargetOptions {
+    std::string sector = "1";
+    std::string keyType = "A";
+    std::string key = "FFFFFFFFFFFF";
+};
+
+std::shared_ptr<TargetOptions> AddTargetOptions(CLI::App& command);
+CardTarget CheckedTarget(const TargetOptions& options);
+
+} // namespace cardrw::cli

@@ -1,0 +1,65 @@
+#include "cli/argument_checks.h"
+#include "cli/batch.h"
+#include "cli/command.h"
+#include "cli/failure.h"
+
+namespace cardrw::cli {
+
+namespace {
+const char* const kBatchHelp =
+    "Waits for each card presented, applies the request, beeps when it succeeded, prints one line (or one JSON "
+    "object) per card, and waits until two polls in a row find the field empty. Ends after --count cards, on "
+    "Ctrl+C or SIGTERM (after the outstanding reply, with 130 or 143), or when the port is lost (3). A reply that "
+    "names another card than the one polled is reported as a swapped card (11). 'cardrw-cli batch OP --help' "
+    "lists OP's options.";
+
+struct BatchOptions {
+    std::string count = "0";
+    std::string poll = "200";
+    std::string ms = "50";
+};
+
+struct BatchOperation {
+    CLI::App* command;
+    RequestBuild build;
+    std::shared_ptr<BatchOptions> options;
+};
+} // namespace
+
+CommandRun DeclareBatch(CLI::App& command) {
+    command.footer(kBatchHelp);
+    auto operations = std::make_shared<std::vector<BatchOperation>>();
+    for (const CommandEntry& entry : Commands()) {
+        if (!entry.batchable)
+            continue;
+        CLI::App* op =
+            command.add_subcommand(entry.name, std::string("For every card presented: ") + entry.description);
+        auto o = std::make_shared<BatchOptions>();
+        op->add_option("--count", o->count, "Stop after this many cards (default 0: until Ctrl+C).")->type_name("N");
+        op->add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
+        op->add_option("--ms", o->ms, "Beep length for a card that succeeded, 0 to 65535 ms (default 50).")
+            ->type_name("MS");
+        op->footer("");
+        RequestBuild build = entry.declareRequest(*op);
+        const std::string own = op->get_footer();
+        op->footer(std::string(kBatchHelp) + (own.empty() ? "" : "\n\n" + own) + "\n\n" + kExitStatusHelp);
+        operations->push_back({op, std::move(build), o});
+    }
+    return [operations](const GlobalOptions& options) -> int {
+        for (const BatchOperation& op : *operations) {
+            if (op.command->parsed() == 0)
+                continue;
+            // Every argument is checked before the port opens.
+            const Request request = op.build();
+            const BatchSettings settings{NumberArgument("--count", op.options->count, 0, INT32_MAX),
+                                         NumberArgument("--poll", op.options->poll, 1, INT32_MAX),
+                                         NumberArgument("--ms", op.options->ms, 0, 65535)};
+            ReaderLine line = OpenReaderLine(options);
+            InstallInterruptHandler();
+            return RunBatch(line, request, settings);
+        }
+        throw Failure{kExitBadArgument, "batch takes read, write, change-key or change-keys."};
+    };
+}
+
+} // namespace cardrw::cli

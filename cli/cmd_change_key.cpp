@@ -1,0 +1,17 @@
+#include "cli/argument_checks.h"
+#include "cli/card_target_options.h"
+#include "cli/command.h"
+
+namespace cardrw::cli {
+
+RequestBuild DeclareChangeKey(CLI::App& command) {
+    auto target = AddTargetOptions(command);
+    auto newKey = std::make_shared<std::string>("FFFFFFFFFFFF");
+    command.add_option("--new-key", *newKey, "The new key, 12 hexadecimal digits (default FFFFFFFFFFFF).")
+        ->type_name("HEX12");
+    return [target, newKey] {
+        return Request{BuildChangeKeyFrame(CheckedTarget(*target), KeyArgument("--new-key", *newKey)), pkChangeKey};
+    };
+}
+
+} // namespace cardrw::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+// The commands of cardrw-cli. A command is one file that declares its options on its CLI11
+// subcommand and says how it runs, plus one row in the table (command_table.cpp).
+
+#include "cli/global_options.h"
+#include "cli/request.h"
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <span>
+
+namespace cardrw::cli {
+
+// Runs a parsed command; returns its exit status or throws Failure.
+using CommandRun = std::function<int(const GlobalOptions&)>;
+// Builds a card request from the parsed options (checking them first).
+using RequestBuild = std::function<Request()>;
+
+struct CommandEntry {
+    const char* name;
+    const char* description;
+    // A card request, sent once, or to every card by `batch` when `batchable`.
+    RequestBuild (*declareRequest)(CLI::App& command) = nullptr;
+    bool batchable = false;
+    // Any other command.
+    CommandRun (*declare)(CLI::App& command) = nullptr;
+};
+
+std::span<const CommandEntry> Commands();
+
+RequestBuild DeclareBeep(CLI::App& command);
+RequestBuild DeclareSerial(CLI::App& command);
+RequestBuild DeclareRead(CLI::App& command);
+RequestBuild DeclareWrite(CLI::App& command);
+RequestBuild DeclareChangeKey(CLI::App& command);
+RequestBuild DeclareChangeKeys(CLI::App& command);
+CommandRun DeclareBatch(CLI::App& command);
+CommandRun DeclareAccess(CLI::App& command);
+
+// Sends the request once and prints its outcome.
+CommandRun RunOnce(RequestBuild build);
+
+} // namespace cardrw::cli

@@ -1,0 +1,48 @@
+#include "cli/global_options.h"
+
+#include "cli/argument_checks.h"
+
+namespace cardrw::cli {
+
+void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
+    o.portOption =
+        app.add_option("--port", o.port, "Serial device (default: the last port that opens).")->type_name("DEVICE");
+    app.add_option("--baud", o.baud, "Baud rate (default 19200).")->type_name("N");
+    app.add_option("--parity", o.parity, "none, odd, even, mark or space (default none).")->type_name("PARITY");
+    app.add_option("--timeout", o.timeout, "Quiet time that ends a reply, in ms (default 30).")->type_name("MS");
+    app.add_option("--wait", o.wait,
+                   "Longest wait for a reply, in ms (default 2000). After a request with no reply, the line must "
+                   "be quiet this long before anything else is sent or the program ends.")
+        ->type_name("MS");
+    app.add_flag("--json", o.json, "Print one JSON object per reply.");
+    app.add_flag("--verbose", o.verbose, "Print the traffic lines, as the window's log writes them, on stderr.");
+}
+
+ReaderLine OpenReaderLine(const GlobalOptions& o) {
+    LineSettings settings;
+    if (o.portOption->count() > 0 && o.port.empty())
+        throw Failure{kExitBadArgument, "--port: an empty device name"};
+    settings.port = QString::fromStdString(o.port);
+    settings.baud = static_cast<uint32_t>(NumberArgument("--baud", o.baud, 1, INT32_MAX));
+    const QStringList parities = {"none", "odd", "even", "mark", "space"};
+    const auto parityIndex = parities.indexOf(QString::fromStdString(o.parity).toLower());
+    if (parityIndex < 0)
+        throw Failure{kExitBadArgument, "--parity takes none, odd, even, mark or space."};
+    settings.parity = ParityForIndex(static_cast<int>(parityIndex));
+    settings.timeoutMs = static_cast<uint32_t>(NumberArgument("--timeout", o.timeout, 1, INT32_MAX));
+    const int32_t waitMs = NumberArgument("--wait", o.wait, 1, INT32_MAX);
+
+    const bool traffic = o.verbose;
+    auto session = std::make_unique<ReaderSession>([traffic](const QString& line) {
+        if (traffic)
+            PrintLine(stderr, line);
+    });
+    try {
+        session->Open(settings);
+    } catch (const ECommsError& e) {
+        throw Failure{kExitPortFailed, "the port could not be opened: " + QString::fromStdString(e.what())};
+    }
+    return {std::move(session), waitMs, Output{o.json}};
+}
+
+} // namespace cardrw::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/failure.h"
+#include "cli/outcome.h"
+
+#include <QString>
+
+#include <cstdio>
+
+namespace cardrw::cli {
+
+void PrintLine(FILE* stream, const QString& text);
+
+// Prints replies and failures, as text or as one JSON object per line.
+struct Output {
+    bool json = false;
+    void Reply(const ReplyOutcome& outcome) const;
+    void Error(const Failure& failure) const;
+};
+
+} // namespace cardrw::cli

@@ -1,0 +1,101 @@
+// Batch work takes each card once, records the card that answered, and stops cleanly.
+#include "cli/outcome.h"
+#include "cli_fixtures.h"
+#include "protocol/request_frames.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace cardrw::cli;
+
+namespace {
+QJsonObject Line(const QString& out, int index) {
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    return index < lines.size() ? QJsonDocument::fromJson(lines[index].toUtf8()).object() : QJsonObject();
+}
+} // namespace
+
+TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
+    FarEnd reader;
+    CliProcess cli(
+        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "2", "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(SectorReply("00 AA AA AA AA", 1)), cardrw::CmdReadSector);
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
+    // The card flickers: one "no card", a garbled answer, no answer, then the card again.
+    reader.Answer(Sealed("08"));
+    reader.Answer(Bytes("01 08 00"));
+    reader.Answer({});
+    reader.Answer(Sealed("08"));
+    reader.Answer(Sealed("00 AA AA AA AA"));
+    // Gone: two in a row. The next card is taken.
+    reader.Answer(Sealed("08"));
+    reader.Answer(Sealed("08"));
+    EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 2)), cardrw::CmdReadSector);
+    reader.Answer(Sealed("00"));
+    reader.Answer(Sealed("08"));
+    reader.Answer(Sealed("08"));
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(Line(r.out, 0)["card"].toString(), "AAAAAAAA");
+    EXPECT_EQ(Line(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
+}
+
+TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
+    FarEnd reader;
+    CliProcess cli(
+        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll", "10"});
+    reader.Answer(Sealed("00 AA AA AA AA"));
+    EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 1)), cardrw::CmdReadSector);
+    // A swapped card gets no beep: the next request is a poll.
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    reader.Answer(Sealed("08"));
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitCardSwapped);
+    const QJsonObject object = Line(r.out, 0);
+    EXPECT_EQ(object["exit"].toInt(), kExitCardSwapped);
+    EXPECT_EQ(object["card"].toString(), "BBBBBBBB");
+    EXPECT_EQ(object["error"].toString(), "card swapped: polled AAAAAAAA, answered BBBBBBBB");
+    EXPECT_FALSE(object.contains("result"));
+}
+
+TEST(CliBatch, ADeviceThatDisappearsEndsTheBatch) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "300", "batch", "read", "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    reader.Hangup();
+    const Result r = cli.Finish(5000);
+    EXPECT_EQ(r.exit, kExitPortFailed);
+    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+}
+
+TEST(CliBatch, AnInterruptWaitsForTheOutstandingReply) {
+    struct Case {
+        bool sigint;
+        int exit;
+    } cases[] = {{true, 130}, {false, 143}};
+    for (const auto& c : cases) {
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "--json", "batch", "read", "--poll", "10"});
+        reader.Answer(Sealed("00 AA AA AA AA"));
+        const auto request = reader.NextRequest();
+        ASSERT_TRUE(request);
+        EXPECT_EQ((*request)[1], cardrw::CmdReadSector);
+        if (c.sigint)
+            ::kill(static_cast<pid_t>(cli.process.processId()), SIGINT);
+        else
+            cli.process.terminate();
+        QTest::qWait(100);
+        reader.Send(SectorReply("00 AA AA AA AA", 7));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        const QJsonObject object = Line(r.out, 0);
+        EXPECT_EQ(object["exit"].toInt(), kExitOk) << r.out.toStdString();
+        EXPECT_EQ(object["data"].toString(), QString("07 ").repeated(48).trimmed());
+    }
+}
