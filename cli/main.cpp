@@ -30,7 +30,6 @@ Failure LeftOver(const std::vector<std::string>& rest, bool commandGiven) {
 
 int Run(int argc, char** argv) {
     CLI::App app("Sends one request to the card reader and prints what the window would show.", "cardrw-cli");
-    app.footer(kExitStatusHelp);
     app.set_version_flag("--version", CARDRW_VERSION);
     app.allow_extras();
     app.fallthrough(); // global options also after the command
@@ -45,6 +44,7 @@ int Run(int argc, char** argv) {
                                                       : command->get_footer() + "\n\n" + kExitStatusHelp);
         runs[command] = std::move(run);
     }
+    app.footer(kExitStatusHelp); // after the commands, which would inherit it and print it twice
     app.require_subcommand(0, 1);
 
     try {

@@ -233,7 +233,7 @@ TEST(Cli, HelpForEveryCommand) {
         const Result r = RunCli(c.arguments);
         EXPECT_EQ(r.exit, 0);
         EXPECT_TRUE(r.out.contains(c.says)) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains("Exit status: 0 success")) << r.out.toStdString();
+        EXPECT_EQ(r.out.count("Exit status: 0 success"), 1) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("8 a reply the reader never sends for this request"));
     }
     const Result version = RunCli({"--version"});
