@@ -64,8 +64,10 @@ int RunBatch(ReaderLine& line, const Request& request, const BatchSettings& sett
             break;
 
         int result = kExitOk;
+        std::optional<Uid> answered;
         try {
             ReplyOutcome outcome = Perform(session, request, waitMs);
+            answered = outcome.uid;
             CheckSameCard(outcome, *card);
             line.output.Reply(outcome);
             result = outcome.exit;
@@ -82,11 +84,15 @@ int RunBatch(ReaderLine& line, const Request& request, const BatchSettings& sett
         if (result == kExitOk)
             session.Ask(beep, pkBeep, waitMs);
 
-        // The card is not taken again, whatever happened to it: it is gone only when two polls
-        // in a row find the field empty.
+        // The card is not taken again, whatever happened to it: it is gone when two polls in a row
+        // find the field empty, or when the reader names a card that is neither the one polled nor
+        // the one that answered (a new card put down at once).
         int emptyPolls = 0;
         while (!Interrupted() && emptyPolls < 2) {
-            emptyPolls = Poll(session, waitMs).kind == FieldState::Empty ? emptyPolls + 1 : 0;
+            const FieldState seen = Poll(session, waitMs);
+            if (seen.kind == FieldState::Card && seen.uid != *card && seen.uid != answered)
+                break;
+            emptyPolls = seen.kind == FieldState::Empty ? emptyPolls + 1 : 0;
             if (emptyPolls < 2)
                 session.Pause(settings.pollMs);
         }

@@ -6,9 +6,11 @@ namespace cardrw::cli {
 
 RequestBuild DeclareChangeKey(CLI::App& command) {
     auto target = AddTargetOptions(command);
-    auto newKey = std::make_shared<std::string>("FFFFFFFFFFFF");
-    command.add_option("--new-key", *newKey, "The new key, 12 hexadecimal digits (default FFFFFFFFFFFF).")
-        ->type_name("HEX12");
+    auto newKey = std::make_shared<std::string>();
+    // Required: a key nobody typed must never reach the card.
+    command.add_option("--new-key", *newKey, "The new key, 12 hexadecimal digits (required).")
+        ->type_name("HEX12")
+        ->required();
     return [target, newKey] {
         return Request{BuildChangeKeyFrame(CheckedTarget(*target), KeyArgument("--new-key", *newKey)), pkChangeKey};
     };

@@ -4,25 +4,37 @@
 #include "cli/failure.h"
 #include "protocol/convert_error.h"
 
+#include <optional>
+
 namespace cardrw::cli {
 
 namespace {
 struct KeysOptions {
-    std::string keyA = "FFFFFFFFFFFF";
-    std::string access = "FF078069";
-    std::string keyB = "FFFFFFFFFFFF";
+    std::optional<std::string> keyA;
+    std::optional<std::string> access;
+    std::optional<std::string> keyB;
     std::string mode = "ab-access";
 };
+
+// What the mode writes must be typed; what it does not write must not be, so nothing typed is
+// silently dropped.
+std::u16string Field(const char* name, const std::optional<std::string>& value, bool written, const QString& mode,
+                     std::u16string (*check)(const QString&, const std::string&), const char16_t* unused) {
+    if (written && !value)
+        throw Failure{kExitBadArgument, QStringLiteral("%1: required with --mode %2.").arg(name, mode)};
+    if (!written && value)
+        throw Failure{kExitBadArgument, QStringLiteral("%1: --mode %2 does not write it.").arg(name, mode)};
+    return written ? check(QString::fromLatin1(name), *value) : std::u16string(unused);
+}
 } // namespace
 
 RequestBuild DeclareChangeKeys(CLI::App& command) {
     auto target = AddTargetOptions(command);
     auto o = std::make_shared<KeysOptions>();
-    command.add_option("--key-a", o->keyA, "New key A, 12 hexadecimal digits (default FFFFFFFFFFFF).")
-        ->type_name("HEX12");
-    command.add_option("--access", o->access, "New access bytes, 8 hexadecimal digits (default FF078069).")
+    command.add_option("--key-a", o->keyA, "New key A, 12 hexadecimal digits (every mode).")->type_name("HEX12");
+    command.add_option("--access", o->access, "New access bytes, 8 hexadecimal digits (mode ab-access).")
         ->type_name("HEX8");
-    command.add_option("--key-b", o->keyB, "New key B, 12 hexadecimal digits (default FFFFFFFFFFFF).")
+    command.add_option("--key-b", o->keyB, "New key B, 12 hexadecimal digits (modes ab and ab-access).")
         ->type_name("HEX12");
     command
         .add_option("--mode", o->mode,
@@ -35,10 +47,11 @@ RequestBuild DeclareChangeKeys(CLI::App& command) {
         const int mode = static_cast<int>(modes.indexOf(QString::fromStdString(o->mode)));
         if (mode < 0)
             throw Failure{kExitBadArgument, "--mode takes a, ab or ab-access."};
-        // Only what the mode writes must be typed in full; the rest is not sent to the card.
-        const std::u16string keyA = KeyArgument("--key-a", o->keyA);
-        const std::u16string keyB = mode == 0 ? u"FFFFFFFFFFFF" : KeyArgument("--key-b", o->keyB);
-        const std::u16string access = mode == 2 ? AccessArgument("--access", o->access) : u"FF078069";
+        // The reader ignores the fields a mode does not write; they are sent at their factory values.
+        const QString name = QString::fromStdString(o->mode);
+        const std::u16string keyA = Field("--key-a", o->keyA, true, name, KeyArgument, u"");
+        const std::u16string keyB = Field("--key-b", o->keyB, mode >= 1, name, KeyArgument, u"FFFFFFFFFFFF");
+        const std::u16string access = Field("--access", o->access, mode == 2, name, AccessArgument, u"FF078069");
         const auto frame = BuildChangeKeysAndAccessFrame(checked, keyA, access, keyB, mode);
         if (!ChangeKeysFrameIsSafe(frame))
             throw Failure{kExitBadArgument, QString::fromUtf16(kUnsafeAccessBytesMessage)};

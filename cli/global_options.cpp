@@ -31,6 +31,9 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     settings.parity = ParityForIndex(static_cast<int>(parityIndex));
     settings.timeoutMs = static_cast<uint32_t>(NumberArgument("--timeout", o.timeout, 1, INT32_MAX));
     const int32_t waitMs = NumberArgument("--wait", o.wait, 1, INT32_MAX);
+    // A reply ends only after the quiet time, so a wait no longer than it could never see one.
+    if (static_cast<int64_t>(settings.timeoutMs) >= waitMs)
+        throw Failure{kExitBadArgument, "--timeout: the quiet time must be shorter than --wait."};
 
     const bool traffic = o.verbose;
     auto session = std::make_unique<ReaderSession>([traffic](const QString& line) {

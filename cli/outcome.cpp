@@ -34,7 +34,8 @@ ExitCode ExitForStatus(uint8_t status) {
     }
 }
 
-// The shapes the reader sends: a status reply for any request; a serial reply for the serial
+// The shapes the reader sends: a status reply for any request, but with status 0 (success, and no
+// card number) only for a beep; a serial reply for the serial
 // number, a write and both key changes, and for a read that fails; a sector reply (whole, or
 // with only its first one or two blocks read) for a read.
 bool ShapeFits(TPendingKind kind, std::span<const uint8_t> reply) {
@@ -42,7 +43,7 @@ bool ShapeFits(TPendingKind kind, std::span<const uint8_t> reply) {
     const uint8_t status = reply[1];
     switch (reply.size()) {
     case kStatusReplySize:
-        return tag == kStatusReplyTag;
+        return tag == kStatusReplyTag && (kind == pkBeep || status != 0);
     case kSerialReplySize:
         return tag == kSerialReplyTag && (kind == pkReadSerial || kind == pkWriteSector || kind == pkChangeKey ||
                                           (kind == pkReadSector && status != 0));

@@ -47,6 +47,10 @@ QString Problem(const ReplyOutcome& outcome) {
         return "written, but " + note;
     case kExitCardSwapped:
         return "card swapped: " + note;
+    case kExitReaderFailure:
+        if (outcome.status && !StatusMessage(*outcome.status))
+            return QStringLiteral("the reader reported status %1, which has no known meaning").arg(*outcome.status);
+        return {};
     default:
         return {};
     }

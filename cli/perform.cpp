@@ -9,7 +9,9 @@ namespace {
 ReplyOutcome AskAndClassify(ReaderSession& session, const auto& frame, TPendingKind kind, int waitMs) {
     const auto reply = session.Ask(frame, kind, waitMs);
     if (!reply)
-        throw Failure{kExitNoReply, "no reply from the reader"};
+        throw Failure{kExitNoReply, QStringLiteral("no reply from the reader within %1 ms; the request may still have "
+                                                   "reached the card")
+                                        .arg(waitMs)};
     ReplyOutcome outcome = ClassifyReply(kind, *reply);
     if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck)
         session.DistrustLine();

@@ -46,6 +46,27 @@ TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
     EXPECT_EQ(Line(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
 }
 
+TEST(CliBatch, ANewCardPutDownAtOnceIsTakenWithoutAnEmptyField) {
+    FarEnd reader;
+    CliProcess cli(
+        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "2", "--poll", "10"});
+    reader.Answer(Sealed("00 AA AA AA AA"));
+    reader.Answer(SectorReply("00 AA AA AA AA", 1));
+    reader.Answer(Sealed("00"));
+    // Still the same card, then straight away another one: the first is gone, the new one is taken.
+    reader.Answer(Sealed("00 AA AA AA AA"));
+    EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 2)), cardrw::CmdReadSector);
+    reader.Answer(Sealed("00"));
+    reader.Answer(Sealed("08"));
+    reader.Answer(Sealed("08"));
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(Line(r.out, 0)["card"].toString(), "AAAAAAAA");
+    EXPECT_EQ(Line(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
+}
+
 TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
     FarEnd reader;
     CliProcess cli(

@@ -15,7 +15,12 @@ TEST(CliOutcome, ExitStatusByReply) {
         const char* reply;
         ExitCode exit;
     } cases[] = {
-        {cardrw::pkReadSerial, "01 00 00", kExitOk},
+        {cardrw::pkBeep, "01 00 00", kExitOk},
+        // Success without a card number answers only a beep (a late beep reply, say).
+        {cardrw::pkReadSerial, "01 00 00", kExitBadReply},
+        {cardrw::pkReadSector, "01 00 00", kExitBadReply},
+        {cardrw::pkWriteSector, "01 00 00", kExitBadReply},
+        {cardrw::pkChangeKey, "01 00 00", kExitBadReply},
         {cardrw::pkReadSerial, "01 08 08", kExitNoCard},
         {cardrw::pkReadSector, "05 0C 12 34 56 78 04", kExitAuthFailed},
         {cardrw::pkReadSerial, "05 00 12 34 56 78 08", kExitOk},
@@ -66,7 +71,7 @@ TEST(Cli, EachCommandAgainstTheSimulatedReader) {
          "密码认证成功,卡片序列号已知,但读取扇区内容失败！" + kCard + "\n"},
         {{"change-key", "--sector", "4", "--new-key", "A0A1A2A3A4A5"}, kExitOk, "更改密码成功 " + kCard + "\n"},
         {{"read", "--sector", "4"}, kExitAuthFailed, "密码认证失败，卡片序列号已知！" + kCard + "\n"},
-        {{"change-keys", "--sector", "5", "--mode", "ab", "--key-b", "B0B1B2B3B4B5"},
+        {{"change-keys", "--sector", "5", "--mode", "ab", "--key-a", "FFFFFFFFFFFF", "--key-b", "B0B1B2B3B4B5"},
          kExitOk,
          "更改密码成功 " + kCard + "\n"},
     };
@@ -90,8 +95,18 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         {{"read", "--key", "A0A1A2A3A4A5F"}, "--key: 'A0A1A2A3A4A5F' is not a key of 12 hexadecimal digits"},
         {{"change-key", "--new-key", "A0A1A2A3A4A"}, "--new-key: 'A0A1A2A3A4A' is not a key of 12 hexadecimal digits"},
         {{"change-keys", "--key-a", "A0A1"}, "--key-a: 'A0A1' is not a key of 12 hexadecimal digits"},
-        {{"change-keys", "--key-b", "B0B1B2B3B4"}, "--key-b: 'B0B1B2B3B4' is not a key of 12 hexadecimal digits"},
-        {{"change-keys", "--access", "FF0780"}, "--access: 'FF0780' is not access bytes of 8 hexadecimal digits"},
+        {{"change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "FF078069", "--key-b", "B0B1B2B3B4"},
+         "--key-b: 'B0B1B2B3B4' is not a key of 12 hexadecimal digits"},
+        {{"change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "FF0780", "--key-b", "FFFFFFFFFFFF"},
+         "--access: 'FF0780' is not access bytes of 8 hexadecimal digits"},
+        // Nothing the operator did not type is written, and nothing typed is dropped.
+        {{"change-key", "--sector", "4"}, "--new-key is required"},
+        {{"change-keys", "--access", "FF078069", "--key-b", "FFFFFFFFFFFF"},
+         "--key-a: required with --mode ab-access."},
+        {{"change-keys", "--mode", "ab", "--key-a", "FFFFFFFFFFFF"}, "--key-b: required with --mode ab."},
+        {{"change-keys", "--mode", "a", "--key-a", "FFFFFFFFFFFF", "--access", "00000000"},
+         "--access: --mode a does not write it."},
+        {{"--timeout", "2000", "--wait", "2000", "serial"}, "--timeout: the quiet time must be shorter than --wait."},
         {{"beep", "--ms", "abc"}, "--ms: 'abc' is not a valid integer value"},
         {{"beep", "--ms", "-1"}, "--ms: '-1' is out of range (0 to 65535)"},
         {{"beep", "--ms", "65536"}, "--ms: '65536' is out of range (0 to 65535)"},
@@ -104,7 +119,8 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         {{"write", "--data", QString("00").repeated(49)},
          "--data: 49 bytes given; a sector takes 48 (--pad fills up with 00)"},
         {{"write"}, "--data: write needs the 48 bytes to write"},
-        {{"change-keys", "--access", "FFFFFF69"}, "控制字无效，写入后该扇区将永久无法使用，操作已取消！"},
+        {{"change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "FFFFFF69", "--key-b", "FFFFFFFFFFFF"},
+         "控制字无效，写入后该扇区将永久无法使用，操作已取消！"},
         {{"read", "--sector", "16"}, "--sector: '16' is out of range (0 to 15)"},
         {{"read", "--key-type", "C"}, "--key-type takes A or B."},
         {{"change-keys", "--mode", "b"}, "--mode takes a, ab or ab-access."},

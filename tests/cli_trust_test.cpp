@@ -111,7 +111,10 @@ TEST(CliTrust, APartlyReadSectorShowsWhatWasNotRead) {
     const QStringList port = {"--port", sim.path};
     // Blocks 1 and 2 of sector 7 become unreadable; block 0 stays readable with key A.
     ASSERT_EQ(RunCli(port + QStringList{"write", "--sector", "7", "--data", QString("AB").repeated(48)}).exit, kExitOk);
-    ASSERT_EQ(RunCli(port + QStringList{"change-keys", "--sector", "7", "--access", "9961E669"}).exit, kExitOk);
+    ASSERT_EQ(RunCli(port + QStringList{"change-keys", "--sector", "7", "--key-a", "FFFFFFFFFFFF", "--access",
+                                        "9961E669", "--key-b", "FFFFFFFFFFFF"})
+                  .exit,
+              kExitOk);
 
     const Result text = RunCli(port + QStringList{"read", "--sector", "7"});
     EXPECT_EQ(text.exit, kExitReaderFailure);
