@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/restore_plan.h"
 #include "cli/whole_card_arguments.h"
+#include "protocol/hex_codec.h"
 
 #include <QTextStream>
 
@@ -100,10 +101,8 @@ std::optional<QString> Verify(CardLink& link, const SectorPlan& s, const card::C
 
 std::optional<QString> Write(CardLink& link, const SectorPlan& s) {
     if (s.data && s.dataKey) {
-        const ReplyOutcome outcome =
-            link.Send(Request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey),
-                                                    {QString::fromStdString(card::HexOf(*s.data)).toStdU16String()}),
-                              pkWriteSector});
+        const ReplyOutcome outcome = link.Send(
+            Request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), {BytesToHexText(*s.data)}), pkWriteSector});
         link.CheckSameCard(outcome);
         if (outcome.exit == kExitNoCard)
             throw Failure{kExitNoCard, "the card left the field"};
@@ -173,10 +172,13 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
     int exit = kExitOk;
     std::optional<Failure> stopped;
     for (const SectorPlan& s : plan.sectors) {
-        if (!s.Writes()) {
+        if (s.partSkipped) {
             skipped.push_back(s.sector);
-            if (!s.problems.empty())
-                exit = kExitReaderFailure; // something the file holds stays unwritten
+            exit = kExitReaderFailure; // something the file holds stays unwritten
+        }
+        if (!s.Writes()) {
+            if (!s.partSkipped)
+                skipped.push_back(s.sector);
             continue;
         }
         if (stopped || Interrupted()) {
@@ -215,7 +217,7 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
     line.session->Settle(line.waitMs);
     PrintLine(stdout, "written: " + Sectors(written));
     PrintLine(stdout, "verified: " + Sectors(verified));
-    PrintLine(stdout, "skipped: " + Sectors(skipped));
+    PrintLine(stdout, "skipped (wholly or in part): " + Sectors(skipped));
     PrintLine(stdout, "failed: " + Sectors(failed));
     if (stopped)
         throw Failure{stopped->code, "the restore stopped: " + stopped->message};

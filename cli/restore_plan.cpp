@@ -15,6 +15,11 @@ std::optional<KeyChoice> Choose(const card::SectorKeys& keys, KeyRight right) {
     return std::nullopt;
 }
 
+void Skip(SectorPlan& plan, std::string problem) {
+    plan.problems.push_back(std::move(problem));
+    plan.partSkipped = true;
+}
+
 std::string Sector(size_t sector) {
     return "sector " + std::to_string(sector) + ": ";
 }
@@ -28,8 +33,7 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
         const size_t block = s * card::kBlocksPerSector + b;
         const auto bytes = (s == 0 && b == 0) ? card.KnownBlock(block) : file.KnownBlock(block);
         if (!bytes) {
-            plan.problems.push_back(Sector(s) + (s == 0 && b == 0
-                                                     ? "block 0 could not be read from the card, so it cannot be kept"
+            Skip(plan, Sector(s) + (s == 0 && b == 0 ? "block 0 could not be read from the card, so it cannot be kept"
                                                      : "block " + std::to_string(block) +
                                                            " is unknown in the file; the data is not written"));
             return;
@@ -51,7 +55,7 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
     const KeyRight writers = conditions ? card::DataWriters(*conditions, plan.firstBlockChecked) : KeyRight{true, true};
     plan.dataKey = Choose(keys, writers);
     if (!plan.dataKey) {
-        plan.problems.push_back(Sector(s) + "no key known that may write the data");
+        Skip(plan, Sector(s) + "no key known that may write the data");
         return;
     }
     if (!conditions)
@@ -64,28 +68,25 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
     const size_t s = plan.sector;
     const auto trailer = file.KnownBlock(card::TrailerBlock(s));
     if (!trailer) {
-        plan.problems.push_back(Sector(s) + "the trailer is not wholly known in the file (keys or access bytes "
-                                            "unknown); it is not written");
+        Skip(plan, Sector(s) + "the trailer is not wholly known in the file (keys or access bytes "
+                               "unknown); it is not written");
         return;
     }
     const std::span<const uint8_t> access(trailer->data() + card::kAccessOffset, card::kAccessBytes);
     if (const auto refusal = card::TrailerRefusal(access)) {
-        plan.problems.push_back(Sector(s) + "trailer refused: " + *refusal);
+        Skip(plan, Sector(s) + "trailer refused: " + *refusal);
         return;
     }
-    // The file's conditions say who may write the trailer; a card restored onto itself has the same ones.
-    KeyRight writers{true, true};
-    if (conditions) {
-        const TrailerRights rights = TrailerRightsFor((*conditions)[3]);
-        writers = rights.writeAccess;
-        if (KeyBIsReadable((*conditions)[3]))
-            writers.keyB = false;
-    }
-    plan.trailerKey = Choose(keys, writers);
+    // Who may write the trailer depends on the access bytes the card has now, which the reader
+    // cannot read: key A first (transport conditions let it), else key B.
+    (void)conditions;
+    plan.trailerKey = Choose(keys, KeyRight{true, true});
     if (!plan.trailerKey) {
-        plan.problems.push_back(Sector(s) + "no key known that may write the trailer");
+        Skip(plan, Sector(s) + "no key known that may write the trailer");
         return;
     }
+    plan.notes.push_back(Sector(s) + "the card's present access bytes cannot be read; the trailer is written with " +
+                         (plan.trailerKey->type == card::KeyType::A ? "key A" : "key B"));
     plan.trailer = trailer;
 }
 } // namespace
@@ -104,12 +105,12 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
         SectorPlan plan;
         plan.sector = s;
         if (!file.SectorRead(s)) {
-            plan.problems.push_back(Sector(s) + "not in the file (it could not be read when the file was made)");
+            Skip(plan, Sector(s) + "not in the file (it could not be read when the file was made)");
             restore.sectors.push_back(std::move(plan));
             continue;
         }
         if (!cardKeys[s].a && !cardKeys[s].b) {
-            plan.problems.push_back(Sector(s) + "no key known that opens it on this card");
+            Skip(plan, Sector(s) + "no key known that opens it on this card");
             restore.sectors.push_back(std::move(plan));
             continue;
         }

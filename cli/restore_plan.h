@@ -27,7 +27,8 @@ struct SectorPlan {
     std::optional<std::array<uint8_t, card::kBlockSize>> trailer;
     std::optional<KeyChoice> trailerKey;
     std::vector<std::string> notes;    // said in the plan, no obstacle
-    std::vector<std::string> problems; // each one needs --force, and what it concerns is not written
+    std::vector<std::string> problems; // each one needs --force
+    bool partSkipped = false;          // a problem keeps something the file holds from being written
     bool Writes() const { return (data && dataKey) || (trailer && trailerKey); }
 };
 
