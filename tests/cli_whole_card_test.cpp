@@ -290,3 +290,35 @@ TEST(CliWholeCard, ValueBlocksByHandAndInRead) {
     EXPECT_EQ(value["value"].toInt(), -1234);
     EXPECT_EQ(value["address"].toInt(), 5);
 }
+
+TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("bad.keys"));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("# comment\nFFFFFFFFFFFF\nFFFFFFFFFFF\n");
+    bad.close();
+    FarEnd reader; // answers nothing: a request sent would show as one received
+    const QStringList port = {"--port", reader.Path()};
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"keys", "--sectors", "16"}, "--sectors: '16'"},
+        {{"keys", "--sectors", "5-3"}, "--sectors: '5-3'"},
+        {{"keys", "--keys", bad.fileName()}, "line 3"},
+        {{"keys", "--keys", dir.filePath("missing.keys")}, "missing.keys"},
+        {{"dump"}, "--out"},
+        {{"dump", "--out", dir.filePath("x.txt")}, "x.txt"},
+        {{"dump", "--out", dir.filePath("x.bin"), "--access", "FF078169"}, "do not match"},
+        {{"restore", dir.filePath("missing.mct")}, "missing.mct"},
+        {{"convert", dir.filePath("missing.mct"), dir.filePath("y.bin")}, "missing.mct"},
+        {{"value", "add", "1"}, "decode or encode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(port + c.arguments);
+        EXPECT_EQ(r.exit, kExitBadArgument);
+        EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(reader.NextRequest(100));
+}
