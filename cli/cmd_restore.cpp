@@ -165,6 +165,10 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
         throw Failure{search.stopped->code, "nothing was written: " + search.stopped->message};
     }
     const RestorePlan plan = PlanRestore(file, search.image, search.keys, sectors, o.trailers);
+    if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
+        PrintLine(stdout, "The file is of card " + QString::fromStdString(card::HexOf(file.uid)) +
+                              "; the card in the field is " + QString::fromStdString(card::HexOf(search.image.uid)) +
+                              ".");
     PrintPlan(plan);
     Confirm(plan, o);
 

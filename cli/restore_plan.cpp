@@ -63,8 +63,7 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
     plan.data = std::move(data);
 }
 
-void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::SectorKeys& keys,
-                 const std::optional<AccessConditions>& conditions) {
+void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::SectorKeys& keys) {
     const size_t s = plan.sector;
     const auto trailer = file.KnownBlock(card::TrailerBlock(s));
     if (!trailer) {
@@ -79,7 +78,6 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
     }
     // Who may write the trailer depends on the access bytes the card has now, which the reader
     // cannot read: key A first (transport conditions let it), else key B.
-    (void)conditions;
     plan.trailerKey = Choose(keys, KeyRight{true, true});
     if (!plan.trailerKey) {
         Skip(plan, Sector(s) + "no key known that may write the trailer");
@@ -119,7 +117,7 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
             access ? DecodeAccessBits(std::span<const uint8_t>(access->data(), 3)) : std::nullopt;
         PlanData(plan, file, card, cardKeys[s], conditions);
         if (trailers)
-            PlanTrailer(plan, file, cardKeys[s], conditions);
+            PlanTrailer(plan, file, cardKeys[s]);
         restore.sectors.push_back(std::move(plan));
     }
     return restore;
