@@ -38,6 +38,12 @@ RequestBuild DeclareChangeKey(CLI::App& command);
 RequestBuild DeclareChangeKeys(CLI::App& command);
 CommandRun DeclareBatch(CLI::App& command);
 CommandRun DeclareAccess(CLI::App& command);
+CommandRun DeclareKeys(CLI::App& command);
+CommandRun DeclareDump(CLI::App& command);
+CommandRun DeclareConvert(CLI::App& command);
+CommandRun DeclareDiff(CLI::App& command);
+CommandRun DeclareRestore(CLI::App& command);
+CommandRun DeclareValue(CLI::App& command);
 
 // Sends the request once and prints its outcome.
 CommandRun RunOnce(RequestBuild build);

@@ -15,6 +15,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
                    "be quiet this long before anything else is sent or the program ends.")
         ->type_name("MS");
     app.add_flag("--json", o.json, "Print one JSON object per reply.");
+    app.add_flag("--quiet-time-only", o.quietTimeOnly,
+                 "End every reply by the quiet time alone, as the window does, not as soon as it is whole.");
     app.add_flag("--verbose", o.verbose, "Print the traffic lines, as the window's log writes them, on stderr.");
 }
 
@@ -30,6 +32,7 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
         throw Failure{kExitBadArgument, "--parity takes none, odd, even, mark or space."};
     settings.parity = ParityForIndex(static_cast<int>(parityIndex));
     settings.timeoutMs = static_cast<uint32_t>(NumberArgument("--timeout", o.timeout, 1, INT32_MAX));
+    settings.endOnWholeReply = !o.quietTimeOnly;
     const int32_t waitMs = NumberArgument("--wait", o.wait, 1, INT32_MAX);
     // A reply ends only after the quiet time, so a wait no longer than it could never see one.
     if (static_cast<int64_t>(settings.timeoutMs) >= waitMs)

@@ -20,6 +20,7 @@ struct GlobalOptions {
     std::string wait = "2000";
     bool json = false;
     bool verbose = false;
+    bool quietTimeOnly = false;
 };
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& options);

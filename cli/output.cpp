@@ -1,5 +1,6 @@
 #include "cli/output.h"
 
+#include "card/value_block.h"
 #include "protocol/reply_decoder.h"
 
 #include <QJsonArray>
@@ -56,6 +57,20 @@ QString Problem(const ReplyOutcome& outcome) {
     }
 }
 
+struct ValueAt {
+    size_t block; // 0-2 within the sector
+    card::ValueBlock value;
+};
+
+// The value blocks among the blocks read.
+std::vector<ValueAt> ValueBlocks(const std::vector<uint8_t>& read) {
+    std::vector<ValueAt> found;
+    for (size_t b = 0; (b + 1) * kBlockBytes <= read.size(); ++b)
+        if (const auto value = card::DecodeValueBlock(std::span<const uint8_t, 16>(read.data() + b * kBlockBytes, 16)))
+            found.push_back({b, *value});
+    return found;
+}
+
 QJsonObject JsonFor(const ReplyOutcome& outcome) {
     QJsonObject object;
     object["exit"] = outcome.exit;
@@ -77,6 +92,14 @@ QJsonObject JsonFor(const ReplyOutcome& outcome) {
                               ? QJsonValue(Hex(std::span(outcome.data->data() + b * kBlockBytes, kBlockBytes)))
                               : QJsonValue());
         object["blocks"] = blocks;
+        if (const auto values = ValueBlocks(*outcome.data); !values.empty()) {
+            QJsonArray marked;
+            for (const ValueAt& v : values)
+                marked.append(QJsonObject{{"block", static_cast<int>(v.block)},
+                                          {"value", static_cast<qint64>(v.value.value)},
+                                          {"address", v.value.address}});
+            object["value_blocks"] = marked;
+        }
         if (PartlyRead(outcome))
             object["status_text"] = QString::fromStdU16String(StatusMessage(*outcome.status).value_or(u""));
     }
@@ -105,8 +128,14 @@ void Output::Reply(const ReplyOutcome& outcome) const {
         PrintLine(stdout, QString::fromStdU16String(StatusMessage(*outcome.status).value_or(u"")));
     if (ShowsResult(outcome))
         PrintLine(stdout, QString::fromStdU16String(*outcome.resultText));
-    if (outcome.data)
+    if (outcome.data) {
         PrintLine(stdout, SectorText(*outcome.data));
+        for (const ValueAt& v : ValueBlocks(*outcome.data))
+            PrintLine(stdout, QString("block %1: value block, value %2, address %3")
+                                  .arg(v.block)
+                                  .arg(v.value.value)
+                                  .arg(v.value.address));
+    }
 }
 
 void Output::Error(const Failure& failure) const {

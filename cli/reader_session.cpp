@@ -2,6 +2,7 @@
 
 #include "cli/failure.h"
 #include "link/port_probe.h"
+#include "protocol/reply_completeness.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -54,6 +55,11 @@ void ReaderSession::Open(const LineSettings& settings) {
     SetFixedFraming(comm_);
     comm_.Parity = settings.parity;
     comm_.ReadIntervalTimeout = settings.timeoutMs;
+    comm_.ChunkComplete = nullptr;
+    if (settings.endOnWholeReply)
+        comm_.ChunkComplete = [](std::span<const uint8_t> pending) {
+            return CheckReplyCompleteness(pending) == ReplyCompleteness::Complete;
+        };
     comm_.Open();
 }
 

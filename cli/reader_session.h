@@ -19,6 +19,9 @@ struct LineSettings {
     uint32_t baud = 19200;
     TParity parity = TParity::None;
     uint32_t timeoutMs = 30;
+    // End a reply as soon as its length byte and check byte say it is whole; the quiet time then
+    // only ends replies that never become whole.
+    bool endOnWholeReply = true;
 };
 
 // The same serial component and exchange as the window, with the window's texts captured.

@@ -131,6 +131,10 @@ void TComm::ReadAvailable() {
     }
     if (pending_.isEmpty()) {
         quietTimer_.stop();
+    } else if (ChunkComplete && ChunkComplete(std::span(reinterpret_cast<const uint8_t*>(pending_.constData()),
+                                                        static_cast<size_t>(pending_.size())))) {
+        quietTimer_.stop();
+        EndChunk();
     } else if (ReadIntervalTimeout > 0) {
         // With no quiet time a chunk ends only at 2048 bytes.
         quietTimer_.start(static_cast<int>(std::min<uint32_t>(ReadIntervalTimeout, INT32_MAX)));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <stdexcept>
 
 namespace cardrw {
@@ -80,6 +81,9 @@ public:
     // Raised once, from the event loop, when an open port loses its device (read or resource
     // error, hang-up); the port is closed by then. Chunks received before still come first.
     TNotifyEvent OnDisconnect;
+    // Optional: asked with the bytes of the chunk so far after each arrival; true ends the chunk at
+    // once instead of after the quiet time (the quiet time still ends whatever it never accepts).
+    std::function<bool(std::span<const uint8_t> pending)> ChunkComplete;
 
     // Opens CommName for this program alone with the stored settings and an empty input (a reply
     // left in the device by an earlier program is never taken as new); throws ECommsError.

@@ -62,9 +62,9 @@ check() {
 
 # The subcommands are those that the program's --help lists, and nothing else.
 complete_words "$cli" ""
-check "subcommands" has serial read write batch access
+check "subcommands" has serial read write batch access keys dump restore
 check "no option where a subcommand goes" lacks --port --json
-complete_words "$cli" re
+complete_words "$cli" rea
 check "subcommand prefix" only read
 
 # Options: the global ones from --help, a subcommand's from its own --help.

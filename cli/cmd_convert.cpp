@@ -1,0 +1,49 @@
+#include "card/access_fill.h"
+#include "card/unknown_refusal.h"
+#include "cli/command.h"
+#include "cli/whole_card_arguments.h"
+
+namespace cardrw::cli {
+
+namespace {
+struct ConvertOptions {
+    std::string in;
+    std::string out;
+    std::string access;
+    bool force = false;
+};
+
+int Run(const ConvertOptions& o) {
+    const card::ImageFormat format = FormatArgument("OUT", o.out);
+    std::optional<std::array<uint8_t, card::kAccessBytes>> access;
+    if (!o.access.empty())
+        access = AccessBytesArgument("--access", o.access);
+    card::CardImage image = LoadImageArgument(o.in);
+    RefuseExisting(o.out, o.force);
+    if (access)
+        image = card::WithAccessBytes(image, *access);
+    if (!card::HoldsUnknownBytes(format) && !image.FullyKnown()) {
+        const std::string extension = "." + QString::fromStdString(o.out).section('.', -1).toLower().toStdString();
+        throw Failure{kExitBadArgument,
+                      "nothing was written: " + QString::fromStdString(card::UnknownRefusal(image, extension))};
+    }
+    if (const auto saved = card::SaveImageFile(o.out, image); !saved)
+        throw Failure{kExitReaderFailure, QString::fromStdString(saved.error())};
+    return kExitOk;
+}
+} // namespace
+
+CommandRun DeclareConvert(CLI::App& command) {
+    auto o = std::make_shared<ConvertOptions>();
+    command.add_option("IN", o->in, "The card file to read.")->required()->type_name("IN");
+    command.add_option("OUT", o->out, "The card file to write; its extension gives the format.")
+        ->required()
+        ->type_name("OUT");
+    command.add_option("--access", o->access, "Access bytes to put where the trailers' are unknown.")->type_name("HEX");
+    command.add_flag("--force", o->force, "Replace OUT when it exists.");
+    command.footer("A .bin/.mfd/.dump or .eml OUT cannot say \"unknown\": a card with unknown bytes is refused, "
+                   "naming the formats that can hold it. No reader needed.");
+    return [o](const GlobalOptions&) { return Run(*o); };
+}
+
+} // namespace cardrw::cli

@@ -1,0 +1,74 @@
+#include "card/hex_text.h"
+#include "card/image_diff.h"
+#include "cli/command.h"
+#include "cli/whole_card_arguments.h"
+
+#include <QRegularExpression>
+
+namespace cardrw::cli {
+
+namespace {
+struct DiffOptions {
+    std::string first;
+    std::string second;
+};
+
+QString BlockText(const card::BlockBytes& bytes) {
+    QStringList parts;
+    for (const auto& byte : bytes)
+        parts << (byte ? QString("%1").arg(*byte, 2, 16, QChar('0')).toUpper() : QStringLiteral("--"));
+    return parts.join(' ');
+}
+
+// "^^" under a byte that differs, "??" under one known on one side only.
+QString Marks(const card::BlockDifference& difference) {
+    QStringList marks;
+    for (const auto comparison : difference.bytes)
+        marks << (comparison == card::ByteComparison::Differs
+                      ? QStringLiteral("^^")
+                      : (comparison == card::ByteComparison::OnlyFirstKnown ||
+                                 comparison == card::ByteComparison::OnlySecondKnown
+                             ? QStringLiteral("??")
+                             : QStringLiteral("  ")));
+    return marks.join(' ').trimmed().isEmpty() ? QString() : marks.join(' ').replace(QRegularExpression(" +$"), "");
+}
+
+int Run(const DiffOptions& o) {
+    const card::CardImage first = LoadImageArgument(o.first);
+    const card::CardImage second = LoadImageArgument(o.second);
+    const card::ImageDiff diff = card::DiffImages(first, second);
+    if (diff.uidDiffers)
+        PrintLine(stdout, "UID: A " + QString::fromStdString(card::HexOf(first.uid)) + ", B " +
+                              QString::fromStdString(card::HexOf(second.uid)));
+    for (const card::BlockDifference& difference : diff.blocks) {
+        PrintLine(stdout, QString("block %1 (sector %2):").arg(difference.block).arg(card::SectorOf(difference.block)));
+        PrintLine(stdout, "  A " + BlockText(first.Block(difference.block)));
+        PrintLine(stdout, "  B " + BlockText(second.Block(difference.block)));
+        PrintLine(stdout, "    " + Marks(difference));
+    }
+    if (diff.Equal()) {
+        PrintLine(stdout, "equal" + (diff.neitherKnownBytes > 0
+                                         ? QString(" (%1 bytes unknown in both)").arg(diff.neitherKnownBytes)
+                                         : QString()));
+        return kExitOk;
+    }
+    PrintLine(stdout, QString("%1 blocks differ: %2 bytes differ, %3 bytes known in one file only%4")
+                          .arg(diff.blocks.size())
+                          .arg(diff.differingBytes)
+                          .arg(diff.oneSidedBytes)
+                          .arg(diff.uidDiffers ? ", the UIDs differ" : ""));
+    return 1;
+}
+} // namespace
+
+CommandRun DeclareDiff(CLI::App& command) {
+    auto o = std::make_shared<DiffOptions>();
+    command.add_option("A", o->first, "A card file, any format.")->required()->type_name("A");
+    command.add_option("B", o->second, "Another card file, any format.")->required()->type_name("B");
+    command.footer("Prints each block that differs with both sides, ^^ under bytes that differ and ?? under bytes "
+                   "known on one side only, then a summary. Exit status: 0 equal, 1 different, 2 a bad argument "
+                   "or a file that cannot be read. No reader needed.");
+    return [o](const GlobalOptions&) { return Run(*o); };
+}
+
+} // namespace cardrw::cli

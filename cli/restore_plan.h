@@ -1,0 +1,44 @@
+#pragma once
+
+// What a restore will write to each sector, with which key, and what stands in the way, worked out
+// from the card file and the keys found on the card before anything is written.
+
+#include "card/card_image.h"
+#include "card/key_search.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cardrw::cli {
+
+struct KeyChoice {
+    card::KeyType type;
+    card::Key key;
+};
+
+struct SectorPlan {
+    size_t sector = 0;
+    // The 48 bytes the write request sends (sector 0: block 0 as the card has it), when data is written.
+    std::optional<std::vector<uint8_t>> data;
+    std::optional<KeyChoice> dataKey;
+    size_t firstBlockChecked = 0; // 1 for sector 0, whose block 0 is kept
+    // The trailer the keys-and-access request writes (key A, access bytes, key B), when it is written.
+    std::optional<std::array<uint8_t, card::kBlockSize>> trailer;
+    std::optional<KeyChoice> trailerKey;
+    std::vector<std::string> notes;    // said in the plan, no obstacle
+    std::vector<std::string> problems; // each one needs --force
+    bool partSkipped = false;          // a problem keeps something the file holds from being written
+    bool Writes() const { return (data && dataKey) || (trailer && trailerKey); }
+};
+
+struct RestorePlan {
+    std::vector<SectorPlan> sectors;
+    size_t ProblemCount() const;
+};
+
+// `card` holds what the card answered (keys found, blocks read); `file` the card to restore.
+RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card, const card::KeyTable& cardKeys,
+                        const std::vector<size_t>& sectors, bool trailers);
+
+} // namespace cardrw::cli

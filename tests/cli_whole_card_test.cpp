@@ -1,0 +1,324 @@
+// The whole-card commands of cardrw-cli, end to end against the real cardrw-sim.
+
+#include "card/card_image.h"
+#include "card/image_file.h"
+#include "card/value_block.h"
+#include "cli/outcome.h"
+#include "cli_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace cardrw::card;
+using namespace cardrw::cli;
+
+namespace {
+Key K(const char* hex) {
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    Key key{};
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
+// A card in factory state with its trailers' access bytes FF078069.
+CardImage FactoryCard() {
+    RawImage raw{};
+    const uint8_t block0[] = {0x12, 0x34, 0x56, 0x78, 0x08, 0x08, 0x04, 0x00};
+    std::copy(std::begin(block0), std::end(block0), raw.begin());
+    for (size_t s = 0; s < kSectors; ++s) {
+        uint8_t* trailer = raw.data() + TrailerBlock(s) * kBlockSize;
+        std::fill(trailer, trailer + kBlockSize, 0xFF);
+        trailer[6] = 0xFF, trailer[7] = 0x07, trailer[8] = 0x80, trailer[9] = 0x69;
+    }
+    return CardImage::FromRaw(raw);
+}
+
+// Keys from the default list, mixed over the sectors, data in every sector and a value block.
+CardImage MixedCard() {
+    CardImage card = FactoryCard();
+    card.SetKeyA(3, K("A0A1A2A3A4A5"));
+    card.SetKeyB(3, K("B0B1B2B3B4B5"));
+    card.SetKeyA(7, K("D3F7D3F7D3F7"));
+    card.SetKeyA(9, K("A0A1A2A3A4A5"));
+    for (size_t block = 4; block < kBlocks; ++block)
+        if (block % 4 != 3) {
+            std::array<uint8_t, kBlockSize> data{};
+            data.fill(static_cast<uint8_t>(block));
+            card.SetBlock(block, data);
+        }
+    card.SetBlock(5, EncodeValueBlock({-1234, 5}));
+    return card;
+}
+
+QString Save(const QTemporaryDir& dir, const QString& name, const CardImage& card) {
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(SaveImageFile(path.toStdString(), card).ok());
+    return path;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+} // namespace
+
+TEST(CliWholeCard, ARepliesEndsAsSoonAsItIsWholeNotAfterTheQuietTime) {
+    Sim sim;
+    // A quiet time longer than the whole wait: only the whole-reply rule can end the reply in time.
+    const Result fast = RunCli({"--port", sim.path, "--timeout", "2000", "--wait", "1000", "read"});
+    EXPECT_EQ(fast.exit, kExitOk) << fast.err.toStdString();
+    EXPECT_TRUE(fast.out.startsWith(kCard));
+    const Result quiet =
+        RunCli({"--port", sim.path, "--timeout", "2000", "--wait", "1000", "--quiet-time-only", "read"});
+    EXPECT_EQ(quiet.exit, kExitNoReply);
+}
+
+TEST(CliWholeCard, KeysFindsEveryKeyAndSavesThem) {
+    QTemporaryDir dir;
+    CardImage card = MixedCard();
+    card.SetKeyA(12, K("112233445566")); // in no list
+    Sim sim({"--card", Save(dir, "card.bin", card)});
+    const Result r = RunCli({"--port", sim.path, "keys", "--sectors", "3,7,12", "--save", dir.filePath("found.keys")});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, "sector  key A         key B\n"
+                     "     3  A0A1A2A3A4A5  B0B1B2B3B4B5\n"
+                     "     7  D3F7D3F7D3F7  FFFFFFFFFFFF\n"
+                     "    12  ------------  FFFFFFFFFFFF\n");
+    EXPECT_EQ(Contents(dir.filePath("found.keys")), "A0A1A2A3A4A5\nB0B1B2B3B4B5\nD3F7D3F7D3F7\nFFFFFFFFFFFF\n");
+
+    // An existing file is never replaced unasked, and nothing is sent.
+    const Result again = RunCli({"--port", sim.path, "keys", "--save", dir.filePath("found.keys")});
+    EXPECT_EQ(again.exit, kExitBadArgument);
+    EXPECT_TRUE(again.err.contains("--force")) << again.err.toStdString();
+
+    const Result json = RunCli({"--port", sim.path, "--json", "keys", "--sectors", "12"});
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(object["card"].toString(), "12345678");
+    const QJsonObject row = object["sectors"].toArray()[0].toObject();
+    EXPECT_TRUE(row["key_a"].isNull());
+    EXPECT_EQ(row["key_b"].toString(), "FFFFFFFFFFFF");
+}
+
+TEST(CliWholeCard, KeysThatWorkedFirstSendFewerRequests) {
+    QTemporaryDir dir;
+    CardImage card = FactoryCard();
+    for (size_t s = 0; s < kSectors; ++s) {
+        card.SetKeyA(s, K("D0D1D2D3D4D5")); // last in the default list
+        card.SetKeyB(s, K("D0D1D2D3D4D5"));
+    }
+    Sim sim({"--card", Save(dir, "card.bin", card)});
+    const auto requests = [&](const QStringList& extra) {
+        const Result r = RunCli(QStringList{"--port", sim.path, "--json", "keys", "--sectors", "0-3"} + extra);
+        EXPECT_EQ(r.exit, kExitOk) << r.out.toStdString();
+        return QJsonDocument::fromJson(r.out.toUtf8()).object()["requests"].toInt();
+    };
+    EXPECT_EQ(requests({"--list-order"}), 4 * 2 * 18);
+    EXPECT_EQ(requests({}), 18 + 1 + 3 * 2); // then each sector's first try opens it
+}
+
+TEST(CliWholeCard, ACardThatLeavesStopsTheSearchWithWhatWasFound) {
+    QTemporaryDir dir;
+    QFile keys(dir.filePath("one.keys"));
+    keys.open(QIODevice::WriteOnly);
+    keys.write("FFFFFFFFFFFF\n");
+    keys.close();
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "300", "keys", "--keys", keys.fileName(), "--sectors", "0-1"});
+    EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78);
+    EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78);
+    EXPECT_EQ(reader.Answer(Sealed("08")), 0x78); // no card
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitNoCard);
+    EXPECT_TRUE(r.out.contains("     0  FFFFFFFFFFFF  FFFFFFFFFFFF")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("     1  ------------  ------------"));
+    EXPECT_TRUE(r.err.contains("the card left the field")) << r.err.toStdString();
+    EXPECT_FALSE(reader.NextRequest(300)) << "nothing is sent after the card left";
+}
+
+TEST(CliWholeCard, ADumpInEachFormatLoadsBackAndDiffsEqual) {
+    QTemporaryDir dir;
+    const QString original = Save(dir, "card.bin", MixedCard());
+    Sim sim({"--card", original});
+    for (const QString name : {"d.mct", "d.json", "d.bin", "d.mfd", "d.eml"}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        const Result dump = RunCli({"--port", sim.path, "dump", "--out", path, "--access", "FF078069"});
+        ASSERT_EQ(dump.exit, kExitOk) << dump.err.toStdString();
+        EXPECT_TRUE(dump.out.contains("16 of 16 sectors read"));
+        EXPECT_TRUE(dump.out.contains("block 5: value block, value -1234, address 5")) << dump.out.toStdString();
+        EXPECT_EQ(RunCli({"diff", original, path}).exit, 0) << RunCli({"diff", original, path}).out.toStdString();
+
+        // The simulator holds the dumped card, and dumping it again gives the same card.
+        const QString copy = dir.filePath("again-" + name);
+        QFile::copy(path, copy);
+        Sim reloaded({"--card", copy});
+        const QString second = dir.filePath("second-" + name);
+        ASSERT_EQ(RunCli({"--port", reloaded.path, "dump", "--out", second, "--access", "FF078069"}).exit, kExitOk);
+        EXPECT_EQ(RunCli({"diff", path, second}).exit, 0);
+    }
+}
+
+TEST(CliWholeCard, FormatsThatCannotSayUnknownAreRefused) {
+    QTemporaryDir dir;
+    CardImage card = MixedCard();
+    card.SetKeyA(12, K("112233445566"));
+    card.SetKeyB(12, K("112233445566"));
+    Sim sim({"--card", Save(dir, "card.bin", card)});
+    const QStringList port = {"--port", sim.path};
+    const Result noAccess = RunCli(port + QStringList{"dump", "--out", dir.filePath("x.bin")});
+    EXPECT_EQ(noAccess.exit, kExitBadArgument);
+    EXPECT_TRUE(noAccess.err.contains("--access") && noAccess.err.contains(".mct or .json"))
+        << noAccess.err.toStdString();
+    const Result notRead = RunCli(port + QStringList{"dump", "--out", dir.filePath("x.eml"), "--access", "FF078069"});
+    EXPECT_NE(notRead.exit, kExitOk);
+    EXPECT_TRUE(notRead.err.contains("sector 12 was not read")) << notRead.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.bin")) || QFile::exists(dir.filePath("x.eml")));
+
+    const QString mct = dir.filePath("x.mct");
+    ASSERT_EQ(RunCli(port + QStringList{"dump", "--out", mct}).exit, kExitOk);
+    EXPECT_TRUE(Contents(mct).contains("+Sector: 12\n*No keys found or dead sector"));
+    const QByteArray before = Contents(mct);
+    EXPECT_EQ(RunCli(port + QStringList{"dump", "--out", mct}).exit, kExitBadArgument);
+    EXPECT_EQ(Contents(mct), before);
+    const Result convert = RunCli({"convert", mct, dir.filePath("y.bin"), "--access", "FF078069"});
+    EXPECT_EQ(convert.exit, kExitBadArgument);
+    EXPECT_TRUE(convert.err.contains(".mct or .json"));
+    EXPECT_EQ(RunCli({"convert", mct, dir.filePath("y.json")}).exit, kExitOk);
+    EXPECT_EQ(RunCli({"diff", mct, dir.filePath("y.json")}).exit, 0);
+    const Result differs = RunCli({"diff", mct, dir.filePath("card.bin")});
+    EXPECT_EQ(differs.exit, 1);
+    EXPECT_TRUE(differs.out.contains("?? ?? ?? ??")) << differs.out.toStdString();
+    EXPECT_EQ(RunCli({"diff", mct, dir.filePath("missing.bin")}).exit, kExitBadArgument);
+}
+
+TEST(CliWholeCard, RestoreWritesThePlanOnlyWhenConfirmedAndVerifiesIt) {
+    QTemporaryDir dir;
+    const QString cardPath = Save(dir, "card.bin", MixedCard());
+    Sim sim({"--card", cardPath});
+    CardImage wanted = MixedCard();
+    std::array<uint8_t, kBlockSize> data{};
+    data.fill(0x5A);
+    wanted.SetBlock(12, data); // sector 3, opened by key A A0A1A2A3A4A5
+    wanted.SetBlock(1, data);  // sector 0: blocks 1-2 only
+    const QString file = Save(dir, "wanted.bin", wanted);
+    const QStringList restore = {"--port", sim.path, "restore", file, "--sectors", "3"};
+
+    const Result unconfirmed = RunCli(restore); // stdin is no terminal
+    EXPECT_EQ(unconfirmed.exit, kExitBadArgument);
+    EXPECT_TRUE(unconfirmed.out.contains("sector 3: blocks 0-2 with key A A0A1A2A3A4A5"))
+        << unconfirmed.out.toStdString();
+    EXPECT_EQ(RunCli({"diff", cardPath, Save(dir, "before.bin", MixedCard())}).exit, 0) << "nothing was written";
+
+    const Result done = RunCli(restore + QStringList{"--yes"});
+    EXPECT_EQ(done.exit, kExitOk) << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains("written: 3\nverified: 3\n")) << done.out.toStdString();
+
+    // Sector 0's block 0 is kept; the plan says so and counts the one-go write as a problem.
+    const Result zero = RunCli({"--port", sim.path, "restore", file, "--sectors", "0", "--yes"});
+    EXPECT_EQ(zero.exit, kExitBadArgument);
+    EXPECT_TRUE(zero.out.contains("block 0 is read-only and kept as the card has it")) << zero.out.toStdString();
+}
+
+TEST(CliWholeCard, RestoreNeverWritesABrickingTrailer) {
+    const char* const refused[] = {"7F0F0869", "778F0869", "77878869", "FF078169", "00000000", "FFFFFFFF"};
+    for (const char* access : refused) {
+        SCOPED_TRACE(access);
+        QTemporaryDir dir;
+        const QString cardPath = Save(dir, "card.bin", FactoryCard());
+        Sim sim({"--card", cardPath});
+        CardImage wanted = FactoryCard();
+        const QByteArray bytes = QByteArray::fromHex(access);
+        for (size_t i = 0; i < kAccessBytes; ++i)
+            wanted.Set(TrailerBlock(2), kAccessOffset + i, static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]));
+        const QString file = Save(dir, "wanted.bin", wanted);
+        const Result r =
+            RunCli({"--port", sim.path, "restore", file, "--sectors", "2", "--trailers", "--yes", "--force"});
+        EXPECT_NE(r.exit, kExitOk);
+        EXPECT_TRUE(r.out.contains("trailer refused: access bytes " + QString(access))) << r.out.toStdString();
+        const auto now = LoadImageFile(cardPath.toStdString());
+        ASSERT_TRUE(now.ok());
+        EXPECT_EQ(now->AccessBytes(2), (std::array<uint8_t, 4>{0xFF, 0x07, 0x80, 0x69}));
+    }
+}
+
+TEST(CliWholeCard, RestoreWritesASafeTrailerAndTheNewKeysOpenTheSector) {
+    QTemporaryDir dir;
+    Sim sim({"--card", Save(dir, "card.bin", FactoryCard())});
+    CardImage wanted = FactoryCard();
+    wanted.SetKeyA(4, K("A0A1A2A3A4A5"));
+    wanted.SetKeyB(4, K("B0B1B2B3B4B5"));
+    const Result r =
+        RunCli({"--port", sim.path, "restore", Save(dir, "w.bin", wanted), "--sectors", "4", "--trailers", "--yes"});
+    EXPECT_EQ(r.exit, kExitOk) << r.out.toStdString() << r.err.toStdString();
+    const Result keys = RunCli({"--port", sim.path, "keys", "--sectors", "4"});
+    EXPECT_TRUE(keys.out.contains("     4  A0A1A2A3A4A5  B0B1B2B3B4B5")) << keys.out.toStdString();
+}
+
+TEST(CliWholeCard, ValueBlocksByHandAndInRead) {
+    const struct {
+        QStringList arguments;
+        int exit;
+        QString out;
+    } cases[] = {
+        {{"value", "encode", "100", "3"}, 0, "640000009BFFFFFF6400000003FC03FC\n"},
+        {{"value", "encode", "-1234", "5"}, 0, "2EFBFFFFD10400002EFBFFFF05FA05FA\n"},
+        {{"value", "decode", "2EFBFFFFD10400002EFBFFFF05FA05FA"}, 0, "value -1234, address 5\n"},
+        {{"value", "decode", "2EFBFFFFD10400002EFBFFFF05FA05FB"}, 1, ""},
+        {{"value", "decode", "12"}, 2, ""},
+        {{"value", "encode", "1", "256"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+    }
+    QTemporaryDir dir;
+    Sim sim({"--card", Save(dir, "card.bin", MixedCard())});
+    const Result read = RunCli({"--port", sim.path, "read", "--sector", "1", "--key", "FFFFFFFFFFFF"});
+    EXPECT_TRUE(read.out.endsWith("block 1: value block, value -1234, address 5\n")) << read.out.toStdString();
+    const Result json = RunCli({"--port", sim.path, "--json", "read", "--sector", "1"});
+    const QJsonObject value =
+        QJsonDocument::fromJson(json.out.toUtf8()).object()["value_blocks"].toArray()[0].toObject();
+    EXPECT_EQ(value["value"].toInt(), -1234);
+    EXPECT_EQ(value["address"].toInt(), 5);
+}
+
+TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("bad.keys"));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("# comment\nFFFFFFFFFFFF\nFFFFFFFFFFF\n");
+    bad.close();
+    FarEnd reader; // answers nothing: a request sent would show as one received
+    const QStringList port = {"--port", reader.Path()};
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"keys", "--sectors", "16"}, "--sectors: '16'"},
+        {{"keys", "--sectors", "5-3"}, "--sectors: '5-3'"},
+        {{"keys", "--keys", bad.fileName()}, "line 3"},
+        {{"keys", "--keys", dir.filePath("missing.keys")}, "missing.keys"},
+        {{"dump"}, "--out"},
+        {{"dump", "--out", dir.filePath("x.txt")}, "x.txt"},
+        {{"dump", "--out", dir.filePath("x.bin"), "--access", "FF078169"}, "do not match"},
+        {{"restore", dir.filePath("missing.mct")}, "missing.mct"},
+        {{"convert", dir.filePath("missing.mct"), dir.filePath("y.bin")}, "missing.mct"},
+        {{"value", "add", "1"}, "decode or encode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(port + c.arguments);
+        EXPECT_EQ(r.exit, kExitBadArgument);
+        EXPECT_TRUE(r.err.contains(c.error)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(reader.NextRequest(100));
+}
