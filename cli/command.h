@@ -38,6 +38,8 @@ RequestBuild DeclareChangeKey(CLI::App& command);
 RequestBuild DeclareChangeKeys(CLI::App& command);
 CommandRun DeclareBatch(CLI::App& command);
 CommandRun DeclareAccess(CLI::App& command);
+CommandRun DeclareIssue(CLI::App& command);
+CommandRun DeclareJournal(CLI::App& command);
 
 // Sends the request once and prints its outcome.
 CommandRun RunOnce(RequestBuild build);
