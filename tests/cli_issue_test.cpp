@@ -311,3 +311,39 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatEachRecordIssuedOnce) {
         EXPECT_EQ(SavedSector(Cards(), fields[1], 2), RowData(row)) << fields[1].toStdString();
     }
 }
+
+// SIGTERM while the write's reply is awaited: the card is finished (reply, read-back, beep), its
+// true outcome journalled, and only then does the run end with 143.
+TEST_F(CliIssue, AnInterruptFinishesTheCardInHandAndJournalsItsOutcome) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "2000", "issue", "--from", Csv(2), "--sector", "2", "--journal",
+                    Journal(), "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+    const auto write = reader.NextRequest();
+    ASSERT_TRUE(write && (*write)[1] == cardrw::CmdWriteSector);
+    cli.process.terminate();
+    reader.Send(Sealed("00 AA AA AA AA"));
+    std::vector<uint8_t> back = Concat({Bytes("00 00 AA AA AA AA"), RowData(1), Bytes("00")});
+    back[0] = static_cast<uint8_t>(back.size() - 2);
+    back.back() = cardrw::FrameCheckByte(back);
+    EXPECT_EQ(reader.Answer(back), cardrw::CmdReadSector);
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, 143) << r.err.toStdString();
+    EXPECT_EQ(r.out, "R001 AAAAAAAA issued\n");
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 AAAAAAAA issued"}));
+    EXPECT_FALSE(reader.NextRequest(300)); // nothing more is sent
+}
+
+// The device goes away while issuing: the run ends with 3 and the journal stays sound.
+TEST_F(CliIssue, ALostDeviceEndsTheRun) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "300", "issue", "--from", Csv(2), "--sector", "2", "--journal",
+                    Journal(), "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    reader.Hangup();
+    const Result r = cli.Finish(5000);
+    EXPECT_EQ(r.exit, kExitPortFailed);
+    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+    EXPECT_EQ(r.out, "");
+}
