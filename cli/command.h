@@ -44,6 +44,8 @@ CommandRun DeclareConvert(CLI::App& command);
 CommandRun DeclareDiff(CLI::App& command);
 CommandRun DeclareRestore(CLI::App& command);
 CommandRun DeclareValue(CLI::App& command);
+CommandRun DeclareIssue(CLI::App& command);
+CommandRun DeclareJournal(CLI::App& command);
 
 // Sends the request once and prints its outcome.
 CommandRun RunOnce(RequestBuild build);

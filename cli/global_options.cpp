@@ -1,6 +1,7 @@
 #include "cli/global_options.h"
 
 #include "cli/argument_checks.h"
+#include "link/port_hint.h"
 
 namespace cardrw::cli {
 
@@ -46,7 +47,10 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     try {
         session->Open(settings);
     } catch (const ECommsError& e) {
-        throw Failure{kExitPortFailed, "the port could not be opened: " + QString::fromStdString(e.what())};
+        QString message = "the port could not be opened: " + QString::fromStdString(e.what());
+        if (e.PermissionDenied())
+            message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
+        throw Failure{kExitPortFailed, message};
     }
     return {std::move(session), waitMs, Output{o.json}};
 }

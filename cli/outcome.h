@@ -26,6 +26,9 @@ enum ExitCode : int {
     kExitVerifyFailed = 10, // written, but the sector reads back otherwise
     kExitCardSwapped = 11,  // the card that answered is not the card that was polled
     kExitInterrupted = 130, // SIGINT; SIGTERM gives 143
+
+    // The issuance journal cannot be opened, read or written.
+    kExitJournalFailed = 12,
 };
 
 // The exit statuses as --help lists them.

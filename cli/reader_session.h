@@ -56,6 +56,9 @@ public:
     // Waits `ms`, or less on an interrupt.
     void Pause(int ms);
 
+    // The device the session opened.
+    QString PortName() const { return comm_.CommName; }
+
     // Texts of the last reply as the window would show them.
     const std::optional<QString>& ResultText() const { return result_; }
     const std::optional<QString>& DataText() const { return data_; }

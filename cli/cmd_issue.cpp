@@ -1,0 +1,186 @@
+#include "cli/argument_checks.h"
+#include "cli/command.h"
+#include "cli/failure.h"
+#include "cli/serial_card_station.h"
+#include "issuance/card_report_text.h"
+#include "issuance/issuance_engine.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace cardrw::cli {
+
+using namespace cardrw::issuance;
+
+namespace {
+const char* const kIssueHelp =
+    "Gives every card presented its own row of the CSV file: writes the row's 48 bytes to the sector, reads them "
+    "back and compares, then writes the row's keys and access bytes when it has them, beeps only on success, "
+    "prints one line (or one JSON object) per card, and waits until two polls in a row find the field empty.\n"
+    "The file has a header row and a 'record' column (the issuer's id for the card, unique in the file) with "
+    "either a 'data' column of 48 bytes in hexadecimal or columns 'block0', 'block1', 'block2' of 16 bytes each; "
+    "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. The whole file is "
+    "checked before the port opens: every problem is listed with its line and nothing is written (exit 2).\n"
+    "Every attempt is journalled in SQLite before the card is written and its outcome before the next card is "
+    "taken. Running the same command again continues with the first row not issued; a card whose outcome was "
+    "never known is read back first when it comes again. A card already issued in the job is reported with its "
+    "record and not written again (--again writes the next row to it all the same). Ends when every row is "
+    "issued, after --count cards, on Ctrl+C or SIGTERM (after the card in hand, with 130 or 143), or when the "
+    "port is lost (3). The exit status is the worst of the cards handled: 4 no reply, 6 no card, 7 key refused, "
+    "10 verify failed, 11 swapped card, 1 an outcome not known; 12 the journal cannot be opened or written "
+    "(not a database, read-only, in use by another issuing process).";
+
+struct IssueOptions {
+    std::string from;
+    std::string sector;
+    std::string keyType = "A";
+    std::string key = "FFFFFFFFFFFF";
+    std::string journal = Journal::DefaultPath();
+    std::string job;
+    bool again = false;
+    std::string count = "0";
+    std::string poll = "200";
+    std::string ms = "50";
+};
+
+int ExitFor(const CardReport& report) {
+    if (!report.result)
+        return kExitOk; // no row for this card: nothing was tried
+    switch (*report.result) {
+    case AttemptResult::Issued:
+    case AttemptResult::SkippedAlreadyIssued:
+        return kExitOk;
+    case AttemptResult::NoReply:
+        return kExitNoReply;
+    case AttemptResult::NoCard:
+        return kExitNoCard;
+    case AttemptResult::AuthFailed:
+        return kExitAuthFailed;
+    case AttemptResult::VerifyFailed:
+        return kExitVerifyFailed;
+    case AttemptResult::Swapped:
+        return kExitCardSwapped;
+    case AttemptResult::Unknown:
+        break;
+    }
+    return kExitReaderFailure;
+}
+
+// The exit status's order of gravity: the worst card decides.
+int Gravity(int exit) {
+    return exit == kExitReaderFailure ? kExitCardSwapped + 1 : exit;
+}
+
+std::string JobFor(const IssueOptions& o) {
+    // The same file issues into the same job, wherever it is run from.
+    return o.job.empty() ? QFileInfo(QString::fromStdString(o.from)).fileName().toStdString() : o.job;
+}
+
+struct CheckedIssue {
+    IssuanceSettings settings;
+    int32_t count;
+    int32_t pollMs;
+    int32_t beepMs;
+};
+
+CheckedIssue Check(const IssueOptions& o) {
+    if (o.from.empty())
+        throw Failure{kExitBadArgument, "--from: issue needs the CSV file of the records to issue"};
+    if (o.sector.empty())
+        throw Failure{kExitBadArgument, "--sector: issue needs the sector to write (1 to 15)"};
+    CheckedIssue checked{};
+    // Sector 0's first block is the manufacturer's and can never take a row's data.
+    checked.settings.sector = NumberArgument("--sector", o.sector, 1, 15);
+    const QString keyType = QString::fromStdString(o.keyType).toUpper();
+    if (keyType != "A" && keyType != "B")
+        throw Failure{kExitBadArgument, "--key-type takes A or B."};
+    checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
+    const auto key = ParseHexBytes(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6);
+    std::copy(key->begin(), key->end(), checked.settings.key.begin());
+    if (o.journal.empty())
+        throw Failure{kExitBadArgument, "--journal: an empty file name"};
+    checked.settings.job = JobFor(o);
+    if (checked.settings.job.empty())
+        throw Failure{kExitBadArgument, "--job: an empty job name"};
+    checked.settings.again = o.again;
+    checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
+    checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
+    checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
+    return checked;
+}
+
+IssuanceFile LoadChecked(const std::string& path) {
+    IssuanceFile file = LoadIssuanceFile(path);
+    if (file.Accepted())
+        return file;
+    QString message = QString::fromStdString(path) + ": " + QString::number(file.problems.size()) +
+                      (file.problems.size() == 1 ? " problem" : " problems") + ", nothing written";
+    for (const FileProblem& problem : file.problems)
+        message += "\n  " + QString::fromStdString(ProblemText(problem));
+    throw Failure{kExitBadArgument, message};
+}
+
+int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
+    CheckedIssue checked = Check(o);
+    const IssuanceFile file = LoadChecked(o.from);
+    std::optional<Journal> journal;
+    try {
+        journal.emplace(o.journal, Journal::Access::Issue);
+    } catch (const JournalError& e) {
+        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+    }
+    ReaderLine line = OpenReaderLine(global);
+    checked.settings.port = line.session->PortName().toStdString();
+    InstallInterruptHandler();
+
+    SerialCardStation station(*line.session, line.waitMs, checked.pollMs, checked.beepMs);
+    int worst = kExitOk;
+    const bool json = global.json;
+    IssuanceEngine engine(*journal, station, file, checked.settings, [&](const CardReport& report) {
+        PrintLine(stdout, QString::fromStdString(json ? CardReportJson(report) : CardReportLine(report)));
+        std::fflush(stdout);
+        const int exit = ExitFor(report);
+        if (Gravity(exit) > Gravity(worst))
+            worst = exit;
+    });
+    IssuanceEngine::Step step = IssuanceEngine::Step::CardDone;
+    try {
+        for (int cards = 0; step == IssuanceEngine::Step::CardDone && (checked.count == 0 || cards < checked.count);
+             ++cards)
+            step = engine.IssueNextCard();
+        if (step == IssuanceEngine::Step::AllIssued)
+            PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
+                                  "' is issued (" + QString::number(file.rows.size()) + ")");
+    } catch (const JournalError& e) {
+        line.session->Settle(line.waitMs);
+        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+    }
+    line.session->Settle(line.waitMs);
+    return Interrupted() ? InterruptExitStatus() : worst;
+}
+} // namespace
+
+CommandRun DeclareIssue(CLI::App& command) {
+    auto o = std::make_shared<IssueOptions>();
+    command.add_option("--from", o->from, "The CSV file of records to issue, one row per card (required).")
+        ->type_name("FILE.csv");
+    command.add_option("--sector", o->sector, "The sector each row is written to, 1 to 15 (required).")->type_name("N");
+    command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).")->type_name("A|B");
+    command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).")->type_name("HEX12");
+    command.add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
+        ->type_name("DB");
+    command
+        .add_option("--job", o->job,
+                    "The job the attempts are journalled under (default: the CSV's file name without its folder).")
+        ->type_name("NAME");
+    command.add_flag("--again", o->again, "Give a card already issued in the job the next row all the same.");
+    command.add_option("--count", o->count, "Stop after this many cards (default 0: until every row is issued).")
+        ->type_name("N");
+    command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
+    command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
+    command.footer(kIssueHelp);
+    return [o](const GlobalOptions& global) { return RunIssue(*o, global); };
+}
+
+} // namespace cardrw::cli

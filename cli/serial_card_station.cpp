@@ -1,0 +1,104 @@
+#include "cli/serial_card_station.h"
+
+#include "cli/outcome.h"
+#include "protocol/hex_codec.h"
+#include "protocol/request_frames.h"
+
+namespace cardrw::cli {
+
+using namespace cardrw::issuance;
+
+namespace {
+constexpr uint8_t kNoCardStatus = 8;
+constexpr uint8_t kTwoCardsStatus = 9;
+constexpr uint8_t kAuthFailedStatus = 12;
+constexpr uint8_t kBlock0OnlyStatus = 2;
+constexpr uint8_t kBlocks01OnlyStatus = 3;
+
+std::u16string Hex(std::span<const uint8_t> bytes) {
+    std::u16string text = BytesToHexText(bytes);
+    std::erase(text, u' ');
+    return text;
+}
+
+CardTarget TargetFor(int sector, KeyType keyType, const Key& key) {
+    return CardTarget{sector, keyType == KeyType::A ? 1 : 0, Hex(key)};
+}
+
+// Sends a frame and takes its reply, or says why there is none to take.
+template <size_t N>
+std::pair<CardStatus, ReplyOutcome> AskCard(ReaderSession& session, const std::array<uint8_t, N>& frame,
+                                            TPendingKind kind, int waitMs) {
+    const auto reply = session.Ask(frame, kind, waitMs);
+    if (!reply)
+        return {CardStatus::NoReply, {}};
+    ReplyOutcome outcome = ClassifyReply(kind, *reply);
+    if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck) {
+        session.DistrustLine();
+        return {CardStatus::BadReply, outcome};
+    }
+    switch (*outcome.status) {
+    case 0:
+        return {CardStatus::Ok, outcome};
+    case kNoCardStatus:
+    case kTwoCardsStatus:
+        return {CardStatus::NoCard, outcome};
+    case kAuthFailedStatus:
+        return {CardStatus::AuthFailed, outcome};
+    default:
+        return {CardStatus::Failed, outcome};
+    }
+}
+} // namespace
+
+PollOutcome SerialCardStation::Poll() {
+    if (!lastPollFoundCard_)
+        session_.Pause(pollMs_);
+    if (Interrupted())
+        return {PollOutcome::Kind::Stopped, {}};
+    const auto [status, outcome] = AskCard(session_, BuildReadSerialFrame(), pkReadSerial, waitMs_);
+    lastPollFoundCard_ = status == CardStatus::Ok && outcome.uid;
+    if (lastPollFoundCard_)
+        return {PollOutcome::Kind::Card, *outcome.uid};
+    if (status == CardStatus::NoCard && outcome.status == kNoCardStatus)
+        return {PollOutcome::Kind::Empty, {}};
+    return {PollOutcome::Kind::Unclear, {}};
+}
+
+SectorRead SerialCardStation::ReadSector(int sector, KeyType keyType, const Key& key) {
+    auto [status, outcome] =
+        AskCard(session_, BuildReadSectorFrame(TargetFor(sector, keyType, key)), pkReadSector, waitMs_);
+    SectorRead read{status, outcome.uid, {}, false};
+    // Only blocks 0 or 0 and 1 could be read: the reply is whole, the sector is not.
+    if (status == CardStatus::Failed && outcome.data &&
+        (outcome.status == kBlock0OnlyStatus || outcome.status == kBlocks01OnlyStatus))
+        read.status = CardStatus::Ok;
+    if (read.status == CardStatus::Ok && outcome.data && outcome.data->size() == read.data.size()) {
+        std::copy(outcome.data->begin(), outcome.data->end(), read.data.begin());
+        read.complete = true;
+    }
+    return read;
+}
+
+CardReply SerialCardStation::WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) {
+    const auto frame = BuildWriteSectorFrame(TargetFor(sector, keyType, key), {BytesToHexText(data)});
+    const auto [status, outcome] = AskCard(session_, frame, pkWriteSector, waitMs_);
+    return {status, outcome.uid};
+}
+
+CardReply SerialCardStation::ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) {
+    constexpr int kModeBothKeysAndAccess = 2;
+    const auto frame = BuildChangeKeysAndAccessFrame(TargetFor(sector, keyType, key), Hex(trailer.keyA),
+                                                     Hex(trailer.access), Hex(trailer.keyB), kModeBothKeysAndAccess);
+    // The issuance file was checked row by row; this is the last guard before the card.
+    if (!ChangeKeysFrameIsSafe(frame))
+        return {CardStatus::Failed, std::nullopt};
+    const auto [status, outcome] = AskCard(session_, frame, pkChangeKey, waitMs_);
+    return {status, outcome.uid};
+}
+
+void SerialCardStation::Beep() {
+    session_.Ask(BuildBeepFrame(beepMs_), pkBeep, waitMs_);
+}
+
+} // namespace cardrw::cli

@@ -1,0 +1,349 @@
+// `cardrw-cli issue` and `journal` against real SQLite files, the real cardrw-sim and a reader the
+// test plays.
+#include "cli/outcome.h"
+#include "cli_fixtures.h"
+#include "issuance_cli_fixtures.h"
+#include "protocol/request_frames.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace cardrw::cli;
+
+namespace {
+// Short presence times and a short quiet time keep a run of many cards quick.
+const QStringList kFast = {"--timeout", "5", "--wait", "1000"};
+
+class CliIssue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QDir().mkpath(Cards());
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Cards() const { return dir_.filePath("cards"); }
+    QString Journal() const { return dir_.filePath("journal.sqlite"); }
+    QString Csv(int rows) {
+        const QString path = Path("staff.csv");
+        WriteText(path, IssuanceCsv(rows));
+        return path;
+    }
+    QStringList Issue(const QString& port, const QString& csv) const {
+        return kFast + QStringList{"--port", port,        "issue",   "--from", csv, "--sector",
+                                   "2",      "--journal", Journal(), "--poll", "20"};
+    }
+    QTemporaryDir dir_;
+};
+
+QJsonObject JsonLine(const QString& out, int index) {
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    return index < lines.size() ? QJsonDocument::fromJson(lines[index].toUtf8()).object() : QJsonObject();
+}
+} // namespace
+
+TEST_F(CliIssue, AFileWithProblemsIsRefusedWholeWithItsLineNumbersAndNoCardIsTouched) {
+    Sim sim({"--card", Cards() + "/12345678.bin"});
+    WriteText(Path("bad.csv"), "record,data\n"
+                               "R1," +
+                                   HexOf(RowData(1)) +
+                                   "\n"
+                                   "R2,00112233\n"
+                                   "R1," +
+                                   HexOf(RowData(3)) +
+                                   "\n"
+                                   "R4," +
+                                   HexOf(RowData(4)).replace(0, 2, "GG") + "\n");
+    const Result r = RunCli(Issue(sim.path, Path("bad.csv")));
+    EXPECT_EQ(r.exit, kExitBadArgument);
+    for (const char* line : {"line 3", "line 4", "line 5"})
+        EXPECT_TRUE(r.err.contains(line)) << line << "\n" << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(QFileInfo::exists(Cards() + "/12345678.bin")); // the card never changed
+    EXPECT_FALSE(QFileInfo::exists(Journal()));
+}
+
+TEST_F(CliIssue, AJournalThatCannotBeUsedIsRefusedBeforeAnyCardIsTouched) {
+    Sim sim({"--card", Cards() + "/12345678.bin"});
+    WriteText(Journal(), "these are the issuer's notes, not a database\n");
+    const Result r = RunCli(Issue(sim.path, Csv(2)));
+    EXPECT_EQ(r.exit, kExitJournalFailed);
+    EXPECT_TRUE(r.err.contains("is not an SQLite database; it is left as it is")) << r.err.toStdString();
+    EXPECT_EQ(ReadText(Journal()), "these are the issuer's notes, not a database\n");
+    EXPECT_FALSE(QFileInfo::exists(Cards() + "/12345678.bin"));
+}
+
+TEST_F(CliIssue, AReadOnlyJournalIsRefusedBeforeAnyCardIsTouched) {
+    Sim sim({"--cards", "12345678", "--card", Cards(), "--present", "400", "--absent", "150"});
+    const QString csv = Csv(2);
+    // A first run makes the journal, then it is made read-only.
+    const Result first = RunCli(Issue(sim.path, csv) + QStringList{"--count", "1"}, 20000);
+    ASSERT_EQ(first.exit, kExitOk) << first.err.toStdString();
+    const std::string before = ReadText(Journal());
+    const std::vector<uint8_t> card = SavedSector(Cards(), "12345678", 2);
+    chmod(Journal().toUtf8().constData(), 0444);
+    // Root writes any file: the refusal is shown as an ordinary user, who may use the simulated port.
+    QStringList command = QStringList{QStringLiteral(CARDRW_CLI_PATH)} + Issue(sim.path, csv);
+    if (geteuid() == 0) {
+        chmod(dir_.path().toUtf8().constData(), 0777);
+        chmod(sim.path.toUtf8().constData(), 0666);
+        command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+    }
+    QProcess cli;
+    cli.start(geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command);
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), kExitJournalFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains("is read-only: issuing needs to write to it")) << err.toStdString();
+    EXPECT_EQ(ReadText(Journal()), before);
+    EXPECT_EQ(SavedSector(Cards(), "12345678", 2), card);
+}
+
+TEST_F(CliIssue, TwoIssuingProcessesOnOneJournalAreNeverBothAtWork) {
+    Sim empty({"--no-card"});
+    const QString csv = Csv(2);
+    CliProcess first(Issue(empty.path, csv));
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(Journal() + ".lock"); }, 10000));
+    Sim sim({"--card", Cards() + "/12345678.bin"});
+    const Result second = RunCli(Issue(sim.path, csv));
+    EXPECT_EQ(second.exit, kExitJournalFailed);
+    EXPECT_TRUE(second.err.contains("is in use by another issuing process")) << second.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Cards() + "/12345678.bin"));
+    first.process.terminate();
+    EXPECT_EQ(first.Finish().exit, 143);
+}
+
+// Each card its own row; a card presented again is reported with its record, not written again;
+// the export says which card holds which record, as the cards themselves do.
+TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHold) {
+    const QString a = CardUid(1), b = CardUid(2), c = CardUid(3);
+    Sim sim({"--cards", QStringList{a, b, a, c}.join(','), "--card", Cards(), "--present", "400", "--absent", "150"});
+    const Result r = RunCli(QStringList{"--json"} + Issue(sim.path, Csv(3)), 30000);
+    ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_EQ(JsonLine(r.out, 0)["record"].toString(), "R001");
+    EXPECT_EQ(JsonLine(r.out, 1)["record"].toString(), "R002");
+    const QJsonObject repeat = JsonLine(r.out, 2);
+    EXPECT_EQ(repeat["record"].toString(), "R001");
+    EXPECT_EQ(repeat["uid"].toString(), a);
+    EXPECT_EQ(repeat["result"].toString(), "skipped-already-issued");
+    EXPECT_FALSE(repeat["issued_at"].toString().isEmpty());
+    EXPECT_EQ(JsonLine(r.out, 3)["record"].toString(), "R003");
+    EXPECT_TRUE(r.err.contains("every row of job 'staff.csv' is issued (3)")) << r.err.toStdString();
+
+    const std::vector<std::string> expected = {
+        "R001 " + a.toStdString() + " issued", "R002 " + b.toStdString() + " issued",
+        "R001 " + a.toStdString() + " skipped-already-issued", "R003 " + c.toStdString() + " issued"};
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), expected);
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
+    EXPECT_EQ(SavedSector(Cards(), b, 2), RowData(2));
+    EXPECT_EQ(SavedSector(Cards(), c, 2), RowData(3));
+
+    const Result exported = RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")});
+    ASSERT_EQ(exported.exit, kExitOk) << exported.err.toStdString();
+    const QStringList lines = QString::fromStdString(ReadText(Path("out.csv"))).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "record,uid,time,result");
+    EXPECT_TRUE(lines[1].startsWith("R001," + a + ",")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(",issued"));
+    EXPECT_TRUE(lines[3].startsWith("R003," + c + ","));
+
+    // An existing file is never replaced without --force.
+    WriteText(Path("keep.csv"), "the issuer's own file\n");
+    const Result refused = RunCli({"journal", "--journal", Journal(), "--export", Path("keep.csv")});
+    EXPECT_EQ(refused.exit, kExitJournalFailed);
+    EXPECT_TRUE(refused.err.contains("already exists; it is left as it is")) << refused.err.toStdString();
+    EXPECT_EQ(ReadText(Path("keep.csv")), "the issuer's own file\n");
+    EXPECT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("keep.csv"), "--force"}).exit, kExitOk);
+    EXPECT_EQ(ReadText(Path("keep.csv")), ReadText(Path("out.csv")));
+
+    // Running the same command again touches no card: every row is issued.
+    const Result again = RunCli(Issue(sim.path, Csv(3)));
+    EXPECT_EQ(again.exit, kExitOk);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv").size(), 4u);
+}
+
+// The reader answers the write for another card than the one polled: that card is swapped, never
+// issued, and its row goes to the next card.
+TEST_F(CliIssue, ACardSwappedBetweenPollAndWriteIsJournalledAsSwappedAndKeepsItsRow) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "300", "issue", "--from", Csv(1), "--sector", "2", "--journal",
+                    Journal(), "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdWriteSector);
+    // No beep and no read-back for a swapped card: the next requests are polls until it is gone.
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    // The next card gets the row.
+    EXPECT_EQ(reader.Answer(Sealed("00 CC CC CC CC")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(Sealed("00 CC CC CC CC")), cardrw::CmdWriteSector);
+    std::vector<uint8_t> back = Concat({Bytes("00 00 CC CC CC CC"), RowData(1), Bytes("00")});
+    back[0] = static_cast<uint8_t>(back.size() - 2);
+    back.back() = cardrw::FrameCheckByte(back);
+    EXPECT_EQ(reader.Answer(back), cardrw::CmdReadSector);
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
+    reader.Answer(Sealed("08"));
+    reader.Answer(Sealed("08"));
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitCardSwapped) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "R001 AAAAAAAA swapped: the reader answered for card BBBBBBBB, not the card polled");
+    EXPECT_EQ(lines[1], "R001 CCCCCCCC issued");
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"),
+              (std::vector<std::string>{"R001 AAAAAAAA swapped", "R001 CCCCCCCC issued"}));
+}
+
+// Killed while the reply to the write is awaited: the journal is sound, the card "unknown"; the
+// next run reads that card back first and neither skips nor issues a row twice.
+TEST_F(CliIssue, AKillAfterTheWriteLeavesTheCardUnknownAndARerunFinishesWithoutDoubleIssue) {
+    const QString a = CardUid(1), b = CardUid(2);
+    const QString csv = Csv(2);
+    {
+        Sim slow({"--uid", a, "--card", Cards() + "/" + a + ".bin", "--delay", "1500"});
+        CliProcess cli(
+            {"--port", slow.path, "--wait", "3000", "issue", "--from", csv, "--sector", "2", "--journal", Journal()});
+        // The simulated card saves itself the moment it is written; its reply is still on its way.
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(Cards() + "/" + a + ".bin"); }, 20000));
+        ::kill(static_cast<pid_t>(cli.process.processId()), SIGKILL);
+        cli.Finish();
+    }
+    {
+        cardrw::issuance::Journal journal(Journal().toStdString(), cardrw::issuance::Journal::Access::Read);
+        EXPECT_EQ(journal.IntegrityCheck(), "ok");
+    }
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 " + a.toStdString() + " unknown"}));
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
+
+    Sim sim({"--cards", QStringList{b, a, b}.join(','), "--card", Cards(), "--present", "400", "--absent", "150"});
+    const Result r = RunCli(Issue(sim.path, csv), 30000);
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
+    const std::vector<std::string> expected = {"R001 " + a.toStdString() + " unknown",
+                                               "R002 " + b.toStdString() + " issued",
+                                               "R001 " + a.toStdString() + " issued"};
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), expected);
+    EXPECT_TRUE(r.out.contains("R001 " + a + " issued: checked: the card already held this row"))
+        << r.out.toStdString();
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
+    EXPECT_EQ(SavedSector(Cards(), b, 2), RowData(2));
+}
+
+TEST_F(CliIssue, HelpShowsTheDefaultJournalUnderTheUsersDataDirectory) {
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", Path("data"));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CARDRW_CLI_PATH), {"issue", "--help"});
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(Path("data") + "/cardrw/journal.sqlite")) << out.toStdString();
+    EXPECT_EQ(cli.exitCode(), 0);
+}
+
+// A device this user may not open: the message says what to do about it.
+TEST(CliPort, OpeningWithoutPermissionGivesTheDialoutHint) {
+    cardrw::sim::PseudoTerminal pty;
+    const QString device = QString::fromStdString(pty.SlavePath());
+    ASSERT_EQ(chmod(pty.SlavePath().c_str(), geteuid() == 0 ? 0600 : 0), 0);
+    QStringList command = {QStringLiteral(CARDRW_CLI_PATH), "--port", device, "serial"};
+    if (geteuid() == 0)
+        command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+    QProcess cli;
+    cli.start(geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command);
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    EXPECT_EQ(cli.exitCode(), kExitPortFailed) << err.toStdString();
+    EXPECT_TRUE(err.contains("hint: to use serial ports without root, the user must be in the 'dialout' group"))
+        << err.toStdString();
+
+    // A device that is not there is no matter of permission.
+    const Result missing = RunCli({"--port", "/dev/cardrw-no-such-device", "serial"});
+    EXPECT_EQ(missing.exit, kExitPortFailed);
+    EXPECT_FALSE(missing.err.contains("dialout")) << missing.err.toStdString();
+}
+
+// A whole run as an issuer does it: 200 records, one card presented twice; every record is issued
+// exactly once and the export says what the simulated cards hold. (A swapped card is shown on the
+// scripted reader above: the simulator's cards change only between polls.)
+TEST_F(CliIssue, TwoHundredCardsWithARepeatEachRecordIssuedOnce) {
+    constexpr int kRecords = 200;
+    // A few spares, in case one leaves the field too soon.
+    QStringList uids;
+    for (int i = 1; i <= kRecords + 3; ++i)
+        uids << CardUid(i);
+    uids.insert(2, CardUid(1)); // the first card comes back once
+    Sim sim({"--cards", uids.join(','), "--card", Cards(), "--present", "250", "--absent", "100"});
+    const Result r = RunCli(Issue(sim.path, Csv(kRecords)), 180000);
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("every row of job 'staff.csv' is issued (200)")) << r.err.toStdString();
+
+    std::map<std::string, int> issued;
+    int skipped = 0;
+    {
+        cardrw::issuance::Journal journal(Journal().toStdString(), cardrw::issuance::Journal::Access::Read);
+        EXPECT_EQ(journal.IntegrityCheck(), "ok");
+        for (const auto& a : journal.Attempts(std::string("staff.csv"))) {
+            issued[a.record] += a.result == cardrw::issuance::AttemptResult::Issued;
+            skipped += a.result == cardrw::issuance::AttemptResult::SkippedAlreadyIssued;
+        }
+    }
+    EXPECT_EQ(issued.size(), static_cast<size_t>(kRecords));
+    for (const auto& [record, times] : issued)
+        EXPECT_EQ(times, 1) << record;
+    EXPECT_EQ(skipped, 1);
+
+    ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
+    const QStringList lines = QString::fromStdString(ReadText(Path("out.csv"))).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kRecords + 1);
+    for (int row = 1; row <= kRecords; ++row) {
+        const QStringList fields = lines[row].split(',');
+        ASSERT_EQ(fields.size(), 4);
+        EXPECT_EQ(fields[0].toStdString(), RecordName(row));
+        EXPECT_EQ(fields[3], "issued");
+        EXPECT_EQ(SavedSector(Cards(), fields[1], 2), RowData(row)) << fields[1].toStdString();
+    }
+}
+
+// SIGTERM while the write's reply is awaited: the card is finished (reply, read-back, beep), its
+// true outcome journalled, and only then does the run end with 143.
+TEST_F(CliIssue, AnInterruptFinishesTheCardInHandAndJournalsItsOutcome) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "2000", "issue", "--from", Csv(2), "--sector", "2", "--journal",
+                    Journal(), "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+    const auto write = reader.NextRequest();
+    ASSERT_TRUE(write && (*write)[1] == cardrw::CmdWriteSector);
+    cli.process.terminate();
+    reader.Send(Sealed("00 AA AA AA AA"));
+    std::vector<uint8_t> back = Concat({Bytes("00 00 AA AA AA AA"), RowData(1), Bytes("00")});
+    back[0] = static_cast<uint8_t>(back.size() - 2);
+    back.back() = cardrw::FrameCheckByte(back);
+    EXPECT_EQ(reader.Answer(back), cardrw::CmdReadSector);
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, 143) << r.err.toStdString();
+    EXPECT_EQ(r.out, "R001 AAAAAAAA issued\n");
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 AAAAAAAA issued"}));
+    EXPECT_FALSE(reader.NextRequest(300)); // nothing more is sent
+}
+
+// The device goes away while issuing: the run ends with 3 and the journal stays sound.
+TEST_F(CliIssue, ALostDeviceEndsTheRun) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "300", "issue", "--from", Csv(2), "--sector", "2", "--journal",
+                    Journal(), "--poll", "10"});
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    reader.Hangup();
+    const Result r = cli.Finish(5000);
+    EXPECT_EQ(r.exit, kExitPortFailed);
+    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+    EXPECT_EQ(r.out, "");
+}
