@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every cardrw-cli example in the README and in cardrw-cli's manual page, run in order against a
 # real cardrw-sim (a new one per file, so each starts from a new card), must succeed: the
-# documents cannot drift from the program. Batch examples are left out: they wait for cards to
-# come and go.
+# documents cannot drift from the program. They run in a scratch folder, so the files they write
+# start afresh. Batch and issuance examples are left out: they wait for cards to come and go.
 # Usage: examples_test.sh CARDRW_CLI CARDRW_SIM README MAN_INCLUDE
 set -uo pipefail
 cli=$1
@@ -22,6 +22,7 @@ failed=0
 # run_examples NAME: runs the commands on standard input, one a line, against a new simulator.
 run_examples() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
+    rm -rf "$work/files" && mkdir "$work/files"
     : >"$work/sim.out"
     "$sim" >"$work/sim.out" &
     sim_pid=$!
@@ -34,8 +35,8 @@ run_examples() {
     [ -n "$device" ] || { echo "FAIL: cardrw-sim gave no device"; exit 1; }
     while IFS= read -r example; do
         count=$((count + 1))
-        [[ $example == *" batch "* ]] && continue
-        if PATH="$work/bin:$PATH" bash -c "${example//\/dev\/ttyUSB0/$device}" >"$work/out" 2>&1; then
+        [[ $example == *" batch "* || $example == *" issue "* || $example == *" journal"* ]] && continue
+        if (cd "$work/files" && PATH="$work/bin:$PATH" bash -c "${example//\/dev\/ttyUSB0/$device}") >"$work/out" 2>&1; then
             passed=$((passed + 1))
         else
             failed=$((failed + 1))
