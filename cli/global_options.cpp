@@ -35,9 +35,11 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     settings.timeoutMs = static_cast<uint32_t>(NumberArgument("--timeout", o.timeout, 1, INT32_MAX));
     settings.endOnWholeReply = !o.quietTimeOnly;
     const int32_t waitMs = NumberArgument("--wait", o.wait, 1, INT32_MAX);
-    // A reply ends only after the quiet time, so a wait no longer than it could never see one.
-    if (static_cast<int64_t>(settings.timeoutMs) >= waitMs)
-        throw Failure{kExitBadArgument, "--timeout: the quiet time must be shorter than --wait."};
+    // With the quiet time alone a reply ends only after it, so a wait no longer than it could never
+    // see one (the request would still reach the card).
+    if (o.quietTimeOnly && static_cast<int64_t>(settings.timeoutMs) >= waitMs)
+        throw Failure{kExitBadArgument,
+                      "--timeout: with --quiet-time-only the quiet time must be shorter than --wait."};
 
     const bool traffic = o.verbose;
     auto session = std::make_unique<ReaderSession>([traffic](const QString& line) {

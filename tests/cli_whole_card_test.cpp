@@ -77,7 +77,8 @@ TEST(CliWholeCard, ARepliesEndsAsSoonAsItIsWholeNotAfterTheQuietTime) {
     EXPECT_TRUE(fast.out.startsWith(kCard));
     const Result quiet =
         RunCli({"--port", sim.path, "--timeout", "2000", "--wait", "1000", "--quiet-time-only", "read"});
-    EXPECT_EQ(quiet.exit, kExitNoReply);
+    // The quiet time alone could never end it within the wait: refused before anything is sent.
+    EXPECT_EQ(quiet.exit, kExitBadArgument);
 }
 
 TEST(CliWholeCard, KeysFindsEveryKeyAndSavesThem) {
