@@ -5,6 +5,7 @@
 #include "protocol/convert_error.h"
 #include "protocol/str_to_int.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace cardrw::cli {
@@ -74,6 +75,18 @@ uint8_t ByteArgument(const QString& option, const std::string& text) {
     if (!IsHexDigits(digits, 1) && !IsHexDigits(digits, 2))
         Refuse(option, Quoted(text) + " is not a byte of 2 hexadecimal digits (00 to FF)");
     return static_cast<uint8_t>(digits.toUInt(nullptr, 16));
+}
+
+void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {
+    const QFileInfo out(QString::fromStdString(output));
+    if (!out.exists())
+        return;
+    for (const std::string& input : inputs) {
+        const QFileInfo in(QString::fromStdString(input));
+        if (in.exists() && in.canonicalFilePath() == out.canonicalFilePath())
+            throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(output) + "' is also read (" +
+                                                QString::fromStdString(input) + "); choose another file"};
+    }
 }
 
 } // namespace cardrw::cli

@@ -21,5 +21,8 @@ std::u16string AccessArgument(const QString& option, const std::string& text);
 std::vector<uint8_t> SectorDataArgument(const QString& option, const std::vector<std::string>& values, bool pad);
 // One byte as 1 or 2 hexadecimal digits.
 uint8_t ByteArgument(const QString& option, const std::string& text);
+// Refuses, even with --force, an output file that is one of the inputs (through links as well):
+// writing it would destroy what is being read.
+void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs);
 
 } // namespace cardrw::cli

@@ -1,3 +1,4 @@
+#include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/failure.h"
 #include "cli/output.h"
@@ -37,6 +38,11 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         throw Failure{kExitBadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty())
         throw Failure{kExitBadArgument, "--force: only with --export"};
+    if (!o.exportTo.empty()) {
+        // The journal and the files SQLite keeps beside it are never an export's target.
+        const std::string& j = o.journal;
+        RefuseOverwritingInput("--export", o.exportTo, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
+    }
     const std::optional<std::string> job = o.job.empty() ? std::nullopt : std::optional(o.job);
     try {
         Journal journal(o.journal, Journal::Access::Read);

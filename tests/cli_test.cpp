@@ -2,8 +2,10 @@
 #include "cli/outcome.h"
 #include "cli_fixtures.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -273,4 +275,38 @@ TEST(Cli, GlobalOptionsBeforeOrAfterTheCommand) {
     const Result batch = RunCli({"batch", "read", "--count", "1", "--json", "--port", sim.path, "--poll", "10"});
     EXPECT_EQ(batch.exit, kExitOk) << batch.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(batch.out.toUtf8()).object()["card"].toString(), "12345678");
+}
+
+// An output file that is also read is never written, --force or not, nor through a link.
+TEST(Cli, AnOutputNeverReplacesAFileThatIsRead) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name);
+    };
+    const QByteArray keys = "# issuer's keys\nA0A1A2A3A4A5\nB0B1B2B3B4B5\n";
+    const QString keyFile = write("mine.keys", keys);
+    const QByteArray journalBytes = "not really a journal, but the user's file";
+    const QString journal = write("j.sqlite", journalBytes);
+    ASSERT_TRUE(QFile::link(journal, dir.filePath("link.csv")));
+    struct Case {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {{"--port", "/nonexistent", "keys", "--keys", keyFile, "--save", keyFile, "--force"}, "--save: '" + keyFile},
+        {{"journal", "--journal", journal, "--export", journal, "--force"}, "--export: '" + journal},
+        {{"journal", "--journal", journal, "--export", dir.filePath("link.csv"), "--force"}, "--export: '"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(c.arguments);
+        EXPECT_EQ(r.exit, kExitBadArgument) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+    QFile k(keyFile), j(journal);
+    ASSERT_TRUE(k.open(QIODevice::ReadOnly) && j.open(QIODevice::ReadOnly));
+    EXPECT_EQ(k.readAll(), keys);
+    EXPECT_EQ(j.readAll(), journalBytes);
 }
