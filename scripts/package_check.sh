@@ -27,16 +27,16 @@ QT_QPA_PLATFORM=offscreen /usr/bin/cardrw --version
 
 # The manual pages, cardrw-cli's with a section for every subcommand its help lists.
 for program in cardrw cardrw-cli cardrw-sim; do
-    zcat "/usr/share/man/man1/$program.1.gz" | grep -q '^\.SH EXAMPLES' ||
+    zcat "/usr/share/man/man1/$program.1.gz" | grep '^\.SH EXAMPLES' >/dev/null ||
         { echo "the manual page of $program is missing or has no examples" >&2; exit 1; }
 done
-zcat /usr/share/man/man1/cardrw.1.gz | grep -q '串口读写器' ||
+zcat /usr/share/man/man1/cardrw.1.gz | grep '串口读写器' >/dev/null ||
     { echo "cardrw(1) lost its Chinese texts" >&2; exit 1; }
 subcommands=$(/usr/bin/cardrw-cli --help | awk '/ommands:[[:space:]]*$/ { inside = 1; next }
     inside && /^[[:space:]]+[[:alnum:]]/ { print $1; next } { inside = 0 }')
 [ -n "$subcommands" ] || { echo "cardrw-cli --help lists no subcommands" >&2; exit 1; }
 for name in $subcommands; do
-    zcat /usr/share/man/man1/cardrw-cli.1.gz | grep -qF ".SS \"cardrw\\-cli ${name//-/\\-}\"" ||
+    zcat /usr/share/man/man1/cardrw-cli.1.gz | grep -F ".SS \"cardrw\\-cli ${name//-/\\-}\"" >/dev/null ||
         { echo "cardrw-cli(1) has no section for $name" >&2; exit 1; }
 done
 

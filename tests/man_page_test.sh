@@ -15,7 +15,8 @@ passed=0
 failed=0
 # expect NAME PAGE TEXT: the page's roff source holds the line TEXT.
 expect() {
-    if zcat "$2" | grep -qxF -- "$3"; then
+    # Not grep -q: it may stop reading early, and zcat's broken pipe would fail the pipeline.
+    if zcat "$2" | grep -xF -- "$3" >/dev/null; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
