@@ -8,13 +8,9 @@ namespace cardrw::card {
 Outcome<CardImage> ParseEml(std::string_view text) {
     CardImage image;
     size_t block = 0;
-    size_t lineNumber = 0;
-    for (const std::string_view raw : SplitLines(text)) {
-        ++lineNumber;
-        const std::string_view line = Trimmed(raw);
-        if (line.empty() || line.front() == '#')
-            continue;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+    const std::vector<NumberedLine> lines = ContentLines(text);
+    for (const auto& [number, line] : lines) {
+        const std::string where = "line " + std::to_string(number) + ": ";
         if (block == kBlocks)
             return Outcome<CardImage>::Fail(where + "a 1K card has 64 blocks, and this would be block 64");
         const auto bytes = ParseHexExact(line, kBlockSize);
@@ -26,7 +22,7 @@ Outcome<CardImage> ParseEml(std::string_view text) {
     if (block != kBlocks) {
         return Outcome<CardImage>::Fail("holds " + std::to_string(block) +
                                         " blocks; a 1K card has 64 (the file ends at line " +
-                                        std::to_string(lineNumber) + ")");
+                                        std::to_string(SplitLines(text).size()) + ")");
     }
     image.uid = UidFromBlockZero(image);
     return Outcome<CardImage>::Ok(std::move(image));

@@ -53,7 +53,15 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
+    text = WithoutByteOrderMark(text);
     std::vector<std::string_view> lines;
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -65,11 +73,34 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
+std::vector<NumberedLine> ContentLines(std::string_view text) {
+    std::vector<NumberedLine> lines;
+    size_t number = 0;
+    for (const std::string_view raw : SplitLines(text)) {
+        ++number;
+        const std::string_view line = Trimmed(raw);
+        if (!line.empty() && line.front() != '#')
+            lines.push_back({number, line});
+    }
+    return lines;
+}
+
 std::string Quoted(std::string_view text) {
     constexpr size_t kShown = 40;
-    if (text.size() > kShown)
-        return "'" + std::string(text.substr(0, kShown)) + "...'";
-    return "'" + std::string(text) + "'";
+    const bool shortened = text.size() > kShown;
+    std::string shown;
+    for (const char c : text.substr(0, kShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kDigits[byte >> 4];
+            shown += kDigits[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return "'" + shown + (shortened ? "...'" : "'");
 }
 
 } // namespace cardrw::card

@@ -19,9 +19,19 @@ std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t 
 std::string HexOf(std::span<const uint8_t> bytes);
 // Without blanks, tabs and carriage returns at either end.
 std::string_view Trimmed(std::string_view text);
-// The text cut at '\n' (a last line without one included, a final empty line left out).
+// The text without the UTF-8 byte order mark that Windows editors put in front.
+std::string_view WithoutByteOrderMark(std::string_view text);
+// The text cut at '\n' (a last line without one included, a final empty line left out), a byte order
+// mark in front left out.
 std::vector<std::string_view> SplitLines(std::string_view text);
-// The text quoted for an error message, shortened when long.
+
+struct NumberedLine {
+    size_t number; // counted from 1
+    std::string_view text;
+};
+// The trimmed lines that say something: blank lines and lines starting with '#' left out.
+std::vector<NumberedLine> ContentLines(std::string_view text);
+// The text quoted for an error message, shortened when long, with invisible characters spelled out.
 std::string Quoted(std::string_view text);
 
 } // namespace cardrw::card

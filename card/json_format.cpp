@@ -84,6 +84,7 @@ std::optional<std::string> WhatWouldBeLost(const CardImage& image) {
 } // namespace
 
 Outcome<CardImage> ParseJson(std::string_view text) {
+    text = WithoutByteOrderMark(text);
     QJsonParseError parseError{};
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parseError);

@@ -10,15 +10,10 @@ namespace cardrw::card {
 
 Outcome<std::vector<Key>> ParseKeyList(std::string_view text, std::string_view name) {
     std::vector<Key> keys;
-    size_t lineNumber = 0;
-    for (const std::string_view raw : SplitLines(text)) {
-        ++lineNumber;
-        const std::string_view line = Trimmed(raw);
-        if (line.empty() || line.front() == '#')
-            continue;
+    for (const auto& [number, line] : ContentLines(text)) {
         const auto bytes = ParseHexExact(line, Key{}.size());
         if (!bytes) {
-            return Outcome<std::vector<Key>>::Fail(std::string(name) + ": line " + std::to_string(lineNumber) + ": " +
+            return Outcome<std::vector<Key>>::Fail(std::string(name) + ": line " + std::to_string(number) + ": " +
                                                    Quoted(line) + " is not a key of 12 hexadecimal digits");
         }
         Key key{};

@@ -225,6 +225,30 @@ TEST(ImageFormats, RoundTripEveryImageTheyCanHold) {
     }
 }
 
+// Windows editors put a byte order mark in front of the text; the file says the same with it.
+TEST(ImageFormats, TextFormatsReadTheSameWithAByteOrderMark) {
+    for (const ImageFormat format : {ImageFormat::Eml, ImageFormat::Mct, ImageFormat::Json}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const auto written = WriteImage(format, FullCard());
+        ASSERT_TRUE(written) << written.error();
+        std::vector<uint8_t> marked{0xEF, 0xBB, 0xBF};
+        marked.insert(marked.end(), written->begin(), written->end());
+        const auto parsed = ParseImage(format, marked);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(*parsed, FullCard());
+    }
+}
+
+// A character nobody can see is spelled out, so the message says what is wrong.
+TEST(EmlFormat, InvisibleCharactersInABadLineAreSpelledOut) {
+    const std::string text = "\x01" + Repeated("00112233445566778899AABBCCDDEEFF", 64);
+    const auto parsed = ParseEml(text);
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find("line 1: expected a block of 32 hexadecimal digits, found '\\x0100112233"),
+              std::string::npos)
+        << parsed.error();
+}
+
 TEST(ImageFormats, ThoseThatCannotSayUnknownRefuseAndNameOnesThatCan) {
     CardImage oneUnknown = FullCard();
     oneUnknown.Set(7, 9, std::nullopt);
