@@ -157,6 +157,50 @@ TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
     }
 }
 
+// A reply that says it is whole ends its chunk at once; the quiet time is only the fallback for
+// bytes the hook never accepts. The quiet time here is a minute, so a chunk that comes at all did
+// not wait for it.
+TEST(TComm, ChunkCompleteEndsAChunkWithoutTheQuietTime) {
+    struct Piece {
+        std::vector<uint8_t> bytes;
+        int pauseBeforeMs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<std::vector<uint8_t>> chunks;
+    } cases[] = {
+        {"whole in one arrival", {{{3, 0xA1, 0xA2}, 0}}, {{3, 0xA1, 0xA2}}},
+        {"whole after two arrivals", {{{4, 0xB1}, 0}, {{0xB2, 0xB3}, 30}}, {{4, 0xB1, 0xB2, 0xB3}}},
+        {"two replies one after the other", {{{2, 0xC1}, 0}, {{3, 0xD1, 0xD2}, 50}}, {{2, 0xC1}, {3, 0xD1, 0xD2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenLine line(60000);
+        // The first byte gives the length of the whole reply, as the reader's frames do.
+        line.comm.ChunkComplete = [](std::span<const uint8_t> pending) { return pending.size() == pending[0]; };
+        for (const Piece& piece : c.pieces) {
+            QTest::qWait(piece.pauseBeforeMs);
+            WriteFar(line.pty.MasterFd(), piece.bytes);
+        }
+        ASSERT_TRUE(WaitFor([&] { return line.chunks.size() == c.chunks.size(); })) << line.chunks.size();
+        EXPECT_EQ(line.chunks, c.chunks);
+    }
+}
+
+TEST(TComm, BytesTheHookNeverAcceptsEndAfterTheQuietTime) {
+    OpenLine line(150);
+    int asked = 0;
+    line.comm.ChunkComplete = [&asked](std::span<const uint8_t>) {
+        ++asked;
+        return false;
+    };
+    WriteFar(line.pty.MasterFd(), {9, 1, 2});
+    ASSERT_TRUE(WaitFor([&] { return !line.chunks.empty(); }));
+    EXPECT_EQ(line.chunks, (std::vector<std::vector<uint8_t>>{{9, 1, 2}}));
+    EXPECT_GE(asked, 1);
+}
+
 TEST(TComm, ChunkIsNotRaisedInsideTheHandlerOfThePreviousOne) {
     OpenLine line(20);
     int depth = 0;
