@@ -49,7 +49,8 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     try {
         session->Open(settings);
     } catch (const ECommsError& e) {
-        QString message = "the port could not be opened: " + QString::fromStdString(e.what());
+        const QString which = settings.port.isEmpty() ? QString() : " " + settings.port;
+        QString message = "the port" + which + " could not be opened: " + QString::fromStdString(e.what());
         if (e.PermissionDenied())
             message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
         throw Failure{kExitPortFailed, message};

@@ -166,7 +166,10 @@ TEST(Cli, ReaderFaultsHaveTheirOwnExitStatus) {
         Sim sim(c.sim);
         EXPECT_EQ(RunCli({"--port", sim.path, "--wait", "500", "serial"}).exit, c.exit);
     }
-    EXPECT_EQ(RunCli({"--port", "/dev/cardrw-no-such-device", "serial"}).exit, kExitPortFailed);
+    const Result missing = RunCli({"--port", "/dev/cardrw-no-such-device", "serial"});
+    EXPECT_EQ(missing.exit, kExitPortFailed);
+    EXPECT_TRUE(missing.err.contains("the port /dev/cardrw-no-such-device could not be opened"))
+        << missing.err.toStdString();
 }
 
 TEST(Cli, JsonAndTrafficLines) {
