@@ -34,6 +34,17 @@ CardTarget TargetFor(size_t sector, const KeyChoice& choice) {
             QString::fromStdString(card::HexOf(choice.key)).toStdU16String()};
 }
 
+QString UidText(const Uid& uid) {
+    return QString::fromStdString(card::HexOf(uid));
+}
+
+QString Sectors(const std::vector<size_t>& list) {
+    QStringList text;
+    for (const size_t s : list)
+        text << QString::number(s);
+    return text.isEmpty() ? "none" : text.join(", ");
+}
+
 void PrintPlan(const RestorePlan& plan) {
     PrintLine(stdout, "Plan:");
     for (const SectorPlan& s : plan.sectors) {
@@ -44,7 +55,13 @@ void PrintPlan(const RestorePlan& plan) {
             what << "trailer (key A, access bytes " +
                         QString::fromStdString(card::HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) +
                         ", key B) with " + KeyText(*s.trailerKey);
-        PrintLine(stdout, QString("  sector %1: %2").arg(s.sector).arg(what.isEmpty() ? "nothing" : what.join("; ")));
+        QString line = what.join("; ");
+        if (s.Skipped())
+            line = QString("skipped whole, nothing is written to it (%1)")
+                       .arg(QString::fromStdString(CountOf(s.problems.size(), "problem")));
+        else if (s.unchanged)
+            line = "unchanged, the card already holds what the file holds";
+        PrintLine(stdout, QString("  sector %1: %2").arg(s.sector).arg(line));
         for (const std::string& note : s.notes)
             PrintLine(stdout, "    note: " + QString::fromStdString(note));
         for (const std::string& problem : s.problems)
@@ -52,11 +69,21 @@ void PrintPlan(const RestorePlan& plan) {
     }
 }
 
-void Confirm(const RestorePlan& plan, const RestoreOptions& o) {
-    if (plan.ProblemCount() > 0 && !o.force)
-        throw Failure{kExitBadArgument, QString("the plan has %1 problems; nothing was written (--force writes what "
-                                                "can be written, never a refused trailer)")
-                                            .arg(plan.ProblemCount())};
+// A plan with problems goes on only with --force, and says what that means.
+void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o) {
+    if (const size_t problems = plan.ProblemCount()) {
+        const QString count = QString::fromStdString(CountOf(problems, "problem"));
+        if (!o.force)
+            throw Failure{kExitBadArgument,
+                          "the plan names " + count +
+                              "; nothing was written (with --force, each sector with a problem is skipped whole and "
+                              "every other sector is written; a refused trailer is never written)"};
+        PrintLine(stdout, "--force: the plan names " + count + "; sectors with a problem are skipped whole.");
+    }
+}
+
+// Nothing is written until the operator says yes.
+void Confirm(const RestoreOptions& o) {
     if (o.yes)
         return;
     if (!isatty(fileno(stdin)))
@@ -68,46 +95,71 @@ void Confirm(const RestorePlan& plan, const RestoreOptions& o) {
         throw Failure{kExitReaderFailure, "nothing was written: not confirmed"};
 }
 
-enum class SectorResult { Verified, WrittenNotVerified, Failed };
+// What became of every sector, as the report lists it.
+struct RestoreReport {
+    std::vector<size_t> written;  // every request of the sector taken by this card
+    std::vector<size_t> verified; // of those, read back the same
+    std::vector<size_t> unchanged, skipped;
+    std::vector<size_t> failed;          // a write refused, or the sector reads back otherwise
+    std::vector<size_t> notVerified;     // written, but not read back and compared
+    std::vector<size_t> possiblyWritten; // in flight when the card or the line went: unknown
+    std::vector<size_t> notReached;      // the restore stopped before them
+    QStringList otherCard;               // "sector n to card UID": writes another card took
+    bool differs = false;                // a sector reads back otherwise
+};
 
-// Whether the card now holds what was written: the data read back with the key that is valid
-// after the write, and the trailer's keys accepted by the card.
-std::optional<QString> Verify(CardLink& link, const SectorPlan& s, const card::CardImage& file) {
-    std::optional<KeyChoice> reader = s.dataKey;
-    if (s.trailer) {
-        const auto keyA = file.KeyA(s.sector);
-        const auto keyB = file.KeyB(s.sector);
-        const ReplyOutcome a = link.Read(s.sector, card::KeyType::A, *keyA);
-        if (JudgeKey(link, a) != KeyVerdict::Opens)
-            return "the new key A is not accepted";
-        const ReplyOutcome b = link.Read(s.sector, card::KeyType::B, *keyB);
-        if (JudgeKey(link, b) != KeyVerdict::Opens && b.exit == kExitAuthFailed)
-            return "the new key B is not accepted";
-        if (reader)
-            reader = KeyChoice{reader->type, reader->type == card::KeyType::A ? *keyA : *keyB};
+// Sends one write request of sector `s` (`what`: "data" or "trailer"). Returns why the card refused
+// it, or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in
+// the report: a lost reply or a card gone leaves the write unknown, and another card's reply means
+// the request reached that card.
+std::optional<QString> SendWrite(CardLink& link, size_t s, const Request& request, const QString& what,
+                                 RestoreReport& report) {
+    ReplyOutcome outcome;
+    try {
+        outcome = link.Send(request);
+    } catch (const Failure& failure) {
+        report.possiblyWritten.push_back(s);
+        throw Failure{failure.code, QString("sector %1: %2; whether the card took the %3 is unknown; the restore "
+                                            "stopped there")
+                                        .arg(s)
+                                        .arg(failure.message, what)};
     }
-    if (!s.data || !reader)
-        return std::nullopt;
-    const ReplyOutcome back = link.Read(s.sector, reader->type, reader->key);
-    if (back.exit != kExitOk || !back.data)
-        return "the sector cannot be read back";
-    link.CheckSameCard(back);
-    const size_t from = s.firstBlockChecked * kBlockBytes;
-    if (!std::equal(back.data->begin() + static_cast<long>(from), back.data->end(),
-                    s.data->begin() + static_cast<long>(from)))
-        return "the sector reads back otherwise";
+    if (outcome.uid && link.uid && *outcome.uid != *link.uid) {
+        const QString other = UidText(*outcome.uid);
+        if (outcome.exit == kExitOk) {
+            report.otherCard << QString("sector %1 (%2) to card %3").arg(s).arg(what, other);
+            throw Failure{kExitCardSwapped, QString("the %1 of sector %2 was written to another card (%3), not to %4; "
+                                                    "the restore stopped there")
+                                                .arg(what)
+                                                .arg(s)
+                                                .arg(other, UidText(*link.uid))};
+        }
+        report.failed.push_back(s);
+        throw Failure{kExitCardSwapped, QString("another card (%1) answered the %2 write of sector %3 and refused it; "
+                                                "the restore stopped there")
+                                            .arg(other, what)
+                                            .arg(s)};
+    }
+    if (outcome.exit == kExitNoCard || outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck) {
+        report.possiblyWritten.push_back(s);
+        const QString why = outcome.exit == kExitNoCard ? "the card left the field" : "the reply was not understood";
+        throw Failure{outcome.exit, QString("%1 during the %2 write of sector %3; whether the card took it is unknown; "
+                                            "the restore stopped there")
+                                        .arg(why, what)
+                                        .arg(s)};
+    }
+    if (outcome.exit != kExitOk)
+        return "the " + what + " write was refused (" + QString::fromStdU16String(outcome.resultText.value_or(u"")) +
+               ")";
     return std::nullopt;
 }
 
-std::optional<QString> Write(CardLink& link, const SectorPlan& s) {
+std::optional<QString> Write(CardLink& link, const SectorPlan& s, RestoreReport& report) {
     if (s.data && s.dataKey) {
-        const ReplyOutcome outcome = link.Send(
-            Request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), {BytesToHexText(*s.data)}), pkWriteSector});
-        link.CheckSameCard(outcome);
-        if (outcome.exit == kExitNoCard)
-            throw Failure{kExitNoCard, "the card left the field"};
-        if (outcome.exit != kExitOk)
-            return "the data write was refused (" + QString::fromStdU16String(outcome.resultText.value_or(u"")) + ")";
+        const Request request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), {BytesToHexText(*s.data)}),
+                              pkWriteSector};
+        if (auto why = SendWrite(link, s.sector, request, "data", report))
+            return why;
     }
     if (s.trailer && s.trailerKey) {
         const auto& t = *s.trailer;
@@ -118,22 +170,143 @@ std::optional<QString> Write(CardLink& link, const SectorPlan& s) {
                                                          hex(card::kAccessOffset, 4), hex(card::kKeyBOffset, 6), 2);
         if (!ChangeKeysFrameIsSafe(frame))
             return QString::fromUtf16(kUnsafeAccessBytesMessage);
-        const ReplyOutcome outcome = link.Send(Request{frame, pkChangeKey});
-        link.CheckSameCard(outcome);
-        if (outcome.exit == kExitNoCard)
-            throw Failure{kExitNoCard, "the card left the field"};
-        if (outcome.exit != kExitOk)
-            return "the trailer write was refused (" + QString::fromStdU16String(outcome.resultText.value_or(u"")) +
-                   ")";
+        if (auto why = SendWrite(link, s.sector, Request{frame, pkChangeKey}, "trailer", report))
+            return why;
     }
     return std::nullopt;
 }
 
-QString Sectors(const std::vector<size_t>& list) {
-    QStringList text;
-    for (const size_t s : list)
-        text << QString::number(s);
-    return text.isEmpty() ? "none" : text.join(", ");
+enum class Check { Verified, NotVerified, Differs };
+struct CheckResult {
+    Check check;
+    QString why;
+};
+
+// Whether the card now holds what was written: the trailer's new keys accepted, the data read back
+// with the key that is valid after the write. Every reply is first checked to come from the card
+// written; throws Failure when none comes, the card left, or another card answered.
+CheckResult Verify(CardLink& link, const SectorPlan& s, const card::CardImage& file) {
+    std::optional<KeyChoice> reader = s.dataKey;
+    if (s.trailer) {
+        const auto keyA = file.KeyA(s.sector);
+        const auto keyB = file.KeyB(s.sector);
+        if (JudgeKey(link, link.Read(s.sector, card::KeyType::A, *keyA)) != KeyVerdict::Opens)
+            return {Check::Differs, "the new key A is not accepted"};
+        if (JudgeKey(link, link.Read(s.sector, card::KeyType::B, *keyB)) != KeyVerdict::Opens)
+            return {Check::Differs, "the new key B is not accepted"};
+        if (reader)
+            reader = KeyChoice{reader->type, reader->type == card::KeyType::A ? *keyA : *keyB};
+    }
+    if (!s.data || !reader)
+        return {Check::Verified, {}};
+    const ReplyOutcome back = link.Read(s.sector, reader->type, reader->key);
+    if (JudgeKey(link, back) != KeyVerdict::Opens)
+        return {Check::NotVerified, KeyText(*reader) + " no longer opens the sector"};
+    const size_t from = s.firstBlockChecked * kBlockBytes;
+    if (!back.data || back.data->size() <= from)
+        return {Check::NotVerified, KeyText(*reader) + " may not read the written blocks back"};
+    if (!std::equal(back.data->begin() + static_cast<long>(from), back.data->end(),
+                    s.data->begin() + static_cast<long>(from)))
+        return {Check::Differs, "the sector reads back otherwise"};
+    if (back.data->size() < s.data->size())
+        return {Check::NotVerified, KeyText(*reader) + " may read only part of the sector back"};
+    return {Check::Verified, {}};
+}
+
+void WriteAll(CardLink& link, const RestorePlan& plan, RestoreReport& report, std::optional<Failure>& stopped) {
+    for (const SectorPlan& s : plan.sectors) {
+        if (s.Skipped()) {
+            report.skipped.push_back(s.sector);
+            continue;
+        }
+        if (s.unchanged || !s.Writes()) {
+            report.unchanged.push_back(s.sector);
+            continue;
+        }
+        if (!stopped && Interrupted())
+            stopped = Failure{static_cast<ExitCode>(InterruptExitStatus()), "interrupted; the restore stopped there"};
+        if (stopped) {
+            report.notReached.push_back(s.sector);
+            continue;
+        }
+        try {
+            if (const auto why = Write(link, s, report)) {
+                PrintLine(stderr, QString("cardrw-cli: sector %1: %2").arg(s.sector).arg(*why));
+                report.failed.push_back(s.sector);
+                continue;
+            }
+            report.written.push_back(s.sector);
+        } catch (const Failure& failure) {
+            stopped = failure;
+            if (Interrupted())
+                stopped->code = static_cast<ExitCode>(InterruptExitStatus());
+        }
+    }
+}
+
+void Record(RestoreReport& report, size_t s, const CheckResult& result) {
+    switch (result.check) {
+    case Check::Verified:
+        report.verified.push_back(s);
+        return;
+    case Check::Differs:
+        PrintLine(stderr, QString("cardrw-cli: sector %1: written, but %2").arg(s).arg(result.why));
+        report.failed.push_back(s);
+        report.differs = true;
+        return;
+    case Check::NotVerified:
+        PrintLine(stderr, QString("cardrw-cli: sector %1: written, not verified: %2").arg(s).arg(result.why));
+        report.notVerified.push_back(s);
+        return;
+    }
+}
+
+// Reads back every written sector from the card written, never from another one. A read-back that
+// cannot go on leaves the rest written but not verified.
+void VerifyAll(CardLink& link, const RestorePlan& plan, const card::CardImage& file, RestoreReport& report,
+               std::optional<Failure>& stopped) {
+    for (size_t i = 0; i < report.written.size(); ++i) {
+        const size_t s = report.written[i];
+        const SectorPlan& sector =
+            *std::find_if(plan.sectors.begin(), plan.sectors.end(), [s](const SectorPlan& p) { return p.sector == s; });
+        try {
+            if (Interrupted())
+                throw Failure{static_cast<ExitCode>(InterruptExitStatus()), "interrupted"};
+            Record(report, s, Verify(link, sector, file));
+            continue;
+        } catch (const Failure& ended) {
+            const std::vector<size_t> rest(report.written.begin() + static_cast<long>(i), report.written.end());
+            report.notVerified.insert(report.notVerified.end(), rest.begin(), rest.end());
+            const QString unverified = (rest.size() == 1 ? "sector " : "sectors ") + Sectors(rest) +
+                                       (rest.size() == 1 ? " is" : " are") + " written but not verified";
+            if (Interrupted())
+                stopped = Failure{static_cast<ExitCode>(InterruptExitStatus()),
+                                  "the read-back was interrupted; " + unverified};
+            else if (ended.code == kExitCardSwapped)
+                stopped = Failure{kExitCardSwapped, "the read-back stopped: " + ended.message +
+                                                        "; nothing was compared with it; " + unverified};
+            else
+                stopped = Failure{kExitNotVerified, "the read-back stopped: " + ended.message + "; " + unverified};
+            return;
+        }
+    }
+}
+
+void PrintReport(const RestoreReport& report) {
+    PrintLine(stdout, "written: " + Sectors(report.written));
+    PrintLine(stdout, "verified: " + Sectors(report.verified));
+    PrintLine(stdout, "unchanged: " + Sectors(report.unchanged));
+    PrintLine(stdout, "skipped: " + Sectors(report.skipped));
+    PrintLine(stdout, "failed: " + Sectors(report.failed));
+    const auto optional = [](const QString& name, const std::vector<size_t>& list) {
+        if (!list.empty())
+            PrintLine(stdout, name + ": " + Sectors(list));
+    };
+    optional("not verified", report.notVerified);
+    optional("possibly written", report.possiblyWritten);
+    if (!report.otherCard.isEmpty())
+        PrintLine(stdout, "written to another card: " + report.otherCard.join("; "));
+    optional("not written, the restore stopped first", report.notReached);
 }
 
 int Run(const RestoreOptions& o, const GlobalOptions& global) {
@@ -170,64 +343,26 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
                               "; the card in the field is " + QString::fromStdString(card::HexOf(search.image.uid)) +
                               ".");
     PrintPlan(plan);
-    Confirm(plan, o);
+    AcceptProblems(plan, o);
+    if (std::any_of(plan.sectors.begin(), plan.sectors.end(), [](const SectorPlan& s) { return s.Writes(); }))
+        Confirm(o);
 
-    std::vector<size_t> written, verified, skipped, failed;
-    int exit = kExitOk;
+    RestoreReport report;
     std::optional<Failure> stopped;
-    for (const SectorPlan& s : plan.sectors) {
-        if (s.partSkipped) {
-            skipped.push_back(s.sector);
-            exit = kExitReaderFailure; // something the file holds stays unwritten
-        }
-        if (!s.Writes()) {
-            if (!s.partSkipped)
-                skipped.push_back(s.sector);
-            continue;
-        }
-        if (stopped || Interrupted()) {
-            failed.push_back(s.sector);
-            continue;
-        }
-        try {
-            if (const auto why = Write(link, s)) {
-                PrintLine(stderr, QString("cardrw-cli: sector %1: %2").arg(s.sector).arg(*why));
-                failed.push_back(s.sector);
-                exit = kExitReaderFailure;
-                continue;
-            }
-            written.push_back(s.sector);
-        } catch (const Failure& failure) {
-            stopped = failure;
-            failed.push_back(s.sector);
-        }
-    }
-    for (const size_t s : written) {
-        if (stopped)
-            break;
-        const SectorPlan& sector =
-            *std::find_if(plan.sectors.begin(), plan.sectors.end(), [s](const SectorPlan& p) { return p.sector == s; });
-        try {
-            if (const auto why = Verify(link, sector, file)) {
-                PrintLine(stderr, QString("cardrw-cli: sector %1: written, but %2").arg(s).arg(*why));
-                exit = kExitVerifyFailed;
-                continue;
-            }
-            verified.push_back(s);
-        } catch (const Failure& failure) {
-            stopped = failure;
-        }
-    }
+    WriteAll(link, plan, report, stopped);
+    if (!stopped)
+        VerifyAll(link, plan, file, report, stopped);
     line.session->Settle(line.waitMs);
-    PrintLine(stdout, "written: " + Sectors(written));
-    PrintLine(stdout, "verified: " + Sectors(verified));
-    PrintLine(stdout, "skipped (wholly or in part): " + Sectors(skipped));
-    PrintLine(stdout, "failed: " + Sectors(failed));
+    PrintReport(report);
     if (stopped)
-        throw Failure{stopped->code, "the restore stopped: " + stopped->message};
-    if (exit == kExitOk && (!failed.empty() || verified.size() != written.size()))
-        exit = kExitReaderFailure;
-    return exit;
+        throw *stopped;
+    if (report.differs)
+        return kExitVerifyFailed;
+    if (!report.notVerified.empty())
+        return kExitNotVerified;
+    if (!report.failed.empty() || !report.skipped.empty())
+        return kExitReaderFailure; // something the file holds stays unwritten
+    return kExitOk;
 }
 } // namespace
 
@@ -240,10 +375,17 @@ CommandRun DeclareRestore(CLI::App& command) {
     command.add_flag("--trailers", o->trailers,
                      "Also write each sector's trailer (keys and access bytes) through the keys-and-access request.");
     command.add_flag("--yes", o->yes, "Write without asking.");
-    command.add_flag("--force", o->force, "Write even though the plan names problems (what they concern is skipped).");
-    command.footer("The plan comes first; nothing is written until yes is typed at a terminal, or --yes. Access "
-                   "bytes whose copies disagree or that leave a trailer no key can write are never written. Every "
-                   "written sector is read back. Exit status 0 only when everything planned was written and verified.");
+    command.add_flag("--force", o->force,
+                     "Write even though the plan names problems: each sector with a problem is skipped whole "
+                     "(nothing is written to it), every other sector is written.");
+    command.footer("The plan comes first; nothing is written until yes is typed at a terminal (any other answer "
+                   "writes nothing, exit status 1), or --yes. A sector the card already holds as the file does is "
+                   "left unchanged. Access bytes whose copies disagree or that leave a trailer no key can write are "
+                   "never written. Every written sector is read back from the same card. The report lists the "
+                   "sectors written, verified, unchanged, skipped and failed, and when the restore stops early, "
+                   "those possibly written, written to another card (exit status 11; nothing more is written) and "
+                   "not verified (exit status 9). Exit status 0 only when everything planned was written and "
+                   "verified.");
     return [o](const GlobalOptions& global) { return Run(*o, global); };
 }
 

@@ -15,51 +15,52 @@ std::optional<KeyChoice> Choose(const card::SectorKeys& keys, KeyRight right) {
     return std::nullopt;
 }
 
-void Skip(SectorPlan& plan, std::string problem) {
+void Problem(SectorPlan& plan, std::string problem) {
     plan.problems.push_back(std::move(problem));
-    plan.partSkipped = true;
 }
 
 std::string Sector(size_t sector) {
     return "sector " + std::to_string(sector) + ": ";
 }
 
+// `withoutConditions` says why `conditions` is missing: the file does not know the access bytes, or
+// they are malformed.
 void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardImage& card, const card::SectorKeys& keys,
-              const std::optional<AccessConditions>& conditions) {
+              const std::optional<AccessConditions>& conditions, const std::string& withoutConditions) {
     const size_t s = plan.sector;
     plan.firstBlockChecked = s == 0 ? 1 : 0;
     std::vector<uint8_t> data;
+    bool same = true; // the card, as read before the plan, already holds these blocks
     for (size_t b = 0; b < 3; ++b) {
         const size_t block = s * card::kBlocksPerSector + b;
         const auto bytes = (s == 0 && b == 0) ? card.KnownBlock(block) : file.KnownBlock(block);
         if (!bytes) {
-            Skip(plan, Sector(s) + (s == 0 && b == 0 ? "block 0 could not be read from the card, so it cannot be kept"
-                                                     : "block " + std::to_string(block) +
-                                                           " is unknown in the file; the data is not written"));
+            Problem(plan,
+                    Sector(s) + (s == 0 && b == 0 ? "block 0 could not be read from the card, so it cannot be kept"
+                                                  : "block " + std::to_string(block) +
+                                                        " is unknown in the file; the data is not written"));
             return;
         }
+        same = same && card.KnownBlock(block) == bytes;
         data.insert(data.end(), bytes->begin(), bytes->end());
     }
-    if (s == 0) {
+    if (s == 0)
         plan.notes.push_back(Sector(s) + "block 0 is read-only and kept as the card has it; blocks 1-2 from the file");
-        bool same = true;
-        for (size_t b = 1; b < 3; ++b)
-            same = same && card.KnownBlock(b) == file.KnownBlock(b);
-        if (same) {
-            plan.notes.push_back(Sector(s) + "blocks 1-2 already hold what the file holds; nothing to write");
-            return;
-        }
-        plan.problems.push_back(Sector(s) + "the reader writes blocks 0-2 in one go; a card that keeps block 0 "
-                                            "read-only refuses the whole write");
+    if (same) {
+        plan.unchanged = true;
+        return;
     }
+    if (s == 0)
+        Problem(plan, Sector(s) + "the reader writes blocks 0-2 in one go; a card that keeps block 0 read-only "
+                                  "refuses the whole write");
     const KeyRight writers = conditions ? card::DataWriters(*conditions, plan.firstBlockChecked) : KeyRight{true, true};
     plan.dataKey = Choose(keys, writers);
     if (!plan.dataKey) {
-        Skip(plan, Sector(s) + "no key known that may write the data");
+        Problem(plan, Sector(s) + "no key known that may write the data");
         return;
     }
     if (!conditions)
-        plan.notes.push_back(Sector(s) + "the file does not know the access bytes; the key is chosen without them");
+        plan.notes.push_back(Sector(s) + withoutConditions + "; the key is chosen without them");
     plan.data = std::move(data);
 }
 
@@ -67,20 +68,20 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
     const size_t s = plan.sector;
     const auto trailer = file.KnownBlock(card::TrailerBlock(s));
     if (!trailer) {
-        Skip(plan, Sector(s) + "the trailer is not wholly known in the file (keys or access bytes "
-                               "unknown); it is not written");
+        Problem(plan, Sector(s) + "the trailer is not wholly known in the file (keys or access bytes "
+                                  "unknown); it is not written");
         return;
     }
     const std::span<const uint8_t> access(trailer->data() + card::kAccessOffset, card::kAccessBytes);
     if (const auto refusal = card::TrailerRefusal(access)) {
-        Skip(plan, Sector(s) + "trailer refused: " + *refusal);
+        Problem(plan, Sector(s) + "trailer refused: " + *refusal);
         return;
     }
     // Who may write the trailer depends on the access bytes the card has now, which the reader
     // cannot read: key A first (transport conditions let it), else key B.
     plan.trailerKey = Choose(keys, KeyRight{true, true});
     if (!plan.trailerKey) {
-        Skip(plan, Sector(s) + "no key known that may write the trailer");
+        Problem(plan, Sector(s) + "no key known that may write the trailer");
         return;
     }
     plan.notes.push_back(Sector(s) + "the card's present access bytes cannot be read; the trailer is written with " +
@@ -88,6 +89,10 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
     plan.trailer = trailer;
 }
 } // namespace
+
+std::string CountOf(size_t count, const std::string& thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
 
 size_t RestorePlan::ProblemCount() const {
     size_t count = 0;
@@ -103,21 +108,31 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
         SectorPlan plan;
         plan.sector = s;
         if (!file.SectorRead(s)) {
-            Skip(plan, Sector(s) + "not in the file (it could not be read when the file was made)");
+            Problem(plan, Sector(s) + "not in the file (it could not be read when the file was made)");
             restore.sectors.push_back(std::move(plan));
             continue;
         }
         if (!cardKeys[s].a && !cardKeys[s].b) {
-            Skip(plan, Sector(s) + "no key known that opens it on this card");
+            Problem(plan, Sector(s) + "no key known that opens it on this card");
             restore.sectors.push_back(std::move(plan));
             continue;
         }
         const auto access = file.AccessBytes(s);
         const std::optional<AccessConditions> conditions =
             access ? DecodeAccessBits(std::span<const uint8_t>(access->data(), 3)) : std::nullopt;
-        PlanData(plan, file, card, cardKeys[s], conditions);
+        const std::string without = access ? "the file's access bytes " + card::HexOf(*access) +
+                                                 " are malformed (their inverted copies disagree)"
+                                           : "the file does not know the access bytes";
+        PlanData(plan, file, card, cardKeys[s], conditions, without);
         if (trailers)
             PlanTrailer(plan, file, cardKeys[s]);
+        // Only a sector with nothing at all to write is unchanged: a trailer cannot be read to compare.
+        const std::string blocks = s == 0 ? "blocks 1-2" : "blocks 0-2";
+        if (plan.unchanged && plan.trailer)
+            plan.notes.push_back(Sector(s) + blocks + " already hold what the file holds; only the trailer is written");
+        else if (plan.unchanged && s == 0)
+            plan.notes.push_back(Sector(s) + blocks + " already hold what the file holds; nothing to write");
+        plan.unchanged = plan.unchanged && !plan.trailer && !plan.Skipped();
         restore.sectors.push_back(std::move(plan));
     }
     return restore;

@@ -27,15 +27,19 @@ struct SectorPlan {
     std::optional<std::array<uint8_t, card::kBlockSize>> trailer;
     std::optional<KeyChoice> trailerKey;
     std::vector<std::string> notes;    // said in the plan, no obstacle
-    std::vector<std::string> problems; // each one needs --force
-    bool partSkipped = false;          // a problem keeps something the file holds from being written
-    bool Writes() const { return (data && dataKey) || (trailer && trailerKey); }
+    std::vector<std::string> problems; // each one needs --force, and keeps the whole sector unwritten
+    bool unchanged = false;            // the card already holds what the file holds: nothing to write
+    bool Skipped() const { return !problems.empty(); }
+    bool Writes() const { return !Skipped() && ((data && dataKey) || (trailer && trailerKey)); }
 };
 
 struct RestorePlan {
     std::vector<SectorPlan> sectors;
     size_t ProblemCount() const;
 };
+
+// "1 problem", "2 problems".
+std::string CountOf(size_t count, const std::string& thing);
 
 // `card` holds what the card answered (keys found, blocks read); `file` the card to restore.
 RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card, const card::KeyTable& cardKeys,

@@ -323,3 +323,221 @@ TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
     }
     EXPECT_FALSE(reader.NextRequest(100));
 }
+
+namespace {
+std::array<uint8_t, kBlockSize> Filled(uint8_t byte) {
+    std::array<uint8_t, kBlockSize> block{};
+    block.fill(byte);
+    return block;
+}
+
+// cardrw-cli restore with its standard input on a terminal, as an operator runs it.
+class RestoreAtATerminal {
+public:
+    explicit RestoreAtATerminal(const QStringList& arguments) {
+        process_.setStandardInputFile(QString::fromStdString(terminal_.SlavePath()));
+        process_.start(QStringLiteral(CARDRW_CLI_PATH), arguments);
+        process_.waitForStarted();
+    }
+    ~RestoreAtATerminal() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    // Waits for the question, then (after `pauseMs`, as an operator reading the plan) types the answer.
+    bool Answer(const QString& typed, int pauseMs = 0) {
+        const bool asked = WaitFor(
+            [this] {
+                out_ += QString::fromUtf8(process_.readAllStandardOutput());
+                return out_.contains("Type yes: ");
+            },
+            10000);
+        if (pauseMs > 0)
+            QTest::qWait(pauseMs);
+        const QByteArray bytes = (typed + "\n").toUtf8();
+        WriteFar(terminal_.MasterFd(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        return asked;
+    }
+    Result Finish() {
+        WaitFor([this] { return process_.state() == QProcess::NotRunning; }, 10000);
+        return {process_.exitCode(), out_ + QString::fromUtf8(process_.readAllStandardOutput()),
+                QString::fromUtf8(process_.readAllStandardError())};
+    }
+
+private:
+    cardrw::sim::PseudoTerminal terminal_;
+    QProcess process_;
+    QString out_;
+};
+} // namespace
+
+TEST(CliWholeCard, RestoreAsksAtATerminalAndWritesOnlyAfterYes) {
+    QTemporaryDir dir;
+    const QString cardPath = Save(dir, "card.bin", MixedCard());
+    Sim sim({"--card", cardPath});
+    CardImage wanted = MixedCard();
+    wanted.SetBlock(12, Filled(0x5A));
+    const QString file = Save(dir, "wanted.bin", wanted);
+    const QStringList restore = {"--port", sim.path, "restore", file, "--sectors", "3"};
+    const QByteArray before = Contents(cardPath);
+
+    for (const QString answer : {"no", "YES please", "", "y"}) {
+        SCOPED_TRACE(answer.toStdString());
+        RestoreAtATerminal cli(restore);
+        EXPECT_TRUE(cli.Answer(answer));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, kExitReaderFailure);
+        EXPECT_TRUE(r.err.contains("nothing was written: not confirmed")) << r.err.toStdString();
+        EXPECT_EQ(Contents(cardPath), before);
+    }
+
+    RestoreAtATerminal cli(restore);
+    EXPECT_TRUE(cli.Answer("yes"));
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("written: 3\nverified: 3\n")) << r.out.toStdString();
+    EXPECT_EQ(LoadImageFile(cardPath.toStdString())->KnownBlock(12), Filled(0x5A));
+}
+
+// The simulator swaps cards by time: the operator's pause at the question lets the first card go.
+TEST(CliWholeCard, RestoreSaysWhichSectorWentToAnotherCardAndStopsThere) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("cards");
+    const QString first = Save(dir, "cards/12345678.bin", MixedCard());
+    const QString second = dir.filePath("cards/9ABCDEF0.bin"); // factory state, made at its first change
+    Sim sim({"--cards", "12345678,9ABCDEF0", "--card", dir.filePath("cards"), "--present", "2500", "--absent", "0"});
+    CardImage wanted = MixedCard();
+    wanted.SetBlock(4, Filled(0x5A));
+    wanted.SetBlock(8, Filled(0x5B));
+    RestoreAtATerminal cli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "1,2"});
+    EXPECT_TRUE(cli.Answer("yes", 2800)); // the second card is in the field by now
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitCardSwapped) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("written: none\nverified: none\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("written to another card: sector 1 (data) to card 9ABCDEF0\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 2\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("sector 1 was written to another card (9ABCDEF0), not to 12345678; the restore "
+                               "stopped there"))
+        << r.err.toStdString();
+    // The write did reach the other card; nothing more did, and nothing reached the first one.
+    const auto other = LoadImageFile(second.toStdString());
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(other->KnownBlock(4), Filled(0x5A));
+    EXPECT_EQ(other->KnownBlock(8), Filled(0));
+    EXPECT_EQ(Contents(first), Contents(Save(dir, "before.bin", MixedCard())));
+}
+
+TEST(CliWholeCard, ACardThatLeavesDuringTheWriteLeavesThatSectorPossiblyWritten) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("cards");
+    Save(dir, "cards/12345678.bin", MixedCard());
+    Sim sim({"--cards", "12345678", "--card", dir.filePath("cards"), "--present", "1000"});
+    CardImage wanted = MixedCard();
+    wanted.SetBlock(4, Filled(0x5A));
+    wanted.SetBlock(8, Filled(0x5B));
+    RestoreAtATerminal cli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "1,2"});
+    EXPECT_TRUE(cli.Answer("yes", 1300)); // the field is empty by now
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitNoCard) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("written: none\nverified: none\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("failed: none\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("possibly written: 1\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 2\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("the card left the field during the data write of sector 1; whether the card took "
+                               "it is unknown"))
+        << r.err.toStdString();
+}
+
+// The scripted reader puts the end of the card exactly between the write and its read-back.
+TEST(CliWholeCard, TheReadBackNeverComparesWithAnotherCardNorCountsAGoneCard) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> readBack;
+        int exit;
+        const char* why;
+    } cases[] = {
+        {"the card left", Sealed("08"), kExitNotVerified, "the card left the field"},
+        {"another card holding the same data", SectorReply("00 9A BC DE F0", 0x5A), kExitCardSwapped,
+         "another card (9ABCDEF0) answered instead of 12345678; nothing was compared with it"},
+        {"another card refusing the key", Sealed("0C 9A BC DE F0"), kExitCardSwapped,
+         "another card (9ABCDEF0) answered instead of 12345678; nothing was compared with it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        CardImage wanted = FactoryCard();
+        wanted.SetBlock(4, Filled(0x5A));
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "--wait", "300", "restore", Save(dir, "wanted.bin", wanted),
+                        "--sectors", "1", "--yes"});
+        EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78); // key A opens, the card holds zeros
+        EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78); // key B opens
+        EXPECT_EQ(reader.Answer(Sealed("00 12 34 56 78")), 0x69);         // the write, taken
+        EXPECT_EQ(reader.Answer(c.readBack), 0x78);
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("written: 1\nverified: none\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("failed: none\nnot verified: 1\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("; sector 1 is written but not verified")) << r.err.toStdString();
+        EXPECT_FALSE(reader.NextRequest(300)) << "nothing is sent after the read-back stopped";
+    }
+}
+
+TEST(CliWholeCard, RestoreWithForceSkipsEverySectorWithAProblemWhole) {
+    QTemporaryDir dir;
+    const QString cardPath = Save(dir, "card.bin", FactoryCard());
+    Sim sim({"--card", cardPath});
+    CardImage wanted = FactoryCard();
+    wanted.SetBlock(8, Filled(0x5A)); // sector 2: new data, but a trailer that would lock it
+    const QByteArray locking = QByteArray::fromHex("7F0F0869");
+    for (size_t i = 0; i < kAccessBytes; ++i)
+        wanted.Set(TrailerBlock(2), kAccessOffset + i, static_cast<uint8_t>(locking[static_cast<qsizetype>(i)]));
+    wanted.SetBlock(16, Filled(0x5B)); // sector 4: new data, nothing in the way
+    const QString file = Save(dir, "wanted.bin", wanted);
+    const Result r =
+        RunCli({"--port", sim.path, "restore", file, "--sectors", "2,4", "--trailers", "--yes", "--force"});
+    EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("  sector 2: skipped whole, nothing is written to it (1 problem)\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("--force: the plan names 1 problem; sectors with a problem are skipped whole.\n"));
+    EXPECT_TRUE(r.out.contains("written: 4\nverified: 4\nunchanged: none\nskipped: 2\nfailed: none\n"))
+        << r.out.toStdString();
+    const auto now = LoadImageFile(cardPath.toStdString());
+    ASSERT_TRUE(now.ok());
+    EXPECT_EQ(now->KnownBlock(8), Filled(0)) << "nothing is written to a sector with a problem";
+    EXPECT_EQ(now->KnownBlock(16), Filled(0x5B));
+    EXPECT_EQ(now->AccessBytes(2), (std::array<uint8_t, 4>{0xFF, 0x07, 0x80, 0x69}));
+
+    const Result help = RunCli({"restore", "--help"});
+    EXPECT_TRUE(help.out.contains("each sector with a problem is skipped whole")) << help.out.toStdString();
+}
+
+TEST(CliWholeCard, RestorePlanNamesWhatItSeesPlainly) {
+    QTemporaryDir dir;
+    Sim sim({"--card", Save(dir, "card.bin", MixedCard())});
+    CardImage wanted = MixedCard();
+    wanted.SetBlock(20, Filled(0x5A)); // sector 5: new data under access bytes whose copies disagree
+    const QByteArray malformed = QByteArray::fromHex("FF078169");
+    for (size_t i = 0; i < kAccessBytes; ++i)
+        wanted.Set(TrailerBlock(5), kAccessOffset + i, static_cast<uint8_t>(malformed[static_cast<qsizetype>(i)]));
+    wanted.SetBlock(1, Filled(0x5B)); // sector 0: a problem
+    const QString file = Save(dir, "wanted.bin", wanted);
+
+    const Result r = RunCli({"--port", sim.path, "restore", file, "--sectors", "4,5", "--yes"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("  sector 4: unchanged, the card already holds what the file holds\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("sector 5: the file's access bytes FF078169 are malformed (their inverted copies "
+                               "disagree); the key is chosen without them"))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("does not know")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("written: 5\nverified: 5\nunchanged: 4\nskipped: none\nfailed: none\n"))
+        << r.out.toStdString();
+
+    const Result one = RunCli({"--port", sim.path, "restore", file, "--sectors", "0", "--yes"});
+    EXPECT_EQ(one.exit, kExitBadArgument);
+    EXPECT_TRUE(one.err.contains("the plan names 1 problem;")) << one.err.toStdString();
+    const Result two = RunCli({"--port", sim.path, "restore", file, "--sectors", "0,5", "--trailers", "--yes"});
+    EXPECT_EQ(two.exit, kExitBadArgument);
+    EXPECT_TRUE(two.err.contains("the plan names 2 problems;")) << two.err.toStdString();
+}
