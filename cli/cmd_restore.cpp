@@ -95,6 +95,21 @@ void Confirm(const RestoreOptions& o) {
         throw Failure{kExitReaderFailure, "nothing was written: not confirmed"};
 }
 
+// The plan was read and answered while the card lay in the field; a card taken away or put in its
+// place meanwhile must not get the first sector.
+void CheckTheCardPlanned(CardLink& link) {
+    try {
+        const ReplyOutcome outcome = link.Send(Request{BuildReadSerialFrame(), pkReadSerial});
+        if (outcome.exit == kExitNoCard)
+            throw Failure{kExitNoCard, "the card left the field"};
+        if (outcome.exit != kExitOk || !outcome.uid)
+            throw Failure{outcome.exit, "the card in the field could not be checked"};
+        link.CheckSameCard(outcome);
+    } catch (const Failure& failure) {
+        throw Failure{failure.code, "nothing was written: " + failure.message};
+    }
+}
+
 // What became of every sector, as the report lists it.
 struct RestoreReport {
     std::vector<size_t> written;  // every request of the sector taken by this card
@@ -344,8 +359,15 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
                               ".");
     PrintPlan(plan);
     AcceptProblems(plan, o);
-    if (std::any_of(plan.sectors.begin(), plan.sectors.end(), [](const SectorPlan& s) { return s.Writes(); }))
+    if (std::any_of(plan.sectors.begin(), plan.sectors.end(), [](const SectorPlan& s) { return s.Writes(); })) {
         Confirm(o);
+        try {
+            CheckTheCardPlanned(link);
+        } catch (const Failure&) {
+            line.session->Settle(line.waitMs);
+            throw;
+        }
+    }
 
     RestoreReport report;
     std::optional<Failure> stopped;

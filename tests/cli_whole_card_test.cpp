@@ -398,53 +398,83 @@ TEST(CliWholeCard, RestoreAsksAtATerminalAndWritesOnlyAfterYes) {
     EXPECT_EQ(LoadImageFile(cardPath.toStdString())->KnownBlock(12), Filled(0x5A));
 }
 
-// The simulator swaps cards by time: the operator's pause at the question lets the first card go.
-TEST(CliWholeCard, RestoreSaysWhichSectorWentToAnotherCardAndStopsThere) {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir("cards");
-    const QString first = Save(dir, "cards/12345678.bin", MixedCard());
-    const QString second = dir.filePath("cards/9ABCDEF0.bin"); // factory state, made at its first change
-    Sim sim({"--cards", "12345678,9ABCDEF0", "--card", dir.filePath("cards"), "--present", "2500", "--absent", "0"});
-    CardImage wanted = MixedCard();
-    wanted.SetBlock(4, Filled(0x5A));
-    wanted.SetBlock(8, Filled(0x5B));
-    RestoreAtATerminal cli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "1,2"});
-    EXPECT_TRUE(cli.Answer("yes", 2800)); // the second card is in the field by now
-    const Result r = cli.Finish();
-    EXPECT_EQ(r.exit, kExitCardSwapped) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("written: none\nverified: none\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("written to another card: sector 1 (data) to card 9ABCDEF0\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 2\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("sector 1 was written to another card (9ABCDEF0), not to 12345678; the restore "
-                               "stopped there"))
-        << r.err.toStdString();
-    // The write did reach the other card; nothing more did, and nothing reached the first one.
-    const auto other = LoadImageFile(second.toStdString());
-    ASSERT_TRUE(other.ok());
-    EXPECT_EQ(other->KnownBlock(4), Filled(0x5A));
-    EXPECT_EQ(other->KnownBlock(8), Filled(0));
-    EXPECT_EQ(Contents(first), Contents(Save(dir, "before.bin", MixedCard())));
+// The simulator changes cards by time: the operator's pause at the question lets the card go.
+TEST(CliWholeCard, ACardTakenAwayOrReplacedWhileThePlanIsReadGetsNothing) {
+    const struct {
+        const char* name;
+        QStringList cards;
+        int exit;
+        const char* why;
+    } cases[] = {
+        {"another card put in its place",
+         {"--cards", "12345678,9ABCDEF0", "--absent", "0"},
+         kExitCardSwapped,
+         "nothing was written: another card (9ABCDEF0) answered instead of 12345678"},
+        {"the card taken away", {"--cards", "12345678"}, kExitNoCard, "nothing was written: the card left the field"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("cards");
+        const QString first = Save(dir, "cards/12345678.bin", MixedCard());
+        Sim sim(c.cards + QStringList{"--card", dir.filePath("cards"), "--present", "1500"});
+        CardImage wanted = MixedCard();
+        wanted.SetBlock(4, Filled(0x5A));
+        RestoreAtATerminal cli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "1"});
+        EXPECT_TRUE(cli.Answer("yes", 1800));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
+        EXPECT_EQ(Contents(first), Contents(Save(dir, "before.bin", MixedCard())));
+        EXPECT_FALSE(QFile::exists(dir.filePath("cards/9ABCDEF0.bin"))) << "the other card was changed";
+    }
 }
 
-TEST(CliWholeCard, ACardThatLeavesDuringTheWriteLeavesThatSectorPossiblyWritten) {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir("cards");
-    Save(dir, "cards/12345678.bin", MixedCard());
-    Sim sim({"--cards", "12345678", "--card", dir.filePath("cards"), "--present", "1000"});
-    CardImage wanted = MixedCard();
-    wanted.SetBlock(4, Filled(0x5A));
-    wanted.SetBlock(8, Filled(0x5B));
-    RestoreAtATerminal cli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "1,2"});
-    EXPECT_TRUE(cli.Answer("yes", 1300)); // the field is empty by now
-    const Result r = cli.Finish();
-    EXPECT_EQ(r.exit, kExitNoCard) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("written: none\nverified: none\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("failed: none\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("possibly written: 1\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 2\n")) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains("the card left the field during the data write of sector 1; whether the card took "
-                               "it is unknown"))
-        << r.err.toStdString();
+// The scripted reader plays a card that passes the check after the question and is gone or replaced
+// at the first write.
+TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> writeReply;
+        int exit;
+        const char* out;
+        const char* why;
+    } cases[] = {
+        {"another card took the write", Sealed("00 9A BC DE F0"), kExitCardSwapped,
+         "written to another card: sector 1 (data) to card 9ABCDEF0\n",
+         "sector 1 was written to another card (9ABCDEF0), not to 12345678; the restore stopped there"},
+        {"the card left", Sealed("08"), kExitNoCard, "possibly written: 1\n",
+         "the card left the field during the data write of sector 1; whether the card took it is unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        CardImage wanted = FactoryCard();
+        wanted.SetBlock(4, Filled(0x5A));
+        wanted.SetBlock(8, Filled(0x5B));
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "--wait", "300", "restore", Save(dir, "wanted.bin", wanted),
+                        "--sectors", "1,2", "--yes"});
+        int writes = 0;
+        while (const auto request = reader.NextRequest(1000)) {
+            const uint8_t command = (*request)[1];
+            if (command == 0x78) // every read: the key opens, the card holds zeros
+                reader.Send(SectorReply("00 12 34 56 78", 0));
+            else if (command == 0xF0)
+                reader.Send(Sealed("00 12 34 56 78"));
+            else if (command == 0x69 && ++writes == 1)
+                reader.Send(c.writeReply);
+            else
+                ADD_FAILURE() << "sent after the first write: " << int(command);
+        }
+        const Result r = cli.Finish();
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("written: none\nverified: none\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 2\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
+    }
 }
 
 // The scripted reader puts the end of the card exactly between the write and its read-back.
@@ -471,6 +501,7 @@ TEST(CliWholeCard, TheReadBackNeverComparesWithAnotherCardNorCountsAGoneCard) {
                         "--sectors", "1", "--yes"});
         EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78); // key A opens, the card holds zeros
         EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78); // key B opens
+        EXPECT_EQ(reader.Answer(Sealed("00 12 34 56 78")), 0xF0);         // the same card, still there
         EXPECT_EQ(reader.Answer(Sealed("00 12 34 56 78")), 0x69);         // the write, taken
         EXPECT_EQ(reader.Answer(c.readBack), 0x78);
         const Result r = cli.Finish();
