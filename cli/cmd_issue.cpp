@@ -17,19 +17,25 @@ namespace {
 const char* const kIssueHelp =
     "Gives every card presented its own row of the CSV file: writes the row's 48 bytes to the sector, reads them "
     "back and compares, then writes the row's keys and access bytes when it has them, beeps only on success, "
-    "prints one line (or one JSON object) per card, and waits until two polls in a row find the field empty.\n"
+    "prints one line (or one JSON object) per card, and before taking another card waits until two polls in a row "
+    "find the field empty.\n"
     "The file has a header row and a 'record' column (the issuer's id for the card, unique in the file) with "
     "either a 'data' column of 48 bytes in hexadecimal or columns 'block0', 'block1', 'block2' of 16 bytes each; "
-    "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. The whole file is "
-    "checked before the port opens: every problem is listed with its line and nothing is written (exit 2).\n"
+    "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. The file is UTF-8 "
+    "text, and a record one line of printable text that does not start with =, +, - or @ (a spreadsheet would take "
+    "it for a formula). The whole file is checked before the port opens: every problem is listed with its line "
+    "and nothing is written (exit 2).\n"
     "Every attempt is journalled in SQLite before the card is written and its outcome before the next card is "
-    "taken. Running the same command again continues with the first row not issued; a card whose outcome was "
-    "never known is read back first when it comes again. A card already issued in the job is reported with its "
-    "record and not written again (--again writes the next row to it all the same). Ends when every row is "
-    "issued, after --count cards, on Ctrl+C or SIGTERM (after the card in hand, with 130 or 143), or when the "
-    "port is lost (3). The exit status is the worst of the cards handled: 4 no reply, 6 no card, 7 key refused, "
-    "10 verify failed, 11 swapped card, 1 an outcome not known; 12 the journal cannot be opened or written "
-    "(not a database, read-only, in use by another issuing process).";
+    "taken. The journal's folder must exist, except the default one, which is made. Running the same command "
+    "again continues with the first row not issued; a card whose outcome was never known is read back first when "
+    "it comes again. A card already issued in the job is reported with its record and not written again (--again "
+    "writes the next row to it all the same).\n"
+    "Ends when every row is issued; with --count N, once the Nth card's outcome is journalled and printed, without "
+    "waiting for that card to leave (every card that gets its line counts: issued, already issued or failed); on "
+    "Ctrl+C or SIGTERM (after the card in hand, with 130 or 143); or when the port is lost (3). The exit status is "
+    "the worst of the cards handled: 4 no reply, 6 no card, 7 key refused, 10 verify failed, 11 swapped card, 1 an "
+    "outcome not known; 12 the journal cannot be opened or written (not a database, read-only, in use by another "
+    "issuing process).";
 
 struct IssueOptions {
     std::string from;
@@ -38,6 +44,7 @@ struct IssueOptions {
     std::string key = "FFFFFFFFFFFF";
     std::string journal = Journal::DefaultPath();
     std::string job;
+    bool jobGiven = false;
     bool again = false;
     std::string count = "0";
     std::string poll = "200";
@@ -74,11 +81,26 @@ int Gravity(int exit) {
 
 std::string JobFor(const IssueOptions& o) {
     // The same file issues into the same job, wherever it is run from.
-    return o.job.empty() ? QFileInfo(QString::fromStdString(o.from)).fileName().toStdString() : o.job;
+    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
+}
+
+// Only the default journal's folder, in the user's data directory, is made when missing: a
+// folder typed wrong in --journal would otherwise hold a journal nobody looks for.
+Journal::Folder JournalFolder(const std::string& journal) {
+    if (journal == Journal::DefaultPath())
+        return Journal::Folder::Create;
+    const QFileInfo folder(QFileInfo(QString::fromStdString(journal)).absolutePath());
+    if (!folder.exists())
+        throw Failure{kExitBadArgument, "--journal: the folder " + folder.filePath() +
+                                            " does not exist (only the default journal's folder is made)"};
+    if (!folder.isDir())
+        throw Failure{kExitBadArgument, "--journal: " + folder.filePath() + " is not a folder"};
+    return Journal::Folder::MustExist;
 }
 
 struct CheckedIssue {
     IssuanceSettings settings;
+    Journal::Folder journalFolder;
     int32_t count;
     int32_t pollMs;
     int32_t beepMs;
@@ -100,8 +122,9 @@ CheckedIssue Check(const IssueOptions& o) {
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
     if (o.journal.empty())
         throw Failure{kExitBadArgument, "--journal: an empty file name"};
+    checked.journalFolder = JournalFolder(o.journal);
     checked.settings.job = JobFor(o);
-    if (checked.settings.job.empty())
+    if (QString::fromStdString(checked.settings.job).trimmed().isEmpty())
         throw Failure{kExitBadArgument, "--job: an empty job name"};
     checked.settings.again = o.again;
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
@@ -126,7 +149,7 @@ int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
     const IssuanceFile file = LoadChecked(o.from);
     std::optional<Journal> journal;
     try {
-        journal.emplace(o.journal, Journal::Access::Issue);
+        journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
@@ -168,19 +191,29 @@ CommandRun DeclareIssue(CLI::App& command) {
     command.add_option("--sector", o->sector, "The sector each row is written to, 1 to 15 (required).")->type_name("N");
     command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).")->type_name("A|B");
     command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).")->type_name("HEX12");
-    command.add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
-        ->type_name("DB");
     command
-        .add_option("--job", o->job,
-                    "The job the attempts are journalled under (default: the CSV's file name without its folder).")
-        ->type_name("NAME");
+        .add_option("--journal", o->journal,
+                    "The journal's SQLite file, in a folder that exists (default " + o->journal +
+                        ", its folder made when missing).")
+        ->type_name("DB");
+    CLI::Option* job =
+        command
+            .add_option("--job", o->job,
+                        "The job the attempts are journalled under (default: the CSV's file name without its folder).")
+            ->type_name("NAME");
     command.add_flag("--again", o->again, "Give a card already issued in the job the next row all the same.");
-    command.add_option("--count", o->count, "Stop after this many cards (default 0: until every row is issued).")
+    command
+        .add_option("--count", o->count,
+                    "Stop after N cards, each card that gets its line counting: issued, already issued or failed; "
+                    "the last is not waited for to leave (default 0: until every row is issued).")
         ->type_name("N");
     command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
     command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
     command.footer(kIssueHelp);
-    return [o](const GlobalOptions& global) { return RunIssue(*o, global); };
+    return [o, job](const GlobalOptions& global) {
+        o->jobGiven = job->count() > 0;
+        return RunIssue(*o, global);
+    };
 }
 
 } // namespace cardrw::cli

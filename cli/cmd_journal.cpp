@@ -5,6 +5,7 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace {
 struct JournalOptions {
     std::string journal = Journal::DefaultPath();
     std::string job;
+    bool jobGiven = false;
     bool csv = false;
     std::string exportTo;
     bool force = false;
@@ -38,12 +40,20 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         throw Failure{kExitBadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty())
         throw Failure{kExitBadArgument, "--force: only with --export"};
+    if (o.jobGiven && QString::fromStdString(o.job).trimmed().isEmpty())
+        throw Failure{kExitBadArgument, "--job: an empty job name"};
     if (!o.exportTo.empty()) {
         // The journal and the files SQLite keeps beside it are never an export's target.
         const std::string& j = o.journal;
         RefuseOverwritingInput("--export", o.exportTo, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
+        // Checked before the journal is opened; the file is left as it is. (A link counts as there,
+        // even one that leads nowhere: replacing it would lose it.)
+        const QFileInfo target(QString::fromStdString(o.exportTo));
+        if (!o.force && (target.exists() || target.isSymLink()))
+            throw Failure{kExitBadArgument, "--export: " + target.filePath() +
+                                                " already exists; it is left as it is (--force replaces it)"};
     }
-    const std::optional<std::string> job = o.job.empty() ? std::nullopt : std::optional(o.job);
+    const std::optional<std::string> job = o.jobGiven ? std::optional(o.job) : std::nullopt;
     try {
         Journal journal(o.journal, Journal::Access::Read);
         const std::vector<AttemptRow> attempts = journal.Attempts(job);
@@ -80,19 +90,24 @@ CommandRun DeclareJournal(CLI::App& command) {
     auto o = std::make_shared<JournalOptions>();
     command.add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
         ->type_name("DB");
-    command.add_option("--job", o->job, "Only this job's attempts (default: every job).")->type_name("NAME");
+    CLI::Option* job =
+        command.add_option("--job", o->job, "Only this job's attempts (default: every job).")->type_name("NAME");
     command.add_flag("--csv", o->csv, "List as CSV with a header row (--json: as one JSON array).");
     command
         .add_option("--export", o->exportTo,
                     "Write record,uid,time,result for the issuer's own system, one line per record: its latest "
                     "issue, or its latest attempt when it was never issued.")
         ->type_name("FILE.csv");
-    command.add_flag("--force", o->force, "Let --export replace a file that exists (never without it).");
+    command.add_flag("--force", o->force,
+                     "Let --export replace a file that exists (without it, such a file is refused, exit 2).");
     command.footer("Lists every attempt of the issuance journal, oldest first: job, record, card, result, time and "
                    "whether the keys were changed. The data and keys written are never kept, only the data's "
                    "SHA-256. Exit status 12: the journal cannot be read (missing, not a journal, newer than this "
                    "program).");
-    return [o](const GlobalOptions& global) { return RunJournal(*o, global); };
+    return [o, job](const GlobalOptions& global) {
+        o->jobGiven = job->count() > 0;
+        return RunJournal(*o, global);
+    };
 }
 
 } // namespace cardrw::cli

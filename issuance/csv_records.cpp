@@ -4,21 +4,20 @@ namespace cardrw::issuance {
 
 CsvParse ParseCsv(std::string_view text) {
     CsvParse parse;
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-
     int line = 1;
-    size_t i = 0;
+    // Offsets count from the start of the text as given, a byte-order mark included.
+    size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     while (i < text.size()) {
         if (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
             i += text[i] == '\r' ? 2 : 1; // a blank line
             ++line;
             continue;
         }
-        CsvRecord record{line, {}};
+        CsvRecord record{line, {}, {}};
         bool recordDone = false;
         while (!recordDone) {
             std::string field;
+            record.offsets.push_back(i);
             if (i < text.size() && text[i] == '"') {
                 const int quoteLine = line;
                 ++i;

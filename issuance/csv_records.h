@@ -10,6 +10,7 @@ namespace cardrw::issuance {
 struct CsvRecord {
     int line = 0;
     std::vector<std::string> fields;
+    std::vector<size_t> offsets; // where each field starts in the text, its opening quote included
 };
 
 struct CsvParse {

@@ -79,6 +79,12 @@ IssuanceEngine::Step IssuanceEngine::Run() {
 }
 
 IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
+    // The card is not taken again, whatever happened to it.
+    if (inField_) {
+        if (!WaitUntilGone(*inField_))
+            return Step::Stopped;
+        inField_.reset();
+    }
     if (RowsLeft() == 0)
         return Step::AllIssued;
     Uid uid{};
@@ -92,8 +98,8 @@ IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
         }
     }
     report_(HandleCard(uid));
-    // The card is not taken again, whatever happened to it.
-    return WaitUntilGone(uid) ? Step::CardDone : Step::Stopped;
+    inField_ = uid;
+    return Step::CardDone;
 }
 
 bool IssuanceEngine::WaitUntilGone(const Uid& uid) {

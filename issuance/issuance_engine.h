@@ -33,7 +33,7 @@ struct CardReport {
 class IssuanceEngine {
 public:
     enum class Step {
-        CardDone,  // a card was handled and has left the field
+        CardDone,  // a card was handled and reported; it may still be in the field
         AllIssued, // every row of the file is issued in the job
         Stopped,   // the station asked to stop
     };
@@ -41,7 +41,9 @@ public:
     IssuanceEngine(Journal& journal, CardStation& station, const IssuanceFile& file, IssuanceSettings settings,
                    std::function<void(const CardReport&)> report);
 
-    // Waits for a card, handles it, reports it, and waits until it has left.
+    // Waits until the card handled last has left the field, then for a card, handles it and
+    // reports it. Returns once the card's outcome is journalled and reported, without waiting for
+    // it to leave: a caller that takes no more cards ends there.
     Step IssueNextCard();
     // IssueNextCard until every row is issued or the station stops.
     Step Run();
@@ -63,6 +65,7 @@ private:
     IssuanceSettings settings_;
     std::vector<std::string> records_;
     std::function<void(const CardReport&)> report_;
+    std::optional<Uid> inField_; // the card handled last, until it has left
 };
 
 } // namespace cardrw::issuance

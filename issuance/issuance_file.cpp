@@ -1,9 +1,11 @@
 #include "issuance/issuance_file.h"
 
 #include "issuance/csv_records.h"
+#include "issuance/utf8_text.h"
 #include "protocol/access_bits.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -29,6 +31,11 @@ std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && blank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// Quoted for a message, with anything that would act on the terminal written out.
+std::string Quoted(std::string_view text) {
+    return "'" + Printable(text) + "'";
 }
 
 std::optional<size_t> ColumnOf(const std::vector<std::string>& header, std::string_view name) {
@@ -58,7 +65,7 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, std::vector<FileProbl
     for (size_t i = 0; i < names.size(); ++i) {
         if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
             names.begin() + static_cast<long>(i))
-            problems.push_back({header.line, "column '" + names[i] + "' appears twice"});
+            problems.push_back({header.line, "column " + Quoted(names[i]) + " appears twice"});
     }
     Columns columns;
     if (const auto record = ColumnOf(names, "record"))
@@ -93,12 +100,60 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, std::vector<FileProbl
     return columns;
 }
 
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+std::string ByteText(uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
 }
 
-void ReadRow(const CsvRecord& csv, const Columns& columns, size_t columnCount, std::map<std::string, int>& seen,
-             std::vector<FileProblem>& problems, std::vector<IssuanceRow>& rows) {
+std::string CodePointText(char32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+// Where the byte `index` of a field's value lies in the file: a quoted field starts one byte later
+// and doubles each quote it holds.
+size_t OffsetInFile(std::string_view text, size_t fieldStart, std::string_view value, size_t index) {
+    if (fieldStart >= text.size() || text[fieldStart] != '"')
+        return fieldStart + index;
+    const auto quotes = static_cast<size_t>(std::count(value.begin(), value.begin() + static_cast<long>(index), '"'));
+    return fieldStart + 1 + index + quotes;
+}
+
+FileProblem ProblemAt(std::string_view text, size_t offset, std::string message) {
+    const TextPosition at = PositionAt(text, offset);
+    return {at.line, std::move(message), at.column};
+}
+
+// A record is what the issuer's own system and a spreadsheet get back in the export: one line of
+// printable text that no spreadsheet takes for a formula.
+void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column, std::vector<FileProblem>& problems) {
+    // Blanks and tabs around the record are not part of it, as everywhere in the file.
+    const std::string& value = csv.fields[column];
+    const size_t start = value.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return;
+    const size_t end = value.find_last_not_of(" \t") + 1;
+    const auto at = [&](size_t index) { return OffsetInFile(text, csv.offsets[column], value, index); };
+    if (std::string_view("=+-@").find(value[start]) != std::string_view::npos)
+        problems.push_back(ProblemAt(text, at(start),
+                                     std::string("record: starts with '") + value[start] +
+                                         "', which a spreadsheet takes for the start of a formula"));
+    for (size_t i = start; i < end;) {
+        const auto c = DecodeUtf8(value, i);
+        if (c && IsControlOrLineBreak(c->code)) {
+            problems.push_back(ProblemAt(text, at(i),
+                                         "record: holds the control character " + CodePointText(c->code) +
+                                             "; a record is one line of printable text"));
+            return;
+        }
+        i += c ? c->size : 1;
+    }
+}
+
+void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns, size_t columnCount,
+             std::map<std::string, int>& seen, std::vector<FileProblem>& problems, std::vector<IssuanceRow>& rows) {
     const int line = csv.line;
     if (csv.fields.size() != columnCount) {
         problems.push_back(
@@ -109,6 +164,7 @@ void ReadRow(const CsvRecord& csv, const Columns& columns, size_t columnCount, s
     IssuanceRow row;
     row.line = line;
     row.record = std::string(Trimmed(csv.fields[columns.record]));
+    CheckRecordText(text, csv, columns.record, problems);
     if (row.record.empty()) {
         problems.push_back({line, "record: empty"});
     } else if (const auto [it, inserted] = seen.emplace(row.record, line); !inserted) {
@@ -214,6 +270,10 @@ std::vector<std::string> IssuanceFile::Records() const {
 
 IssuanceFile ParseIssuanceFile(std::string_view text) {
     IssuanceFile file;
+    for (const size_t offset : InvalidUtf8PerLine(text))
+        file.problems.push_back(ProblemAt(text, offset,
+                                          "not UTF-8 text (byte " + ByteText(static_cast<uint8_t>(text[offset])) +
+                                              "): save the file as UTF-8"));
     const CsvParse csv = ParseCsv(text);
     if (!csv.error.empty()) {
         file.problems.push_back({csv.errorLine, csv.error});
@@ -231,7 +291,7 @@ IssuanceFile ParseIssuanceFile(std::string_view text) {
 
     std::map<std::string, int> seen;
     for (size_t i = 1; i < csv.records.size(); ++i)
-        ReadRow(csv.records[i], *columns, csv.records.front().fields.size(), seen, file.problems, file.rows);
+        ReadRow(text, csv.records[i], *columns, csv.records.front().fields.size(), seen, file.problems, file.rows);
     if (!file.problems.empty())
         file.rows.clear();
     return file;
@@ -254,7 +314,8 @@ IssuanceFile LoadIssuanceFile(const std::string& path) {
 std::string ProblemText(const FileProblem& problem) {
     if (problem.line == 0)
         return problem.message;
-    return "line " + std::to_string(problem.line) + ": " + problem.message;
+    return "line " + std::to_string(problem.line) +
+           (problem.column > 0 ? ", column " + std::to_string(problem.column) : "") + ": " + problem.message;
 }
 
 } // namespace cardrw::issuance

@@ -20,6 +20,7 @@ struct IssuanceRow {
 struct FileProblem {
     int line = 0; // 0 when the problem is the file itself
     std::string message;
+    int column = 0; // in characters from 1, when the problem is one spot of the line
 };
 
 // A whole file is taken or refused: `rows` is filled only when `problems` is empty.
@@ -33,13 +34,15 @@ struct IssuanceFile {
 // Header row with a `record` column and either `data` (48 bytes) or `block0`, `block1`, `block2`
 // (16 bytes each), hexadecimal with or without one blank between bytes; optional `key_a`,
 // `access`, `key_b` (12, 8 and 12 hexadecimal digits, all three columns or none, and in each row
-// all three filled or all three empty). Every problem of the file is listed.
+// all three filled or all three empty). The file must be UTF-8 (a byte-order mark is allowed), and a
+// record one line of printable text that no spreadsheet would take for a formula (it may not start
+// with =, +, - or @). Every problem of the file is listed.
 IssuanceFile ParseIssuanceFile(std::string_view text);
 
 // The same for a file on disk; a file that cannot be read is one problem.
 IssuanceFile LoadIssuanceFile(const std::string& path);
 
-// "line 4: data: ..." or the message alone for line 0.
+// "line 4: data: ...", "line 4, column 2: record: ..." or the message alone for line 0.
 std::string ProblemText(const FileProblem& problem);
 
 // Exactly `count` bytes as hexadecimal digits, either run together or with one blank between

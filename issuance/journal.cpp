@@ -69,7 +69,7 @@ std::string Journal::DefaultPath() {
     return S(base + QStringLiteral("/cardrw/journal.sqlite"));
 }
 
-Journal::Journal(const std::string& path, Access access)
+Journal::Journal(const std::string& path, Access access, Folder folder)
     : path_(path), connection_(QStringLiteral("cardrw-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     const QString file = Q(path);
     const QFileInfo info(file);
@@ -82,8 +82,12 @@ Journal::Journal(const std::string& path, Access access)
         if (!info.exists())
             throw JournalError("no journal at " + path);
     } else {
-        if (!QDir().mkpath(directory))
-            throw JournalError("cannot create the journal's directory " + S(directory));
+        if (!QFileInfo(directory).isDir()) {
+            if (folder == Folder::MustExist)
+                throw JournalError("the journal's folder " + S(directory) + " does not exist");
+            if (!QDir().mkpath(directory))
+                throw JournalError("cannot create the journal's directory " + S(directory));
+        }
         if (info.exists() && !info.isWritable())
             throw JournalError("journal " + path + " is read-only: issuing needs to write to it");
         if (!QFileInfo(directory).isWritable())

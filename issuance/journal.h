@@ -56,13 +56,16 @@ public:
         Read,  // only reads; the file must exist
     };
 
+    // Whether a missing folder is made for the journal: only the default journal's is.
+    enum class Folder { MustExist, Create };
+
     // $XDG_DATA_HOME/cardrw/journal.sqlite, or ~/.local/share/cardrw/journal.sqlite.
     static std::string DefaultPath();
 
     // Opens (for Issue: creates or migrates) the journal. Throws JournalError, before anything is
-    // written, for a directory that cannot be created, a file that is not a journal, a read-only
-    // file, a journal newer than this program, or one another process is issuing on.
-    Journal(const std::string& path, Access access);
+    // written, for a folder that is missing or cannot be made, a file that is not a journal, a
+    // read-only file, a journal newer than this program, or one another process is issuing on.
+    Journal(const std::string& path, Access access, Folder folder = Folder::MustExist);
     ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;

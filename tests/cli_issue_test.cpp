@@ -61,14 +61,122 @@ TEST_F(CliIssue, AFileWithProblemsIsRefusedWholeWithItsLineNumbersAndNoCardIsTou
                                    HexOf(RowData(3)) +
                                    "\n"
                                    "R4," +
-                                   HexOf(RowData(4)).replace(0, 2, "GG") + "\n");
+                                   HexOf(RowData(4)).replace(0, 2, "GG") +
+                                   "\n"
+                                   "=SUM(A1)," +
+                                   HexOf(RowData(6)) +
+                                   "\n"
+                                   "R\x1B]7," +
+                                   HexOf(RowData(7)) + "\n");
     const Result r = RunCli(Issue(sim.path, Path("bad.csv")));
     EXPECT_EQ(r.exit, kExitBadArgument);
-    for (const char* line : {"line 3", "line 4", "line 5"})
+    EXPECT_FALSE(r.err.contains('\x1B')); // the file's escape never reaches the terminal
+    for (const char* line : {"line 3", "line 4", "line 5", "line 6, column 1: record: starts with '='",
+                             "line 7, column 2: record: holds the control character U+001B"})
         EXPECT_TRUE(r.err.contains(line)) << line << "\n" << r.err.toStdString();
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(QFileInfo::exists(Cards() + "/12345678.bin")); // the card never changed
     EXPECT_FALSE(QFileInfo::exists(Journal()));
+}
+
+// Arguments that name no usable journal or job are refused before the port opens (the port here
+// does not exist: reaching it would end with 3).
+TEST_F(CliIssue, AJournalFolderThatDoesNotExistAndABlankJobAreRefusedBeforeThePortOpens) {
+    const QString csv = Csv(1);
+    const QStringList issue = {"--port", "/dev/cardrw-no-such-device", "issue", "--from", csv, "--sector", "2"};
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString says;
+    };
+    const Case cases[] = {
+        {"journal in a missing folder", issue + QStringList{"--journal", Path("nodir/journal.sqlite")},
+         "--journal: the folder " + Path("nodir") + " does not exist (only the default journal's folder is made)"},
+        {"journal under a file", issue + QStringList{"--journal", csv + "/journal.sqlite"}, csv + " is not a folder"},
+        {"empty job", issue + QStringList{"--journal", Journal(), "--job", ""}, "--job: an empty job name"},
+        {"blank job", issue + QStringList{"--journal", Journal(), "--job", " \t "}, "--job: an empty job name"},
+        {"listing a blank job", {"journal", "--journal", Journal(), "--job", " "}, "--job: an empty job name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = RunCli(c.arguments);
+        EXPECT_EQ(r.exit, kExitBadArgument);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("nodir")));
+    EXPECT_FALSE(QFileInfo::exists(Journal()));
+
+    // The default journal's folder, in the user's data directory, is made.
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", Path("data"));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(CARDRW_CLI_PATH), issue);
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    EXPECT_EQ(cli.exitCode(), kExitPortFailed) << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo(Path("data/cardrw/journal.sqlite")).isFile());
+}
+
+// --count N ends once the Nth card's outcome is journalled and printed, whatever it was, and never
+// waits for that card to leave: nothing is sent after its last request.
+TEST_F(CliIssue, CountEndsWithTheLastCardsLineWithoutWaitingForItToLeave) {
+    std::vector<uint8_t> back = Concat({Bytes("00 00 AA AA AA AA"), RowData(1), Bytes("00")});
+    back[0] = static_cast<uint8_t>(back.size() - 2);
+    back.back() = cardrw::FrameCheckByte(back);
+    struct Case {
+        const char* name;
+        bool issuedBefore;
+        std::vector<std::vector<uint8_t>> replies; // after the poll that finds card AAAAAAAA
+        QString line;
+        int exit;
+    };
+    const Case cases[] = {
+        {"issued", false, {Sealed("00 AA AA AA AA"), back, Sealed("00")}, "R001 AAAAAAAA issued", kExitOk},
+        {"already issued", true, {}, "R001 AAAAAAAA skipped-already-issued", kExitOk},
+        {"failed", false, {Sealed("0C AA AA AA AA")}, "R001 AAAAAAAA auth-failed", kExitAuthFailed},
+    };
+    const QString csv = Csv(2);
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString journal = Path(QString("count%1.sqlite").arg(++run));
+        if (c.issuedBefore) {
+            cardrw::issuance::Journal earlier(journal.toStdString(), cardrw::issuance::Journal::Access::Issue);
+            earlier.FinishAttempt(earlier.BeginAttempt({"staff.csv", "R001", {0xAA, 0xAA, 0xAA, 0xAA}, 2, "", "x"}),
+                                  cardrw::issuance::AttemptResult::Issued, false);
+        }
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "--wait", "300", "issue", "--from", csv, "--sector", "2", "--journal",
+                        journal, "--poll", "10", "--count", "1"});
+        EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+        for (const auto& reply : c.replies)
+            EXPECT_NE(reader.Answer(reply), 0);
+        const Result r = cli.Finish(5000);
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith(c.line)) << r.out.toStdString();
+        EXPECT_EQ(r.out.count('\n'), 1);
+        EXPECT_FALSE(reader.NextRequest(100)); // the card was not waited for
+    }
+}
+
+// An export never touches a file that is there, and says so before the journal is even opened
+// (here there is none).
+TEST_F(CliIssue, AnExportOntoAFileThatExistsIsABadArgumentAndTheFileIsLeftAlone) {
+    WriteText(Path("mine.csv"), "the issuer's own file\n");
+    ASSERT_TRUE(QFile::link(Path("mine.csv"), Path("link.csv")));
+    ASSERT_TRUE(QFile::link(Path("nowhere.csv"), Path("dangling.csv")));
+    for (const QString& name : QStringList{"mine.csv", "link.csv", "dangling.csv"}) {
+        SCOPED_TRACE(name.toStdString());
+        const Result r = RunCli({"journal", "--journal", Path("none.sqlite"), "--export", Path(name)});
+        EXPECT_EQ(r.exit, kExitBadArgument);
+        EXPECT_EQ(r.err, "cardrw-cli: --export: " + Path(name) +
+                             " already exists; it is left as it is (--force replaces it)\n");
+    }
+    EXPECT_EQ(ReadText(Path("mine.csv")), "the issuer's own file\n");
+    EXPECT_EQ(QFileInfo(Path("link.csv")).symLinkTarget(), Path("mine.csv"));
+    EXPECT_EQ(QFileInfo(Path("dangling.csv")).symLinkTarget(), Path("nowhere.csv"));
+    EXPECT_FALSE(QFileInfo::exists(Path("nowhere.csv")));
+    EXPECT_FALSE(QFileInfo::exists(Path("none.sqlite")));
 }
 
 TEST_F(CliIssue, AJournalThatCannotBeUsedIsRefusedBeforeAnyCardIsTouched) {
@@ -158,7 +266,7 @@ TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHol
     // An existing file is never replaced without --force.
     WriteText(Path("keep.csv"), "the issuer's own file\n");
     const Result refused = RunCli({"journal", "--journal", Journal(), "--export", Path("keep.csv")});
-    EXPECT_EQ(refused.exit, kExitJournalFailed);
+    EXPECT_EQ(refused.exit, kExitBadArgument);
     EXPECT_TRUE(refused.err.contains("already exists; it is left as it is")) << refused.err.toStdString();
     EXPECT_EQ(ReadText(Path("keep.csv")), "the issuer's own file\n");
     EXPECT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("keep.csv"), "--force"}).exit, kExitOk);

@@ -249,6 +249,8 @@ TEST(Cli, HelpForEveryCommand) {
         {{"batch", "write", "--help"}, "--count"},
         {{"batch", "write", "--help"}, "--data"},
         {{"--help"}, "change-keys"},
+        {{"issue", "--help"}, "every card that gets its line counts: issued, already issued or failed"},
+        {{"journal", "--help"}, "--export"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -257,6 +259,7 @@ TEST(Cli, HelpForEveryCommand) {
         EXPECT_TRUE(r.out.contains(c.says)) << r.out.toStdString();
         EXPECT_EQ(r.out.count("Exit status: 0 success"), 1) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains("8 a reply the reader never sends for this request"));
+        EXPECT_TRUE(r.out.contains("12 the issuance journal cannot be opened, read or written (issue, journal)"));
     }
     const Result version = RunCli({"--version"});
     EXPECT_EQ(version.exit, 0);

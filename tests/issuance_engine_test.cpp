@@ -89,6 +89,30 @@ TEST_F(IssuanceEngineTest, IssuesOneRowPerCardAndStopsWhenAllAreIssued) {
     EXPECT_LE(attempts[1].started, attempts[1].finished);
 }
 
+// A caller that takes one card more ends as soon as its outcome is journalled and reported; the
+// card is waited out only before another is taken, and never taken again meanwhile.
+TEST_F(IssuanceEngineTest, ACardIsWaitedOutOnlyBeforeTheNextIsTaken) {
+    UseFile(RowsCsv(2));
+    station_.cards = FreshCards(2);
+    station_.script = {0, 0, kNoCard, kNoCard, 1};
+    IssuanceEngine engine(*journal_, station_, file_, {job_, 1, KeyType::A, kFactoryKey, "/dev/test", false},
+                          [this](const CardReport& r) { reports_.push_back(r); });
+    EXPECT_EQ(engine.IssueNextCard(), IssuanceEngine::Step::CardDone);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(station_.script.size(), 4u); // no poll after the card was handled
+    const auto attempts = journal_->Attempts(job_);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].result, AttemptResult::Issued);
+    EXPECT_FALSE(attempts[0].finished.empty());
+
+    EXPECT_EQ(engine.IssueNextCard(), IssuanceEngine::Step::CardDone);
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[1].record, "R002");
+    EXPECT_EQ(UidText(reports_[1].uid), "10000001");
+    EXPECT_TRUE(station_.script.empty());
+    EXPECT_EQ(station_.cards[0].writes, 1); // the card still there was not taken again
+}
+
 // Seen from another connection: the attempt is on disk as "unknown" when the card is written, and
 // its outcome is on disk before a card is taken.
 TEST_F(IssuanceEngineTest, CommitsTheAttemptBeforeTheWriteAndItsOutcomeBeforeTheNextCard) {

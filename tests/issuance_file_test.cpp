@@ -120,6 +120,65 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
         {"several at once",
          "record,data\nA,00\nA,zz\nB," + kData48 + "\n",
          {"line 2: data: '00'", "line 3: record: 'A' already on line 2", "line 3: data: 'zz'"}},
+        // A record is one line of printable text: what the export hands to the issuer's system.
+        {"line break in a quoted record",
+         "record,data\n\"R\n1\"," + kData48 + "\n",
+         {"line 2, column 3: record: holds the control character U+000A; a record is one line of printable text"}},
+        {"carriage return",
+         "record,data\n\"R\r1\"," + kData48 + "\n",
+         {"line 2, column 3: record: holds the control character U+000D"}},
+        {"escape",
+         "record,data\nR\x1B[2J," + kData48 + "\n",
+         {"line 2, column 2: record: holds the control character U+001B"}},
+        {"tab inside",
+         "record,data\nR\t1," + kData48 + "\n",
+         {"line 2, column 2: record: holds the control character U+0009"}},
+        {"nul",
+         std::string("record,data\nR\0"
+                     "1,",
+                     16) +
+             kData48 + "\n",
+         {"line 2, column 2: record: holds the control character U+0000"}},
+        {"delete",
+         "record,data\nR\x7F," + kData48 + "\n",
+         {"line 2, column 2: record: holds the control character U+007F"}},
+        {"C1 control",
+         "record,data\n\xC3\xA9R\xC2\x9B"
+         "1," +
+             kData48 + "\n",
+         {"line 2, column 3: record: holds the control character U+009B"}},
+        {"line separator",
+         "record,data\nR\xE2\x80\xA8"
+         "1," +
+             kData48 + "\n",
+         {"line 2, column 2: record: holds the control character U+2028"}},
+        // Nothing a spreadsheet would run reaches the export.
+        {"formula =",
+         "record,data\n=1+2," + kData48 + "\n",
+         {"line 2, column 1: record: starts with '=', which a spreadsheet takes for the start of a formula"}},
+        {"formula +", "record,data\n+1," + kData48 + "\n", {"line 2, column 1: record: starts with '+'"}},
+        {"formula -", "record,data\n-1," + kData48 + "\n", {"line 2, column 1: record: starts with '-'"}},
+        {"formula @ after blanks",
+         "record,data\n  @SUM(A1)," + kData48 + "\n",
+         {"line 2, column 3: record: starts with '@'"}},
+        {"formula in quotes",
+         "data,record\n" + kData48 + ",\"=HYPERLINK(\"\"x\"\")\"\n",
+         {"line 2, column 99: record: starts with '='"}},
+        // The file is UTF-8 text; the line and column of the first byte that is not are named.
+        {"not UTF-8",
+         "record,data\nM\xFCller," + kData48 + "\n",
+         {"line 2, column 2: not UTF-8 text (byte 0xFC): save the file as UTF-8"}},
+        {"overlong form", "record,data\nR\xC0\xAF," + kData48 + "\n", {"line 2, column 2: not UTF-8 text (byte 0xC0)"}},
+        {"surrogate", "record,data\nR\xED\xA0\x80," + kData48 + "\n", {"line 2, column 2: not UTF-8 text"}},
+        {"past U+10FFFF", "record,data\nR\xF4\x90\x80\x80," + kData48 + "\n", {"line 2, column 2: not UTF-8 text"}},
+        {"cut short at the end", "record,data\nR," + kData48 + "\xE2\x82", {"line 2, column 99: not UTF-8 text"}},
+        {"not UTF-8 in another column",
+         "record,data,note\nR," + kData48 + ",\xFF\n",
+         {"line 2, column 100: not UTF-8 text (byte 0xFF)"}},
+        {"each with the others",
+         "\xEF\xBB\xBFrecord,data\n=A," + kData48 + "\nB\x01," + kData48 + "\nC\xFF,00\nB," + kData48 + "\n",
+         {"line 2, column 1: record: starts with '='", "line 3, column 2: record: holds the control character U+0001",
+          "line 4, column 2: not UTF-8 text (byte 0xFF)", "line 4: data: '00'"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +188,29 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
         const std::string problems = Problems(file);
         for (const std::string& expected : c.expected)
             EXPECT_NE(problems.find(expected), std::string::npos) << "want: " << expected << "\ngot:\n" << problems;
+        // What the file holds never reaches the terminal as control characters.
+        for (const FileProblem& p : file.problems) {
+            for (const char ch : p.message)
+                EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << p.message;
+        }
     }
+}
+
+TEST(IssuanceFile, AcceptsUtf8RecordsAfterAByteOrderMark) {
+    const IssuanceFile file = ParseIssuanceFile("\xEF\xBB\xBFrecord,data\n"
+                                                "M\u00fcller-7," +
+                                                kData48 +
+                                                "\n"
+                                                "\"Jo \"\"JJ\"\" Smith\"," +
+                                                kData48 +
+                                                "\n"
+                                                "\u5f20\u4e09 1\t," +
+                                                kData48 + "\n");
+    ASSERT_TRUE(file.Accepted()) << Problems(file);
+    ASSERT_EQ(file.rows.size(), 3u);
+    EXPECT_EQ(file.rows[0].record, "M\u00fcller-7");
+    EXPECT_EQ(file.rows[1].record, "Jo \"JJ\" Smith");
+    EXPECT_EQ(file.rows[2].record, "\u5f20\u4e09 1"); // blanks and tabs around a record are not part of it
 }
 
 TEST(IssuanceFile, TrailerWritabilityFollowsTheAccessConditions) {

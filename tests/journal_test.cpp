@@ -93,7 +93,7 @@ protected:
 
 TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     {
-        Journal journal(PathS("sub/dir/journal.sqlite"), Journal::Access::Issue);
+        Journal journal(PathS("sub/dir/journal.sqlite"), Journal::Access::Issue, Journal::Folder::Create);
         EXPECT_EQ(journal.IntegrityCheck(), "ok");
         journal.BeginAttempt(Start("R1", 1));
     }
@@ -114,6 +114,18 @@ TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     // Listing needs no write access, and no other process issuing.
     Journal reader(PathS("sub/dir/journal.sqlite"), Journal::Access::Read);
     EXPECT_EQ(reader.Attempts().size(), 1u);
+}
+
+// Only a journal whose folder may be made gets one: a folder typed wrong is not made.
+TEST_F(JournalTest, AMissingFolderIsMadeOnlyWhenAsked) {
+    EXPECT_EQ(OpenError([&] { Journal journal(PathS("nodir/journal.sqlite"), Journal::Access::Issue); }),
+              "the journal's folder " + PathS("nodir") + " does not exist");
+    EXPECT_FALSE(QFileInfo::exists(Path("nodir")));
+    EXPECT_EQ(OpenError([&] {
+                  Journal journal(PathS("nodir/journal.sqlite"), Journal::Access::Issue, Journal::Folder::Create);
+              }),
+              "");
+    EXPECT_TRUE(QFileInfo(Path("nodir/journal.sqlite")).isFile());
 }
 
 TEST_F(JournalTest, DefaultPathFollowsXdg) {
@@ -172,7 +184,8 @@ TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
         for (const auto access : {Journal::Access::Issue, Journal::Access::Read}) {
             if (access == Journal::Access::Read && std::string(c.name) == "directory cannot be created")
                 continue;
-            const std::string error = OpenError([&] { Journal journal(path, access); });
+            // Allowed to make the folder, as for the default journal: the blocker still stops it.
+            const std::string error = OpenError([&] { Journal journal(path, access, Journal::Folder::Create); });
             EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         }
         EXPECT_EQ(ReadAll(QString::fromStdString(path)), before);

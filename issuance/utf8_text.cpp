@@ -1,0 +1,102 @@
+#include "issuance/utf8_text.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace cardrw::issuance {
+
+namespace {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsContinuation(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
+} // namespace
+
+std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
+    const uint8_t lead = byte(0);
+    if (lead < 0x80)
+        return Utf8Char{lead, 1};
+    size_t size = 0;
+    char32_t code = 0;
+    char32_t least = 0; // below this the sequence is an overlong form
+    if ((lead & 0xE0) == 0xC0) {
+        size = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        size = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        size = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (at + size > text.size())
+        return std::nullopt;
+    for (size_t i = 1; i < size; ++i) {
+        if (!IsContinuation(byte(i)))
+            return std::nullopt;
+        code = code << 6 | (byte(i) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return std::nullopt;
+    return Utf8Char{code, size};
+}
+
+bool IsControlOrLineBreak(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
+TextPosition PositionAt(std::string_view text, size_t offset) {
+    TextPosition position;
+    const size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    for (size_t i = start; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++position.line;
+            position.column = 1;
+        } else if (!IsContinuation(static_cast<uint8_t>(text[i]))) {
+            ++position.column;
+        }
+    }
+    return position;
+}
+
+std::vector<size_t> InvalidUtf8PerLine(std::string_view text) {
+    std::vector<size_t> offsets;
+    bool lineReported = false;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\n')
+            lineReported = false;
+        const auto c = DecodeUtf8(text, i);
+        if (!c && !lineReported) {
+            offsets.push_back(i);
+            lineReported = true;
+        }
+        i += c ? c->size : 1;
+    }
+    return offsets;
+}
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    char escaped[16];
+    for (size_t i = 0; i < text.size();) {
+        const auto c = DecodeUtf8(text, i);
+        if (!c) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<uint8_t>(text[i]));
+            out += escaped;
+            ++i;
+            continue;
+        }
+        if (IsControlOrLineBreak(c->code)) {
+            std::snprintf(escaped, sizeof escaped, c->code < 0x80 ? "\\x%02X" : "\\u%04X",
+                          static_cast<unsigned>(c->code));
+            out += escaped;
+        } else {
+            out.append(text.substr(i, c->size));
+        }
+        i += c->size;
+    }
+    return out;
+}
+
+} // namespace cardrw::issuance

@@ -1,0 +1,40 @@
+#pragma once
+
+// UTF-8 as the issuance file is checked: strict decoding, where a byte sits as an editor shows it,
+// and text made safe to print in a message.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cardrw::issuance {
+
+// The character starting at `at`, and how many bytes it takes; nothing for a byte that does not
+// start a well-formed UTF-8 sequence (overlong forms, surrogates and values past U+10FFFF included).
+struct Utf8Char {
+    char32_t code = 0;
+    size_t size = 1;
+};
+std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at);
+
+// Control characters (C0, DEL, C1) and the Unicode line and paragraph separators.
+bool IsControlOrLineBreak(char32_t code);
+
+// Line (counted by LF, from 1) and column (in characters, from 1) of the byte at `offset`.
+// A UTF-8 byte-order mark at the start of the text takes no column.
+struct TextPosition {
+    int line = 1;
+    int column = 1;
+};
+TextPosition PositionAt(std::string_view text, size_t offset);
+
+// Offsets of the first byte that is not UTF-8 on each line that has one.
+std::vector<size_t> InvalidUtf8PerLine(std::string_view text);
+
+// `text` with control characters and bytes that are not UTF-8 written as \xNN or \uNNNN, so a
+// message never carries them to the terminal.
+std::string Printable(std::string_view text);
+
+} // namespace cardrw::issuance
