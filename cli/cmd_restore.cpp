@@ -401,7 +401,9 @@ CommandRun DeclareRestore(CLI::App& command) {
                      "Write even though the plan names problems: each sector with a problem is skipped whole "
                      "(nothing is written to it), every other sector is written.");
     command.footer("The plan comes first; nothing is written until yes is typed at a terminal (any other answer "
-                   "writes nothing, exit status 1), or --yes. A sector the card already holds as the file does is "
+                   "writes nothing, exit status 1), or --yes; then the card is checked to be the one planned (another "
+                   "card: exit status 11, the field empty: 6, nothing written). A sector the card already holds as the "
+                   "file does is "
                    "left unchanged. Access bytes whose copies disagree or that leave a trailer no key can write are "
                    "never written. Every written sector is read back from the same card. The report lists the "
                    "sectors written, verified, unchanged, skipped and failed, and when the restore stops early, "

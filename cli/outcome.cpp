@@ -11,7 +11,7 @@ const char* const kExitStatusHelp =
     "2 bad argument; 3 the port could not be opened or was lost; 4 no reply; 5 bad check byte;\n"
     "6 no card; 7 authentication failed; 8 a reply the reader never sends for this request;\n"
     "9 written, not verified (the key cannot read the sector back); 10 written, but the sector reads\n"
-    "back otherwise; 11 the card that answered is not the card polled (batch, issue);\n"
+    "back otherwise; 11 a card other than the one the work began with answered;\n"
     "12 the issuance journal cannot be opened, read or written (issue, journal); 130 ended by SIGINT,\n"
     "143 by SIGTERM.";
 
