@@ -16,8 +16,6 @@ const char* const kExitStatusHelp =
     "143 by SIGTERM.";
 
 namespace {
-constexpr uint8_t kNoCardStatus = 8;
-constexpr uint8_t kAuthFailedStatus = 12;
 constexpr size_t kStatusReplySize = 3;
 constexpr size_t kSerialReplySize = 7;
 constexpr size_t kSectorReplySize = 55;
@@ -26,9 +24,9 @@ ExitCode ExitForStatus(uint8_t status) {
     switch (status) {
     case 0:
         return kExitOk;
-    case kNoCardStatus:
+    case kStatusNoCard:
         return kExitNoCard;
-    case kAuthFailedStatus:
+    case kStatusAuthFailed:
         return kExitAuthFailed;
     default:
         return kExitReaderFailure;
@@ -49,14 +47,15 @@ bool ShapeFits(TPendingKind kind, std::span<const uint8_t> reply) {
         return tag == kSerialReplyTag && (kind == pkReadSerial || kind == pkWriteSector || kind == pkChangeKey ||
                                           (kind == pkReadSector && status != 0));
     case kSectorReplySize:
-        return tag == kSectorReplyTag && kind == pkReadSector && (status == 0 || status == 2 || status == 3);
+        return tag == kSectorReplyTag && kind == pkReadSector &&
+               (status == 0 || status == kStatusBlock0Only || status == kStatusBlocks01Only);
     default:
         return false;
     }
 }
 
 size_t BlocksRead(uint8_t status) {
-    return status == 2 ? 1 : (status == 3 ? 2 : 3);
+    return status == kStatusBlock0Only ? 1 : (status == kStatusBlocks01Only ? 2 : 3);
 }
 } // namespace
 

@@ -34,6 +34,14 @@ enum ExitCode : int {
 // The exit statuses as --help lists them.
 extern const char* const kExitStatusHelp;
 
+// Status codes in the reader's replies that the tool acts on.
+inline constexpr uint8_t kStatusNoRight = 1;      // authenticated, but the card refused the operation
+inline constexpr uint8_t kStatusBlock0Only = 2;   // a read got only the sector's first block
+inline constexpr uint8_t kStatusBlocks01Only = 3; // a read got only the first two blocks
+inline constexpr uint8_t kStatusNoCard = 8;
+inline constexpr uint8_t kStatusTwoCards = 9;
+inline constexpr uint8_t kStatusAuthFailed = 12;
+
 inline constexpr size_t kSectorDataBytes = 48;
 inline constexpr size_t kBlockBytes = 16;
 

@@ -9,12 +9,6 @@ namespace cardrw::cli {
 using namespace cardrw::issuance;
 
 namespace {
-constexpr uint8_t kNoCardStatus = 8;
-constexpr uint8_t kTwoCardsStatus = 9;
-constexpr uint8_t kAuthFailedStatus = 12;
-constexpr uint8_t kBlock0OnlyStatus = 2;
-constexpr uint8_t kBlocks01OnlyStatus = 3;
-
 std::u16string Hex(std::span<const uint8_t> bytes) {
     std::u16string text = BytesToHexText(bytes);
     std::erase(text, u' ');
@@ -40,10 +34,10 @@ std::pair<CardStatus, ReplyOutcome> AskCard(ReaderSession& session, const std::a
     switch (*outcome.status) {
     case 0:
         return {CardStatus::Ok, outcome};
-    case kNoCardStatus:
-    case kTwoCardsStatus:
+    case kStatusNoCard:
+    case kStatusTwoCards:
         return {CardStatus::NoCard, outcome};
-    case kAuthFailedStatus:
+    case kStatusAuthFailed:
         return {CardStatus::AuthFailed, outcome};
     default:
         return {CardStatus::Failed, outcome};
@@ -60,7 +54,7 @@ PollOutcome SerialCardStation::Poll() {
     lastPollFoundCard_ = status == CardStatus::Ok && outcome.uid;
     if (lastPollFoundCard_)
         return {PollOutcome::Kind::Card, *outcome.uid};
-    if (status == CardStatus::NoCard && outcome.status == kNoCardStatus)
+    if (status == CardStatus::NoCard && outcome.status == kStatusNoCard)
         return {PollOutcome::Kind::Empty, {}};
     return {PollOutcome::Kind::Unclear, {}};
 }
@@ -71,7 +65,7 @@ SectorRead SerialCardStation::ReadSector(int sector, KeyType keyType, const Key&
     SectorRead read{status, outcome.uid, {}, false};
     // Only blocks 0 or 0 and 1 could be read: the reply is whole, the sector is not.
     if (status == CardStatus::Failed && outcome.data &&
-        (outcome.status == kBlock0OnlyStatus || outcome.status == kBlocks01OnlyStatus))
+        (outcome.status == kStatusBlock0Only || outcome.status == kStatusBlocks01Only))
         read.status = CardStatus::Ok;
     if (read.status == CardStatus::Ok && outcome.data && outcome.data->size() == read.data.size()) {
         std::copy(outcome.data->begin(), outcome.data->end(), read.data.begin());

@@ -10,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -54,7 +53,13 @@ const char* const kDescription =
     "After every change the file is written again in its own format, atomically (a temporary file\n"
     "renamed over it). With --cards, --card names a folder holding one file per card, named by its\n"
     "UID in upper case with any of the extensions above (12345678.mct); a card without a file\n"
-    "starts in factory state and is saved as UID.bin. Every card keeps its changes for the run.\n"
+    "starts in factory state and is saved as UID.bin. Every card keeps its changes for the run, also\n"
+    "when it is presented again or swapped in.\n"
+    "\n"
+    "Swaps: in --cards, an entry A>B (two different UIDs) is a card swapped between poll and write.\n"
+    "Card A answers the read-serial polls; the first request that works on a card (read sector,\n"
+    "write sector, change key, change keys and access) finds card B in the field instead, and B\n"
+    "stays until that entry's --present time ends. A beep swaps nothing.\n"
     "\n"
     "Pace: with --pace BAUD every reply byte leaves at that line speed (10 bit times a byte), no\n"
     "reply starts before the request could have arrived at that speed, and each card operation\n"
@@ -72,23 +77,13 @@ struct Options {
     SimReader::Field field = SimReader::Field::OneCard;
     LineBehaviour behaviour;
     std::string cardPath;
-    std::vector<VirtualCard::Uid> sequence;
+    std::vector<CardTurn> sequence;
     int presentMs = 1500;
     int absentMs = 700;
 };
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "cardrw-sim: %s\n", message.c_str());
-}
-
-// Exactly 8 hexadecimal digits.
-bool ParseUid(const QString& text, VirtualCard::Uid& uid) {
-    static const QRegularExpression kUid(QStringLiteral("^[0-9A-Fa-f]{8}$"));
-    if (!kUid.match(text).hasMatch())
-        return false;
-    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-    std::copy(bytes.begin(), bytes.end(), uid.begin());
-    return true;
 }
 
 std::string UidText(const VirtualCard::Uid& uid) {
@@ -135,7 +130,9 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
     const QCommandLineOption cards("cards",
                                    "Present these cards one after another (UIDs, comma-separated), starting at the "
                                    "first request: each stays --present ms, then the field is empty --absent ms; "
-                                   "after the last card it stays empty.",
+                                   "after the last card it stays empty. An entry A>B swaps cards: A answers polls "
+                                   "until the first read, write or key change, which B answers instead, and B stays "
+                                   "for the rest of that entry's time.",
                                    "uids");
     const QCommandLineOption present("present", "How long each card of --cards stays (default 1500).", "ms");
     const QCommandLineOption absent("absent", "How long the field is empty between --cards (default 700).", "ms");
@@ -159,9 +156,13 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
     Options options;
     if (parser.isSet(device))
         options.device = parser.value(device).toStdString();
-    if (parser.isSet(uid) && !ParseUid(parser.value(uid), options.uid)) {
-        Complain("--uid takes exactly 8 hexadecimal digits, not '" + parser.value(uid).toStdString() + "'");
-        return std::nullopt;
+    if (parser.isSet(uid)) {
+        const auto parsed = ParseUid(parser.value(uid).toStdString());
+        if (!parsed) {
+            Complain("--uid takes exactly 8 hexadecimal digits, not '" + parser.value(uid).toStdString() + "'");
+            return std::nullopt;
+        }
+        options.uid = *parsed;
     }
     if (parser.isSet(noCard))
         options.field = SimReader::Field::NoCard;
@@ -173,15 +174,12 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
         !ParseNumber(parser, pace, 1, options.behaviour.paceBaud))
         return std::nullopt;
     if (parser.isSet(cards)) {
-        for (const QString& text : parser.value(cards).split(u',')) {
-            VirtualCard::Uid each{};
-            if (!ParseUid(text, each)) {
-                Complain("--cards takes UIDs of exactly 8 hexadecimal digits, comma-separated, not '" +
-                         text.toStdString() + "'");
-                return std::nullopt;
-            }
-            options.sequence.push_back(each);
+        auto turns = ParseCardTurns(parser.value(cards).toStdString());
+        if (!turns) {
+            Complain(turns.error());
+            return std::nullopt;
         }
+        options.sequence = std::move(turns.value());
     }
     options.behaviour.corruptCheck = parser.isSet(corrupt);
     options.behaviour.silent = parser.isSet(silent);
@@ -220,8 +218,9 @@ bool OpenCards(const Options& options, std::vector<VirtualCard>& cards, std::vec
         files.push_back(std::move(file.value()));
         return true;
     }
+    const std::vector<VirtualCard::Uid> uids = CardsOfTurns(options.sequence);
     if (options.cardPath.empty()) {
-        for (const auto& uid : options.sequence)
+        for (const auto& uid : uids)
             cards.emplace_back(uid);
         return true;
     }
@@ -230,7 +229,7 @@ bool OpenCards(const Options& options, std::vector<VirtualCard>& cards, std::vec
                  " is not a folder");
         return false;
     }
-    for (const auto& uid : options.sequence) {
+    for (const auto& uid : uids) {
         const auto path = FileForUid(options.cardPath, uid);
         if (!path)
             return false;
@@ -270,8 +269,8 @@ int main(int argc, char** argv) {
     std::vector<CardFile> files;
     if (!OpenCards(*options, cards, files))
         return 2;
-    CardSequence sequence(options->sequence.empty() ? std::vector<VirtualCard>{} : cards, options->presentMs,
-                          options->absentMs);
+    CardSequence sequence(options->sequence, options->sequence.empty() ? std::vector<VirtualCard>{} : cards,
+                          options->presentMs, options->absentMs);
     VirtualCard& single = cards.front();
 
     SimReader reader(sequence.Size() > 0 ? sequence.Card(0) : single);
@@ -309,10 +308,10 @@ int main(int argc, char** argv) {
     int current = 0; // the card of --cards in the field, or the single card
     QElapsedTimer sequenceClock;
     if (sequence.Size() > 0) {
-        line.BeforeAnswer = [&] {
+        line.BeforeAnswer = [&](std::span<const uint8_t> frame) {
             if (!sequenceClock.isValid())
                 sequenceClock.start();
-            const int index = sequence.CardAt(sequenceClock.elapsed());
+            const int index = sequence.CardFor(sequenceClock.elapsed(), SimReader::WorksOnCard(frame));
             reader.field = index < 0 ? SimReader::Field::NoCard : options->field;
             if (index >= 0) {
                 current = index;

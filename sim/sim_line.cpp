@@ -40,7 +40,7 @@ void SimLine::ReadRequests() {
         frameStartNs_ = clock_.nsecsElapsed();
     for (auto& frame : framer_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
         if (BeforeAnswer)
-            BeforeAnswer();
+            BeforeAnswer(frame);
         auto reply = reader_.Answer(frame);
         if (reader_.CardChanged() && AfterChange)
             AfterChange();

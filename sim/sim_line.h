@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 
 namespace cardrw::sim {
 
@@ -30,8 +31,8 @@ class SimLine : public QObject {
 public:
     SimLine(int fd, SimReader& reader, LineBehaviour behaviour);
 
-    // Called before each request is answered, so the field can change between requests.
-    std::function<void()> BeforeAnswer;
+    // Called with each request before it is answered, so the field can change between requests.
+    std::function<void(std::span<const uint8_t> frame)> BeforeAnswer;
     // Called after a request changed the card, before its reply leaves.
     std::function<void()> AfterChange;
 

@@ -46,14 +46,25 @@ size_t SimReader::RequestLength(uint8_t command) {
     }
 }
 
+namespace {
+bool Answerable(std::span<const uint8_t> frame) {
+    if (frame.size() < 3)
+        return false;
+    const size_t expected = SimReader::RequestLength(frame[1]);
+    return expected != 0 && frame.size() == expected && frame[0] == expected - 2 &&
+           FrameCheckByte(frame) == frame.back();
+}
+} // namespace
+
+bool SimReader::WorksOnCard(std::span<const uint8_t> frame) {
+    return Answerable(frame) && frame[1] != CmdBeep && frame[1] != CmdReadSerial;
+}
+
 std::optional<std::vector<uint8_t>> SimReader::Answer(std::span<const uint8_t> frame) {
     changed_ = false;
-    if (frame.size() < 3)
+    if (!Answerable(frame))
         return std::nullopt;
     const uint8_t command = frame[1];
-    const size_t expected = RequestLength(command);
-    if (expected == 0 || frame.size() != expected || frame[0] != expected - 2 || FrameCheckByte(frame) != frame.back())
-        return std::nullopt;
 
     if (command == CmdBeep)
         return StatusReply(kOk);

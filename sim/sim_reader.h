@@ -27,6 +27,10 @@ public:
     // Length of the request that starts with `command`, or 0 for an unknown command.
     static size_t RequestLength(uint8_t command);
 
+    // Whether the reader answers `frame` (its length and check byte fit a known command) with work
+    // on the card in the field: a read, a write or a key change, not a poll or a beep.
+    static bool WorksOnCard(std::span<const uint8_t> frame);
+
     // Set when the last request changed the card, so the caller can save it.
     bool CardChanged() const { return changed_; }
 

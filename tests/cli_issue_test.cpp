@@ -378,35 +378,75 @@ TEST(CliPort, OpeningWithoutPermissionGivesTheDialoutHint) {
     EXPECT_FALSE(missing.err.contains("dialout")) << missing.err.toStdString();
 }
 
-// A whole run as an issuer does it: 200 records, one card presented twice; every record is issued
-// exactly once and the export says what the simulated cards hold. (A swapped card is shown on the
-// scripted reader above: the simulator's cards change only between polls.)
-TEST_F(CliIssue, TwoHundredCardsWithARepeatEachRecordIssuedOnce) {
+// A whole run as an issuer does it: 200 records, one card presented twice, and one card taken
+// away after its poll with another slid in before the write. Every record is issued exactly once,
+// to a card that was read back; the swapped attempt names the card that got the data; the export
+// says what the simulated cards hold.
+TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     constexpr int kRecords = 200;
     // A few spares, in case one leaves the field too soon.
     QStringList uids;
     for (int i = 1; i <= kRecords + 3; ++i)
         uids << CardUid(i);
     uids.insert(2, CardUid(1)); // the first card comes back once
+    const QString polled = CardUid(5), landed = QStringLiteral("B0000001");
+    ASSERT_EQ(uids[5], polled);
+    uids[5] = polled + ">" + landed;
     Sim sim({"--cards", uids.join(','), "--card", Cards(), "--present", "250", "--absent", "100"});
     const Result r = RunCli(Issue(sim.path, Csv(kRecords)), 180000);
-    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.exit, kExitCardSwapped) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("every row of job 'staff.csv' is issued (200)")) << r.err.toStdString();
 
+    using cardrw::issuance::AttemptResult;
     std::map<std::string, int> issued;
+    std::map<std::string, cardrw::issuance::AttemptRow> issuedRow;
+    std::vector<cardrw::issuance::AttemptRow> swapped;
     int skipped = 0;
     {
         cardrw::issuance::Journal journal(Journal().toStdString(), cardrw::issuance::Journal::Access::Read);
         EXPECT_EQ(journal.IntegrityCheck(), "ok");
         for (const auto& a : journal.Attempts(std::string("staff.csv"))) {
-            issued[a.record] += a.result == cardrw::issuance::AttemptResult::Issued;
-            skipped += a.result == cardrw::issuance::AttemptResult::SkippedAlreadyIssued;
+            if (a.result == AttemptResult::Issued) {
+                ++issued[a.record];
+                issuedRow[a.record] = a;
+            }
+            skipped += a.result == AttemptResult::SkippedAlreadyIssued;
+            if (a.result == AttemptResult::Swapped)
+                swapped.push_back(a);
         }
     }
     EXPECT_EQ(issued.size(), static_cast<size_t>(kRecords));
     for (const auto& [record, times] : issued)
         EXPECT_EQ(times, 1) << record;
     EXPECT_EQ(skipped, 1);
+
+    // The swapped attempt: journalled for the card polled, naming the card that answered the write.
+    // (A machine stalled past a turn's end may swap a card by time as well: such an attempt is
+    // journalled the same way, and its record too is issued later.)
+    std::vector<cardrw::issuance::AttemptRow> toLanded;
+    for (const auto& a : swapped) {
+        if (a.replyUid == landed.toStdString())
+            toLanded.push_back(a);
+        ASSERT_TRUE(issuedRow.contains(a.record)) << a.record;
+        EXPECT_GT(issuedRow[a.record].id, a.id) << a.record;
+    }
+    ASSERT_EQ(toLanded.size(), 1u) << r.out.toStdString();
+    const auto& swap = toLanded.front();
+    EXPECT_EQ(swap.uid, polled.toStdString());
+    EXPECT_TRUE(r.out.contains(QString::fromStdString(swap.record) + " " + polled +
+                               " swapped: the reader answered for card " + landed + ", not the card polled"))
+        << r.out.toStdString();
+    const Result listing = RunCli({"journal", "--journal", Journal(), "--csv"});
+    ASSERT_EQ(listing.exit, kExitOk) << listing.err.toStdString();
+    const QString swapLine = QString::fromStdString(swap.record) + "," + polled + "," + landed + ",";
+    EXPECT_TRUE(listing.out.contains(swapLine)) << listing.out.toStdString();
+    // Its record went to a card in a later attempt, written and read back (the card that got the data
+    // by mistake only so); that card holds it, and the card polled never got it.
+    const auto& reissued = issuedRow[swap.record];
+    EXPECT_NE(reissued.uid, polled.toStdString());
+    EXPECT_EQ(SavedSector(Cards(), polled, 2), std::vector<uint8_t>{}) << "the card polled was never written";
+    const int swapRow = std::stoi(swap.record.substr(1));
+    EXPECT_EQ(SavedSector(Cards(), QString::fromStdString(reissued.uid), 2), RowData(swapRow));
 
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
     const QStringList lines = QString::fromStdString(ReadText(Path("out.csv"))).split("\r\n", Qt::SkipEmptyParts);

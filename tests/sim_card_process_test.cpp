@@ -43,6 +43,16 @@ public:
         WriteFar(fd_, {frame.begin(), frame.end()});
         return ReadFar(fd_, replyLength);
     }
+    // The whole reply, however long its length byte says it is.
+    template <size_t N> std::vector<uint8_t> AskWhole(const std::array<uint8_t, N>& frame) {
+        WriteFar(fd_, {frame.begin(), frame.end()});
+        std::vector<uint8_t> reply = ReadFar(fd_, 1);
+        if (!reply.empty() && reply.size() < reply[0] + 2u) {
+            const auto rest = ReadFar(fd_, reply[0] + 2u - reply.size());
+            reply.insert(reply.end(), rest.begin(), rest.end());
+        }
+        return reply;
+    }
 
 private:
     QProcess process_;
@@ -139,6 +149,56 @@ TEST(SimCardProcess, BadArgumentsEndWithStatus2) {
         EXPECT_EQ(run.exitCode, 2) << run.errors;
         EXPECT_NE(run.errors.find("cardrw-sim: "), std::string::npos) << run.errors;
         EXPECT_EQ(run.output, "") << "no device is offered";
+    }
+}
+
+// Every malformed --cards entry is refused before a device is offered, with the entry named.
+TEST(SimCardProcess, AMalformedCardListNamesTheEntry) {
+    const char* const entries[] = {"12345678>", ">12345678", "12345678>11223344>55667788", "12345678>12345678",
+                                   "12345678>1122334G"};
+    for (const char* entry : entries) {
+        const Finished run = RunToEnd({"--cards", QStringLiteral("11111111,%1,22222222").arg(entry)});
+        EXPECT_EQ(run.exitCode, 2) << entry;
+        EXPECT_NE(run.errors.find(std::string("'") + entry + "'"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.output, "") << "no device is offered";
+    }
+}
+
+// 11111111>22222222: the poll finds the first card, the write lands on the second, which answers
+// with its own UID and stays; each card's file holds what was done to it, and only that.
+TEST(SimCardProcess, ASwapBetweenPollAndWriteWritesTheSecondCard) {
+    TempFolder folder;
+    {
+        Sim sim({"--cards", "11111111>22222222", "--present", "5000", "--card", folder.Path()});
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 11 11 11 11 00"));
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 11 11 11 11 00"));
+        EXPECT_EQ(sim.Ask(BuildBeepFrame(10), 3), Bytes("01 00 00")) << "a beep swaps nothing";
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 11 11 11 11 00"));
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"B2")), 7), Bytes("05 00 22 22 22 22 00"));
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 22 22 22 22 00"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("11111111.bin")));
+    const auto two = card::LoadImageFile(folder.File("22222222.bin"));
+    ASSERT_TRUE(two) << two.error();
+    EXPECT_EQ(two->At(16, 0), 0xB2);
+}
+
+// A card presented again, or swapped in later, is the card it was: it still holds what was written.
+TEST(SimCardProcess, ACardPresentedAgainStillHoldsWhatWasWritten) {
+    const auto noCard = [](const std::vector<uint8_t>& reply) { return reply.size() == 3 && reply[1] == 8; };
+    for (const QString& cards : {QStringLiteral("11111111,11111111"), QStringLiteral("11111111,22222222>11111111")}) {
+        SCOPED_TRACE(cards.toStdString());
+        TempFolder folder;
+        Sim sim({"--cards", cards, "--present", "1500", "--absent", "500", "--card", folder.Path()});
+        ASSERT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"A1")), 7), Bytes("05 00 11 11 11 11 00"));
+        ASSERT_TRUE(WaitFor([&] { return noCard(sim.AskWhole(BuildReadSerialFrame())); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return !noCard(sim.AskWhole(BuildReadSerialFrame())); }, 5000));
+        const auto read = sim.Ask(BuildReadSectorFrame({4, 1, kFF}), 55);
+        ASSERT_EQ(read.size(), 55u);
+        EXPECT_EQ(std::vector<uint8_t>(read.begin() + 2, read.begin() + 7), Bytes("11 11 11 11 A1"));
+        const auto image = card::LoadImageFile(folder.File("11111111.bin"));
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->At(16, 0), 0xA1);
     }
 }
 

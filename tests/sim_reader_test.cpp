@@ -217,6 +217,95 @@ TEST(SimCardSequence, CardsComeAndGoInTurn) {
     } cases[] = {{0, 0},   {99, 0},   {100, -1}, {149, -1},   {150, 1},
                  {249, 1}, {250, -1}, {300, -1}, {10000, -1}, {-1, -1}};
     for (const auto& c : cases)
-        EXPECT_EQ(sequence.CardAt(c.at), c.card) << c.at;
+        EXPECT_EQ(sequence.TurnAt(c.at), c.card) << c.at;
     EXPECT_EQ(sequence.Card(1).GetUid(), (VirtualCard::Uid{2, 2, 2, 2}));
+}
+
+// A>B: A answers polls; the first request that works on a card finds B, for the rest of the turn.
+// Work on another turn's card, in the empty field or by a beep swaps nothing.
+TEST(SimCardSequence, ASwapTurnAnswersPollsWithTheFirstCardUntilWorkOnACard) {
+    const VirtualCard::Uid a{0xAA, 0, 0, 1}, b{0xBB, 0, 0, 2}, c{0xCC, 0, 0, 3};
+    const std::vector<CardTurn> turns = {{c, std::nullopt}, {a, b}, {a, b}};
+    ASSERT_EQ(CardsOfTurns(turns), (std::vector<VirtualCard::Uid>{c, a, b}));
+    std::vector<VirtualCard> cards{VirtualCard(c), VirtualCard(a), VirtualCard(b)};
+    CardSequence sequence(turns, std::move(cards), 100, 50);
+    const int kC = 0, kA = 1, kB = 2;
+    const struct {
+        int64_t at;
+        bool worksOnCard;
+        int card;
+    } steps[] = {
+        {0, true, kC},    {120, true, -1},  {150, false, kA}, {170, false, kA}, {180, true, kB},
+        {190, false, kB}, {249, false, kB}, {250, false, -1}, {300, false, kA}, // the next turn swaps anew
+        {310, false, kA}, {399, true, kB},  {400, true, -1},  {5000, true, -1},
+    };
+    for (const auto& s : steps)
+        EXPECT_EQ(sequence.CardFor(s.at, s.worksOnCard), s.card) << s.at;
+    EXPECT_EQ(sequence.Card(kB).GetUid(), b);
+
+    EXPECT_TRUE(SimReader::WorksOnCard(BuildWriteSectorFrame({2, 1, kFF}, {u""})));
+    EXPECT_TRUE(SimReader::WorksOnCard(BuildReadSectorFrame({2, 1, kFF})));
+    EXPECT_FALSE(SimReader::WorksOnCard(BuildReadSerialFrame()));
+    EXPECT_FALSE(SimReader::WorksOnCard(BuildBeepFrame(10)));
+    auto broken = BuildReadSectorFrame({2, 1, kFF});
+    broken.back() ^= 1;
+    EXPECT_FALSE(SimReader::WorksOnCard(broken)) << "a frame the reader does not answer swaps nothing";
+}
+
+// A card presented again, or swapped in, is the same card: what was written to it is still there.
+TEST(SimCardSequence, ACardInSeveralTurnsIsOneCard) {
+    const VirtualCard::Uid a{0xAA, 0, 0, 1}, b{0xBB, 0, 0, 2};
+    const std::vector<CardTurn> turns = {{a, std::nullopt}, {b, a}, {a, std::nullopt}};
+    CardSequence sequence(turns, {VirtualCard(a), VirtualCard(b)}, 100, 0);
+    ASSERT_EQ(sequence.Size(), 2);
+    SimReader reader(sequence.Card(sequence.CardFor(0, true)));
+    ASSERT_EQ(reader.Answer(BuildWriteSectorFrame({2, 1, kFF}, {u"A1"}))->at(1), 0);
+    reader.SetCard(sequence.Card(sequence.CardFor(150, true))); // B swapped for A
+    auto read = reader.Answer(BuildReadSectorFrame({2, 1, kFF}));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(V(std::array<uint8_t, 5>{(*read)[2], (*read)[3], (*read)[4], (*read)[5], (*read)[6]}),
+              Bytes("AA 00 00 01 A1"));
+    reader.SetCard(sequence.Card(sequence.CardFor(250, false)));
+    read = reader.Answer(BuildReadSectorFrame({2, 1, kFF}));
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)[6], 0xA1);
+
+    // Plain UIDs given twice are one card too.
+    CardSequence repeated(std::vector<VirtualCard::Uid>{a, b, a}, 100, 0);
+    EXPECT_EQ(repeated.Size(), 2);
+    EXPECT_EQ(repeated.CardFor(250, false), repeated.CardFor(0, false));
+}
+
+TEST(SimCardSequence, CardListsAreParsedStrictlyAndAnErrorNamesTheEntry) {
+    const auto turns = ParseCardTurns("12345678,aabbccdd>11223344,12345678");
+    ASSERT_TRUE(turns) << turns.error();
+    ASSERT_EQ(turns->size(), 3u);
+    EXPECT_EQ((*turns)[1].card, (VirtualCard::Uid{0xAA, 0xBB, 0xCC, 0xDD}));
+    EXPECT_EQ((*turns)[1].swapTo, (VirtualCard::Uid{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_FALSE((*turns)[0].swapTo);
+    EXPECT_EQ((*turns)[2].card, (VirtualCard::Uid{0x12, 0x34, 0x56, 0x78}));
+
+    const struct {
+        const char* list;
+        const char* named; // the entry the message quotes
+    } bad[] = {
+        {"12345678>", "'12345678>'"},
+        {">12345678", "'>12345678'"},
+        {"12345678>11223344>55667788", "'12345678>11223344>55667788'"},
+        {"12345678>>11223344", "'12345678>>11223344'"},
+        {"12345678>1122334G", "'12345678>1122334G'"},
+        {"12345678 > 11223344", "'12345678 > 11223344'"},
+        {"12345678,,11223344", "''"},
+        {"12345678,", "''"},
+        {"", "''"},
+        {"1234567", "'1234567'"},
+        {"+1234567", "'+1234567'"},
+        {"11111111,12345678>12345678", "'12345678>12345678'"},
+    };
+    for (const auto& c : bad) {
+        const auto parsed = ParseCardTurns(c.list);
+        ASSERT_FALSE(parsed) << c.list;
+        EXPECT_NE(parsed.error().find(c.named), std::string::npos) << parsed.error();
+        EXPECT_EQ(parsed.error().rfind("--cards ", 0), 0u) << parsed.error();
+    }
 }
