@@ -5,10 +5,6 @@
 #include "card/mct_format.h"
 #include "card/raw_format.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cctype>
 
@@ -97,14 +93,10 @@ Outcome<CardImage> LoadImageFile(const std::string& path) {
     if (!format) {
         return Outcome<CardImage>::Fail(path + ": unknown extension; a card image is " + KnownExtensions());
     }
-    QFile file(QString::fromStdString(path));
-    if (QFileInfo(file).isDir())
-        return Outcome<CardImage>::Fail(path + ": cannot be read: it is a folder");
-    if (!file.open(QIODevice::ReadOnly))
-        return Outcome<CardImage>::Fail(path + ": cannot be read: " + file.errorString().toStdString());
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Outcome<CardImage>::Fail(path + ": cannot be read: " + file.errorString().toStdString());
+    const auto read = ReadSmallFile(path, kMaxCardFileBytes);
+    if (!read)
+        return Outcome<CardImage>::Fail(read.error());
+    const QByteArray& content = *read;
     auto image = ParseImage(
         *format, std::span(reinterpret_cast<const uint8_t*>(content.constData()), static_cast<size_t>(content.size())));
     if (!image)
@@ -112,19 +104,16 @@ Outcome<CardImage> LoadImageFile(const std::string& path) {
     return image;
 }
 
-Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image) {
+Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image, Replace replace) {
     const auto format = FormatForPath(path);
     if (!format)
         return Outcome<Done>::Fail(path + ": unknown extension; a card image is " + KnownExtensions());
     const auto content = WriteImage(*format, image);
     if (!content)
         return Outcome<Done>::Fail(path + ": " + content.error());
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return Outcome<Done>::Fail(path + ": cannot be written: " + file.errorString().toStdString());
-    file.write(reinterpret_cast<const char*>(content->data()), static_cast<qint64>(content->size()));
-    if (!file.commit())
-        return Outcome<Done>::Fail(path + ": cannot be written: " + file.errorString().toStdString());
+    const QByteArray bytes(reinterpret_cast<const char*>(content->data()), static_cast<qsizetype>(content->size()));
+    if (const auto why = SaveWhole(path, bytes, replace))
+        return Outcome<Done>::Fail(*why);
     return Outcome<Done>::Ok({});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/card_image.h"
+#include "card/file_io.h"
 #include "card/outcome.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ Outcome<std::vector<uint8_t>> WriteImage(ImageFormat format, const CardImage& im
 Outcome<CardImage> LoadImageFile(const std::string& path);
 // Writes the image in the format of the path's extension, atomically: a temporary file beside it,
 // renamed over the target only when complete, so a failure never leaves half a card.
-Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image);
+// With Replace::No a file that exists by then is left alone.
+Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image, Replace replace = Replace::Yes);
 
 } // namespace cardrw::card

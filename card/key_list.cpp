@@ -1,10 +1,9 @@
 #include "card/key_list.h"
 
+#include "card/file_io.h"
 #include "card/hex_text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace cardrw::card {
 
@@ -31,13 +30,10 @@ std::string WriteKeyList(const std::vector<Key>& keys) {
 }
 
 Outcome<std::vector<Key>> LoadKeyFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Outcome<std::vector<Key>>::Fail(path + ": cannot be read");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return Outcome<std::vector<Key>>::Fail(path + ": cannot be read");
-    return ParseKeyList(text, path);
+    const auto read = ReadSmallFile(path, kMaxKeyFileBytes);
+    if (!read)
+        return Outcome<std::vector<Key>>::Fail(read.error());
+    return ParseKeyList(std::string_view(read->constData(), static_cast<size_t>(read->size())), path);
 }
 
 const std::vector<Key>& DefaultKeys() {

@@ -27,7 +27,7 @@ int Run(const ConvertOptions& o) {
         throw Failure{kExitBadArgument,
                       "nothing was written: " + QString::fromStdString(card::UnknownRefusal(image, extension))};
     }
-    if (const auto saved = card::SaveImageFile(o.out, image); !saved)
+    if (const auto saved = card::SaveImageFile(o.out, image, o.force ? card::Replace::Yes : card::Replace::No); !saved)
         throw Failure{kExitReaderFailure, QString::fromStdString(saved.error())};
     return kExitOk;
 }

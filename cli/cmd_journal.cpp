@@ -1,3 +1,4 @@
+#include "card/file_io.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/failure.h"
@@ -6,7 +7,6 @@
 #include "issuance/journal_listing.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <set>
@@ -27,10 +27,8 @@ struct JournalOptions {
 
 // --force replaces the file whole (written beside it, then renamed), never half.
 void ReplaceFile(const std::string& path, const std::string& text) {
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
-        throw JournalError("cannot write " + path + ": " + file.errorString().toStdString());
+    if (const auto why = card::SaveWhole(path, QByteArray::fromStdString(text), card::Replace::Yes))
+        throw JournalError(*why);
 }
 
 int RunJournal(const JournalOptions& o, const GlobalOptions& global) {

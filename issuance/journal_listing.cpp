@@ -1,12 +1,12 @@
 #include "issuance/journal_listing.h"
 
+#include "card/file_io.h"
 #include "issuance/csv_records.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <map>
@@ -102,10 +102,8 @@ void WriteNewFile(const std::string& path, const std::string& text) {
     const QString name = QString::fromStdString(path);
     if (QFileInfo::exists(name))
         throw JournalError(path + " already exists; it is left as it is");
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
-        throw JournalError("cannot write " + path + ": " + file.errorString().toStdString());
+    if (const auto why = card::SaveWhole(path, QByteArray::fromStdString(text), card::Replace::No))
+        throw JournalError(*why);
 }
 
 } // namespace cardrw::issuance

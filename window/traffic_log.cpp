@@ -122,7 +122,8 @@ void TrafficLog::SaveToFile() {
         bytes += '\n';
     }
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // Unbuffered, so a full disk fails the write itself instead of a flush that commit() may not report.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
         return;
     dialogs_.ShowMessage(
         Dialogs::Icon::Error, QStringLiteral("警告"),
