@@ -75,8 +75,20 @@ card::ImageFormat FormatArgument(const QString& what, const std::string& path) {
 }
 
 void RefuseExisting(const std::string& path, bool force) {
-    if (!force && QFileInfo::exists(QString::fromStdString(path)))
-        Refuse("'" + QString::fromStdString(path) + "' exists; --force replaces it");
+    const QString name = QString::fromStdString(path);
+    const QFileInfo info(name);
+    if (info.isSymLink() && !info.exists())
+        Refuse("'" + name + "' is a link to nothing; it is never replaced");
+    if (info.exists() && !info.isFile())
+        Refuse("'" + name + "' is not a regular file (a folder, a device or a pipe); it is never replaced");
+    if (!force && info.exists())
+        Refuse("'" + name + "' exists; --force replaces it");
+    // Found now, not after the whole card has been read.
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        Refuse("'" + name + "': the folder " + folder.filePath() + " does not exist");
+    if (!folder.isWritable())
+        Refuse("'" + name + "': the folder " + folder.filePath() + " cannot be written");
 }
 
 card::CardImage LoadImageArgument(const std::string& path) {
