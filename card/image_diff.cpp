@@ -36,6 +36,9 @@ ImageDiff DiffImages(const CardImage& first, const CardImage& second) {
                 break;
             case ByteComparison::NeitherKnown:
                 ++diff.neitherKnownBytes;
+                if (block % kBlocksPerSector != kBlocksPerSector - 1 &&
+                    (diff.sectorsNotCompared.empty() || diff.sectorsNotCompared.back() != SectorOf(block)))
+                    diff.sectorsNotCompared.push_back(SectorOf(block));
                 break;
             }
         }

@@ -22,9 +22,14 @@ struct ImageDiff {
     size_t differingBytes = 0;
     size_t oneSidedBytes = 0; // known in one image, unknown in the other
     size_t neitherKnownBytes = 0;
+    // Sectors with data bytes unknown in both: never compared. (Trailer bytes unknown in both are the
+    // access bytes and keys a dump through the reader cannot read, and do not count here.)
+    std::vector<size_t> sectorsNotCompared;
     bool uidDiffers = false; // both UIDs known and different
     // Equal: every byte known in either image is known in both and the same, and the UIDs agree.
     bool Equal() const { return differingBytes == 0 && oneSidedBytes == 0 && !uidDiffers; }
+    // Equal, and every data byte was compared.
+    bool EqualThroughout() const { return Equal() && sectorsNotCompared.empty(); }
 };
 
 ImageDiff DiffImages(const CardImage& first, const CardImage& second);

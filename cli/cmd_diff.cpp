@@ -46,11 +46,21 @@ int Run(const DiffOptions& o) {
         PrintLine(stdout, "  B " + BlockText(second.Block(difference.block)));
         PrintLine(stdout, "    " + Marks(difference));
     }
-    if (diff.Equal()) {
+    if (diff.EqualThroughout()) {
         PrintLine(stdout, "equal" + (diff.neitherKnownBytes > 0
-                                         ? QString(" (%1 bytes unknown in both)").arg(diff.neitherKnownBytes)
+                                         ? QString(" (%1 trailer bytes unknown in both)").arg(diff.neitherKnownBytes)
                                          : QString()));
         return kExitOk;
+    }
+    if (diff.Equal()) {
+        QStringList sectors;
+        for (const size_t s : diff.sectorsNotCompared)
+            sectors << QString::number(s);
+        PrintLine(stdout, QString("not compared: the data of sectors %1 is unknown in both (%2 bytes unknown in both); "
+                                  "every byte known in both is the same")
+                              .arg(sectors.join(", "))
+                              .arg(diff.neitherKnownBytes));
+        return 1;
     }
     PrintLine(stdout, QString("%1 blocks differ: %2 bytes differ, %3 bytes known in one file only%4")
                           .arg(diff.blocks.size())
@@ -66,8 +76,9 @@ CommandRun DeclareDiff(CLI::App& command) {
     command.add_option("A", o->first, "A card file, any format.")->required()->type_name("A");
     command.add_option("B", o->second, "Another card file, any format.")->required()->type_name("B");
     command.footer("Prints each block that differs with both sides, ^^ under bytes that differ and ?? under bytes "
-                   "known on one side only, then a summary. Exit status: 0 equal, 1 different, 2 a bad argument "
-                   "or a file that cannot be read. No reader needed.");
+                   "known on one side only, then a summary. Exit status: 0 equal (trailer bytes unknown in both, "
+                   "such as access bytes no dump can read, aside), 1 different or data unknown in both (not "
+                   "compared), 2 a bad argument or a file that cannot be read. No reader needed.");
     return [o](const GlobalOptions&) { return Run(*o); };
 }
 

@@ -5,6 +5,7 @@
 #include "card/value_block.h"
 #include "cli/outcome.h"
 #include "cli_fixtures.h"
+#include "protocol/access_bits.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace cardrw::card;
 using namespace cardrw::cli;
@@ -166,6 +169,25 @@ TEST(CliWholeCard, ADumpInEachFormatLoadsBackAndDiffsEqual) {
     }
 }
 
+// A key that opens a sector may still not be allowed to read every block of it.
+TEST(CliWholeCard, ASectorReadInPartIsNamedAndTheDumpIsNoSuccess) {
+    QTemporaryDir dir;
+    CardImage card = MixedCard();
+    const auto access = cardrw::EncodeAccessBits({0, 0, 7, 1}); // block 2: no key reads it
+    for (size_t i = 0; i < access.size(); ++i)
+        card.Set(TrailerBlock(13), kAccessOffset + i, access[i]);
+    Sim sim({"--card", Save(dir, "card.bin", card)});
+    const QString mct = dir.filePath("x.mct");
+    const Result r = RunCli({"--port", sim.path, "dump", "--out", mct});
+    EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("15 of 16 sectors read whole") &&
+                r.out.contains("read in part (the keys found may not read every block): sectors 13"))
+        << r.out.toStdString();
+    const auto saved = LoadImageFile(mct.toStdString());
+    ASSERT_TRUE(saved.ok());
+    EXPECT_TRUE(saved->KnownBlock(52) && !saved->KnownBlock(54));
+}
+
 TEST(CliWholeCard, FormatsThatCannotSayUnknownAreRefused) {
     QTemporaryDir dir;
     CardImage card = MixedCard();
@@ -182,8 +204,13 @@ TEST(CliWholeCard, FormatsThatCannotSayUnknownAreRefused) {
     EXPECT_TRUE(notRead.err.contains("sector 12 was not read")) << notRead.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("x.bin")) || QFile::exists(dir.filePath("x.eml")));
 
+    // Saved, but no full backup: the exit status says so.
     const QString mct = dir.filePath("x.mct");
-    ASSERT_EQ(RunCli(port + QStringList{"dump", "--out", mct}).exit, kExitOk);
+    const Result partial = RunCli(port + QStringList{"dump", "--out", mct});
+    ASSERT_EQ(partial.exit, kExitReaderFailure) << partial.err.toStdString();
+    EXPECT_TRUE(partial.out.contains("15 of 16 sectors read whole") &&
+                partial.out.contains("not read (no key found): sectors 12"))
+        << partial.out.toStdString();
     EXPECT_TRUE(Contents(mct).contains("+Sector: 12\n*No keys found or dead sector"));
     const QByteArray before = Contents(mct);
     EXPECT_EQ(RunCli(port + QStringList{"dump", "--out", mct}).exit, kExitBadArgument);
@@ -192,7 +219,11 @@ TEST(CliWholeCard, FormatsThatCannotSayUnknownAreRefused) {
     EXPECT_EQ(convert.exit, kExitBadArgument);
     EXPECT_TRUE(convert.err.contains(".mct or .json"));
     EXPECT_EQ(RunCli({"convert", mct, dir.filePath("y.json")}).exit, kExitOk);
-    EXPECT_EQ(RunCli({"diff", mct, dir.filePath("y.json")}).exit, 0);
+    // Sector 12 is unknown in both: never called equal.
+    const Result notCompared = RunCli({"diff", mct, dir.filePath("y.json")});
+    EXPECT_EQ(notCompared.exit, 1);
+    EXPECT_TRUE(notCompared.out.contains("not compared: the data of sectors 12 is unknown in both"))
+        << notCompared.out.toStdString();
     const Result differs = RunCli({"diff", mct, dir.filePath("card.bin")});
     EXPECT_EQ(differs.exit, 1);
     EXPECT_TRUE(differs.out.contains("?? ?? ?? ??")) << differs.out.toStdString();
@@ -298,6 +329,9 @@ TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
     bad.open(QIODevice::WriteOnly);
     bad.write("# comment\nFFFFFFFFFFFF\nFFFFFFFFFFF\n");
     bad.close();
+    mkfifo(dir.filePath("pipe.mct").toLocal8Bit().constData(), 0600);
+    QFile::link(dir.filePath("pipe.mct"), dir.filePath("to-pipe.keys"));
+    QFile::copy(bad.fileName(), dir.filePath("list.mct"));
     FarEnd reader; // answers nothing: a request sent would show as one received
     const QStringList port = {"--port", reader.Path()};
     const struct {
@@ -311,6 +345,11 @@ TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
         {{"dump"}, "--out"},
         {{"dump", "--out", dir.filePath("x.txt")}, "x.txt"},
         {{"dump", "--out", dir.filePath("x.bin"), "--access", "FF078169"}, "do not match"},
+        {{"dump", "--out", dir.filePath("pipe.mct"), "--force"}, "is not a regular file"},
+        {{"keys", "--save", dir.filePath("to-pipe.keys"), "--force"}, "is not a regular file"},
+        {{"dump", "--out", dir.filePath("no/such/folder/x.mct")}, "does not exist"},
+        {{"dump", "--out", dir.filePath("list.mct"), "--keys", dir.filePath("list.mct"), "--force"}, "--out"},
+        {{"keys", "--keys", dir.path()}, "is a folder"},
         {{"restore", dir.filePath("missing.mct")}, "missing.mct"},
         {{"convert", dir.filePath("missing.mct"), dir.filePath("y.bin")}, "missing.mct"},
         {{"value", "add", "1"}, "decode or encode"},
