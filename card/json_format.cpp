@@ -83,17 +83,28 @@ std::optional<std::string> WhatWouldBeLost(const CardImage& image) {
 }
 } // namespace
 
+namespace {
+// "line L, column C" of a byte offset, as an editor shows it.
+std::string WhereInText(std::string_view text, size_t offset) {
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const size_t lineStart = before.rfind('\n');
+    const size_t column = lineStart == std::string_view::npos ? before.size() + 1 : before.size() - lineStart;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+} // namespace
+
 Outcome<CardImage> ParseJson(std::string_view text) {
     text = WithoutByteOrderMark(text);
     QJsonParseError parseError{};
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return Outcome<CardImage>::Fail("offset " + std::to_string(parseError.offset) + ": " +
+        return Outcome<CardImage>::Fail(WhereInText(text, static_cast<size_t>(parseError.offset)) + ": " +
                                         parseError.errorString().toStdString());
     }
     if (!document.isObject())
-        return Outcome<CardImage>::Fail("offset 0: expected a JSON object");
+        return Outcome<CardImage>::Fail("line 1, column 1: expected a JSON object");
     const QJsonObject root = document.object();
     if (!root.value("blocks").isObject())
         return Outcome<CardImage>::Fail("holds no \"blocks\" object");

@@ -1,5 +1,5 @@
 // Card image file formats: the other tools' own examples, round trips, and errors that name the
-// line (or offset) and what was wrong.
+// line (and column) and what was wrong.
 #include "card/eml_format.h"
 #include "card/hex_text.h"
 #include "card/image_file.h"
@@ -187,7 +187,8 @@ TEST(JsonFormat, ErrorsNameWhereAndWhat) {
         std::string text;
         std::string message;
     } cases[] = {
-        {"{\"blocks\": {\"0\": }", "offset 18:"},
+        {"{\"blocks\": {\"0\": }", "line 1, column 19:"},
+        {"{\n  \"blocks\": {\n    \"0\": }", "line 3, column 11:"},
         {"[]", "expected a JSON object"},
         {"{\"FileType\": \"mfc v2\"}", "holds no \"blocks\" object"},
         {R"({"blocks": {"64": "00000000000000000000000000000000"}})", "'64' is not a block number 0-63"},

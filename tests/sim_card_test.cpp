@@ -156,7 +156,7 @@ TEST(SimCardFile, AFileThatCannotBeReadIsNeverReplaced) {
     } cases[] = {
         {"short.bin", std::string(1000, '\0'), "short.bin: holds 1000 bytes"},
         {"bad.mct", "+Sector: 0\nzz\n", "bad.mct: line 2:"},
-        {"bad.json", "{", "bad.json: offset 1:"},
+        {"bad.json", "{", "bad.json: line 1, column 2:"},
         {"bad.eml", "00\n", "bad.eml: line 1:"},
         {"card.txt", "", "card.txt: unknown extension"},
         {"part.json", R"({"blocks": {"1": "00--0000000000000000000000000000"}})",
