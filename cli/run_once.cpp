@@ -12,7 +12,7 @@ CommandRun RunOnce(RequestBuild build) {
             const ReplyOutcome outcome = Perform(*line.session, request, line.waitMs);
             line.output.Reply(outcome);
             line.session->Settle(line.waitMs);
-            return static_cast<int>(outcome.exit);
+            return Interrupted() ? InterruptExitStatus() : static_cast<int>(outcome.exit);
         } catch (const Failure&) {
             // A late reply must not reach the next program that opens the port.
             line.session->Settle(line.waitMs);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace cardrw::cli;
 
 namespace {
@@ -141,4 +143,25 @@ TEST(CliTrust, AReplyCutInTwoIsABadReplyUnlessTheQuietTimeSpansTheCut) {
     const Result whole = RunCli({"--port", sim.path, "--timeout", "400", "serial"});
     EXPECT_EQ(whole.exit, kExitOk) << whole.err.toStdString();
     EXPECT_EQ(whole.out, kCard + "\n");
+}
+
+// A request may have reached the card when the operator presses Ctrl+C: its reply is still awaited
+// and reported, and the exit status says the run was interrupted.
+TEST(CliTrust, AnInterruptWaitsForTheReplyReportsItAndEndsWith130Or143) {
+    const struct {
+        int signal;
+        int exit;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "serial"});
+        ASSERT_TRUE(reader.NextRequest());
+        ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
+        QTest::qWait(200); // the signal is taken while the reply is awaited
+        reader.Send(Sealed("00 12 34 56 78"));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(kCard)) << r.out.toStdString();
+    }
 }
