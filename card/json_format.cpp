@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <tuple>
 
@@ -111,12 +112,17 @@ Outcome<CardImage> ParseJson(std::string_view text) {
 
     CardImage image;
     const QJsonObject blocks = root.value("blocks").toObject();
+    std::array<bool, kBlocks> seen{};
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         const auto block = Index(it.key(), kBlocks);
         if (!block) {
             return Outcome<CardImage>::Fail("blocks: " + Quoted(it.key().toStdString()) +
                                             " is not a block number 0-63 of a 1K card");
         }
+        // "5" and "05" name one block: which of the two is the card's cannot be told.
+        if (seen[*block])
+            return Outcome<CardImage>::Fail("blocks: block " + std::to_string(*block) + " is given twice");
+        seen[*block] = true;
         const std::string value = it.value().toString().toStdString();
         const auto bytes = ParseBlockText(value);
         if (!it.value().isString() || !bytes) {

@@ -195,6 +195,8 @@ TEST(JsonFormat, ErrorsNameWhereAndWhat) {
         {R"({"blocks": {"x": "00000000000000000000000000000000"}})", "'x' is not a block number"},
         {R"({"blocks": {"2": "0000"}})", "blocks \"2\": expected 32 hexadecimal digits, found '0000'"},
         {R"({"blocks": {"2": 5}})", "blocks \"2\": expected 32 hexadecimal digits"},
+        {R"({"blocks": {"5": "00000000000000000000000000000000", "05": "11111111111111111111111111111111"}})",
+         "blocks: block 5 is given twice"},
         {R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "FFFF"}}})",
          "SectorKeys \"1\" KeyA: expected 12 hexadecimal digits, found 'FFFF'"},
         {R"({"blocks": {"3": "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"}, "SectorKeys": {"0": {"KeyB": "A0A1A2A3A4A5"}}})",
