@@ -6,9 +6,8 @@
 #include "cli/whole_card_arguments.h"
 #include "protocol/hex_codec.h"
 
-#include <QTextStream>
-
 #include <cstdio>
+#include <poll.h>
 #include <unistd.h>
 
 namespace cardrw::cli {
@@ -82,6 +81,25 @@ void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o) {
     }
 }
 
+// One line typed at the terminal. Ctrl+C or SIGTERM ends the wait at once (a blocking read would
+// go on waiting for a line).
+QString ReadAnswer() {
+    std::string line;
+    for (;;) {
+        if (Interrupted())
+            throw Failure{static_cast<ExitCode>(InterruptExitStatus()),
+                          "nothing was written: interrupted at the question"};
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 50) <= 0)
+            continue;
+        char c = 0;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n <= 0 || c == '\n')
+            return QString::fromStdString(line);
+        line += c;
+    }
+}
+
 // Nothing is written until the operator says yes.
 void Confirm(const RestoreOptions& o) {
     if (o.yes)
@@ -90,7 +108,7 @@ void Confirm(const RestoreOptions& o) {
         throw Failure{kExitBadArgument, "nothing was written: type yes at a terminal, or give --yes"};
     std::fputs("Write this to the card? Type yes: ", stdout);
     std::fflush(stdout);
-    const QString answer = QTextStream(stdin).readLine().trimmed();
+    const QString answer = ReadAnswer().trimmed();
     if (answer != "yes")
         throw Failure{kExitReaderFailure, "nothing was written: not confirmed"};
 }
@@ -374,6 +392,8 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
     WriteAll(link, plan, report, stopped);
     if (!stopped)
         VerifyAll(link, plan, file, report, stopped);
+    else // the restore stopped before the read-back: nothing written was checked
+        report.notVerified = report.written;
     line.session->Settle(line.waitMs);
     PrintReport(report);
     if (stopped)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace cardrw::card;
@@ -396,6 +397,17 @@ public:
         WriteFar(terminal_.MasterFd(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
         return asked;
     }
+    // Waits for the question, then sends the signal instead of an answer.
+    bool Signal(int signal) {
+        const bool asked = WaitFor(
+            [this] {
+                out_ += QString::fromUtf8(process_.readAllStandardOutput());
+                return out_.contains("Type yes: ");
+            },
+            10000);
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        return asked;
+    }
     Result Finish() {
         WaitFor([this] { return process_.state() == QProcess::NotRunning; }, 10000);
         return {process_.exitCode(), out_ + QString::fromUtf8(process_.readAllStandardOutput()),
@@ -426,6 +438,16 @@ TEST(CliWholeCard, RestoreAsksAtATerminalAndWritesOnlyAfterYes) {
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, kExitReaderFailure);
         EXPECT_TRUE(r.err.contains("nothing was written: not confirmed")) << r.err.toStdString();
+        EXPECT_EQ(Contents(cardPath), before);
+    }
+
+    for (const auto& [signal, exit] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        RestoreAtATerminal cli(restore);
+        EXPECT_TRUE(cli.Signal(signal));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, exit) << "ended at once, with no answer typed";
+        EXPECT_TRUE(r.err.contains("nothing was written: interrupted at the question")) << r.err.toStdString();
         EXPECT_EQ(Contents(cardPath), before);
     }
 
@@ -474,16 +496,16 @@ TEST(CliWholeCard, ACardTakenAwayOrReplacedWhileThePlanIsReadGetsNothing) {
 TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
     const struct {
         const char* name;
-        std::vector<uint8_t> writeReply;
+        std::vector<uint8_t> secondWriteReply;
         int exit;
         const char* out;
         const char* why;
     } cases[] = {
         {"another card took the write", Sealed("00 9A BC DE F0"), kExitCardSwapped,
-         "written to another card: sector 1 (data) to card 9ABCDEF0\n",
-         "sector 1 was written to another card (9ABCDEF0), not to 12345678; the restore stopped there"},
-        {"the card left", Sealed("08"), kExitNoCard, "possibly written: 1\n",
-         "the card left the field during the data write of sector 1; whether the card took it is unknown"},
+         "written to another card: sector 2 (data) to card 9ABCDEF0\n",
+         "sector 2 was written to another card (9ABCDEF0), not to 12345678; the restore stopped there"},
+        {"the card left", Sealed("08"), kExitNoCard, "possibly written: 2\n",
+         "the card left the field during the data write of sector 2; whether the card took it is unknown"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,9 +513,10 @@ TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
         CardImage wanted = FactoryCard();
         wanted.SetBlock(4, Filled(0x5A));
         wanted.SetBlock(8, Filled(0x5B));
+        wanted.SetBlock(12, Filled(0x5C));
         FarEnd reader;
         CliProcess cli({"--port", reader.Path(), "--wait", "300", "restore", Save(dir, "wanted.bin", wanted),
-                        "--sectors", "1,2", "--yes"});
+                        "--sectors", "1-3", "--yes"});
         int writes = 0;
         while (const auto request = reader.NextRequest(1000)) {
             const uint8_t command = (*request)[1];
@@ -502,16 +525,20 @@ TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
             else if (command == 0xF0)
                 reader.Send(Sealed("00 12 34 56 78"));
             else if (command == 0x69 && ++writes == 1)
-                reader.Send(c.writeReply);
+                reader.Send(Sealed("00 12 34 56 78")); // sector 1: taken by the card planned
+            else if (command == 0x69 && writes == 2)
+                reader.Send(c.secondWriteReply);
             else
-                ADD_FAILURE() << "sent after the first write: " << int(command);
+                ADD_FAILURE() << "sent after the second write: " << int(command);
         }
         const Result r = cli.Finish();
-        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(writes, 2);
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains("written: none\nverified: none\n")) << r.out.toStdString();
+        // Sector 1 was written and never read back: the report says so.
+        EXPECT_TRUE(r.out.contains("written: 1\nverified: none\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("not verified: 1\n")) << r.out.toStdString();
         EXPECT_TRUE(r.out.contains(c.out)) << r.out.toStdString();
-        EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 2\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("not written, the restore stopped first: 3\n")) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
     }
 }
