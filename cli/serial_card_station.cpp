@@ -1,6 +1,7 @@
 #include "cli/serial_card_station.h"
 
 #include "cli/outcome.h"
+#include "cli/output.h"
 #include "protocol/hex_codec.h"
 #include "protocol/request_frames.h"
 
@@ -45,12 +46,27 @@ std::pair<CardStatus, ReplyOutcome> AskCard(ReaderSession& session, const std::a
 }
 } // namespace
 
+void SerialCardStation::ReportSilence(bool unanswered) {
+    constexpr int kSilentPolls = 3;
+    if (!unanswered) {
+        if (unansweredPolls_ >= kSilentPolls)
+            PrintLine(stderr, "cardrw-cli: the reader answers again");
+        unansweredPolls_ = 0;
+        return;
+    }
+    if (++unansweredPolls_ == kSilentPolls)
+        PrintLine(stderr, QString("cardrw-cli: the reader does not answer (%1 polls without a reply); still "
+                                  "polling, Ctrl+C ends")
+                              .arg(kSilentPolls));
+}
+
 PollOutcome SerialCardStation::Poll() {
     if (!lastPollFoundCard_)
         session_.Pause(pollMs_);
     if (Interrupted())
         return {PollOutcome::Kind::Stopped, {}};
     const auto [status, outcome] = AskCard(session_, BuildReadSerialFrame(), pkReadSerial, waitMs_);
+    ReportSilence(status == CardStatus::NoReply);
     lastPollFoundCard_ = status == CardStatus::Ok && outcome.uid;
     if (lastPollFoundCard_)
         return {PollOutcome::Kind::Card, *outcome.uid};

@@ -22,11 +22,14 @@ public:
     void Beep() override;
 
 private:
+    // Says once when polls go unanswered, and again when the reader answers.
+    void ReportSilence(bool unanswered);
     ReaderSession& session_;
     int waitMs_;
     int pollMs_;
     int beepMs_;
     bool lastPollFoundCard_ = true; // the first poll goes out at once
+    int unansweredPolls_ = 0;       // in a row: a dead reader must not look like an empty field
 };
 
 } // namespace cardrw::cli

@@ -495,3 +495,25 @@ TEST_F(CliIssue, ALostDeviceEndsTheRun) {
     EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
     EXPECT_EQ(r.out, "");
 }
+
+// A reader that answers nothing must not look like an empty field.
+TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "100", "issue", "--from", Csv(1), "--sector", "2", "--journal",
+                    Journal(), "--poll", "10", "--count", "1"});
+    for (int poll = 0; poll < 4; ++poll)
+        EXPECT_EQ(reader.Answer({}), cardrw::CmdReadSerial);
+    QByteArray err;
+    const auto said = [&](const char* text) {
+        return WaitFor([&] {
+            err += cli.process.readAllStandardError();
+            return err.contains(text);
+        });
+    };
+    EXPECT_TRUE(said("the reader does not answer (3 polls without a reply)")) << err.toStdString();
+    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+    EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
+    EXPECT_EQ(err.count("does not answer"), 1);
+    cli.process.terminate();
+    EXPECT_EQ(cli.Finish().exit, 143);
+}
