@@ -3,11 +3,13 @@
 #include "cli/failure.h"
 #include "cli/serial_card_station.h"
 #include "issuance/card_report_text.h"
+#include "issuance/data_digest.h"
 #include "issuance/issuance_engine.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 
 namespace cardrw::cli {
 
@@ -22,12 +24,15 @@ const char* const kIssueHelp =
     "The file has a header row and a 'record' column (the issuer's id for the card, unique in the file) with "
     "either a 'data' column of 48 bytes in hexadecimal or columns 'block0', 'block1', 'block2' of 16 bytes each; "
     "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. The file is UTF-8 "
-    "text, and a record one line of printable text that does not start with =, +, - or @ (a spreadsheet would take "
-    "it for a formula). The whole file is checked before the port opens: every problem is listed with its line "
+    "text, and a record one line of printable text, with no invisible characters, that does not start with =, +, - "
+    "or @ (a spreadsheet would take it for a formula). The whole file is checked before the port opens: every problem "
+    "is listed with its line "
     "and nothing is written (exit 2).\n"
     "Every attempt is journalled in SQLite before the card is written and its outcome before the next card is "
     "taken. The journal's folder must exist, except the default one, which is made. Running the same command "
-    "again continues with the first row not issued; a card whose outcome was never known is read back first when "
+    "again continues with the first row not issued (a record the job issued with other data than the file holds "
+    "now is refused, exit 2: a changed file is a new job, --job); a card whose outcome was never known is read back "
+    "first when "
     "it comes again. A card already issued in the job is reported with its record and not written again (--again "
     "writes the next row to it all the same).\n"
     "Ends when every row is issued; with --count N, once the Nth card's outcome is journalled and printed, without "
@@ -144,12 +149,37 @@ IssuanceFile LoadChecked(const std::string& path) {
     throw Failure{kExitBadArgument, message};
 }
 
+// A record the job issued with other data than the file holds now: the file was changed since, or
+// another file of the same name is run under the same job. Taking the record as issued would leave
+// the new data on no card without a word.
+void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job) {
+    std::map<std::string, std::string> issued;
+    for (const AttemptRow& attempt : journal.Attempts(job))
+        if (attempt.result == AttemptResult::Issued)
+            issued[attempt.record] = attempt.dataSha256;
+    QStringList changed;
+    for (const IssuanceRow& row : file.rows) {
+        const auto it = issued.find(row.record);
+        if (it != issued.end() && !it->second.empty() && it->second != DataSha256(row.data))
+            changed << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(row.record));
+    }
+    if (changed.isEmpty())
+        return;
+    throw Failure{kExitBadArgument,
+                  QString::fromStdString(journal.Path()) + ": job '" + QString::fromStdString(job) + "' issued " +
+                      (changed.size() == 1 ? "this record" : "these records") +
+                      " with other data than the file holds now; nothing was written (a changed file is a new "
+                      "job: give --job NAME)\n  " +
+                      changed.join("\n  ")};
+}
+
 int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
     CheckedIssue checked = Check(o);
     const IssuanceFile file = LoadChecked(o.from);
     std::optional<Journal> journal;
     try {
         journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
+        RefuseChangedRecords(*journal, file, checked.settings.job);
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }

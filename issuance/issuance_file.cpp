@@ -148,6 +148,12 @@ void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column,
                                              "; a record is one line of printable text"));
             return;
         }
+        if (c && IsInvisible(c->code)) {
+            problems.push_back(ProblemAt(text, at(i),
+                                         "record: holds the invisible character " + CodePointText(c->code) +
+                                             "; two records could then look the same"));
+            return;
+        }
         i += c ? c->size : 1;
     }
 }

@@ -42,6 +42,13 @@ std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at) {
     return Utf8Char{code, size};
 }
 
+bool IsInvisible(char32_t code) {
+    return code == 0x00AD || code == 0x034F || code == 0x061C || code == 0x115F || code == 0x1160 || code == 0x180E ||
+           (code >= 0x200B && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2060 && code <= 0x206F) || code == 0x3164 || code == 0xFEFF || code == 0xFFA0 ||
+           (code >= 0xFFF9 && code <= 0xFFFB);
+}
+
 bool IsControlOrLineBreak(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
 }

@@ -22,6 +22,10 @@ std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at);
 // Control characters (C0, DEL, C1) and the Unicode line and paragraph separators.
 bool IsControlOrLineBreak(char32_t code);
 
+// Characters that show as nothing, or turn the text around: two records that look alike on screen
+// could differ only by them.
+bool IsInvisible(char32_t code);
+
 // Line (counted by LF, from 1) and column (in characters, from 1) of the byte at `offset`.
 // A UTF-8 byte-order mark at the start of the text takes no column.
 struct TextPosition {

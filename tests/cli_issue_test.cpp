@@ -517,3 +517,24 @@ TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
     cli.process.terminate();
     EXPECT_EQ(cli.Finish().exit, 143);
 }
+
+// The job issued R001 with its data; a file of the same name where R001 holds other data is refused
+// before the port opens, so the new data is never taken for issued.
+TEST_F(CliIssue, AFileWhoseIssuedRecordsNowHoldOtherDataIsRefused) {
+    Sim sim({"--cards", "AAAAAAAA", "--card", Cards(), "--present", "60000"});
+    const QString csv = Csv(2);
+    ASSERT_EQ(RunCli(Issue(sim.path, csv) + QStringList{"--count", "1"}, 20000).exit, kExitOk);
+
+    std::string changed = IssuanceCsv(3);
+    const std::string old = HexOf(RowData(1));
+    changed.replace(changed.find(old), old.size(), HexOf(RowData(9)));
+    WriteText(csv, changed);
+    FarEnd reader; // a request sent would show as one received
+    const Result r = RunCli(Issue(reader.Path(), csv));
+    EXPECT_EQ(r.exit, kExitBadArgument);
+    EXPECT_TRUE(r.err.contains("job 'staff.csv' issued this record with other data than the file holds now") &&
+                r.err.contains("line 2: record R001"))
+        << r.err.toStdString();
+    EXPECT_FALSE(reader.NextRequest(200));
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 AAAAAAAA issued"}));
+}

@@ -152,6 +152,15 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
          "1," +
              kData48 + "\n",
          {"line 2, column 2: record: holds the control character U+2028"}},
+        // Records that look alike on screen are alike.
+        {"zero-width space",
+         "record,data\nR1," + kData48 + "\nR1\xE2\x80\x8B," + kData48 + "\n",
+         {"line 3, column 3: record: holds the invisible character U+200B; two records could then look the same"}},
+        {"right-to-left override",
+         "record,data\n\xE2\x80\xAE"
+         "1R," +
+             kData48 + "\n",
+         {"line 2, column 1: record: holds the invisible character U+202E"}},
         // Nothing a spreadsheet would run reaches the export.
         {"formula =",
          "record,data\n=1+2," + kData48 + "\n",
