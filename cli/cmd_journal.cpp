@@ -50,6 +50,10 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         if (!o.force && (target.exists() || target.isSymLink()))
             throw Failure{kExitBadArgument, "--export: " + target.filePath() +
                                                 " already exists; it is left as it is (--force replaces it)"};
+        if (target.isDir())
+            throw Failure{kExitBadArgument, "--export: " + target.filePath() + " is a folder"};
+        if (!QFileInfo(target.absolutePath()).isDir())
+            throw Failure{kExitBadArgument, "--export: the folder " + target.absolutePath() + " does not exist"};
     }
     const std::optional<std::string> job = o.jobGiven ? std::optional(o.job) : std::nullopt;
     try {

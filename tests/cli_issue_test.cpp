@@ -177,6 +177,14 @@ TEST_F(CliIssue, AnExportOntoAFileThatExistsIsABadArgumentAndTheFileIsLeftAlone)
     EXPECT_EQ(QFileInfo(Path("dangling.csv")).symLinkTarget(), Path("nowhere.csv"));
     EXPECT_FALSE(QFileInfo::exists(Path("nowhere.csv")));
     EXPECT_FALSE(QFileInfo::exists(Path("none.sqlite")));
+    // Where the export cannot go is a bad argument too, not a journal problem.
+    QDir(dir_.path()).mkdir("folder.csv");
+    for (const auto& [target, why] : {std::pair{Path("nodir/x.csv"), QString(" does not exist")},
+                                      std::pair{Path("folder.csv"), QString(" is a folder")}}) {
+        const Result r = RunCli({"journal", "--journal", Path("none.sqlite"), "--export", target, "--force"});
+        EXPECT_EQ(r.exit, kExitBadArgument) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(why)) << r.err.toStdString();
+    }
 }
 
 TEST_F(CliIssue, AJournalThatCannotBeUsedIsRefusedBeforeAnyCardIsTouched) {

@@ -638,3 +638,18 @@ TEST(CliWholeCard, RestorePlanNamesWhatItSeesPlainly) {
     EXPECT_EQ(two.exit, kExitBadArgument);
     EXPECT_TRUE(two.err.contains("the plan names 2 problems;")) << two.err.toStdString();
 }
+
+// No card was ever there: that is not a card that left.
+TEST(CliWholeCard, AnEmptyFieldIsNotACardThatLeft) {
+    Sim sim({"--no-card"});
+    for (const QString command : {"keys", "dump"}) {
+        SCOPED_TRACE(command.toStdString());
+        QTemporaryDir dir;
+        QStringList arguments = {"--port", sim.path, command};
+        if (command == "dump")
+            arguments << "--out" << dir.filePath("x.mct");
+        const Result r = RunCli(arguments);
+        EXPECT_EQ(r.exit, kExitNoCard);
+        EXPECT_TRUE(r.err.contains("no card in the field") && !r.err.contains("left")) << r.err.toStdString();
+    }
+}
