@@ -6,9 +6,7 @@
 
 namespace cardrw::card {
 
-namespace {
-// Why the path cannot be taken as a plain file, or nothing when it can (or does not exist).
-std::optional<std::string> NotAPlainFile(const std::string& path) {
+std::optional<std::string> WhyNotAPlainFile(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     if (info.isSymLink() && !info.exists())
         return path + ": a link to nothing";
@@ -18,10 +16,9 @@ std::optional<std::string> NotAPlainFile(const std::string& path) {
         return path + ": is not a regular file (a device or a pipe)";
     return std::nullopt;
 }
-} // namespace
 
 Outcome<QByteArray> ReadSmallFile(const std::string& path, size_t maxBytes) {
-    if (const auto why = NotAPlainFile(path))
+    if (const auto why = WhyNotAPlainFile(path))
         return Outcome<QByteArray>::Fail(*why + "; it cannot be read");
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
@@ -39,12 +36,12 @@ Outcome<QByteArray> ReadSmallFile(const std::string& path, size_t maxBytes) {
 }
 
 std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& content, Replace replace) {
-    if (const auto why = NotAPlainFile(path))
+    if (const auto why = WhyNotAPlainFile(path))
         return *why + "; it is never replaced";
     const QString name = QString::fromStdString(path);
     // Another program may have made the file while the card was read.
     if (replace == Replace::No && QFileInfo(name).exists())
-        return path + ": exists; it is left as it is";
+        return path + ": already exists; it is left as it is";
     QSaveFile file(name);
     // Unbuffered, so a full disk fails the write itself instead of a flush that commit() may not report.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

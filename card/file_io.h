@@ -19,6 +19,10 @@ inline constexpr size_t kMaxCardFileBytes = 1 << 20;
 // A key list of a million keys.
 inline constexpr size_t kMaxKeyFileBytes = 16 << 20;
 
+// Why the path cannot be taken as a plain file (a folder, a device, a pipe, a link to nothing),
+// starting with the path; nothing when it can, or when nothing is there.
+std::optional<std::string> WhyNotAPlainFile(const std::string& path);
+
 // The whole content of a regular file of at most maxBytes. Errors name the file and say why.
 Outcome<QByteArray> ReadSmallFile(const std::string& path, size_t maxBytes);
 

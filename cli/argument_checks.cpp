@@ -1,5 +1,7 @@
 #include "cli/argument_checks.h"
 
+#include "card/file_io.h"
+
 #include "cli/failure.h"
 #include "cli/outcome.h"
 #include "protocol/convert_error.h"
@@ -75,6 +77,25 @@ uint8_t ByteArgument(const QString& option, const std::string& text) {
     if (!IsHexDigits(digits, 1) && !IsHexDigits(digits, 2))
         Refuse(option, Quoted(text) + " is not a byte of 2 hexadecimal digits (00 to FF)");
     return static_cast<uint8_t>(digits.toUInt(nullptr, 16));
+}
+
+void RefuseUnfitOutput(const QString& option, const std::string& output, bool force) {
+    const auto refuse = [&option](const QString& why) { throw Failure{kExitBadArgument, option + ": " + why}; };
+    if (const auto why = card::WhyNotAPlainFile(output))
+        refuse(QString::fromStdString(*why) + "; it is never replaced");
+    const QFileInfo info(QString::fromStdString(output));
+    if (!force && info.exists())
+        refuse(info.filePath() + " already exists; it is left as it is (--force replaces it)");
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        refuse("the folder " + folder.filePath() + " does not exist");
+    if (!folder.isWritable())
+        refuse("the folder " + folder.filePath() + " cannot be written");
+}
+
+void RefuseBlankJob(const std::string& job) {
+    if (QString::fromStdString(job).trimmed().isEmpty())
+        throw Failure{kExitBadArgument, "--job: an empty job name"};
 }
 
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {

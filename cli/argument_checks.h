@@ -24,5 +24,10 @@ uint8_t ByteArgument(const QString& option, const std::string& text);
 // Refuses, even with --force, an output file that is one of the inputs (through links as well):
 // writing it would destroy what is being read.
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs);
+// Refuses, before the port or the journal opens, an output that is not a regular file (never
+// replaced), a file that exists (without --force), and a folder that does not exist or cannot be written.
+void RefuseUnfitOutput(const QString& option, const std::string& output, bool force);
+// Refuses a job name that is empty or only blanks.
+void RefuseBlankJob(const std::string& job);
 
 } // namespace cardrw::cli

@@ -1,5 +1,6 @@
 #include "card/access_fill.h"
 #include "card/unknown_refusal.h"
+#include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/whole_card_arguments.h"
 
@@ -19,7 +20,7 @@ int Run(const ConvertOptions& o) {
     if (!o.access.empty())
         access = AccessBytesArgument("--access", o.access);
     card::CardImage image = LoadImageArgument(o.in);
-    RefuseExisting(o.out, o.force);
+    RefuseUnfitOutput("OUT", o.out, o.force);
     if (access)
         image = card::WithAccessBytes(image, *access);
     if (!card::HoldsUnknownBytes(format) && !image.FullyKnown()) {

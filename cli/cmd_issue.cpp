@@ -129,8 +129,7 @@ CheckedIssue Check(const IssueOptions& o) {
         throw Failure{kExitBadArgument, "--journal: an empty file name"};
     checked.journalFolder = JournalFolder(o.journal);
     checked.settings.job = JobFor(o);
-    if (QString::fromStdString(checked.settings.job).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, "--job: an empty job name"};
+    RefuseBlankJob(checked.settings.job);
     checked.settings.again = o.again;
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);

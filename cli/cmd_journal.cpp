@@ -6,8 +6,6 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 
-#include <QFileInfo>
-
 #include <cstdio>
 #include <set>
 
@@ -38,22 +36,13 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         throw Failure{kExitBadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty())
         throw Failure{kExitBadArgument, "--force: only with --export"};
-    if (o.jobGiven && QString::fromStdString(o.job).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, "--job: an empty job name"};
+    if (o.jobGiven)
+        RefuseBlankJob(o.job);
     if (!o.exportTo.empty()) {
         // The journal and the files SQLite keeps beside it are never an export's target.
         const std::string& j = o.journal;
         RefuseOverwritingInput("--export", o.exportTo, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
-        // Checked before the journal is opened; the file is left as it is. (A link counts as there,
-        // even one that leads nowhere: replacing it would lose it.)
-        const QFileInfo target(QString::fromStdString(o.exportTo));
-        if (!o.force && (target.exists() || target.isSymLink()))
-            throw Failure{kExitBadArgument, "--export: " + target.filePath() +
-                                                " already exists; it is left as it is (--force replaces it)"};
-        if (target.isDir())
-            throw Failure{kExitBadArgument, "--export: " + target.filePath() + " is a folder"};
-        if (!QFileInfo(target.absolutePath()).isDir())
-            throw Failure{kExitBadArgument, "--export: the folder " + target.absolutePath() + " does not exist"};
+        RefuseUnfitOutput("--export", o.exportTo, o.force);
     }
     const std::optional<std::string> job = o.jobGiven ? std::optional(o.job) : std::nullopt;
     try {

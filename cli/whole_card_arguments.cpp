@@ -4,7 +4,6 @@
 #include "cli/failure.h"
 #include "protocol/access_bits.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -72,23 +71,6 @@ card::ImageFormat FormatArgument(const QString& what, const std::string& path) {
         Refuse(what + ": '" + QString::fromStdString(path) + "' is not " +
                QString::fromStdString(card::KnownExtensions()));
     return *format;
-}
-
-void RefuseExisting(const std::string& path, bool force) {
-    const QString name = QString::fromStdString(path);
-    const QFileInfo info(name);
-    if (info.isSymLink() && !info.exists())
-        Refuse("'" + name + "' is a link to nothing; it is never replaced");
-    if (info.exists() && !info.isFile())
-        Refuse("'" + name + "' is not a regular file (a folder, a device or a pipe); it is never replaced");
-    if (!force && info.exists())
-        Refuse("'" + name + "' exists; --force replaces it");
-    // Found now, not after the whole card has been read.
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.isDir())
-        Refuse("'" + name + "': the folder " + folder.filePath() + " does not exist");
-    if (!folder.isWritable())
-        Refuse("'" + name + "': the folder " + folder.filePath() + " cannot be written");
 }
 
 card::CardImage LoadImageArgument(const std::string& path) {

@@ -25,9 +25,6 @@ std::array<uint8_t, card::kAccessBytes> AccessBytesArgument(const QString& optio
 // The format of a card file by its extension.
 card::ImageFormat FormatArgument(const QString& what, const std::string& path);
 // Refuses a path that exists unless `force`: a file the operator has is never replaced unasked.
-// An output that is not a regular file, a file that exists (without --force) or a folder that does
-// not exist or cannot be written is refused before the port opens.
-void RefuseExisting(const std::string& path, bool force);
 // Loads a card file; a file that cannot be read or parsed is a bad argument.
 card::CardImage LoadImageArgument(const std::string& path);
 

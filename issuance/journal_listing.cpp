@@ -3,7 +3,6 @@
 #include "card/file_io.h"
 #include "issuance/csv_records.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,9 +98,6 @@ std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
 }
 
 void WriteNewFile(const std::string& path, const std::string& text) {
-    const QString name = QString::fromStdString(path);
-    if (QFileInfo::exists(name))
-        throw JournalError(path + " already exists; it is left as it is");
     if (const auto why = card::SaveWhole(path, QByteArray::fromStdString(text), card::Replace::No))
         throw JournalError(*why);
 }

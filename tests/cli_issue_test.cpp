@@ -165,12 +165,14 @@ TEST_F(CliIssue, AnExportOntoAFileThatExistsIsABadArgumentAndTheFileIsLeftAlone)
     WriteText(Path("mine.csv"), "the issuer's own file\n");
     ASSERT_TRUE(QFile::link(Path("mine.csv"), Path("link.csv")));
     ASSERT_TRUE(QFile::link(Path("nowhere.csv"), Path("dangling.csv")));
-    for (const QString& name : QStringList{"mine.csv", "link.csv", "dangling.csv"}) {
-        SCOPED_TRACE(name.toStdString());
+    for (const auto& [name, why] :
+         {std::pair{"mine.csv", " already exists; it is left as it is (--force replaces it)\n"},
+          std::pair{"link.csv", " already exists; it is left as it is (--force replaces it)\n"},
+          std::pair{"dangling.csv", ": a link to nothing; it is never replaced\n"}}) {
+        SCOPED_TRACE(name);
         const Result r = RunCli({"journal", "--journal", Path("none.sqlite"), "--export", Path(name)});
         EXPECT_EQ(r.exit, kExitBadArgument);
-        EXPECT_EQ(r.err, "cardrw-cli: --export: " + Path(name) +
-                             " already exists; it is left as it is (--force replaces it)\n");
+        EXPECT_EQ(r.err, "cardrw-cli: --export: " + Path(name) + why);
     }
     EXPECT_EQ(ReadText(Path("mine.csv")), "the issuer's own file\n");
     EXPECT_EQ(QFileInfo(Path("link.csv")).symLinkTarget(), Path("mine.csv"));
