@@ -5,6 +5,10 @@
 #include "cli/output.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
+#include "issuance/utf8_text.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <set>
@@ -22,6 +26,73 @@ struct JournalOptions {
     std::string exportTo;
     bool force = false;
 };
+
+struct ReleaseOptions {
+    std::string job;
+    std::string record;
+    std::string reason;
+};
+
+// A reason is kept in the journal and shown in listings: one line of printable UTF-8 text.
+void CheckReason(const std::string& reason) {
+    if (QString::fromStdString(reason).trimmed().isEmpty())
+        throw Failure{kExitBadArgument, "--reason: a release needs the reason it is made for"};
+    constexpr size_t kLongestReason = 500;
+    if (reason.size() > kLongestReason)
+        throw Failure{kExitBadArgument, QString("--reason: longer than %1 bytes").arg(kLongestReason)};
+    for (size_t at = 0; at < reason.size();) {
+        const auto c = DecodeUtf8(reason, at);
+        if (!c)
+            throw Failure{kExitBadArgument,
+                          "--reason: not UTF-8 text: '" + QString::fromStdString(Printable(reason)) + "'"};
+        if (IsControlOrLineBreak(c->code) || IsInvisible(c->code))
+            throw Failure{kExitBadArgument, "--reason: holds a control or invisible character: '" +
+                                                QString::fromStdString(Printable(reason)) + "'"};
+        at += c->size;
+    }
+}
+
+int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, const GlobalOptions& global) {
+    if (journalOptions.journal.empty())
+        throw Failure{kExitBadArgument, "--journal: an empty file name"};
+    if (o.job.empty())
+        throw Failure{kExitBadArgument, "--job: journal release needs the job of the record"};
+    RefuseBlankJob(o.job);
+    if (o.record.empty())
+        throw Failure{kExitBadArgument, "--record: journal release needs the record to release"};
+    CheckReason(o.reason);
+    try {
+        Journal journal(journalOptions.journal, Journal::Access::Amend);
+        const auto release = journal.Release(o.job, o.record, o.reason);
+        if (!release) {
+            const auto last = journal.LastAttempt(o.job, o.record);
+            const QString state = !last ? "has no attempt in the job"
+                                  : journal.IssuedRecords(o.job).contains(o.record)
+                                      ? "is issued"
+                                      : "is not in doubt (its last attempt: " +
+                                            QString::fromUtf8(ResultName(last->result).data(),
+                                                              static_cast<qsizetype>(ResultName(last->result).size())) +
+                                            (last->releasedBy.empty() ? "" : ", released") + ")";
+            throw Failure{kExitBadArgument, "nothing released: record '" + QString::fromStdString(Printable(o.record)) +
+                                                "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
+        }
+        if (global.json) {
+            const QJsonObject object{{"job", QString::fromStdString(release->job)},
+                                     {"record", QString::fromStdString(release->record)},
+                                     {"holder", QString::fromStdString(release->holderUid)},
+                                     {"reason", QString::fromStdString(release->reason)},
+                                     {"released", QString::fromStdString(release->released)}};
+            PrintLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        } else {
+            PrintLine(stdout, "released record " + QString::fromStdString(release->record) + " of job '" +
+                                  QString::fromStdString(release->job) + "' (it was in doubt on card " +
+                                  QString::fromStdString(release->holderUid) + "); it goes to the next card presented");
+        }
+        return kExitOk;
+    } catch (const JournalError& e) {
+        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+    }
+}
 
 // --force replaces the file whole (written beside it, then renamed), never half.
 void ReplaceFile(const std::string& path, const std::string& text) {
@@ -95,8 +166,32 @@ CommandRun DeclareJournal(CLI::App& command) {
                    "whether the keys were changed. The data and keys written are never kept, only the data's "
                    "SHA-256. Exit status 12: the journal cannot be read (missing, not a journal, newer than this "
                    "program).");
-    return [o, job](const GlobalOptions& global) {
+
+    CLI::App* release = command.add_subcommand(
+        "release", "Frees a record in doubt for other cards, journalling the reason and the time.");
+    auto r = std::make_shared<ReleaseOptions>();
+    release->add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
+        ->type_name("DB");
+    release->add_option("--job", r->job, "The job of the record (required).")->type_name("NAME");
+    release->add_option("--record", r->record, "The record in doubt (required).")->type_name("RECORD");
+    release->add_option("--reason", r->reason, "Why it may go to another card, kept in the journal (required).")
+        ->type_name("TEXT");
+    release->footer(
+        "A record is in doubt when a card may hold its data and nobody could read that card back: a reply lost after "
+        "a write or a keys request, a card swapped or taken away at the wrong moment, a process stopped. Such a record "
+        "goes to no other card; it is settled when that card is presented to issue again and read back, or by this "
+        "command, for a card that is lost, broken or known to be blank. The journal keeps the release, its reason and "
+        "its time; the card named in doubt is no longer checked for the record. A release may be made while issue runs "
+        "on the same journal. Exit status 2: the record is not in doubt (issued, free, or released already).");
+    return [o, job, release, r](const GlobalOptions& global) {
         o->jobGiven = job->count() > 0;
+        if (release->parsed()) {
+            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty())
+                throw Failure{
+                    kExitBadArgument,
+                    "journal release: give --job after 'release'; --csv, --export and --force list or export"};
+            return RunRelease(*o, *r, global);
+        }
         return RunJournal(*o, global);
     };
 }

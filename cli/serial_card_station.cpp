@@ -102,7 +102,7 @@ CardReply SerialCardStation::ChangeTrailer(int sector, KeyType keyType, const Ke
                                                      Hex(trailer.access), Hex(trailer.keyB), kModeBothKeysAndAccess);
     // The issuance file was checked row by row; this is the last guard before the card.
     if (!ChangeKeysFrameIsSafe(frame))
-        return {CardStatus::Failed, std::nullopt};
+        return {CardStatus::NotSent, std::nullopt};
     const auto [status, outcome] = AskCard(session_, frame, pkChangeKey, waitMs_);
     return {status, outcome.uid};
 }

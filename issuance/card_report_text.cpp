@@ -31,6 +31,8 @@ std::string CardReportJson(const CardReport& report) {
         object.insert(QStringLiteral("detail"), QString::fromStdString(report.detail));
     if (!report.issuedAt.empty())
         object.insert(QStringLiteral("issued_at"), QString::fromStdString(report.issuedAt));
+    if (report.holder)
+        object.insert(QStringLiteral("holder"), QString::fromStdString(UidText(*report.holder)));
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

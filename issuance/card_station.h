@@ -14,6 +14,7 @@ enum class CardStatus {
     NoCard,     // the reader found no card, two cards, or could not select one
     AuthFailed, // the key was refused (or could not be loaded)
     Failed,     // another status from the reader
+    NotSent,    // the request was never sent (a frame refused by the last check before the card)
 };
 
 struct PollOutcome {

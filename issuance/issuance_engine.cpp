@@ -8,24 +8,6 @@
 namespace cardrw::issuance {
 
 namespace {
-// What a failed request means for the attempt. An answer that says nothing about the card leaves
-// the attempt "unknown", so the card is checked when it comes back instead of being trusted.
-AttemptResult ResultFor(CardStatus status) {
-    switch (status) {
-    case CardStatus::NoReply:
-        return AttemptResult::NoReply;
-    case CardStatus::NoCard:
-        return AttemptResult::NoCard;
-    case CardStatus::AuthFailed:
-        return AttemptResult::AuthFailed;
-    case CardStatus::Ok:
-    case CardStatus::BadReply:
-    case CardStatus::Failed:
-        break;
-    }
-    return AttemptResult::Unknown;
-}
-
 std::string StatusText(CardStatus status) {
     switch (status) {
     case CardStatus::Ok:
@@ -40,12 +22,30 @@ std::string StatusText(CardStatus status) {
         return "the key was refused";
     case CardStatus::Failed:
         return "the reader reported a failure";
+    case CardStatus::NotSent:
+        return "not sent: the frame would leave the sector unusable";
     }
     return "";
 }
 
+// Whether the reader's answer says the request did nothing to the card: a key refused, no card
+// selected, or never sent. Anything else (no reply, a failure, a reply of no known shape) may
+// have left the card written.
+bool NothingDone(CardStatus status) {
+    return status == CardStatus::AuthFailed || status == CardStatus::NoCard || status == CardStatus::NotSent;
+}
+
+AttemptResult DefiniteResult(CardStatus status) {
+    return status == CardStatus::AuthFailed ? AttemptResult::AuthFailed : AttemptResult::NoCard;
+}
+
 bool OtherCard(const std::optional<Uid>& replied, const Uid& polled) {
     return replied && *replied != polled;
+}
+
+std::string InDoubtText(const std::string& record, const std::string& card) {
+    return "; record " + record + " stays with card " + card +
+           " until that card is read back here or the record is released (cardrw-cli journal release)";
 }
 } // namespace
 
@@ -62,6 +62,10 @@ const IssuanceRow* IssuanceEngine::RowOf(const std::string& record) const {
 
 Key IssuanceEngine::ReadKeyAfterTrailer(const TrailerValues& trailer) const {
     return settings_.keyType == KeyType::A ? trailer.keyA : trailer.keyB;
+}
+
+AttemptStart IssuanceEngine::StartFor(const Uid& uid, const IssuanceRow& row) const {
+    return {settings_.job, row.record, uid, settings_.sector, DataSha256(row.data), settings_.port};
 }
 
 size_t IssuanceEngine::RowsLeft() {
@@ -126,9 +130,18 @@ bool IssuanceEngine::WaitUntilGone(const Uid& uid) {
 }
 
 CardReport IssuanceEngine::HandleCard(const Uid& uid) {
-    for (const AttemptRow& pending : journal_.UnknownRows(settings_.job, uid)) {
-        if (const IssuanceRow* row = RowOf(pending.record))
-            return CheckUnknown(uid, *row);
+    // A card that may hold a record is only ever read back for it: it takes no other record.
+    const std::vector<AttemptRow> doubts = journal_.UnknownRows(settings_.job, uid);
+    if (!doubts.empty()) {
+        for (const AttemptRow& doubt : doubts) {
+            if (RowOf(doubt.record) == nullptr)
+                return {doubt.record, uid, std::nullopt,
+                        "this card may hold record " + doubt.record +
+                            " of the job, which the file no longer has; nothing was written (release the record "
+                            "with cardrw-cli journal release to give the card another)",
+                        ""};
+        }
+        return CheckInDoubt(uid, doubts);
     }
     if (!settings_.again) {
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {
@@ -138,63 +151,159 @@ CardReport IssuanceEngine::HandleCard(const Uid& uid) {
                     "already issued in this job; not written again", issued->finished};
         }
     }
-    const auto record = journal_.NextRecordToIssue(settings_.job, records_);
-    if (!record)
-        return {"", uid, std::nullopt, "no row left for this card: the rows not issued wait for their own cards", ""};
-    return Issue(uid, *RowOf(*record), false);
+    const auto taken = journal_.TakeNextRecord(
+        settings_.job, records_, [&](const std::string& record) { return StartFor(uid, *RowOf(record)); });
+    if (!taken)
+        return {"", uid, std::nullopt,
+                "no row left for this card: the rows not issued are in doubt and wait for their own cards", ""};
+    return Issue(uid, *RowOf(taken->record), taken->attemptId, false);
 }
 
-CardReport IssuanceEngine::CheckUnknown(const Uid& uid, const IssuanceRow& row) {
-    // The card may or may not hold the row's data: an earlier run stopped before it knew. Read it
-    // back; a card that holds it is issued without a second write.
-    SectorRead read = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
-    bool keysAlreadyChanged = false;
-    if (read.status == CardStatus::AuthFailed && row.trailer) {
-        read = station_.ReadSector(settings_.sector, settings_.keyType, ReadKeyAfterTrailer(*row.trailer));
-        keysAlreadyChanged = true;
+std::vector<Key> IssuanceEngine::KeysToReadBack(const std::vector<AttemptRow>& doubts) const {
+    // The row's new keys first where the keys request may have been done, then the key of the
+    // settings, then the new keys of the rows whose keys request never went out.
+    std::vector<Key> first, last;
+    for (const AttemptRow& doubt : doubts) {
+        const IssuanceRow& row = *RowOf(doubt.record);
+        if (row.trailer)
+            (doubt.keysUnknown || doubt.keysChanged ? first : last).push_back(ReadKeyAfterTrailer(*row.trailer));
     }
-    const bool holdsData =
-        read.status == CardStatus::Ok && read.complete && !OtherCard(read.uid, uid) && read.data == row.data;
-    if (!holdsData)
-        return Issue(uid, row, false);
-    if (row.trailer && !keysAlreadyChanged)
-        return Issue(uid, row, true);
-    const int64_t id =
-        journal_.BeginAttempt({settings_.job, row.record, uid, settings_.sector, DataSha256(row.data), settings_.port});
-    journal_.FinishAttempt(id, AttemptResult::Issued, keysAlreadyChanged);
-    station_.Beep();
-    return {row.record, uid, AttemptResult::Issued, "checked: the card already held this row", ""};
+    std::vector<Key> keys;
+    for (const auto& group : {first, std::vector<Key>{settings_.key}, last})
+        for (const Key& key : group)
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
+                keys.push_back(key);
+    return keys;
 }
 
-CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, bool dataAlreadyOnCard) {
-    const int64_t id =
-        journal_.BeginAttempt({settings_.job, row.record, uid, settings_.sector, DataSha256(row.data), settings_.port});
-    const auto finish = [&](AttemptResult result, bool keysChanged, std::optional<Uid> replyUid, std::string detail) {
-        journal_.FinishAttempt(id, result, keysChanged, replyUid);
-        return CardReport{row.record, uid, result, std::move(detail), ""};
-    };
-    const auto swapped = [&](const Uid& other) {
-        return finish(AttemptResult::Swapped, false, other,
-                      "the reader answered for card " + UidText(other) + ", not the card polled");
+CardReport IssuanceEngine::CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts) {
+    // The card may hold the data of one of these records (of several, when it took more than one
+    // write without a read-back): read it back with every key it may have now.
+    const std::vector<Key> keys = KeysToReadBack(doubts);
+    SectorRead read;
+    Key used = keys.front();
+    for (const Key& key : keys) {
+        used = key;
+        read = station_.ReadSector(settings_.sector, settings_.keyType, key);
+        if (read.status != CardStatus::AuthFailed || OtherCard(read.uid, uid))
+            break;
+    }
+    const std::string here = UidText(uid);
+    const AttemptRow& first = doubts.front();
+    const IssuanceRow& firstRow = *RowOf(first.record);
+    if (OtherCard(read.uid, uid) || read.status != CardStatus::Ok || !read.complete) {
+        const std::string why = OtherCard(read.uid, uid)
+                                    ? "the reader answered for card " + UidText(*read.uid) + ", not the card polled"
+                                    : (read.status == CardStatus::Ok ? std::string("only part of the sector was read")
+                                                                     : StatusText(read.status));
+        const int64_t id = journal_.BeginAttempt(StartFor(uid, firstRow));
+        return Finish(uid, firstRow, id,
+                      {.result = AttemptResult::Unknown,
+                       .keysChanged = first.keysChanged,
+                       .keysUnknown = first.keysUnknown,
+                       .replyUid = OtherCard(read.uid, uid) ? read.uid : std::nullopt,
+                       .holder = uid,
+                       .detail = "read back: " + why + InDoubtText(first.record, here)});
+    }
+
+    // The card was read: it holds at most one of the records, and none of the others.
+    const auto held = std::find_if(doubts.begin(), doubts.end(),
+                                   [&](const AttemptRow& d) { return RowOf(d.record)->data == read.data; });
+    std::string freed;
+    for (const AttemptRow& doubt : doubts) {
+        if (&doubt == &*held || (held == doubts.end() && &doubt == &first && used == settings_.key))
+            continue;
+        journal_.RecordAttempt(StartFor(uid, *RowOf(doubt.record)), AttemptResult::VerifyFailed,
+                               "read back: the card holds other data; the record goes to another card");
+        freed += (freed.empty() ? "" : ", ") + doubt.record;
+    }
+    const std::string freedText = freed.empty() ? "" : " (read back: it holds no data of " + freed + ", freed)";
+    if (held == doubts.end()) {
+        if (used != settings_.key)
+            return {first.record, uid, AttemptResult::VerifyFailed,
+                    "read back: the card has a row's new keys but other data; the records go to other cards" +
+                        freedText,
+                    ""};
+        // It holds none of them: the first is written here, where it was going.
+        const int64_t id = journal_.BeginAttempt(StartFor(uid, firstRow));
+        CardReport report = Issue(uid, firstRow, id, false);
+        report.detail += freedText;
+        return report;
+    }
+    const IssuanceRow& row = *RowOf(held->record);
+    const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
+    const bool newKeys = row.trailer && used == ReadKeyAfterTrailer(*row.trailer) && used != settings_.key;
+    if (row.trailer && !newKeys) {
+        CardReport report = Issue(uid, row, id, true);
+        report.detail += freedText;
+        return report;
+    }
+    journal_.FinishAttempt(
+        id, {.result = AttemptResult::Issued, .keysChanged = newKeys, .detail = "read back: the card held this row"});
+    station_.Beep();
+    return {row.record, uid, AttemptResult::Issued, "checked: the card already held this row" + freedText, ""};
+}
+
+CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end) {
+    journal_.FinishAttempt(attemptId, end);
+    CardReport report{row.record, uid, end.result, end.detail, ""};
+    if (end.result == AttemptResult::Unknown && end.holder && *end.holder != uid)
+        report.holder = end.holder;
+    return report;
+}
+
+CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t id, bool dataOnCard) {
+    // In doubt: the card that may hold the data keeps the record.
+    const auto inDoubt = [&](const Uid& holder, std::optional<Uid> replied, std::string detail,
+                             bool keysUnknown = false, bool keysChanged = false) {
+        return Finish(uid, row, id,
+                      {.result = AttemptResult::Unknown,
+                       .keysChanged = keysChanged,
+                       .keysUnknown = keysUnknown,
+                       .replyUid = replied,
+                       .holder = holder,
+                       .detail = std::move(detail) + InDoubtText(row.record, UidText(holder))});
     };
 
-    if (!dataAlreadyOnCard) {
+    if (!dataOnCard) {
         const CardReply write = station_.WriteSector(settings_.sector, settings_.keyType, settings_.key, row.data);
-        if (OtherCard(write.uid, uid))
-            return swapped(*write.uid);
+        if (OtherCard(write.uid, uid)) {
+            const std::string other = UidText(*write.uid);
+            if (NothingDone(write.status))
+                return Finish(uid, row, id,
+                              {.result = AttemptResult::Swapped,
+                               .replyUid = write.uid,
+                               .detail = "the reader answered for card " + other +
+                                         ", not the card polled; nothing was written (" + StatusText(write.status) +
+                                         ")"});
+            // The card that answered took the write: it may hold the record, the polled card does not.
+            std::string overwritten;
+            if (const auto issued = journal_.IssuedTo(settings_.job, *write.uid))
+                overwritten = "; card " + other + " was issued record " + issued->record +
+                              " in this job and may no longer hold its data";
+            return inDoubt(*write.uid, write.uid,
+                           "write: the reader answered for card " + other + ", not the card polled (" +
+                               StatusText(write.status) + ")" + overwritten);
+        }
+        if (NothingDone(write.status))
+            return Finish(uid, row, id,
+                          {.result = DefiniteResult(write.status), .detail = "write: " + StatusText(write.status)});
         if (write.status != CardStatus::Ok)
-            return finish(ResultFor(write.status), false, {}, "write: " + StatusText(write.status));
+            return inDoubt(uid, {}, "write: " + StatusText(write.status) + "; the card may have been written");
 
         const SectorRead read = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
         if (OtherCard(read.uid, uid))
-            return swapped(*read.uid);
+            return inDoubt(uid, read.uid,
+                           "written, not verified: the reader answered the read-back for card " + UidText(*read.uid));
         if (read.status != CardStatus::Ok || !read.complete)
-            return finish(AttemptResult::VerifyFailed, false, {},
-                          "written, not verified: " + (read.status == CardStatus::Ok
-                                                           ? "only part of the sector was read"
-                                                           : StatusText(read.status)));
+            return inDoubt(uid, {},
+                           "written, not verified: " + (read.status == CardStatus::Ok
+                                                            ? "only part of the sector was read"
+                                                            : StatusText(read.status)));
         if (read.data != row.data)
-            return finish(AttemptResult::VerifyFailed, false, {}, "the sector read back differs from the row's data");
+            return Finish(
+                uid, row, id,
+                {.result = AttemptResult::VerifyFailed, .detail = "the sector read back differs from the row's data"});
     }
 
     bool keysChanged = false;
@@ -202,14 +311,19 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, bool da
         const CardReply change =
             station_.ChangeTrailer(settings_.sector, settings_.keyType, settings_.key, *row.trailer);
         if (OtherCard(change.uid, uid))
-            return swapped(*change.uid);
+            return inDoubt(uid, change.uid,
+                           "data written and verified, keys not changed: the reader answered for card " +
+                               UidText(*change.uid) + ", whose keys may have been changed");
+        if (NothingDone(change.status))
+            return inDoubt(uid, {}, "data written and verified, keys not changed: " + StatusText(change.status));
         if (change.status != CardStatus::Ok)
-            return finish(ResultFor(change.status), false, {},
-                          "data written and verified, keys not changed: " + StatusText(change.status));
+            return inDoubt(uid, {},
+                           "data written and verified; the keys may have been changed: " + StatusText(change.status),
+                           true);
         keysChanged = true;
     }
     // The outcome is on disk before the operator hears the beep and takes the card away.
-    journal_.FinishAttempt(id, AttemptResult::Issued, keysChanged);
+    journal_.FinishAttempt(id, {.result = AttemptResult::Issued, .keysChanged = keysChanged});
     station_.Beep();
     return {row.record, uid, AttemptResult::Issued, "", ""};
 }

@@ -26,6 +26,7 @@ struct CardReport {
     std::optional<AttemptResult> result; // nothing when nothing was journalled
     std::string detail;                  // why, for anything but a plain success
     std::string issuedAt;                // for a card issued before: when
+    std::optional<Uid> holder = {};      // in doubt: the card that may hold the record, when not this one
 };
 
 // Issues the rows of a validated file, one card at a time, journalling every attempt before the
@@ -53,8 +54,13 @@ public:
 
 private:
     CardReport HandleCard(const Uid& uid);
-    CardReport CheckUnknown(const Uid& uid, const IssuanceRow& row);
-    CardReport Issue(const Uid& uid, const IssuanceRow& row, bool dataAlreadyOnCard);
+    CardReport CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts);
+    std::vector<Key> KeysToReadBack(const std::vector<AttemptRow>& doubts) const;
+    // Writes the row to the card and reads it back, then writes the keys; with `dataOnCard` (the
+    // card was read back holding the row's data) only the keys.
+    CardReport Issue(const Uid& uid, const IssuanceRow& row, int64_t attemptId, bool dataOnCard);
+    CardReport Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end);
+    AttemptStart StartFor(const Uid& uid, const IssuanceRow& row) const;
     bool WaitUntilGone(const Uid& uid);
     const IssuanceRow* RowOf(const std::string& record) const;
     Key ReadKeyAfterTrailer(const TrailerValues& trailer) const;

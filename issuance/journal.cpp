@@ -1,9 +1,11 @@
 #include "issuance/journal.h"
 
 #include "issuance/journal_schema.h"
+#include "issuance/write_transaction.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -12,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace cardrw::issuance {
@@ -38,7 +41,18 @@ JournalError UnreadableJournal(const std::string& path, const QSqlError& error) 
     return JournalError("cannot read journal " + path + ": " + S(error.text()));
 }
 
-std::unique_ptr<QLockFile> LockForIssuing(const QString& path) {
+// The file a journal name leads to: a link and the file it names are one journal, with one lock.
+QString ResolvedFile(const std::string& path) {
+    const QFileInfo info(Q(path));
+    if (info.isSymLink() && !info.exists())
+        throw JournalError("journal " + path + " is a link to nothing; give the file it should name");
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+}
+
+std::unique_ptr<QLockFile> LockForIssuing(const std::string& typed, const QString& path) {
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     // A lock left by a process that is gone (kill -9, power loss) is taken over; one held by a
     // running process is not, however old.
@@ -49,11 +63,11 @@ std::unique_ptr<QLockFile> LockForIssuing(const QString& path) {
         qint64 pid = 0;
         QString host, app;
         lock->getLockInfo(&pid, &host, &app);
-        throw JournalError("journal " + S(path) + " is in use by another issuing process (pid " + std::to_string(pid) +
+        throw JournalError("journal " + typed + " is in use by another issuing process (pid " + std::to_string(pid) +
                            (host.isEmpty() ? "" : " on " + S(host)) + "); only one may issue on a journal at a time");
     }
-    throw JournalError("cannot create the lock file " + S(path) +
-                       ".lock next to the journal: is its directory writable?");
+    throw JournalError("cannot create the lock file " + S(path) + ".lock next to journal " + typed +
+                       ": is its directory writable?");
 }
 } // namespace
 
@@ -71,17 +85,18 @@ std::string Journal::DefaultPath() {
 
 Journal::Journal(const std::string& path, Access access, Folder folder)
     : path_(path), connection_(QStringLiteral("cardrw-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-    const QString file = Q(path);
-    const QFileInfo info(file);
-    if (file.isEmpty())
+    if (path.empty())
         throw JournalError("the journal path is empty");
+    const QString file = ResolvedFile(path);
+    const QFileInfo info(file);
     if (info.isDir())
         throw JournalError("journal " + path + " is a directory, not a file");
     const QString directory = info.absolutePath();
-    if (access == Access::Read) {
+    if (access != Access::Issue) {
         if (!info.exists())
             throw JournalError("no journal at " + path);
-    } else {
+    }
+    if (access != Access::Read) {
         if (!QFileInfo(directory).isDir()) {
             if (folder == Folder::MustExist)
                 throw JournalError("the journal's folder " + S(directory) + " does not exist");
@@ -89,11 +104,18 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
                 throw JournalError("cannot create the journal's directory " + S(directory));
         }
         if (info.exists() && !info.isWritable())
-            throw JournalError("journal " + path + " is read-only: issuing needs to write to it");
+            throw JournalError("journal " + path + " is read-only: " +
+                               (access == Access::Issue ? "issuing" : "a release") + " needs to write to it");
         if (!QFileInfo(directory).isWritable())
             throw JournalError("the journal's directory " + S(directory) +
                                " is read-only: the journal keeps its write-ahead log there");
-        lock_ = LockForIssuing(file);
+        struct stat status {};
+        if (info.exists() && ::stat(QFile::encodeName(file).constData(), &status) == 0 && status.st_nlink > 1)
+            throw JournalError("journal " + path + " has " + std::to_string(status.st_nlink) +
+                               " names (hard links); SQLite keeps a log beside each name, so only a journal with one "
+                               "name is safe to write (a symbolic link is fine)");
+        if (access == Access::Issue)
+            lock_ = LockForIssuing(path, file);
     }
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
@@ -165,7 +187,7 @@ Journal::~Journal() {
 }
 
 void Journal::Exec(const QString& sql, const QVariantList& values) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(Database());
     query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -173,14 +195,18 @@ void Journal::Exec(const QString& sql, const QVariantList& values) {
         throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
 }
 
+QSqlDatabase Journal::Database() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
 int64_t Journal::BeginAttempt(const AttemptStart& start) {
     return RecordAttempt(start, AttemptResult::Unknown);
 }
 
-int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail) {
+    QSqlQuery query(Database());
     query.prepare(QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, "
-                                 "data_sha256, keys_changed, port) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"));
+                                 "data_sha256, keys_changed, port, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
     const std::string now = UtcNow();
     query.addBindValue(Q(start.job));
     query.addBindValue(Q(start.record));
@@ -191,23 +217,29 @@ int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result) 
     query.addBindValue(Q(std::string(ResultName(result))));
     query.addBindValue(start.dataSha256.empty() ? QVariant() : QVariant(Q(start.dataSha256)));
     query.addBindValue(Q(start.port));
+    query.addBindValue(detail.empty() ? QVariant() : QVariant(Q(detail)));
     // Outside a transaction every statement is its own commit: the row is on disk when this returns.
     if (!query.exec())
         throw JournalError("journal " + path_ + ": cannot record an attempt: " + S(query.lastError().text()));
     return query.lastInsertId().toLongLong();
 }
 
-void Journal::FinishAttempt(int64_t id, AttemptResult result, bool keysChanged, std::optional<Uid> replyUid) {
-    Exec(QStringLiteral("UPDATE attempt SET finished = ?, result = ?, keys_changed = ?, reply_uid = ? WHERE id = ?"),
-         {Q(UtcNow()), Q(std::string(ResultName(result))), keysChanged ? 1 : 0,
-          replyUid ? QVariant(Q(UidText(*replyUid))) : QVariant(), QVariant::fromValue<qlonglong>(id)});
+void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
+    const auto uidOrNull = [](const std::optional<Uid>& uid) { return uid ? QVariant(Q(UidText(*uid))) : QVariant(); };
+    Exec(QStringLiteral("UPDATE attempt SET finished = ?, result = ?, keys_changed = ?, keys_unknown = ?, "
+                        "reply_uid = ?, holder_uid = ?, detail = ? WHERE id = ?"),
+         {Q(UtcNow()), Q(std::string(ResultName(end.result))), end.keysChanged ? 1 : 0, end.keysUnknown ? 1 : 0,
+          uidOrNull(end.replyUid), uidOrNull(end.result == AttemptResult::Unknown ? end.holder : std::nullopt),
+          end.detail.empty() ? QVariant() : QVariant(Q(end.detail)), QVariant::fromValue<qlonglong>(id)});
 }
 
 std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList& values) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(Database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT id, job, record, uid, reply_uid, sector, started, finished, result, "
-                                 "data_sha256, keys_changed, port FROM attempt ") +
+                                 "data_sha256, keys_changed, port, holder_uid, keys_unknown, detail, "
+                                 "(SELECT reason FROM releases r WHERE r.attempt_id = a.id), "
+                                 "(SELECT released FROM releases r WHERE r.attempt_id = a.id) FROM attempt a ") +
                   where);
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -228,36 +260,61 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
         row.dataSha256 = S(query.value(9).toString());
         row.keysChanged = query.value(10).toInt() != 0;
         row.port = S(query.value(11).toString());
+        row.holderUid = S(query.value(12).toString());
+        row.keysUnknown = query.value(13).toInt() != 0;
+        row.detail = S(query.value(14).toString());
+        row.releasedBy = S(query.value(15).toString());
+        row.releasedAt = S(query.value(16).toString());
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
+namespace {
+// The last attempt of each record of the job is in doubt when it is "unknown" and not released.
+const char* const kInDoubt = "a.result = 'unknown' AND a.id = (SELECT max(id) FROM attempt b WHERE b.job = a.job AND "
+                             "b.record = a.record) AND NOT EXISTS (SELECT 1 FROM attempt c WHERE c.job = a.job AND "
+                             "c.record = a.record AND c.result = 'issued') AND NOT EXISTS (SELECT 1 FROM releases r "
+                             "WHERE r.attempt_id = a.id)";
+} // namespace
+
 std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, const std::vector<std::string>& records) {
-    // One query for the whole job: what each record's attempts came to.
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    // One query for the whole job: the records issued or in doubt.
+    QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT record, max(result = 'issued'), (SELECT result FROM attempt b WHERE b.job = a.job AND "
-                       "b.record = a.record ORDER BY id DESC LIMIT 1) FROM attempt a WHERE job = ? GROUP BY record"));
+    query.prepare(QStringLiteral("SELECT DISTINCT record FROM attempt WHERE job = ? AND result = 'issued' UNION "
+                                 "SELECT record FROM attempt a WHERE a.job = ? AND ") +
+                  QLatin1String(kInDoubt));
+    query.addBindValue(Q(job));
     query.addBindValue(Q(job));
     if (!query.exec())
         throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
-    std::unordered_map<std::string, bool> taken;
-    while (query.next()) {
-        const bool issued = query.value(1).toInt() != 0;
-        const bool waiting = query.value(2).toString() == QStringLiteral("unknown");
-        taken[S(query.value(0).toString())] = issued || waiting;
-    }
+    std::set<std::string> taken;
+    while (query.next())
+        taken.insert(S(query.value(0).toString()));
     for (const std::string& record : records) {
-        if (!taken[record])
+        if (!taken.contains(record))
             return record;
     }
     return std::nullopt;
 }
 
+std::optional<TakenRecord> Journal::TakeNextRecord(const std::string& job, const std::vector<std::string>& records,
+                                                   const std::function<AttemptStart(const std::string&)>& startFor) {
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot take the next record");
+    const auto record = NextRecordToIssue(job, records);
+    if (!record)
+        return std::nullopt;
+    AttemptStart start = startFor(*record);
+    start.job = job;
+    start.record = *record;
+    const int64_t id = BeginAttempt(start);
+    transaction.Commit();
+    return TakenRecord{*record, id};
+}
+
 std::set<std::string> Journal::IssuedRecords(const std::string& job) {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(Database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT DISTINCT record FROM attempt WHERE job = ? AND result = 'issued'"));
     query.addBindValue(Q(job));
@@ -284,17 +341,14 @@ std::optional<AttemptRow> Journal::LastAttempt(const std::string& job, const std
     return rows.front();
 }
 
-std::vector<AttemptRow> Journal::UnknownRows(const std::string& job, std::optional<Uid> uid) {
-    QString where = QStringLiteral(
-        "a WHERE job = ? AND result = 'unknown' AND id = (SELECT max(id) FROM attempt b WHERE b.job = a.job AND "
-        "b.record = a.record) AND NOT EXISTS (SELECT 1 FROM attempt c WHERE c.job = a.job AND c.record = a.record "
-        "AND c.result = 'issued')");
+std::vector<AttemptRow> Journal::UnknownRows(const std::string& job, std::optional<Uid> holder) {
+    QString where = QStringLiteral("WHERE a.job = ? AND ") + QLatin1String(kInDoubt);
     QVariantList values{Q(job)};
-    if (uid) {
-        where += QStringLiteral(" AND uid = ?");
-        values << Q(UidText(*uid));
+    if (holder) {
+        where += QStringLiteral(" AND coalesce(a.holder_uid, a.uid) = ?");
+        values << Q(UidText(*holder));
     }
-    return Select(where + QStringLiteral(" ORDER BY id"), values);
+    return Select(where + QStringLiteral(" ORDER BY a.id"), values);
 }
 
 std::vector<AttemptRow> Journal::Attempts(const std::optional<std::string>& job) {
@@ -303,8 +357,51 @@ std::vector<AttemptRow> Journal::Attempts(const std::optional<std::string>& job)
     return Select(QStringLiteral("ORDER BY id"), {});
 }
 
+std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::string& record,
+                                           const std::string& reason) {
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot release record " + record);
+    const auto doubt =
+        Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kInDoubt), {Q(job), Q(record)});
+    if (doubt.empty())
+        return std::nullopt;
+    const ReleaseRow release{0, job, record, doubt.front().id, doubt.front().Holder(), reason, UtcNow()};
+    QSqlQuery query(Database());
+    query.prepare(
+        QStringLiteral("INSERT INTO releases (job, record, attempt_id, reason, released) VALUES (?, ?, ?, ?, ?)"));
+    for (const QVariant& value :
+         {QVariant(Q(job)), QVariant(Q(record)), QVariant::fromValue<qlonglong>(release.attemptId), QVariant(Q(reason)),
+          QVariant(Q(release.released))})
+        query.addBindValue(value);
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": cannot release record " + record + ": " +
+                           S(query.lastError().text()));
+    ReleaseRow done = release;
+    done.id = query.lastInsertId().toLongLong();
+    query.finish();
+    transaction.Commit();
+    return done;
+}
+
+std::vector<ReleaseRow> Journal::Releases(const std::optional<std::string>& job) {
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT r.id, r.job, r.record, r.attempt_id, coalesce(a.holder_uid, a.uid), r.reason, "
+                                 "r.released FROM releases r JOIN attempt a ON a.id = r.attempt_id") +
+                  (job ? QStringLiteral(" WHERE r.job = ?") : QString()) + QStringLiteral(" ORDER BY r.id"));
+    if (job)
+        query.addBindValue(Q(*job));
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+    std::vector<ReleaseRow> rows;
+    while (query.next())
+        rows.push_back({query.value(0).toLongLong(), S(query.value(1).toString()), S(query.value(2).toString()),
+                        query.value(3).toLongLong(), S(query.value(4).toString()), S(query.value(5).toString()),
+                        S(query.value(6).toString())});
+    return rows;
+}
+
 std::string Journal::IntegrityCheck() {
-    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    QSqlQuery query(Database());
     if (!query.exec(QStringLiteral("PRAGMA integrity_check")) || !query.next())
         throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
     return S(query.value(0).toString());

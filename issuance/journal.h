@@ -4,10 +4,12 @@
 #include "issuance/card_values.h"
 
 #include <QLockFile>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,6 +35,18 @@ struct AttemptStart {
     std::string port;
 };
 
+// How an attempt ended. An attempt that ends "unknown" is in doubt: `holder` may hold the
+// record's data, and the record goes to no other card until that card is read back or the
+// operator releases the record.
+struct AttemptEnd {
+    AttemptResult result = AttemptResult::Unknown;
+    bool keysChanged = false;
+    bool keysUnknown = false;         // the keys request got no answer that says whether it was done
+    std::optional<Uid> replyUid = {}; // the card the reader answered for, when it was not the one polled
+    std::optional<Uid> holder = {};   // in doubt: the card that may hold the data, when not the one polled
+    std::string detail = {};          // why, for anything but a plain success
+};
+
 struct AttemptRow {
     int64_t id = 0;
     std::string job;
@@ -45,7 +59,32 @@ struct AttemptRow {
     AttemptResult result = AttemptResult::Unknown;
     std::string dataSha256;
     bool keysChanged = false;
+    bool keysUnknown = false;
     std::string port;
+    std::string holderUid; // in doubt: the card that may hold the record's data (the polled one unless named)
+    std::string detail;
+    std::string releasedBy; // the reason of the release that settled this attempt, if any
+    std::string releasedAt;
+
+    // The card that may hold the record's data while this attempt is in doubt.
+    const std::string& Holder() const { return holderUid.empty() ? uid : holderUid; }
+};
+
+// The operator freed a record in doubt for other cards.
+struct ReleaseRow {
+    int64_t id = 0;
+    std::string job;
+    std::string record;
+    int64_t attemptId = 0;
+    std::string holderUid; // the card that was in doubt
+    std::string reason;
+    std::string released; // UTC, ISO 8601
+};
+
+// A record taken for a card, with its attempt begun.
+struct TakenRecord {
+    std::string record;
+    int64_t attemptId = 0;
 };
 
 // The issuance journal: an SQLite file in WAL mode with one row per attempt at a card.
@@ -54,6 +93,7 @@ public:
     enum class Access {
         Issue, // read and write, and no other process may issue on the same journal meanwhile
         Read,  // only reads; the file must exist
+        Amend, // settles records in doubt beside a running issue; the file must exist
     };
 
     // Whether a missing folder is made for the journal: only the default journal's is.
@@ -75,12 +115,18 @@ public:
     // Commits an attempt with the result "unknown"; returns its id.
     int64_t BeginAttempt(const AttemptStart& start);
     // Commits the outcome of a begun attempt.
-    void FinishAttempt(int64_t id, AttemptResult result, bool keysChanged, std::optional<Uid> replyUid = {});
+    void FinishAttempt(int64_t id, const AttemptEnd& end);
     // Commits an attempt that ended as soon as it began (a card already issued, not written).
-    int64_t RecordAttempt(const AttemptStart& start, AttemptResult result);
+    int64_t RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail = {});
 
-    // The first of `records` (in order) that is not issued in the job and whose last attempt is
-    // not "unknown" (such a row waits for its own card to come back and be checked).
+    // In one write transaction: takes the first of `records` that NextRecordToIssue would give
+    // and begins its attempt (`start` with the record filled in by `startFor`), so two processes
+    // on one journal never take the same record. Nothing when no record is left.
+    std::optional<TakenRecord> TakeNextRecord(const std::string& job, const std::vector<std::string>& records,
+                                              const std::function<AttemptStart(const std::string&)>& startFor);
+
+    // The first of `records` (in order) that is not issued in the job and not in doubt (such a
+    // record waits for the card that may hold it, or for a release).
     std::optional<std::string> NextRecordToIssue(const std::string& job, const std::vector<std::string>& records);
     // The records with an issued attempt in the job.
     std::set<std::string> IssuedRecords(const std::string& job);
@@ -88,11 +134,17 @@ public:
     std::optional<AttemptRow> IssuedTo(const std::string& job, const Uid& uid);
     // The last attempt of the record in the job.
     std::optional<AttemptRow> LastAttempt(const std::string& job, const std::string& record);
-    // Attempts that are the last of their record, not issued, with the result "unknown"; for one
-    // card when `uid` is given.
-    std::vector<AttemptRow> UnknownRows(const std::string& job, std::optional<Uid> uid = {});
+    // The records in doubt: attempts that are the last of their record, not issued, "unknown"
+    // and not released; only those that `holder` may hold when it is given.
+    std::vector<AttemptRow> UnknownRows(const std::string& job, std::optional<Uid> holder = {});
     // Every attempt, oldest first; of one job when `job` is given.
     std::vector<AttemptRow> Attempts(const std::optional<std::string>& job = {});
+
+    // Frees a record in doubt for other cards, journalling the reason and the time; nothing when
+    // the record is not in doubt in the job.
+    std::optional<ReleaseRow> Release(const std::string& job, const std::string& record, const std::string& reason);
+    // Every release, oldest first; of one job when `job` is given.
+    std::vector<ReleaseRow> Releases(const std::optional<std::string>& job = {});
 
     // The result of PRAGMA integrity_check ("ok" for a sound file).
     std::string IntegrityCheck();
@@ -100,6 +152,8 @@ public:
 private:
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
     void Exec(const QString& sql, const QVariantList& values = {});
+
+    QSqlDatabase Database() const;
 
     std::string path_;
     QString connection_;

@@ -17,6 +17,23 @@ std::string TimeOf(const AttemptRow& row) {
     return row.finished.empty() ? row.started : row.finished;
 }
 
+// The card that may hold the record, for an attempt in doubt that was not released.
+std::string InDoubtOn(const AttemptRow& row) {
+    return row.result == AttemptResult::Unknown && row.releasedBy.empty() ? row.Holder() : "";
+}
+
+std::string Note(const AttemptRow& row) {
+    if (!row.releasedBy.empty())
+        return "released " + row.releasedAt + ": " + row.releasedBy;
+    if (row.result == AttemptResult::Unknown)
+        return "in doubt on " + row.Holder();
+    return "";
+}
+
+std::string KeysText(const AttemptRow& row) {
+    return row.keysUnknown ? "unknown" : (row.keysChanged ? "changed" : "-");
+}
+
 std::string Padded(std::string text, size_t width) {
     text.resize(std::max(text.size(), width), ' ');
     return text;
@@ -45,17 +62,29 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
             };
             if (!a.replyUid.empty())
                 object.insert(QStringLiteral("reply_uid"), QString::fromStdString(a.replyUid));
+            object.insert(QStringLiteral("keys_unknown"), a.keysUnknown);
+            if (!InDoubtOn(a).empty())
+                object.insert(QStringLiteral("in_doubt_on"), QString::fromStdString(InDoubtOn(a)));
+            if (!a.detail.empty())
+                object.insert(QStringLiteral("detail"), QString::fromStdString(a.detail));
+            if (!a.releasedBy.empty())
+                object.insert(QStringLiteral("release"),
+                              QJsonObject{{QStringLiteral("reason"), QString::fromStdString(a.releasedBy)},
+                                          {QStringLiteral("time"), QString::fromStdString(a.releasedAt)},
+                                          {QStringLiteral("holder"), QString::fromStdString(a.Holder())}});
             array.append(object);
         }
         return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
     }
     case ListingFormat::Csv:
-        out = "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port\r\n";
+        out = "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port,keys_unknown,"
+              "in_doubt_on,detail,released,release_reason\r\n";
         for (const AttemptRow& a : attempts) {
             out += CsvField(a.job) + "," + CsvField(a.record) + "," + a.uid + "," + a.replyUid + "," +
                    std::to_string(a.sector) + "," + a.started + "," + a.finished + "," +
                    std::string(ResultName(a.result)) + "," + a.dataSha256 + "," + (a.keysChanged ? "1" : "0") + "," +
-                   CsvField(a.port) + "\r\n";
+                   CsvField(a.port) + "," + (a.keysUnknown ? "1" : "0") + "," + InDoubtOn(a) + "," +
+                   CsvField(a.detail) + "," + a.releasedAt + "," + CsvField(a.releasedBy) + "\r\n";
         }
         return out;
     case ListingFormat::Text:
@@ -65,11 +94,11 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
             recordWidth = std::max(recordWidth, a.record.size());
         }
         out = Padded("job", jobWidth) + "  " + Padded("record", recordWidth) + "  uid       " + Padded("result", 22) +
-              "  time                      keys\n";
+              "  time                      keys     note\n";
         for (const AttemptRow& a : attempts) {
             out += Padded(a.job, jobWidth) + "  " + Padded(a.record, recordWidth) + "  " + Padded(a.uid, 8) + "  " +
                    Padded(std::string(ResultName(a.result)), 22) + "  " + Padded(TimeOf(a), 24) + "  " +
-                   (a.keysChanged ? "changed" : "-") + "\n";
+                   Padded(KeysText(a), 7) + "  " + Note(a) + "\n";
         }
         return out;
     }
@@ -92,7 +121,10 @@ std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
     std::string out = "record,uid,time,result\r\n";
     for (const std::string& record : order) {
         const AttemptRow& a = *chosen[record];
-        out += CsvField(a.record) + "," + a.uid + "," + TimeOf(a) + "," + std::string(ResultName(a.result)) + "\r\n";
+        // A record in doubt names the card that may hold it; a released one says so.
+        const std::string uid = a.result == AttemptResult::Unknown ? a.Holder() : a.uid;
+        const std::string result = a.releasedBy.empty() ? std::string(ResultName(a.result)) : "released";
+        out += CsvField(a.record) + "," + uid + "," + TimeOf(a) + "," + result + "\r\n";
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "issuance/journal_schema.h"
 
 #include "issuance/journal.h"
+#include "issuance/write_transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,7 +30,24 @@ const MigrationStep kVersion1{
     QStringLiteral("CREATE INDEX attempt_by_uid ON attempt (job, uid, id)"),
 };
 
-const MigrationStep kSteps[] = {kVersion1};
+const MigrationStep kVersion2{
+    // The card that may hold the record's data while an attempt is in doubt (no value: the polled
+    // card), whether the keys request may have changed the keys, and why the attempt ended so.
+    QStringLiteral("ALTER TABLE attempt ADD COLUMN holder_uid TEXT"),
+    QStringLiteral("ALTER TABLE attempt ADD COLUMN keys_unknown INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE attempt ADD COLUMN detail TEXT"),
+    // The operator's word that a record in doubt may go to another card: the attempt it settles,
+    // the reason given and when.
+    QStringLiteral("CREATE TABLE releases ("
+                   " id INTEGER PRIMARY KEY,"
+                   " job TEXT NOT NULL,"
+                   " record TEXT NOT NULL,"
+                   " attempt_id INTEGER NOT NULL UNIQUE REFERENCES attempt (id),"
+                   " reason TEXT NOT NULL,"
+                   " released TEXT NOT NULL)"),
+};
+
+const MigrationStep kSteps[] = {kVersion1, kVersion2};
 } // namespace
 
 std::span<const MigrationStep> JournalMigrations() {
@@ -43,25 +61,32 @@ int CurrentJournalVersion() {
 void MigrateJournal(QSqlDatabase& db, int fromVersion, std::span<const MigrationStep> steps) {
     if (fromVersion >= static_cast<int>(steps.size()))
         return;
-    if (!db.transaction())
-        throw JournalError("cannot migrate the journal: " + db.lastError().text().toStdString());
+    // Another process may have migrated since the version was read: it is read again under the
+    // write lock, which a second process waits for instead of running the same steps twice.
+    WriteTransaction transaction(db, "cannot migrate the journal");
     QSqlQuery query(db);
-    for (size_t step = static_cast<size_t>(fromVersion); step < steps.size(); ++step) {
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        throw JournalError("cannot migrate the journal: " + query.lastError().text().toStdString());
+    const int current = query.value(0).toInt();
+    query.finish();
+    if (current >= static_cast<int>(steps.size()))
+        return;
+    for (size_t step = static_cast<size_t>(current); step < steps.size(); ++step) {
         for (const QString& statement : steps[step]) {
-            if (!query.exec(statement)) {
-                const std::string error = query.lastError().text().toStdString();
-                query.finish();
-                db.rollback();
-                throw JournalError("cannot migrate the journal to version " + std::to_string(step + 1) + ": " + error);
-            }
+            if (!query.exec(statement))
+                throw JournalError("cannot migrate the journal to version " + std::to_string(step + 1) + ": " +
+                                   query.lastError().text().toStdString());
         }
     }
-    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(steps.size())) || !db.commit()) {
-        const std::string error = query.lastError().text().toStdString();
-        query.finish();
-        db.rollback();
-        throw JournalError("cannot migrate the journal: " + error);
-    }
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(steps.size())))
+        throw JournalError("cannot migrate the journal: " + query.lastError().text().toStdString());
+    query.finish();
+    transaction.Commit();
+}
+
+bool IsBusy(const QSqlError& error) {
+    // SQLITE_BUSY and SQLITE_LOCKED: another connection holds the lock past the busy time-out.
+    return error.nativeErrorCode() == QLatin1String("5") || error.nativeErrorCode() == QLatin1String("6");
 }
 
 } // namespace cardrw::issuance

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 
 #include <span>
@@ -16,8 +17,17 @@ std::span<const MigrationStep> JournalMigrations();
 // The version this program writes: the number of steps.
 int CurrentJournalVersion();
 
-// Runs the steps after the journal's PRAGMA user_version in one transaction and sets the new
-// version; on any failure nothing changes and the error is thrown as JournalError.
+// Runs the steps after the journal's PRAGMA user_version in one write transaction and sets the new
+// version; on any failure nothing changes and the error is thrown as JournalError. `fromVersion`
+// is the version the caller read: nothing is done when it is current, and the version is read
+// again inside the transaction, so two processes migrating at once never run a step twice.
 void MigrateJournal(QSqlDatabase& db, int fromVersion, std::span<const MigrationStep> steps);
+
+// Whether an error says another connection holds the journal's lock.
+bool IsBusy(const QSqlError& error);
+
+// What a caller says of a journal another process kept locked past the busy time-out.
+inline constexpr const char* kJournalBusy =
+    "the journal is in use by another process (its lock was held for more than 5 s)";
 
 } // namespace cardrw::issuance

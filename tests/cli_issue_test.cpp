@@ -6,6 +6,7 @@
 #include "protocol/request_frames.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -143,7 +144,7 @@ TEST_F(CliIssue, CountEndsWithTheLastCardsLineWithoutWaitingForItToLeave) {
         if (c.issuedBefore) {
             cardrw::issuance::Journal earlier(journal.toStdString(), cardrw::issuance::Journal::Access::Issue);
             earlier.FinishAttempt(earlier.BeginAttempt({"staff.csv", "R001", {0xAA, 0xAA, 0xAA, 0xAA}, 2, "", "x"}),
-                                  cardrw::issuance::AttemptResult::Issued, false);
+                                  {.result = cardrw::issuance::AttemptResult::Issued});
         }
         FarEnd reader;
         CliProcess cli({"--port", reader.Path(), "--wait", "300", "issue", "--from", csv, "--sector", "2", "--journal",
@@ -289,14 +290,14 @@ TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHol
     EXPECT_EQ(JournalLines(Journal(), "staff.csv").size(), 4u);
 }
 
-// The reader answers the write for another card than the one polled: that card is swapped, never
-// issued, and its row goes to the next card.
-TEST_F(CliIssue, ACardSwappedBetweenPollAndWriteIsJournalledAsSwappedAndKeepsItsRow) {
+// The reader answers the write for another card than the one polled, and that card refused the
+// key: nothing was written anywhere, and the row goes to the next card.
+TEST_F(CliIssue, ASwappedCardThatRefusedTheWriteLeavesItsRowForTheNext) {
     FarEnd reader;
     CliProcess cli({"--port", reader.Path(), "--wait", "300", "issue", "--from", Csv(1), "--sector", "2", "--journal",
                     Journal(), "--poll", "10"});
     EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
-    EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdWriteSector);
+    EXPECT_EQ(reader.Answer(Sealed("0C BB BB BB BB")), cardrw::CmdWriteSector);
     // No beep and no read-back for a swapped card: the next requests are polls until it is gone.
     EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
@@ -314,10 +315,94 @@ TEST_F(CliIssue, ACardSwappedBetweenPollAndWriteIsJournalledAsSwappedAndKeepsIts
     EXPECT_EQ(r.exit, kExitCardSwapped) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
-    EXPECT_EQ(lines[0], "R001 AAAAAAAA swapped: the reader answered for card BBBBBBBB, not the card polled");
+    EXPECT_EQ(lines[0], "R001 AAAAAAAA swapped: the reader answered for card BBBBBBBB, not the card polled; nothing "
+                        "was written (the key was refused)");
     EXPECT_EQ(lines[1], "R001 CCCCCCCC issued");
     EXPECT_EQ(JournalLines(Journal(), "staff.csv"),
               (std::vector<std::string>{"R001 AAAAAAAA swapped", "R001 CCCCCCCC issued"}));
+}
+
+// Card B slides in between A's poll and the write and takes the record: the record stays with B.
+// A, presented again, gets the next record, never this one; B is read back (in the same turn, or
+// in its own later) and issued without a second write.
+TEST_F(CliIssue, ASwappedCardThatTookTheWriteKeepsTheRecordAndThePolledCardGetsAnother) {
+    const QString a = CardUid(1), b = CardUid(2);
+    Sim sim({"--cards", a + ">" + b + "," + a + "," + b, "--card", Cards(), "--present", "400", "--absent", "150"});
+    const Result r = RunCli(Issue(sim.path, Csv(2)), 30000);
+    EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString() << r.out.toStdString();
+    QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("R001 " + a + " unknown: write: the reader answered for card " + b +
+                                    ", not the card polled (ok); record R001 stays with card " + b))
+        << lines[0].toStdString();
+    lines.removeFirst();
+    lines.sort();
+    EXPECT_EQ(lines,
+              (QStringList{"R001 " + b + " issued: checked: the card already held this row", "R002 " + a + " issued"}));
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(2));
+    EXPECT_EQ(SavedSector(Cards(), b, 2), RowData(1));
+
+    const Result listing = RunCli({"--json", "journal", "--journal", Journal()});
+    ASSERT_EQ(listing.exit, kExitOk) << listing.err.toStdString();
+    const QJsonArray attempts = QJsonDocument::fromJson(listing.out.toUtf8()).array();
+    ASSERT_EQ(attempts.size(), 3);
+    const QJsonObject swap = attempts[0].toObject();
+    EXPECT_EQ(swap["uid"].toString(), a);
+    EXPECT_EQ(swap["reply_uid"].toString(), b);
+    EXPECT_EQ(swap["result"].toString(), "unknown");
+    EXPECT_TRUE(swap["detail"].toString().contains("stays with card " + b));
+}
+
+// journal release frees a record in doubt, with its reason; anything else is refused and named.
+TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
+    {
+        cardrw::issuance::Journal journal(Journal().toStdString(), cardrw::issuance::Journal::Access::Issue);
+        journal.BeginAttempt({"staff.csv", "R001", {0xAA, 0xAA, 0xAA, 0xAA}, 2, "", "x"}); // never finished
+        journal.FinishAttempt(journal.BeginAttempt({"staff.csv", "R002", {0xCC, 0xCC, 0xCC, 0xCC}, 2, "", "x"}),
+                              {.result = cardrw::issuance::AttemptResult::Issued});
+    }
+    const QStringList release{"journal", "release", "--journal", Journal(), "--job", "staff.csv"};
+    struct Refused {
+        QStringList arguments;
+        int exit;
+        const char* says;
+    };
+    for (const Refused& c : std::vector<Refused>{
+             {{"--record", "R001"}, kExitBadArgument, "--reason: a release needs the reason"},
+             {{"--record", "R001", "--reason", "  "}, kExitBadArgument, "--reason: a release needs the reason"},
+             {{"--record", "R001", "--reason", "lost\nsecond line"}, kExitBadArgument, "control or invisible"},
+             {{"--record", "R002", "--reason", "x"},
+              kExitBadArgument,
+              "nothing released: record 'R002' of job "
+              "'staff.csv' is issued"},
+             {{"--record", "R009", "--reason", "x"}, kExitBadArgument, "has no attempt in the job"},
+         }) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(release + c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    const Result missing = RunCli(
+        {"journal", "release", "--journal", Path("none.sqlite"), "--job", "j", "--record", "R1", "--reason", "x"});
+    EXPECT_EQ(missing.exit, kExitJournalFailed) << missing.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("none.sqlite")));
+
+    const Result r = RunCli(QStringList{"--json"} + release +
+                            QStringList{"--record", "R001", "--reason", "card AAAAAAAA lost by its holder"});
+    ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
+    const QJsonObject said = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(said["holder"].toString(), "AAAAAAAA");
+    EXPECT_EQ(said["reason"].toString(), "card AAAAAAAA lost by its holder");
+    EXPECT_FALSE(said["released"].toString().isEmpty());
+    const Result again = RunCli(release + QStringList{"--record", "R001", "--reason", "x"});
+    EXPECT_EQ(again.exit, kExitBadArgument);
+    EXPECT_TRUE(again.err.contains("is not in doubt (its last attempt: unknown, released)")) << again.err.toStdString();
+
+    const Result listing = RunCli({"journal", "--journal", Journal()});
+    EXPECT_TRUE(listing.out.contains(": card AAAAAAAA lost by its holder")) << listing.out.toStdString();
+    ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
+    EXPECT_NE(ReadText(Path("out.csv")).find("R001,AAAAAAAA,"), std::string::npos);
+    EXPECT_NE(ReadText(Path("out.csv")).find(",released\r\n"), std::string::npos);
 }
 
 // Killed while the reply to the write is awaited: the journal is sound, the card "unknown"; the
@@ -390,8 +475,8 @@ TEST(CliPort, OpeningWithoutPermissionGivesTheDialoutHint) {
 
 // A whole run as an issuer does it: 200 records, one card presented twice, and one card taken
 // away after its poll with another slid in before the write. Every record is issued exactly once,
-// to a card that was read back; the swapped attempt names the card that got the data; the export
-// says what the simulated cards hold.
+// to a card that was read back; the record the slid-in card took stays with it and is issued to it
+// once read back; the export says what the simulated cards hold.
 TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     constexpr int kRecords = 200;
     // A few spares, in case one leaves the field too soon.
@@ -402,15 +487,16 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     const QString polled = CardUid(5), landed = QStringLiteral("B0000001");
     ASSERT_EQ(uids[5], polled);
     uids[5] = polled + ">" + landed;
+    uids << landed; // in case its turn ended before it was read back
     Sim sim({"--cards", uids.join(','), "--card", Cards(), "--present", "250", "--absent", "100"});
     const Result r = RunCli(Issue(sim.path, Csv(kRecords)), 180000);
-    EXPECT_EQ(r.exit, kExitCardSwapped) << r.err.toStdString();
+    EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("every row of job 'staff.csv' is issued (200)")) << r.err.toStdString();
 
     using cardrw::issuance::AttemptResult;
     std::map<std::string, int> issued;
     std::map<std::string, cardrw::issuance::AttemptRow> issuedRow;
-    std::vector<cardrw::issuance::AttemptRow> swapped;
+    std::vector<cardrw::issuance::AttemptRow> inDoubt;
     int skipped = 0;
     {
         cardrw::issuance::Journal journal(Journal().toStdString(), cardrw::issuance::Journal::Access::Read);
@@ -421,42 +507,42 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
                 issuedRow[a.record] = a;
             }
             skipped += a.result == AttemptResult::SkippedAlreadyIssued;
-            if (a.result == AttemptResult::Swapped)
-                swapped.push_back(a);
+            if (a.result == AttemptResult::Unknown)
+                inDoubt.push_back(a);
         }
+        EXPECT_TRUE(journal.UnknownRows("staff.csv").empty());
     }
     EXPECT_EQ(issued.size(), static_cast<size_t>(kRecords));
     for (const auto& [record, times] : issued)
         EXPECT_EQ(times, 1) << record;
     EXPECT_EQ(skipped, 1);
 
-    // The swapped attempt: journalled for the card polled, naming the card that answered the write.
-    // (A machine stalled past a turn's end may swap a card by time as well: such an attempt is
-    // journalled the same way, and its record too is issued later.)
+    // The swapped attempt: journalled for the card polled, naming the card that answered the write
+    // as the card that may hold the record. (A machine stalled past a turn's end may swap a card by
+    // time as well: such an attempt is journalled the same way.) Every record in doubt was issued
+    // later to the card named.
     std::vector<cardrw::issuance::AttemptRow> toLanded;
-    for (const auto& a : swapped) {
+    for (const auto& a : inDoubt) {
         if (a.replyUid == landed.toStdString())
             toLanded.push_back(a);
         ASSERT_TRUE(issuedRow.contains(a.record)) << a.record;
         EXPECT_GT(issuedRow[a.record].id, a.id) << a.record;
+        EXPECT_EQ(issuedRow[a.record].uid, a.Holder()) << a.record;
     }
     ASSERT_EQ(toLanded.size(), 1u) << r.out.toStdString();
     const auto& swap = toLanded.front();
     EXPECT_EQ(swap.uid, polled.toStdString());
+    EXPECT_EQ(swap.Holder(), landed.toStdString());
     EXPECT_TRUE(r.out.contains(QString::fromStdString(swap.record) + " " + polled +
-                               " swapped: the reader answered for card " + landed + ", not the card polled"))
+                               " unknown: write: the reader answered for card " + landed + ", not the card polled"))
         << r.out.toStdString();
     const Result listing = RunCli({"journal", "--journal", Journal(), "--csv"});
     ASSERT_EQ(listing.exit, kExitOk) << listing.err.toStdString();
     const QString swapLine = QString::fromStdString(swap.record) + "," + polled + "," + landed + ",";
     EXPECT_TRUE(listing.out.contains(swapLine)) << listing.out.toStdString();
-    // Its record went to a card in a later attempt, written and read back (the card that got the data
-    // by mistake only so); that card holds it, and the card polled never got it.
-    const auto& reissued = issuedRow[swap.record];
-    EXPECT_NE(reissued.uid, polled.toStdString());
     EXPECT_EQ(SavedSector(Cards(), polled, 2), std::vector<uint8_t>{}) << "the card polled was never written";
     const int swapRow = std::stoi(swap.record.substr(1));
-    EXPECT_EQ(SavedSector(Cards(), QString::fromStdString(reissued.uid), 2), RowData(swapRow));
+    EXPECT_EQ(SavedSector(Cards(), landed, 2), RowData(swapRow));
 
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
     const QStringList lines = QString::fromStdString(ReadText(Path("out.csv"))).split("\r\n", Qt::SkipEmptyParts);

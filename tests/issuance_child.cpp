@@ -2,6 +2,11 @@
 // then stops dead (for kill -9), or it holds a journal open for issuing.
 //   issuance_child hold JOURNAL
 //   issuance_child crash JOURNAL CSV CARDS DIE_CARD CARD...
+//   issuance_child race JOURNAL CSV CARDS FIRST COUNT
+// "race" issues to COUNT cards of its own (UIDs 10 FIRST 00 00, 10 FIRST 00 01, ...) as fast as it
+// can, beside another process on the same journal, and saves them to CARDS. It removes its lock
+// file, so that a second process gets past the lock too, says "ready" and starts on a line read
+// from its standard input.
 #include "issuance/issuance_engine.h"
 #include "scripted_card_station.h"
 
@@ -23,6 +28,31 @@ int main(int argc, char** argv) {
             std::puts("holding");
             std::fflush(stdout);
             pause();
+            return 0;
+        }
+        if (mode == "race" && argc == 7) {
+            std::remove((std::string(argv[2]) + ".lock").c_str());
+            std::puts("ready");
+            std::fflush(stdout);
+            char go[8];
+            if (std::fgets(go, sizeof go, stdin) == nullptr)
+                return 2;
+            const IssuanceFile file = LoadIssuanceFile(argv[3]);
+            testing::ScriptedStation station;
+            station.cards = testing::FreshCards(std::stoi(argv[6]));
+            for (size_t i = 0; i < station.cards.size(); ++i) {
+                station.cards[i].uid[1] = static_cast<uint8_t>(std::stoi(argv[5]));
+                station.script.push_back(static_cast<int>(i));
+            }
+            const IssuanceSettings settings{"race-job",  1,    KeyType::A, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                            "/dev/test", false};
+            // Every card is handled once; none waits for the one before to leave.
+            while (!station.script.empty()) {
+                IssuanceEngine engine(journal, station, file, settings, [](const CardReport&) {});
+                if (engine.IssueNextCard() != IssuanceEngine::Step::CardDone)
+                    break;
+            }
+            station.Save(argv[4]);
             return 0;
         }
         if (mode != "crash" || argc < 6)

@@ -171,7 +171,8 @@ TEST_F(IssuanceEngineTest, AgainReissuesACardAndJournalsBoth) {
     EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
 }
 
-// Failures never count as issued, get no beep, and leave their row for the next card.
+// Failures that say nothing reached the card (or that it holds other data) never count as issued,
+// get no beep, and leave their row for the next card.
 TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
     struct Case {
         const char* name;
@@ -180,11 +181,15 @@ TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
         std::string replyUid;
     };
     const std::vector<Case> cases = {
-        {"swap between poll and write", [](ScriptedStation& s) { s.swapAtWrite = 2; }, AttemptResult::Swapped,
-         "10000002"},
+        {"swap to a card that refuses the key",
+         [](ScriptedStation& s) {
+             s.cards.push_back({{0x10, 0, 0, 9}});
+             s.cards.back().trailer.keyA[0] = 0x00;
+             s.swapAtWrite = 3;
+         },
+         AttemptResult::Swapped, "10000009"},
         {"verify failure", [](ScriptedStation& s) { s.weakNextWrite = true; }, AttemptResult::VerifyFailed, ""},
         {"wrong key", [](ScriptedStation& s) { s.cards[0].trailer.keyA[0] = 0x00; }, AttemptResult::AuthFailed, ""},
-        {"no reply", [](ScriptedStation& s) { s.writeStatus = CardStatus::NoReply; }, AttemptResult::NoReply, ""},
         {"card left", [](ScriptedStation& s) { s.writeStatus = CardStatus::NoCard; }, AttemptResult::NoCard, ""},
     };
     for (const Case& c : cases) {
@@ -214,6 +219,179 @@ TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
         EXPECT_EQ(attempts[0].replyUid, c.replyUid);
         EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
     }
+}
+
+// A write, read-back or keys request that may have reached the card without a read-back that
+// confirmed it leaves the record in doubt: it goes to no other card, and the card that may hold
+// it is read back when it comes again. Cards 0, 1, 0, 2 are presented for three rows.
+TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
+    struct Case {
+        const char* name;
+        bool withKeys;
+        Fault fault;
+        int at; // the card request that goes wrong: 1 write, 2 read-back, 3 keys
+        std::string firstDetail;
+        std::vector<std::string> heldByCard; // what cards 0, 1 and 2 hold at the end
+        int writesOfCard0;
+        std::vector<std::string> card0Requests; // when it comes back
+    };
+    const std::string fresh = "A FFFFFFFFFFFF", keyed = "A A0A1A2A3A4A5";
+    const std::vector<Case> cases = {
+        {"write reply lost",
+         false,
+         Fault::LoseReply,
+         1,
+         "write: no reply from the reader; the card may have been written",
+         {"R001", "R002", "R003"},
+         1,
+         {"read 10000000 " + fresh}},
+        {"write request lost",
+         false,
+         Fault::LoseRequest,
+         1,
+         "write: no reply from the reader",
+         {"R001", "R002", "R003"},
+         1,
+         {"read 10000000 " + fresh, "write 10000000 " + fresh, "read 10000000 " + fresh}},
+        {"read-back reply lost",
+         false,
+         Fault::LoseReply,
+         2,
+         "written, not verified: no reply from the reader",
+         {"R001", "R002", "R003"},
+         1,
+         {"read 10000000 " + fresh}},
+        {"keys reply lost",
+         true,
+         Fault::LoseReply,
+         3,
+         "data written and verified; the keys may have been changed: no reply from the reader",
+         {"R001", "R002", "R003"},
+         1,
+         {"read 10000000 " + keyed}},
+        {"keys request lost",
+         true,
+         Fault::LoseRequest,
+         3,
+         "the keys may have been changed",
+         {"R001", "R002", "R003"},
+         1,
+         {"read 10000000 " + keyed, "read 10000000 " + fresh, "keys 10000000 " + fresh}},
+        {"another card takes the write",
+         false,
+         Fault::OtherCardAnswers,
+         1,
+         "write: the reader answered for card 10000002, not the card polled",
+         {"R003", "R002", "R001"},
+         1,
+         {"write 10000000 " + fresh, "read 10000000 " + fresh}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        job_ = c.name;
+        reports_.clear();
+        UseFile(RowsCsv(3, c.withKeys));
+        station_ = ScriptedStation();
+        station_.cards = FreshCards(3);
+        station_.fault = c.fault;
+        station_.faultAt = c.at;
+        station_.faultCard = 2;
+        for (int card : {0, 1, 0, 2})
+            station_.Present(card);
+        size_t card0Back = 0;
+        int polls = 0;
+        station_.onCardPolled = [&](int) {
+            if (++polls == 3)
+                card0Back = station_.requestLog.size();
+        };
+        EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+
+        ASSERT_EQ(reports_.size(), 4u);
+        EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
+        EXPECT_NE(reports_[0].detail.find(c.firstDetail), std::string::npos) << reports_[0].detail;
+        EXPECT_NE(reports_[0].detail.find("until that card is read back here or the record is released"),
+                  std::string::npos);
+        EXPECT_EQ(reports_[1].record, "R002"); // the record in doubt went to no other card
+        for (int card = 0; card < 3; ++card)
+            EXPECT_EQ(station_.cards[card].data, DataOf(c.heldByCard[card])) << "card " << card;
+        EXPECT_EQ(station_.cards[0].writes, c.writesOfCard0);
+        const std::vector<std::string> card0Requests(
+            station_.requestLog.begin() + static_cast<long>(card0Back),
+            station_.requestLog.begin() + static_cast<long>(card0Back) +
+                static_cast<long>(std::min(c.card0Requests.size(), station_.requestLog.size() - card0Back)));
+        EXPECT_EQ(card0Requests, c.card0Requests);
+        if (c.withKeys) {
+            for (int card = 0; card < 3; ++card)
+                EXPECT_EQ(station_.cards[card].trailer, *file_.rows[0].trailer) << "card " << card;
+        }
+        EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
+        EXPECT_TRUE(journal_->UnknownRows(job_).empty());
+    }
+}
+
+// The journal says which card may hold a record in doubt, and whether its keys may have changed.
+TEST_F(IssuanceEngineTest, JournalsTheCardInDoubtAndKeysThatMayHaveChanged) {
+    UseFile(RowsCsv(2, true));
+    station_.cards = FreshCards(3);
+    station_.fault = Fault::LoseReply;
+    station_.faultAt = 3; // the keys request
+    station_.Present(0);
+    Run();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_NE(CardReportLine(reports_[0])
+                  .find("R001 10000000 unknown: data written and verified; the keys may have "
+                        "been changed"),
+              std::string::npos)
+        << CardReportLine(reports_[0]);
+    const auto doubt = journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0});
+    ASSERT_EQ(doubt.size(), 1u);
+    EXPECT_TRUE(doubt[0].keysUnknown);
+    EXPECT_FALSE(doubt[0].finished.empty());
+
+    // A swap: the card that answered is the one named, and the record waits for it.
+    job_ = "swap";
+    reports_.clear();
+    station_ = ScriptedStation();
+    station_.cards = FreshCards(3);
+    station_.swapAtWrite = 2;
+    station_.Present(0);
+    Run();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].holder, Uid({0x10, 0, 0, 2}));
+    EXPECT_NE(CardReportJson(reports_[0]).find(R"("holder":"10000002")"), std::string::npos);
+    EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 2}).size(), 1u);
+    EXPECT_TRUE(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0}).empty());
+    EXPECT_EQ(journal_->Attempts(job_)[0].replyUid, "10000002");
+}
+
+// The operator releases a record in doubt: the next card gets it, and the card that was in doubt
+// is no longer read back for it.
+TEST_F(IssuanceEngineTest, AReleasedRecordGoesToTheNextCard) {
+    UseFile(RowsCsv(2));
+    station_.cards = FreshCards(3);
+    station_.fault = Fault::LoseReply;
+    station_.faultAt = 1;
+    station_.Present(0);
+    Run();
+    EXPECT_FALSE(journal_->Release(job_, "R002", "not in doubt")); // nothing to release
+    const auto release = journal_->Release(job_, "R001", "card 10000000 broke in the printer");
+    ASSERT_TRUE(release);
+    EXPECT_EQ(release->holderUid, "10000000");
+    EXPECT_FALSE(release->released.empty());
+    EXPECT_FALSE(journal_->Release(job_, "R001", "twice"));
+    ASSERT_EQ(journal_->Releases(job_).size(), 1u);
+    EXPECT_EQ(journal_->Releases(job_)[0].reason, "card 10000000 broke in the printer");
+
+    reports_.clear();
+    station_.Present(1);
+    station_.Present(0);
+    EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[0].record, "R001");
+    EXPECT_EQ(UidText(reports_[0].uid), "10000001");
+    EXPECT_EQ(reports_[1].record, "R002");
+    EXPECT_EQ(station_.cards[0].data, DataOf("R002"));
+    EXPECT_EQ(journal_->Attempts(job_)[0].releasedBy, "card 10000000 broke in the printer");
 }
 
 // A reply that does not say whether the card was written leaves the attempt "unknown": the row
@@ -272,9 +450,10 @@ TEST_F(IssuanceEngineTest, TheExportMatchesWhatTheCardsHold) {
         if (card == 5)
             station_.Present(3); // a repeat
     }
-    station_.swapAtWrite = 20; // the first write lands on another card
+    station_.swapAtWrite = 20; // the first write lands on another card, presented last
     Run();
-    EXPECT_EQ(reports_[0].result, AttemptResult::Swapped);
+    EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
+    EXPECT_EQ(reports_.back().record, "R001");
     const std::string exported = ExportCsv(journal_->Attempts(std::string("job")));
     const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21);

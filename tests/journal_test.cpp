@@ -1,6 +1,7 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/journal_schema.h"
+#include "scripted_card_station.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,7 +176,7 @@ TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
     const Case cases[] = {
         {"text file", "notes.txt", "is not an SQLite database"},
         {"someone else's database", "other.sqlite", "is an SQLite database but not a cardrw journal"},
-        {"newer journal", "newer.sqlite", "has version 99, newer than this program's 1: use a newer cardrw-cli"},
+        {"newer journal", "newer.sqlite", "has version 99, newer than this program's 2: use a newer cardrw-cli"},
         {"directory cannot be created", "blocker/cardrw/journal.sqlite", "cannot create the journal's directory"},
         {"a directory", "", "is a directory, not a file"},
     };
@@ -228,7 +231,8 @@ TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuingAndStillListsIt) {
 TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
     {
         Journal journal(PathS(), Journal::Access::Issue);
-        journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), AttemptResult::Issued, true);
+        journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)),
+                              {.result = AttemptResult::Issued, .keysChanged = true});
     }
     std::vector<MigrationStep> steps(JournalMigrations().begin(), JournalMigrations().end());
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("migrate"));
@@ -243,8 +247,9 @@ TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
 
     auto failing = steps;
     failing.push_back({QStringLiteral("CREATE TABLE operator (name TEXT)"), QStringLiteral("THIS IS NOT SQL")});
-    EXPECT_THROW(MigrateJournal(db, 1, failing), JournalError);
-    EXPECT_EQ(version(), 1);
+    const int current = CurrentJournalVersion();
+    EXPECT_THROW(MigrateJournal(db, current, failing), JournalError);
+    EXPECT_EQ(version(), current);
     {
         QSqlQuery query(db);
         ASSERT_TRUE(query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'operator'")));
@@ -254,8 +259,8 @@ TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
 
     auto working = steps;
     working.push_back({QStringLiteral("ALTER TABLE attempt ADD COLUMN operator TEXT")});
-    MigrateJournal(db, 1, working);
-    EXPECT_EQ(version(), 2);
+    MigrateJournal(db, current, working);
+    EXPECT_EQ(version(), current + 1);
     {
         QSqlQuery query(db);
         ASSERT_TRUE(query.exec(QStringLiteral("SELECT record, result, operator FROM attempt")));
@@ -273,9 +278,9 @@ TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
     const std::vector<std::string> records{"R1", "R2", "R3", "R4"};
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1");
 
-    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), AttemptResult::VerifyFailed, false);
+    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), {.result = AttemptResult::VerifyFailed});
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1"); // a failed card keeps its row
-    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 2)), AttemptResult::Issued, false);
+    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 2)), {.result = AttemptResult::Issued});
     journal.BeginAttempt(Start("R2", 3)); // never finished
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R3");
     EXPECT_EQ(journal.NextRecordToIssue("other job", records), "R1");
@@ -298,9 +303,11 @@ TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
 
 TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     Journal journal(PathS(), Journal::Access::Issue);
-    journal.FinishAttempt(journal.BeginAttempt(Start("R,1", 1)), AttemptResult::Issued, true);
+    journal.FinishAttempt(journal.BeginAttempt(Start("R,1", 1)),
+                          {.result = AttemptResult::Issued, .keysChanged = true});
     journal.RecordAttempt({"job", "R,1", {0x10, 0, 0, 1}, 1, "", "/dev/test"}, AttemptResult::SkippedAlreadyIssued);
-    journal.FinishAttempt(journal.BeginAttempt(Start("R2", 2)), AttemptResult::Swapped, false, Uid{0x10, 0, 0, 9});
+    journal.FinishAttempt(journal.BeginAttempt(Start("R2", 2)),
+                          {.result = AttemptResult::Swapped, .replyUid = Uid{0x10, 0, 0, 9}});
     journal.BeginAttempt(Start("R3", 3));
     const auto attempts = journal.Attempts(std::string("job"));
     ASSERT_EQ(attempts.size(), 4u);
@@ -317,8 +324,9 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     EXPECT_EQ(json.array()[3].toObject()[QStringLiteral("result")].toString(), QStringLiteral("unknown"));
 
     const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
-    EXPECT_EQ(csv.substr(0, csv.find('\r')),
-              "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port");
+    EXPECT_EQ(csv.substr(0, csv.find('\r')), "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,"
+                                             "keys_changed,port,keys_unknown,in_doubt_on,detail,released,"
+                                             "release_reason");
     EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
 
     // The record keeps its issue even though a skip came after it.
@@ -360,4 +368,182 @@ TEST_F(JournalTest, TwoProcessesNeverIssueOnOneJournal) {
     holder.kill(); // SIGKILL: the lock file stays behind
     ASSERT_TRUE(holder.waitForFinished(20000));
     EXPECT_EQ(OpenError([&] { Journal journal(PathS(), Journal::Access::Issue); }), "");
+}
+
+// A journal of the first version, with an attempt that never ended: the migration keeps every row,
+// and the attempt is in doubt on the card polled, which may be released.
+TEST_F(JournalTest, AFirstVersionJournalIsMigratedWithItsAttemptsInDoubt) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(Path());
+        ASSERT_TRUE(db.open());
+        MigrateJournal(db, 0, JournalMigrations().first(1));
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(QStringLiteral(
+            "INSERT INTO attempt (job, record, uid, reply_uid, sector, started, finished, result, data_sha256, "
+            "keys_changed, port) VALUES ('job', 'R1', '10000001', NULL, 1, '2026-01-01T00:00:00.000Z', "
+            "'2026-01-01T00:00:01.000Z', 'issued', 'abc', 1, '/dev/x'), ('job', 'R2', '10000002', NULL, 1, "
+            "'2026-01-01T00:00:02.000Z', NULL, 'unknown', 'def', 0, '/dev/x')")))
+            << query.lastError().text().toStdString();
+        query.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+    }
+    EXPECT_NE(OpenError([&] { Journal j(PathS(), Journal::Access::Read); }).find("has the older version 1"),
+              std::string::npos);
+    Journal journal(PathS(), Journal::Access::Issue);
+    const auto attempts = journal.Attempts();
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(attempts[0].result, AttemptResult::Issued);
+    EXPECT_TRUE(attempts[0].keysChanged);
+    EXPECT_FALSE(attempts[0].keysUnknown);
+    const auto doubt = journal.UnknownRows("job", Uid{0x10, 0, 0, 2});
+    ASSERT_EQ(doubt.size(), 1u);
+    EXPECT_EQ(doubt[0].Holder(), "10000002");
+    EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R3");
+    ASSERT_TRUE(journal.Release("job", "R2", "the card was shredded"));
+    EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R2");
+}
+
+// A link to the journal is the journal: it has the same lock.
+TEST_F(JournalTest, ALinkToTheJournalSharesItsLock) {
+    Journal issuing(PathS(), Journal::Access::Issue);
+    ASSERT_TRUE(QFile::link(Path(), Path("link.sqlite")));
+    ASSERT_TRUE(QDir().mkdir(Path("sub")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../journal.sqlite"), Path("sub/relative.sqlite")));
+    for (const char* name : {"link.sqlite", "sub/relative.sqlite", "sub/../journal.sqlite"}) {
+        SCOPED_TRACE(name);
+        const std::string error = OpenError([&] { Journal second(PathS(name), Journal::Access::Issue); });
+        EXPECT_NE(error.find("is in use by another issuing process"), std::string::npos) << error;
+    }
+    // SQLite keeps a journal's log beside the name it was opened by: two names, two logs.
+    ASSERT_EQ(::link(PathS().c_str(), PathS("hard.sqlite").c_str()), 0);
+    for (auto access : {Journal::Access::Issue, Journal::Access::Amend}) {
+        const std::string error = OpenError([&] { Journal j(PathS("hard.sqlite"), access); });
+        EXPECT_NE(error.find("has 2 names (hard links)"), std::string::npos) << error;
+    }
+    ASSERT_TRUE(QFile::link(Path("nothing.sqlite"), Path("dangling.sqlite")));
+    EXPECT_NE(OpenError([&] { Journal j(PathS("dangling.sqlite"), Journal::Access::Issue); }).find("a link to nothing"),
+              std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(Path("nothing.sqlite")));
+}
+
+// A process that read the version before another migrated the journal finds it current under the
+// write lock, and runs no step twice.
+TEST_F(JournalTest, AMigrationRacedByAnotherProcessRunsNoStepTwice) {
+    QSqlDatabase first = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+    first.setDatabaseName(Path());
+    ASSERT_TRUE(first.open());
+    QSqlDatabase second = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second"));
+    second.setDatabaseName(Path());
+    ASSERT_TRUE(second.open());
+    MigrateJournal(first, 0, JournalMigrations());
+    EXPECT_NO_THROW(MigrateJournal(second, 0, JournalMigrations())); // it read version 0 before
+    {
+        QSqlQuery query(second);
+        ASSERT_TRUE(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        EXPECT_EQ(query.value(0).toInt(), CurrentJournalVersion());
+    }
+    first.close();
+    second.close();
+    first = QSqlDatabase();
+    second = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+    QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    EXPECT_EQ(OpenError([&] { Journal journal(PathS(), Journal::Access::Issue); }), "");
+}
+
+// Two first runs at once on a journal that does not exist yet: one issues, the other is told the
+// journal is in use, never an SQL message.
+TEST_F(JournalTest, TwoFirstRunsAtOnceOneIsToldTheJournalIsInUse) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const QString journal = Path(QString("first%1.sqlite").arg(round).toLatin1().constData());
+        QProcess one, two;
+        one.start(QStringLiteral(ISSUANCE_CHILD_PATH), {QStringLiteral("hold"), journal});
+        two.start(QStringLiteral(ISSUANCE_CHILD_PATH), {QStringLiteral("hold"), journal});
+        ASSERT_TRUE(one.waitForStarted(20000) && two.waitForStarted(20000));
+        // One holds and waits to be killed; the other ends at once.
+        QProcess* ended = nullptr;
+        for (int i = 0; i < 400 && ended == nullptr; ++i) {
+            if (one.waitForFinished(50))
+                ended = &one;
+            else if (two.state() == QProcess::NotRunning || two.waitForFinished(50))
+                ended = &two;
+        }
+        ASSERT_NE(ended, nullptr);
+        QProcess* holder = ended == &one ? &two : &one;
+        const QByteArray said = ended->readAll();
+        EXPECT_EQ(ended->exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains("is in use by another issuing process")) << said.toStdString();
+        while (!holder->canReadLine() && holder->waitForReadyRead(20000)) {
+        }
+        EXPECT_EQ(holder->readLine().trimmed(), QByteArray("holding"));
+        holder->kill();
+        holder->waitForFinished(20000);
+    }
+}
+
+// Two processes that both get past the lock (here: each removed its lock file) still never take
+// the same record: taking it and beginning its attempt is one write transaction.
+TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
+    constexpr int kRows = 80;
+    {
+        std::string csv = "record,data\n";
+        for (int i = 1; i <= kRows; ++i) {
+            char line[128];
+            std::snprintf(line, sizeof line, "R%03d,", i);
+            std::string data;
+            for (int b = 0; b < 48; ++b) {
+                char byte[4];
+                std::snprintf(byte, sizeof byte, "%02X", b == 0 ? i : 0);
+                data += byte;
+            }
+            csv += line + data + "\n";
+        }
+        WriteAll(Path("rows.csv"), QByteArray::fromStdString(csv));
+    }
+    QProcess one, two;
+    one.start(QStringLiteral(ISSUANCE_CHILD_PATH), {QStringLiteral("race"), Path(), Path("rows.csv"), Path("one.bin"),
+                                                    QStringLiteral("1"), QString::number(kRows)});
+    ASSERT_TRUE(one.waitForReadyRead(20000));
+    ASSERT_EQ(one.readLine().trimmed(), QByteArray("ready"));
+    two.start(QStringLiteral(ISSUANCE_CHILD_PATH), {QStringLiteral("race"), Path(), Path("rows.csv"), Path("two.bin"),
+                                                    QStringLiteral("2"), QString::number(kRows)});
+    ASSERT_TRUE(two.waitForReadyRead(20000));
+    ASSERT_EQ(two.readLine().trimmed(), QByteArray("ready"));
+    one.write("go\n");
+    two.write("go\n");
+    one.closeWriteChannel();
+    two.closeWriteChannel();
+    ASSERT_TRUE(one.waitForFinished(120000)) << one.readAll().toStdString();
+    ASSERT_TRUE(two.waitForFinished(120000)) << two.readAll().toStdString();
+    ASSERT_EQ(one.exitCode(), 0) << one.readAll().toStdString();
+    ASSERT_EQ(two.exitCode(), 0) << two.readAll().toStdString();
+
+    Journal journal(PathS(), Journal::Access::Read);
+    std::map<std::string, int> issued;
+    for (const AttemptRow& a : journal.Attempts(std::string("race-job")))
+        issued[a.record] += a.result == AttemptResult::Issued;
+    EXPECT_EQ(issued.size(), static_cast<size_t>(kRows));
+    for (const auto& [record, times] : issued)
+        EXPECT_EQ(times, 1) << record;
+    // What the cards hold: every record on exactly one card.
+    std::map<int, int> onCards;
+    for (const char* cards : {"one.bin", "two.bin"}) {
+        QFile file(Path(cards));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        constexpr size_t kCardSize = sizeof(cardrw::issuance::testing::ScriptedCard);
+        for (size_t at = 0; at + kCardSize <= static_cast<size_t>(bytes.size()); at += kCardSize) {
+            cardrw::issuance::testing::ScriptedCard card;
+            std::memcpy(&card, bytes.constData() + at, kCardSize);
+            if (card.writes > 0)
+                ++onCards[card.data[0]];
+        }
+    }
+    EXPECT_EQ(onCards.size(), static_cast<size_t>(kRows));
+    for (const auto& [record, cards] : onCards)
+        EXPECT_EQ(cards, 1) << "record " << record;
 }

@@ -26,6 +26,15 @@ struct ScriptedCard {
 
 inline constexpr int kNoCard = -1;
 
+// What goes wrong with one card request (a read, a write or a keys request; polls and beeps are
+// not counted).
+enum class Fault {
+    None,
+    LoseReply,        // the card does what was asked; its reply never reaches us
+    LoseRequest,      // the request never reaches the card, and nothing comes back
+    OtherCardAnswers, // `faultCard` takes the place of the card in the field just before the request
+};
+
 class ScriptedStation : public CardStation {
 public:
     std::vector<ScriptedCard> cards;
@@ -36,6 +45,12 @@ public:
     std::function<void()> afterWrite;        // runs once the card holds the data
     std::function<void(int card)> onCardPolled; // runs when a poll finds a card
     int beeps = 0;
+    Fault fault = Fault::None; // happens at card requests number `faultAt` and `faultAgainAt` (from 1)
+    int faultAt = 0;
+    int faultAgainAt = 0;
+    int faultCard = kNoCard;
+    int requests = 0;                    // card requests so far
+    std::vector<std::string> requestLog; // "read 10000000 A FFFFFFFFFFFF", "write ...", "keys ..."
 
     // The card comes, stays for one poll, and leaves (two polls find nothing).
     void Present(int card) { script.insert(script.end(), {card, kNoCard, kNoCard}); }
@@ -53,12 +68,18 @@ public:
     }
 
     SectorRead ReadSector(int, KeyType keyType, const Key& key) override {
+        const Fault now = NextRequest("read", keyType, key);
+        if (now == Fault::LoseRequest)
+            return {CardStatus::NoReply, {}, {}, false};
         if (inField_ == kNoCard)
             return {CardStatus::NoCard, {}, {}, false};
         const ScriptedCard& card = cards[inField_];
-        if (!KeyFits(card, keyType, key))
-            return {CardStatus::AuthFailed, card.uid, {}, false};
-        return {CardStatus::Ok, card.uid, card.data, true};
+        SectorRead read{CardStatus::AuthFailed, card.uid, {}, false};
+        if (KeyFits(card, keyType, key))
+            read = {CardStatus::Ok, card.uid, card.data, true};
+        if (now == Fault::LoseReply)
+            return {CardStatus::NoReply, {}, {}, false};
+        return read;
     }
 
     CardReply WriteSector(int, KeyType keyType, const Key& key, const SectorData& data) override {
@@ -66,28 +87,42 @@ public:
             inField_ = swapAtWrite;
             swapAtWrite = kNoCard;
         }
+        const Fault now = NextRequest("write", keyType, key);
+        if (now == Fault::LoseRequest)
+            return {CardStatus::NoReply, {}};
         if (writeStatus != CardStatus::Ok) {
             const CardStatus status = std::exchange(writeStatus, CardStatus::Ok);
             return {status, status == CardStatus::NoReply ? std::nullopt : std::optional<Uid>(cards[inField_].uid)};
         }
+        if (inField_ == kNoCard)
+            return {CardStatus::NoCard, {}};
         ScriptedCard& card = cards[inField_];
-        if (!KeyFits(card, keyType, key))
-            return {CardStatus::AuthFailed, card.uid};
-        card.data = data;
-        if (std::exchange(weakNextWrite, false))
-            card.data[17] ^= 0x01;
-        ++card.writes;
-        if (afterWrite)
-            afterWrite();
-        return {CardStatus::Ok, card.uid};
+        CardReply reply{CardStatus::AuthFailed, card.uid};
+        if (KeyFits(card, keyType, key)) {
+            card.data = data;
+            if (std::exchange(weakNextWrite, false))
+                card.data[17] ^= 0x01;
+            ++card.writes;
+            if (afterWrite)
+                afterWrite();
+            reply.status = CardStatus::Ok;
+        }
+        return now == Fault::LoseReply ? CardReply{CardStatus::NoReply, {}} : reply;
     }
 
     CardReply ChangeTrailer(int, KeyType keyType, const Key& key, const TrailerValues& trailer) override {
+        const Fault now = NextRequest("keys", keyType, key);
+        if (now == Fault::LoseRequest)
+            return {CardStatus::NoReply, {}};
+        if (inField_ == kNoCard)
+            return {CardStatus::NoCard, {}};
         ScriptedCard& card = cards[inField_];
-        if (!KeyFits(card, keyType, key))
-            return {CardStatus::AuthFailed, card.uid};
-        card.trailer = trailer;
-        return {CardStatus::Ok, card.uid};
+        CardReply reply{CardStatus::AuthFailed, card.uid};
+        if (KeyFits(card, keyType, key)) {
+            card.trailer = trailer;
+            reply.status = CardStatus::Ok;
+        }
+        return now == Fault::LoseReply ? CardReply{CardStatus::NoReply, {}} : reply;
     }
 
     void Beep() override { ++beeps; }
@@ -108,6 +143,17 @@ public:
     }
 
 private:
+    // Counts the request, logs it against the card in the field, and says what goes wrong with it.
+    Fault NextRequest(const char* what, KeyType keyType, const Key& key) {
+        ++requests;
+        const Fault now = requests == faultAt || requests == faultAgainAt ? fault : Fault::None;
+        if (now == Fault::OtherCardAnswers)
+            inField_ = faultCard;
+        requestLog.push_back(std::string(what) + " " + (inField_ == kNoCard ? "-" : UidText(cards[inField_].uid)) +
+                             (keyType == KeyType::A ? " A " : " B ") + HexText(key.data(), key.size()));
+        return now;
+    }
+
     static bool KeyFits(const ScriptedCard& card, KeyType keyType, const Key& key) {
         return key == (keyType == KeyType::A ? card.trailer.keyA : card.trailer.keyB);
     }
