@@ -122,6 +122,7 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent,
 TForm1::~TForm1() {
     Comm1.OnReceiveData = nullptr;
     Comm1.OnDisconnect = nullptr;
+    Comm1.OnBytesArriving = nullptr;
     Comm1.Close();
 }
 
@@ -231,6 +232,7 @@ void TForm1::BindEvents() {
     };
     connect(ListBox1, &TrafficLog::ClearRequested, this, [this] { GuardedCall(dialogs_, [this] { BitBtn7Click(); }); });
     Comm1.OnDisconnect = [this](TComm* sender) { GuardedCall(dialogs_, [&] { Comm1Disconnect(sender); }); };
+    Comm1.OnBytesArriving = [this](TComm*) { exchange_.BytesArriving(); };
 }
 
 void TForm1::FormCreate() {
@@ -339,7 +341,7 @@ void TForm1::BitBtn5Click() {
 }
 
 void TForm1::AnswerTimerPassed() {
-    GuardedCall(dialogs_, [this] { exchange_.AnswerWindowPassed(); });
+    GuardedCall(dialogs_, [this] { exchange_.TimerPassed(); });
 }
 
 void TForm1::Comm1ReceiveData(TComm*, const uint8_t* buffer, uint16_t bufferLength) {
