@@ -60,6 +60,7 @@ TComm::TComm(QObject* parent) : QObject(parent) {
 TComm::~TComm() {
     OnReceiveData = nullptr;
     OnDisconnect = nullptr;
+    OnBytesArriving = nullptr;
     Close();
 }
 
@@ -124,7 +125,10 @@ bool TComm::Write(const uint8_t* buffer, uint16_t count) {
 void TComm::ReadAvailable() {
     if (!port_.isOpen())
         return;
-    pending_ += port_.readAll();
+    const QByteArray arrived = port_.readAll();
+    if (!arrived.isEmpty() && OnBytesArriving)
+        OnBytesArriving(this);
+    pending_ += arrived;
     while (pending_.size() >= kMaxChunk) {
         QueueChunk(pending_.left(kMaxChunk));
         pending_.remove(0, kMaxChunk);

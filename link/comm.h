@@ -81,6 +81,9 @@ public:
     // Raised once, from the event loop, when an open port loses its device (read or resource
     // error, hang-up); the port is closed by then. Chunks received before still come first.
     TNotifyEvent OnDisconnect;
+    // Raised on every read that takes bytes from the device, before they are handed over in a chunk:
+    // a reply is on its way. The handler must not call back into the component.
+    TNotifyEvent OnBytesArriving;
     // Optional: asked with the bytes of the chunk so far after each arrival; true ends the chunk at
     // once instead of after the quiet time (the quiet time still ends whatever it never accepts).
     std::function<bool(std::span<const uint8_t> pending)> ChunkComplete;

@@ -17,7 +17,7 @@ bool EmptiesDataBox(TPendingKind kind) {
 } // namespace
 
 void Exchange::SendRequest(const uint8_t* frame, uint16_t count, TPendingKind kind) {
-    if (timer_ != nullptr && (withinAnswerWindow_ || !queue_.empty())) {
+    if (timer_ != nullptr && (withinAnswerWindow_ || unsettled_ || !queue_.empty())) {
         queue_.push_back({std::vector<uint8_t>(frame, frame + count), kind});
         return;
     }
@@ -27,6 +27,7 @@ void Exchange::SendRequest(const uint8_t* frame, uint16_t count, TPendingKind ki
 void Exchange::GoOut(std::span<const uint8_t> frame, TPendingKind kind) {
     // Bytes left on the line belong to no request of ours.
     writer_.ClearInput();
+    replyArriving_ = false;
     // The state is recorded before the write, so a reply can never be handled before its request.
     pendingKind_ = kind;
     awaitingReply_ = true;
@@ -49,12 +50,33 @@ void Exchange::SendNextQueued() {
     GoOut(next.frame, next.kind);
 }
 
-void Exchange::AnswerWindowPassed() {
-    if (!withinAnswerWindow_)
-        return;
-    withinAnswerWindow_ = false;
-    view_.SetResultText(kNoAnswerText);
-    SendNextQueued();
+void Exchange::BytesArriving() {
+    replyArriving_ = true;
+    if (unsettled_)
+        WaitForQuiet(); // every byte starts the quiet over
+}
+
+void Exchange::TimerPassed() {
+    if (withinAnswerWindow_) {
+        // A reply on its way ends the window when its chunk is handed over, as the request's answer.
+        if (replyArriving_)
+            return;
+        withinAnswerWindow_ = false;
+        view_.SetResultText(kNoAnswerText);
+        unsettled_ = true;
+        WaitForQuiet();
+    } else if (unsettled_) {
+        if (replyArriving_) {
+            WaitForQuiet();
+            return;
+        }
+        unsettled_ = false;
+        SendNextQueued();
+    }
+}
+
+void Exchange::WaitForQuiet() {
+    timer_->Start(static_cast<int32_t>(std::min<int64_t>(int64_t{answerWindowMs_} * kSettlingWindows, INT32_MAX)));
 }
 
 void Exchange::EndWithoutReply() {
@@ -62,6 +84,8 @@ void Exchange::EndWithoutReply() {
     if (timer_ != nullptr)
         timer_->Stop();
     withinAnswerWindow_ = false;
+    unsettled_ = false;
+    replyArriving_ = false;
     if (!awaitingReply_)
         return;
     awaitingReply_ = false;
@@ -69,6 +93,12 @@ void Exchange::EndWithoutReply() {
 }
 
 void Exchange::ReceiveChunk(const uint8_t* buffer, uint16_t length) {
+    replyArriving_ = false;
+    const std::span<const uint8_t> chunk(buffer, length);
+    if (unsettled_) {
+        TakeWhileUnsettled(chunk);
+        return;
+    }
     if (!awaitingReply_)
         return;
     awaitingReply_ = false;
@@ -76,11 +106,24 @@ void Exchange::ReceiveChunk(const uint8_t* buffer, uint16_t length) {
         withinAnswerWindow_ = false;
         timer_->Stop();
     }
-    TakeReply(std::span<const uint8_t>(buffer, length));
+    TakeReply(chunk, true);
     SendNextQueued();
 }
 
-void Exchange::TakeReply(std::span<const uint8_t> chunk) {
+// Whatever comes now is logged, and the quiet starts over. The first chunk is the late answer to
+// the request that got none (nothing was sent since). Its texts are shown only while no later
+// request waits: the operator made that one last, and would read them as its answer.
+void Exchange::TakeWhileUnsettled(std::span<const uint8_t> chunk) {
+    WaitForQuiet();
+    if (awaitingReply_) {
+        awaitingReply_ = false;
+        TakeReply(chunk, queue_.empty());
+    } else {
+        LogFrame(kReceivePrefix, chunk);
+    }
+}
+
+void Exchange::TakeReply(std::span<const uint8_t> chunk, bool showTexts) {
     // The chunk belongs to the serial component; keep what fits before anything else.
     const size_t kept = std::min<size_t>(chunk.size(), kReplyBufferSize);
     std::copy_n(chunk.begin(), kept, replyBuffer_.begin());
@@ -88,7 +131,7 @@ void Exchange::TakeReply(std::span<const uint8_t> chunk) {
 
     // A chunk longer than any reply is logged as it came but never decoded.
     LogFrame(kReceivePrefix, chunk);
-    if (chunk.size() > kReplyBufferSize)
+    if (chunk.size() > kReplyBufferSize || !showTexts)
         return;
 
     const std::span<const uint8_t> reply(replyBuffer_.data(), kept);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,30 @@ TEST(TComm, ChunkCompleteEndsAChunkWithoutTheQuietTime) {
         ASSERT_TRUE(WaitFor([&] { return line.chunks.size() == c.chunks.size(); })) << line.chunks.size();
         EXPECT_EQ(line.chunks, c.chunks);
     }
+}
+
+// The exchange holds an answer window open while a reply is on its way: every read of bytes is
+// told at once, long before the quiet time (a minute here) ends their chunk.
+TEST(TComm, EveryArrivalIsToldBeforeItsChunkIsHandedOver) {
+    OpenLine line(60000);
+    std::vector<std::string> events;
+    line.comm.OnBytesArriving = [&](TComm*) { events.push_back("bytes"); };
+    line.comm.OnReceiveData = [&](TComm*, const uint8_t* buffer, uint16_t length) {
+        events.push_back("chunk");
+        line.chunks.emplace_back(buffer, buffer + length);
+    };
+    WriteFar(line.pty.MasterFd(), {0x05, 0x00, 0x12});
+    ASSERT_TRUE(WaitFor([&] { return !events.empty(); }));
+    const size_t afterFirst = events.size();
+    WriteFar(line.pty.MasterFd(), {0x34});
+    ASSERT_TRUE(WaitFor([&] { return events.size() > afterFirst; }));
+    EXPECT_TRUE(line.chunks.empty());
+
+    line.comm.Close(); // ends the chunk
+    ASSERT_TRUE(WaitFor([&] { return !line.chunks.empty(); }));
+    EXPECT_EQ(line.chunks, (std::vector<std::vector<uint8_t>>{{0x05, 0x00, 0x12, 0x34}}));
+    EXPECT_EQ(events.back(), "chunk");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "chunk"), 1);
 }
 
 TEST(TComm, BytesTheHookNeverAcceptsEndAfterTheQuietTime) {

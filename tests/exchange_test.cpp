@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace cardrw;
 
 namespace {
@@ -21,7 +23,7 @@ struct RecordingWriter : FrameWriter {
     void ClearInput() override { calls.push_back("clear"); }
 };
 
-// The answer window's clock, advanced by the test.
+// The exchange's clock, advanced by the test.
 struct ManualTimer : AnswerTimer {
     std::vector<int32_t> starts;
     bool running = false;
@@ -251,12 +253,14 @@ protected:
     void Receive(const std::vector<uint8_t>& chunk) {
         paced.ReceiveChunk(chunk.data(), static_cast<uint16_t>(chunk.size()));
     }
-    // What the timer reports when the window passes, as the window's QTimer would.
-    void WindowPasses() {
+    // What the timer reports when the wait it was started for passes, as the window's QTimer would.
+    void TimePasses() {
         ASSERT_TRUE(timer.running);
         timer.running = false;
-        paced.AnswerWindowPassed();
+        paced.TimerPassed();
     }
+    // The serial component has read bytes it has not yet handed over.
+    void BytesArrive() { paced.BytesArriving(); }
 };
 
 const std::u16string kCardText = u"物理卡号:12-34-56-78 换算成十位卡号:0305419896";
@@ -288,7 +292,8 @@ TEST_F(PacedExchangeTest, TheInputIsEmptiedRightBeforeEveryRequestGoesOut) {
     paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
     paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
     EXPECT_EQ(writer.calls, (std::vector<std::string>{"clear", "write"}));
-    WindowPasses();
+    TimePasses(); // the answer window
+    TimePasses(); // the quiet that settles the line
     EXPECT_EQ(writer.calls, (std::vector<std::string>{"clear", "write", "clear", "write"}));
 }
 
@@ -301,25 +306,169 @@ TEST_F(PacedExchangeTest, AWindowWithNoReplySaysSoAndLetsTheNextRequestGo) {
     paced.SendRequest(BuildWriteSectorFrame({1, 1, u""}, {}), pkWriteSector);
     paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
     EXPECT_EQ(timer.starts, (std::vector<int32_t>{1250, 1250}));
-    WindowPasses();
+    TimePasses();
     EXPECT_EQ(view.result, u"读写器无应答！"); // the earlier success no longer stands for the write
+    TimePasses();
     ASSERT_EQ(writer.writes.size(), 3u);
     EXPECT_EQ(writer.writes[2], Bytes("01 F0 F0"));
-    EXPECT_EQ(timer.starts.size(), 3u);
+    EXPECT_EQ(timer.starts, (std::vector<int32_t>{1250, 1250, 2500, 1250}));
 }
 
 TEST_F(PacedExchangeTest, ALateReplyWithNothingSentSinceIsStillDecoded) {
     paced.SendRequest(BuildReadSectorFrame({1, 1, u""}), pkReadSector);
-    WindowPasses();
+    TimePasses();
     EXPECT_EQ(view.result, u"读写器无应答！");
     EXPECT_TRUE(paced.AwaitingReply());
     Receive(SectorReply());
     EXPECT_EQ(view.result, kCardText);
     EXPECT_EQ(view.data, BytesToHexText(Sequence(48)));
 
-    // And a request made afterwards goes out at once.
+    // A request made afterwards goes out once the line has settled.
     paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(writer.writes.size(), 1u);
+    TimePasses();
     EXPECT_EQ(writer.writes.size(), 2u);
+}
+
+TEST_F(PacedExchangeTest, ALateReplyAfterTheLineSettledWithNothingSentIsStillDecoded) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    TimePasses();
+    TimePasses();
+    EXPECT_FALSE(paced.LineUnsettled());
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    EXPECT_EQ(view.result, kCardText);
+    paced.SendRequest(BuildBeepFrame(50), pkBeep); // settled: at once
+    EXPECT_EQ(writer.writes.size(), 2u);
+}
+
+const std::u16string kRefusedText = u"密码认证失败，卡片序列号已知！" + kCardText;
+
+std::vector<uint8_t> WithCheck(std::vector<uint8_t> bytes) {
+    bytes.push_back(0);
+    bytes.back() = FrameCheckByte(bytes);
+    return bytes;
+}
+
+// A reader answering writes after three seconds: the first write gets no answer in its window, the
+// operator writes again at once with a key the card refuses.
+TEST_F(PacedExchangeTest, ALateWriteSuccessIsNeverTheAnswerOfTheWriteMadeAfterIt) {
+    paced.SendRequest(BuildWriteSectorFrame({1, 1, u""}, {}), pkWriteSector);
+    TimePasses();
+    ASSERT_EQ(view.result, u"读写器无应答！");
+    paced.SendRequest(BuildWriteSectorFrame({2, 1, u"000000000000"}, {}), pkWriteSector);
+    EXPECT_EQ(writer.writes.size(), 1u);
+
+    BytesArrive();
+    Receive(WithCheck(Bytes("05 00 12 34 56 78"))); // the first write's success
+    EXPECT_EQ(view.log.back(), u"串口接收数据：05 00 12 34 56 78 08 ");
+    EXPECT_EQ(view.result, u"读写器无应答！"); // not shown while the second write waits
+    EXPECT_EQ(writer.writes.size(), 1u);
+
+    TimePasses();
+    ASSERT_EQ(writer.writes.size(), 2u);
+    EXPECT_EQ(writer.writes[1][kSectorOffset], 2);
+    Receive(WithCheck(Bytes("05 0C 12 34 56 78"))); // the second write's own answer
+    EXPECT_EQ(view.result, kRefusedText);
+    for (const std::u16string& line : view.log)
+        EXPECT_EQ(line.find(u"写卡成功"), std::u16string::npos);
+}
+
+// A reply whose bytes began inside the window is that request's answer, however long its chunk
+// takes to be handed over; the request waiting behind goes out after it.
+TEST_F(PacedExchangeTest, AWindowDoesNotPassWhileAReplyIsArriving) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    paced.SendRequest(BuildWriteSectorFrame({1, 1, u"000000000000"}, {}), pkWriteSector);
+    BytesArrive();
+    TimePasses();
+    EXPECT_EQ(view.result, u"(previous)");
+    EXPECT_FALSE(paced.LineUnsettled());
+    EXPECT_EQ(writer.writes.size(), 1u);
+    BytesArrive();
+
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    EXPECT_EQ(view.result, kCardText);
+    ASSERT_EQ(writer.writes.size(), 2u);
+    EXPECT_EQ(writer.writes[1][1], CmdWriteSector);
+    ASSERT_EQ(view.log.size(), 4u); // the read's send line, its reply, the write's two send lines
+    EXPECT_EQ(view.log[2].substr(0, 7), u"串口发送数据：");
+    EXPECT_TRUE(timer.running);
+
+    Receive(WithCheck(Bytes("05 0C 12 34 56 78")));
+    EXPECT_EQ(view.result, kRefusedText);
+}
+
+// Bytes discarded when a request goes out are no reply of its own: its window still passes.
+TEST_F(PacedExchangeTest, BytesClearedAtGoingOutDoNotHoldTheWindowOpen) {
+    BytesArrive();
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    TimePasses();
+    EXPECT_EQ(view.result, u"读写器无应答！");
+    EXPECT_TRUE(paced.LineUnsettled());
+}
+
+TEST_F(PacedExchangeTest, ARequestMadeWhileUnsettledWaitsForTwiceTheWindowOfSilence) {
+    paced.SetAnswerWindow(1250);
+    paced.SendRequest(BuildBeepFrame(50), pkBeep);
+    TimePasses();
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(timer.starts, (std::vector<int32_t>{1250, 2500}));
+
+    // Each arrival, and each chunk, starts the quiet over; nothing goes out meanwhile.
+    BytesArrive();
+    Receive(Bytes("01 00 01")); // the beep's late answer
+    BytesArrive();
+    Receive(Bytes("01 0C 0D")); // and something more: logged, decoded as nothing
+    BytesArrive();
+    EXPECT_EQ(timer.starts, (std::vector<int32_t>{1250, 2500, 2500, 2500, 2500, 2500, 2500}));
+    EXPECT_TRUE(timer.running);
+    EXPECT_EQ(writer.writes.size(), 1u);
+    EXPECT_EQ(view.log, (std::vector<std::u16string>{u"串口发送数据：03 0F 32 00 3D ", u"串口接收数据：01 00 01 ",
+                                                     u"串口接收数据：01 0C 0D "}));
+    EXPECT_EQ(view.result, u"读写器无应答！");
+
+    // Quiet while the last bytes gather into their chunk does not settle the line.
+    TimePasses();
+    EXPECT_EQ(writer.writes.size(), 1u);
+    Receive(Bytes("00"));
+    TimePasses();
+    ASSERT_EQ(writer.writes.size(), 2u);
+    EXPECT_EQ(writer.calls.back(), "write");
+    EXPECT_EQ(writer.calls[writer.calls.size() - 2], "clear");
+    EXPECT_EQ(timer.starts.back(), 1250);
+    Receive(Bytes("05 00 12 34 56 78 08"));
+    EXPECT_EQ(view.result, kCardText);
+}
+
+TEST_F(PacedExchangeTest, RequestsWaitingThroughWindowsAndQuietGoOutInTheOrderMade) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    TimePasses(); // unsettled
+    paced.SendRequest(BuildReadSectorFrame({2, 1, u""}), pkReadSector);
+    paced.SendRequest(BuildBeepFrame(50), pkBeep);
+    paced.SendRequest(BuildReadSectorFrame({3, 1, u""}), pkReadSector);
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    EXPECT_EQ(paced.QueuedRequests(), 4u);
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"quiet settles the line", [&] { TimePasses(); }},
+        {"sector 2's reply", [&] { Receive(SectorReply()); }},
+        {"the beep's window passes", [&] { TimePasses(); }},
+        {"quiet, with a byte in between", [&] { BytesArrive(), Receive(Bytes("01 00 01")), TimePasses(); }},
+        {"sector 3's reply arriving as its window ends", [&] { BytesArrive(), TimePasses(), Receive(SectorReply()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+    }
+    ASSERT_EQ(writer.writes.size(), 5u);
+    EXPECT_EQ(writer.writes[1][kSectorOffset], 2);
+    EXPECT_EQ(writer.writes[2], Bytes("03 0F 32 00 3D"));
+    EXPECT_EQ(writer.writes[3][kSectorOffset], 3);
+    EXPECT_EQ(writer.writes[4], Bytes("01 F0 F0"));
+    EXPECT_EQ(paced.PendingKind(), pkReadSerial);
+    EXPECT_EQ(paced.QueuedRequests(), 0u);
 }
 
 TEST_F(PacedExchangeTest, TwoQuickReadsEachGetTheirOwnReplyAndTheSecondEmptiesTheDataBoxWhenItGoesOut) {
@@ -345,11 +494,25 @@ TEST_F(PacedExchangeTest, ALostLineDropsWaitingRequestsAndEndsTheOutstandingOne)
     EXPECT_FALSE(paced.AwaitingReply());
     EXPECT_FALSE(timer.running);
     EXPECT_EQ(paced.QueuedRequests(), 0u);
-    paced.AnswerWindowPassed(); // a report already on its way changes nothing
+    paced.TimerPassed(); // a report already on its way changes nothing
     Receive(Bytes("05 00 12 34 56 78 08"));
     EXPECT_EQ(writer.writes.size(), 2u);
     EXPECT_EQ(view.log.size(), 3u);
     EXPECT_EQ(view.result, u"读写器无应答！");
+}
+
+TEST_F(PacedExchangeTest, AClosedLineIsSettledForTheNextOpening) {
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    BytesArrive();
+    TimePasses(); // held open by the reply on its way, which the closing cuts short
+    paced.EndWithoutReply();
+    paced.SendRequest(BuildReadSerialFrame(), pkReadSerial);
+    TimePasses();
+    EXPECT_TRUE(paced.LineUnsettled());
+    paced.EndWithoutReply();
+    EXPECT_FALSE(paced.LineUnsettled());
+    paced.SendRequest(BuildBeepFrame(50), pkBeep);
+    EXPECT_EQ(writer.writes.size(), 3u);
 }
 
 TEST_F(PacedExchangeTest, EndingWithNothingOutstandingLeavesTheResultLine) {

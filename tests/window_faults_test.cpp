@@ -108,8 +108,8 @@ private slots:
         QCOMPARE(form->ExchangeState().PendingKind(), pkReadSector);
         QCOMPARE(form->ListBox1->Count(), 1);
 
-        Click(form->BitBtn2); // the next request goes out once the read's answer window has passed
-        QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
+        Click(form->BitBtn2); // goes out once the read's window has passed and the line has settled
+        QCOMPARE(ReadFar(pty->MasterFd(), 3, 15000), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), kSerialReply);
         QTRY_COMPARE(form->Edit3->text(), kCard);
         QVERIFY(form->RichEdit3->toPlainText().isEmpty());

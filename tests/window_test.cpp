@@ -306,6 +306,8 @@ private slots:
             }
             QCOMPARE(LogLines(form->ListBox1), expected);
             QCOMPARE(form->ListBox1->CurrentRow(), form->ListBox1->Count() - 1);
+            Reply(Bytes("01 00 01")); // answered, so the next request goes out at once
+            QTRY_VERIFY(!form->ExchangeState().AwaitingReply());
         }
         QCOMPARE(dialogs->shown.size(), 1); // the confirmation of the last button
         QVERIFY(dialogs->shown[0].confirmation);

@@ -3,6 +3,7 @@
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "protocol/frame.h"
+#include "protocol/request_frames.h"
 #include "qt_test_main.h"
 #include "scripted_dialogs.h"
 #include "sim/pseudo_terminal.h"
@@ -25,6 +26,20 @@ namespace {
 const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");
 const QString kNoAnswer = QStringLiteral("读写器无应答！");
 const std::vector<uint8_t> kSerialReply = Bytes("05 00 12 34 56 78 08");
+const QString kRefused = QStringLiteral("密码认证失败，卡片序列号已知！") + kCard;
+
+std::vector<uint8_t> WithCheck(std::vector<uint8_t> bytes) {
+    bytes.push_back(0);
+    bytes.back() = FrameCheckByte(bytes);
+    return bytes;
+}
+
+// The exchange's clock, passed by the test when it chooses.
+struct ManualAnswerTimer : AnswerTimer {
+    bool running = false;
+    void Start(int32_t) override { running = true; }
+    void Stop() override { running = false; }
+};
 } // namespace
 
 class WindowTrustTest : public QObject {
@@ -34,6 +49,32 @@ private:
     std::unique_ptr<PseudoTerminal> pty;
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<TForm1> form;
+    ManualAnswerTimer timer;
+
+    // The window again, its waits measured by `timer`.
+    void UseManualTimer() {
+        form.reset();
+        timer.running = false;
+        form =
+            std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())}, nullptr, &timer);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // The wait the exchange last started passes.
+    void PassTime() {
+        QVERIFY(timer.running);
+        timer.running = false;
+        form->AnswerTimerPassed();
+    }
+    // Counts the component's reports of bytes on their way, and still hands them to the window.
+    void CountArrivals(int& arrivals) {
+        auto windows = form->Comm1.OnBytesArriving;
+        form->Comm1.OnBytesArriving = [&arrivals, windows](TComm* sender) {
+            ++arrivals;
+            if (windows)
+                windows(sender);
+        };
+    }
 
     void OpenPort(const QString& timeout = QStringLiteral("30")) {
         form->RichEdit13->setPlainText(timeout);
@@ -42,7 +83,7 @@ private:
         QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    std::vector<uint8_t> Sent(size_t count) { return ReadFar(pty->MasterFd(), count); }
+    std::vector<uint8_t> Sent(size_t count, int timeoutMs = 3000) { return ReadFar(pty->MasterFd(), count, timeoutMs); }
     void Reply(const std::vector<uint8_t>& bytes) { WriteFar(pty->MasterFd(), bytes); }
     bool NothingSent() { return ReadFar(pty->MasterFd(), 1, 150).empty(); }
 
@@ -81,6 +122,64 @@ private slots:
         // The write's own answer never comes: no success stands for it.
         QTRY_COMPARE(form->Edit3->text(), kNoAnswer);
         QVERIFY(NothingSent());
+    }
+
+    // A reader answering writes after three seconds. The first write's late success is never
+    // shown for the second, made after the first got no answer; the second's refusal is.
+    void aLateWriteSuccessIsNeverShownForTheWriteMadeAfterIt() {
+        UseManualTimer();
+        OpenPort();
+        Click(form->BitBtn4);
+        QCOMPARE(Sent(64).size(), size_t{64});
+        PassTime(); // the first write's answer window
+        QCOMPARE(form->Edit3->text(), kNoAnswer);
+
+        QStringList shown;
+        connect(form->Edit3, &QLineEdit::textChanged, form.get(), [&shown](const QString& text) { shown << text; });
+        form->ComboBox4->setCurrentIndex(2);
+        form->Edit1->setText(QStringLiteral("000000000000"));
+        Click(form->BitBtn4);
+        QVERIFY(NothingSent()); // the line is not settled yet
+
+        Reply(WithCheck(Bytes("05 00 12 34 56 78"))); // the first write's success, late
+        QTRY_COMPARE(form->ListBox1->Count(), 3);     // logged after the first write's two send lines
+        QVERIFY(form->ListBox1->Line(2).startsWith(QStringLiteral("串口接收数据：05 00 12 34 56 78 ")));
+        QVERIFY(NothingSent());
+
+        PassTime(); // the line has been quiet long enough
+        const auto second = Sent(64);
+        QCOMPARE(second.size(), size_t{64});
+        QCOMPARE(second[kSectorOffset], uint8_t{2});
+        Reply(WithCheck(Bytes("05 0C 12 34 56 78")));
+        QTRY_COMPARE(form->Edit3->text(), kRefused);
+        for (const QString& text : shown)
+            QVERIFY2(!text.startsWith(QStringLiteral("写卡成功")), qPrintable(text));
+    }
+
+    // A slow reader's serial number, still gathering into a chunk when the read's answer window
+    // ends, is the read's answer; the write waiting behind it goes out after it.
+    void aReplyStillArrivingWhenTheWindowEndsIsThatRequestsAnswer() {
+        UseManualTimer();
+        OpenPort(QStringLiteral("3000")); // a chunk ends after three seconds of quiet
+        int arrivals = 0;
+        CountArrivals(arrivals);
+        form->Edit1->setText(QStringLiteral("000000000000"));
+        Click(form->BitBtn2);
+        QCOMPARE(Sent(3), Bytes("01 F0 F0"));
+        Click(form->BitBtn4);
+
+        Reply(kSerialReply);
+        QVERIFY(WaitFor([&] { return arrivals > 0; }));
+        PassTime(); // the read's window ends while its reply is on its way
+        QVERIFY(form->Edit3->text().isEmpty());
+        QVERIFY(NothingSent());
+
+        QTRY_COMPARE_WITH_TIMEOUT(form->Edit3->text(), kCard, 15000);
+        const auto write = Sent(64);
+        QCOMPARE(write.size(), size_t{64});
+        QCOMPARE(write[1], CmdWriteSector);
+        Reply(WithCheck(Bytes("05 0C 12 34 56 78")));
+        QTRY_COMPARE(form->Edit3->text(), kRefused);
     }
 
     void twoQuickClicksOfOneButtonBothGoOutAndBothRepliesAreDecoded() {
@@ -122,14 +221,16 @@ private slots:
         QCOMPARE(form->RichEdit3->toPlainText(), QStringLiteral("A5 ").repeated(48));
     }
 
-    void aRequestWaitingBehindAnUnansweredOneGoesOutWhenTheAnswerWindowPasses() {
+    // On the window's own clock: once the read's window (1030 ms) has passed and the line has been
+    // quiet twice as long.
+    void aRequestWaitingBehindAnUnansweredOneGoesOutOnceTheLineHasSettled() {
         OpenPort();
         Click(form->BitBtn3);
         Sent(16);
         Click(form->BitBtn5);
         QVERIFY(NothingSent());
-        QCOMPARE(Sent(5), Bytes("03 0F 32 00 3D")); // once the read's window (1030 ms) has passed
-        QCOMPARE(form->Edit3->text(), kNoAnswer);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Edit3->text(), kNoAnswer, 10000);
+        QCOMPARE(Sent(5, 15000), Bytes("03 0F 32 00 3D"));
         QCOMPARE(form->ExchangeState().PendingKind(), pkBeep);
     }
 

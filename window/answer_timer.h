@@ -8,7 +8,7 @@
 
 namespace cardrw {
 
-// The exchange's answer window on a single-shot QTimer; `passed` runs when a window passes.
+// The exchange's waits on a single-shot QTimer; `passed` runs when one passes.
 class QtAnswerTimer : public AnswerTimer {
 public:
     explicit QtAnswerTimer(std::function<void()> passed) {

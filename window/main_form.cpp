@@ -103,10 +103,11 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 }
 } // namespace
 
-TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent)
+TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent, AnswerTimer* answerTimer)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs), extraPorts_(extraPorts), systemPorts_(std::async(std::launch::async, SystemPortNames)) {
+      dialogs_(dialogs), extraPorts_(extraPorts), systemPorts_(std::async(std::launch::async, SystemPortNames)),
+      exchange_(Comm1, *this, answerTimer != nullptr ? answerTimer : &qtAnswerTimer_) {
     setWindowTitle(QStringLiteral("串口读写器"));
     setFont(SansSerifFont(11));
     setBackgroundRole(QPalette::Button);
@@ -121,6 +122,7 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent)
 TForm1::~TForm1() {
     Comm1.OnReceiveData = nullptr;
     Comm1.OnDisconnect = nullptr;
+    Comm1.OnBytesArriving = nullptr;
     Comm1.Close();
 }
 
@@ -230,6 +232,7 @@ void TForm1::BindEvents() {
     };
     connect(ListBox1, &TrafficLog::ClearRequested, this, [this] { GuardedCall(dialogs_, [this] { BitBtn7Click(); }); });
     Comm1.OnDisconnect = [this](TComm* sender) { GuardedCall(dialogs_, [&] { Comm1Disconnect(sender); }); };
+    Comm1.OnBytesArriving = [this](TComm*) { exchange_.BytesArriving(); };
 }
 
 void TForm1::FormCreate() {
@@ -335,6 +338,10 @@ void TForm1::BitBtn5Click() {
         return;
     const int32_t duration = StrToInt(FirstLine(RichEdit10).toStdU16String());
     exchange_.SendRequest(BuildBeepFrame(duration), pkBeep);
+}
+
+void TForm1::AnswerTimerPassed() {
+    GuardedCall(dialogs_, [this] { exchange_.TimerPassed(); });
 }
 
 void TForm1::Comm1ReceiveData(TComm*, const uint8_t* buffer, uint16_t bufferLength) {

@@ -34,8 +34,10 @@ class TForm1 : public QWidget, private ExchangeView {
 
 public:
     // `extraPorts`: device paths from the command line, tried by the port probe after the
-    // system's own ports.
-    TForm1(Dialogs& dialogs, const QStringList& extraPorts = {}, QWidget* parent = nullptr);
+    // system's own ports. `answerTimer`: the exchange's clock, a QTimer unless a test brings its
+    // own and reports its passing through AnswerTimerPassed.
+    TForm1(Dialogs& dialogs, const QStringList& extraPorts = {}, QWidget* parent = nullptr,
+           AnswerTimer* answerTimer = nullptr);
     ~TForm1() override;
 
     QLabel* Label1;
@@ -85,6 +87,7 @@ public:
     void BitBtn6Click();
     void BitBtn7Click();
     void BitBtn8Click();
+    void AnswerTimerPassed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,8 +111,8 @@ private:
     Dialogs& dialogs_;
     QStringList extraPorts_;
     std::future<QStringList> systemPorts_; // asked for while the controls are built
-    QtAnswerTimer answerTimer_{[this] { GuardedCall(dialogs_, [this] { exchange_.AnswerWindowPassed(); }); }};
-    Exchange exchange_{Comm1, *this, &answerTimer_};
+    QtAnswerTimer qtAnswerTimer_{[this] { AnswerTimerPassed(); }};
+    Exchange exchange_;
     bool centred_ = false;
 };
 
