@@ -1,13 +1,16 @@
 #include "card/json_format.h"
 
 #include "card/hex_text.h"
+#include "card/json_members.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <set>
 #include <tuple>
 
 namespace cardrw::card {
@@ -93,6 +96,44 @@ std::string WhereInText(std::string_view text, size_t offset) {
     const size_t column = lineStart == std::string_view::npos ? before.size() + 1 : before.size() - lineStart;
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
+
+// What a member stands for: blocks and sectors by their number ("5" and "05" name one block),
+// anything else by its name.
+std::string Meaning(const JsonMember& member) {
+    const QString name = QString::fromStdString(member.name);
+    if (member.path == std::vector<std::string>{"blocks"})
+        if (const auto block = Index(name, kBlocks))
+            return "block " + std::to_string(*block);
+    if (member.path == std::vector<std::string>{"SectorKeys"})
+        if (const auto sector = Index(name, kSectors))
+            return "sector " + std::to_string(*sector);
+    return '"' + member.name + '"';
+}
+
+// SectorKeys "1", as the other errors name a place.
+std::string PathText(const std::vector<std::string>& path) {
+    std::string text;
+    for (const std::string& name : path) {
+        const bool word = !name.empty() &&
+                          std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
+        text += (text.empty() ? "" : " ") + (word ? name : '"' + name + '"');
+    }
+    return text;
+}
+
+// Where one object names a block, a sector or anything else a second time: a JSON reader keeps
+// only one of the two, and which one the file meant cannot be told.
+std::optional<std::string> NamedTwice(std::string_view text) {
+    std::set<std::pair<size_t, std::string>> seen;
+    for (const JsonMember& member : MembersOf(text)) {
+        const std::string meaning = Meaning(member);
+        if (seen.insert({member.object, meaning}).second)
+            continue;
+        const std::string where = member.path.empty() ? "" : PathText(member.path) + ": ";
+        return WhereInText(text, member.offset) + ": " + where + meaning + " is given twice";
+    }
+    return std::nullopt;
+}
 } // namespace
 
 Outcome<CardImage> ParseJson(std::string_view text) {
@@ -106,23 +147,20 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     }
     if (!document.isObject())
         return Outcome<CardImage>::Fail("line 1, column 1: expected a JSON object");
+    if (const auto twice = NamedTwice(text))
+        return Outcome<CardImage>::Fail(*twice);
     const QJsonObject root = document.object();
     if (!root.value("blocks").isObject())
         return Outcome<CardImage>::Fail("holds no \"blocks\" object");
 
     CardImage image;
     const QJsonObject blocks = root.value("blocks").toObject();
-    std::array<bool, kBlocks> seen{};
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         const auto block = Index(it.key(), kBlocks);
         if (!block) {
             return Outcome<CardImage>::Fail("blocks: " + Quoted(it.key().toStdString()) +
                                             " is not a block number 0-63 of a 1K card");
         }
-        // "5" and "05" name one block: which of the two is the card's cannot be told.
-        if (seen[*block])
-            return Outcome<CardImage>::Fail("blocks: block " + std::to_string(*block) + " is given twice");
-        seen[*block] = true;
         const std::string value = it.value().toString().toStdString();
         const auto bytes = ParseBlockText(value);
         if (!it.value().isString() || !bytes) {

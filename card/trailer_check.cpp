@@ -51,4 +51,11 @@ KeyRight DataWriters(const AccessConditions& conditions, size_t firstBlock) {
     return all;
 }
 
+KeyRight TrailerWriters(const AccessConditions& conditions) {
+    const TrailerRights rights = TrailerRightsFor(conditions[3]);
+    const bool keyBIsData = KeyBIsReadable(conditions[3]);
+    return {rights.writeKeyA.keyA && rights.writeAccess.keyA && rights.writeKeyB.keyA,
+            rights.writeKeyA.keyB && rights.writeAccess.keyB && rights.writeKeyB.keyB && !keyBIsData};
+}
+
 } // namespace cardrw::card

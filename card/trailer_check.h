@@ -28,5 +28,8 @@ std::optional<std::string> TrailerRefusal(std::span<const uint8_t> access);
 KeyRight BlockWriters(const AccessConditions& conditions, size_t block);
 // Which keys may write every block from `firstBlock` to 2, as one write of the sector needs.
 KeyRight DataWriters(const AccessConditions& conditions, size_t firstBlock = 0);
+// Which keys may write the whole trailer (key A, the access bytes and key B), as the reader's
+// keys-and-access request does in one go.
+KeyRight TrailerWriters(const AccessConditions& conditions);
 
 } // namespace cardrw::card

@@ -130,8 +130,6 @@ CheckedIssue Check(const IssueOptions& o) {
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
     const auto key = ParseHexBytes(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
-    if (o.journal.empty())
-        throw Failure{kExitBadArgument, "--journal: an empty file name"};
     checked.journalFolder = JournalFolder(o.journal);
     checked.settings.job = JobFor(o);
     RefuseBlankJob(checked.settings.job);

@@ -101,8 +101,6 @@ void ReplaceFile(const std::string& path, const std::string& text) {
 }
 
 int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
-    if (o.journal.empty())
-        throw Failure{kExitBadArgument, "--journal: an empty file name"};
     if (o.csv && global.json)
         throw Failure{kExitBadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty())

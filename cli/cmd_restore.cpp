@@ -53,7 +53,8 @@ void PrintPlan(const RestorePlan& plan) {
         if (s.trailer && s.trailerKey)
             what << "trailer (key A, access bytes " +
                         QString::fromStdString(card::HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) +
-                        ", key B) with " + KeyText(*s.trailerKey);
+                        ", key B) with " + KeyText(*s.trailerKey) +
+                        (s.trailerFallback ? ", else with " + KeyText(*s.trailerFallback) : QString());
         QString line = what.join("; ");
         if (s.Skipped())
             line = QString("skipped whole, nothing is written to it (%1)")
@@ -138,15 +139,16 @@ struct RestoreReport {
     std::vector<size_t> possiblyWritten; // in flight when the card or the line went: unknown
     std::vector<size_t> notReached;      // the restore stopped before them
     QStringList otherCard;               // "sector n to card UID": writes another card took
+    QStringList trailerKeys;             // "n with key B": the key each written trailer took
     bool differs = false;                // a sector reads back otherwise
 };
 
-// Sends one write request of sector `s` (`what`: "data" or "trailer"). Returns why the card refused
-// it, or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in
+// Sends one write request of sector `s` (`what`: "data" or "trailer"). Returns the card's refusal,
+// or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in
 // the report: a lost reply or a card gone leaves the write unknown, and another card's reply means
 // the request reached that card.
-std::optional<QString> SendWrite(CardLink& link, size_t s, const Request& request, const QString& what,
-                                 RestoreReport& report) {
+std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& request, const QString& what,
+                                      RestoreReport& report) {
     ReplyOutcome outcome;
     try {
         outcome = link.Send(request);
@@ -182,30 +184,79 @@ std::optional<QString> SendWrite(CardLink& link, size_t s, const Request& reques
                                         .arg(s)};
     }
     if (outcome.exit != kExitOk)
-        return "the " + what + " write was refused (" + QString::fromStdU16String(outcome.resultText.value_or(u"")) +
-               ")";
+        return outcome;
     return std::nullopt;
+}
+
+QString Named(const KeyChoice& choice) {
+    return QString::fromStdString(KeyName(choice));
+}
+
+QString ResultText(const ReplyOutcome& outcome) {
+    return QString::fromStdU16String(outcome.resultText.value_or(u""));
+}
+
+// The card would not let this key do it; another key may.
+bool KeyRefused(const ReplyOutcome& outcome) {
+    return outcome.exit == kExitAuthFailed || outcome.status == kStatusNoRight;
+}
+
+ChangeKeysAndAccessFrame TrailerFrame(const SectorPlan& s, const KeyChoice& key) {
+    const auto& t = *s.trailer;
+    auto hex = [&t](size_t offset, size_t count) {
+        return QString::fromStdString(card::HexOf(std::span(t.data() + offset, count))).toStdU16String();
+    };
+    return BuildChangeKeysAndAccessFrame(TargetFor(s.sector, key), hex(card::kKeyAOffset, 6),
+                                         hex(card::kAccessOffset, 4), hex(card::kKeyBOffset, 6), 2);
+}
+
+struct TrailerKeyRefusal {
+    QString why;     // "key A refused (...)"
+    bool keyRefused; // the card would not let this key write it; the other key may
+};
+
+std::optional<TrailerKeyRefusal> TryTrailerKey(CardLink& link, const SectorPlan& s, const KeyChoice& key,
+                                               RestoreReport& report) {
+    const Request request{TrailerFrame(s, key), pkChangeKey};
+    const auto refusal = SendWrite(link, s.sector, request, "trailer", report);
+    if (!refusal)
+        return std::nullopt;
+    return TrailerKeyRefusal{Named(key) + " refused (" + ResultText(*refusal) + ")", KeyRefused(*refusal)};
+}
+
+// Writes the trailer with the plan's first key and, only when the card refuses that key, with the
+// other one. The second try is a request of its own: the reader selects and authenticates the
+// card anew for each request, as a card halted by a refused key needs.
+std::optional<QString> WriteTrailer(CardLink& link, const SectorPlan& s, RestoreReport& report) {
+    if (!ChangeKeysFrameIsSafe(TrailerFrame(s, *s.trailerKey)))
+        return QString::fromUtf16(kUnsafeAccessBytesMessage);
+    const QString sector = QString::number(s.sector);
+    const auto first = TryTrailerKey(link, s, *s.trailerKey, report);
+    if (!first) {
+        report.trailerKeys << sector + " with " + Named(*s.trailerKey);
+        return std::nullopt;
+    }
+    if (!first->keyRefused || !s.trailerFallback)
+        return "the trailer write was refused: " + first->why;
+    PrintLine(stderr, "cardrw-cli: sector " + sector + ": the trailer: " + first->why + "; trying " +
+                          Named(*s.trailerFallback));
+    const auto second = TryTrailerKey(link, s, *s.trailerFallback, report);
+    if (!second) {
+        report.trailerKeys << sector + " with " + Named(*s.trailerFallback) + " (" + Named(*s.trailerKey) + " refused)";
+        return std::nullopt;
+    }
+    return "the trailer write was refused: " + first->why + ", then " + second->why;
 }
 
 std::optional<QString> Write(CardLink& link, const SectorPlan& s, RestoreReport& report) {
     if (s.data && s.dataKey) {
         const Request request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), {BytesToHexText(*s.data)}),
                               pkWriteSector};
-        if (auto why = SendWrite(link, s.sector, request, "data", report))
-            return why;
+        if (const auto refusal = SendWrite(link, s.sector, request, "data", report))
+            return "the data write was refused (" + ResultText(*refusal) + ")";
     }
-    if (s.trailer && s.trailerKey) {
-        const auto& t = *s.trailer;
-        auto hex = [&t](size_t offset, size_t count) {
-            return QString::fromStdString(card::HexOf(std::span(t.data() + offset, count))).toStdU16String();
-        };
-        const auto frame = BuildChangeKeysAndAccessFrame(TargetFor(s.sector, *s.trailerKey), hex(card::kKeyAOffset, 6),
-                                                         hex(card::kAccessOffset, 4), hex(card::kKeyBOffset, 6), 2);
-        if (!ChangeKeysFrameIsSafe(frame))
-            return QString::fromUtf16(kUnsafeAccessBytesMessage);
-        if (auto why = SendWrite(link, s.sector, Request{frame, pkChangeKey}, "trailer", report))
-            return why;
-    }
+    if (s.trailer && s.trailerKey)
+        return WriteTrailer(link, s, report);
     return std::nullopt;
 }
 
@@ -335,6 +386,8 @@ void PrintReport(const RestoreReport& report) {
         if (!list.empty())
             PrintLine(stdout, name + ": " + Sectors(list));
     };
+    if (!report.trailerKeys.isEmpty())
+        PrintLine(stdout, "trailers written: " + report.trailerKeys.join("; "));
     optional("not verified", report.notVerified);
     optional("possibly written", report.possiblyWritten);
     if (!report.otherCard.isEmpty())
@@ -415,7 +468,10 @@ CommandRun DeclareRestore(CLI::App& command) {
     command.add_option("--sectors", o->sectors, "Sectors to restore, as 0-15 or 1,3,5-7 (default: all in the file).")
         ->type_name("LIST");
     command.add_flag("--trailers", o->trailers,
-                     "Also write each sector's trailer (keys and access bytes) through the keys-and-access request.");
+                     "Also write each sector's trailer (keys and access bytes) through the keys-and-access request, "
+                     "with the key the file's access bytes let write it (key A when they let both or neither), and "
+                     "with the other key only when the card refuses that one. The report names the key that wrote "
+                     "each trailer.");
     command.add_flag("--yes", o->yes, "Write without asking.");
     command.add_flag("--force", o->force,
                      "Write even though the plan names problems: each sector with a problem is skipped whole "

@@ -6,8 +6,7 @@
 namespace cardrw::cli {
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
-    o.portOption =
-        app.add_option("--port", o.port, "Serial device (default: the last port that opens).")->type_name("DEVICE");
+    app.add_option("--port", o.port, "Serial device (default: the last port that opens).")->type_name("DEVICE");
     app.add_option("--baud", o.baud, "Baud rate (default 19200).")->type_name("N");
     app.add_option("--parity", o.parity, "none, odd, even, mark or space (default none).")->type_name("PARITY");
     app.add_option("--timeout", o.timeout, "Quiet time that ends a reply, in ms (default 30).")->type_name("MS");
@@ -23,8 +22,6 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
 
 ReaderLine OpenReaderLine(const GlobalOptions& o) {
     LineSettings settings;
-    if (o.portOption->count() > 0 && o.port.empty())
-        throw Failure{kExitBadArgument, "--port: an empty device name"};
     settings.port = QString::fromStdString(o.port);
     settings.baud = static_cast<uint32_t>(NumberArgument("--baud", o.baud, 1, INT32_MAX));
     const QStringList parities = {"none", "odd", "even", "mark", "space"};

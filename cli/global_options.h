@@ -13,7 +13,6 @@ namespace cardrw::cli {
 // Options that apply to every command, given before or after it.
 struct GlobalOptions {
     std::string port;
-    CLI::Option* portOption = nullptr;
     std::string baud = "19200";
     std::string parity = "none";
     std::string timeout = "30";

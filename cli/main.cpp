@@ -1,12 +1,10 @@
 // cardrw-cli: the reader's six requests from the command line, batch work over many cards, and
 // the access conditions spelled out.
 
-#include "cli/command.h"
+#include "cli/command_line.h"
 #include "cli/failure.h"
 
 #include <QCoreApplication>
-
-#include <map>
 
 using namespace cardrw;
 using namespace cardrw::cli;
@@ -31,21 +29,8 @@ Failure LeftOver(const std::vector<std::string>& rest, bool commandGiven) {
 int Run(int argc, char** argv) {
     CLI::App app("Sends one request to the card reader and prints what the window would show.", "cardrw-cli");
     app.set_version_flag("--version", CARDRW_VERSION);
-    app.allow_extras();
-    app.fallthrough(); // global options also after the command
     GlobalOptions global;
-    AddGlobalOptions(app, global);
-
-    std::map<CLI::App*, CommandRun> runs;
-    for (const CommandEntry& entry : Commands()) {
-        CLI::App* command = app.add_subcommand(entry.name, entry.description);
-        CommandRun run = entry.declareRequest ? RunOnce(entry.declareRequest(*command)) : entry.declare(*command);
-        command->footer(command->get_footer().empty() ? std::string(kExitStatusHelp)
-                                                      : command->get_footer() + "\n\n" + kExitStatusHelp);
-        runs[command] = std::move(run);
-    }
-    app.footer(kExitStatusHelp); // after the commands, which would inherit it and print it twice
-    app.require_subcommand(0, 1);
+    const std::map<CLI::App*, CommandRun> runs = DeclareCommandLine(app, global);
 
     try {
         app.parse(argc, argv);

@@ -64,6 +64,34 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
     plan.data = std::move(data);
 }
 
+// Who may write the trailer depends on the access bytes the card has now, which the reader cannot
+// read. A card restored onto itself has the file's, so the key they let write the trailer goes
+// first (no refused attempt); key A when they let neither key or both. The other key is tried only
+// when the card refuses the first.
+void ChooseTrailerKeys(SectorPlan& plan, const card::SectorKeys& keys, const AccessConditions& fileConditions) {
+    const KeyRight writers = card::TrailerWriters(fileConditions);
+    std::optional<KeyChoice> a, b;
+    if (keys.a)
+        a = KeyChoice{card::KeyType::A, *keys.a};
+    if (keys.b)
+        b = KeyChoice{card::KeyType::B, *keys.b};
+    const bool keyBFirst = !a || (b && writers.keyB && !writers.keyA);
+    plan.trailerKey = keyBFirst ? b : a;
+    plan.trailerFallback = keyBFirst ? a : b;
+
+    const bool fileSaysSo = keyBFirst ? writers.keyB : writers.keyA;
+    const std::string first = KeyName(*plan.trailerKey);
+    std::string note = Sector(plan.sector) + "the card's present access bytes cannot be read; ";
+    note += "the trailer is written with " + first;
+    if (fileSaysSo)
+        note += ", which the file's access bytes let write it";
+    if (plan.trailerFallback)
+        note += ", and with " + KeyName(*plan.trailerFallback) + " only if the card refuses " + first;
+    else
+        note += "; the other key is not known";
+    plan.notes.push_back(note);
+}
+
 void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::SectorKeys& keys) {
     const size_t s = plan.sector;
     const auto trailer = file.KnownBlock(card::TrailerBlock(s));
@@ -77,18 +105,18 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
         Problem(plan, Sector(s) + "trailer refused: " + *refusal);
         return;
     }
-    // Who may write the trailer depends on the access bytes the card has now, which the reader
-    // cannot read: key A first (transport conditions let it), else key B.
-    plan.trailerKey = Choose(keys, KeyRight{true, true});
-    if (!plan.trailerKey) {
+    if (!keys.a && !keys.b) {
         Problem(plan, Sector(s) + "no key known that may write the trailer");
         return;
     }
-    plan.notes.push_back(Sector(s) + "the card's present access bytes cannot be read; the trailer is written with " +
-                         (plan.trailerKey->type == card::KeyType::A ? "key A" : "key B"));
+    ChooseTrailerKeys(plan, keys, *DecodeAccessBits(access.first(3)));
     plan.trailer = trailer;
 }
 } // namespace
+
+std::string KeyName(const KeyChoice& choice) {
+    return choice.type == card::KeyType::A ? "key A" : "key B";
+}
 
 std::string CountOf(size_t count, const std::string& thing) {
     return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");

@@ -25,10 +25,11 @@ struct SectorPlan {
     size_t firstBlockChecked = 0; // 1 for sector 0, whose block 0 is kept
     // The trailer the keys-and-access request writes (key A, access bytes, key B), when it is written.
     std::optional<std::array<uint8_t, card::kBlockSize>> trailer;
-    std::optional<KeyChoice> trailerKey;
-    std::vector<std::string> notes;    // said in the plan, no obstacle
-    std::vector<std::string> problems; // each one needs --force, and keeps the whole sector unwritten
-    bool unchanged = false;            // the card already holds what the file holds: nothing to write
+    std::optional<KeyChoice> trailerKey;      // tried first
+    std::optional<KeyChoice> trailerFallback; // the other key, tried only when the card refuses the first
+    std::vector<std::string> notes;           // said in the plan, no obstacle
+    std::vector<std::string> problems;        // each one needs --force, and keeps the whole sector unwritten
+    bool unchanged = false;                   // the card already holds what the file holds: nothing to write
     bool Skipped() const { return !problems.empty(); }
     bool Writes() const { return !Skipped() && ((data && dataKey) || (trailer && trailerKey)); }
 };
@@ -38,6 +39,8 @@ struct RestorePlan {
     size_t ProblemCount() const;
 };
 
+// "key A" or "key B".
+std::string KeyName(const KeyChoice& choice);
 // "1 problem", "2 problems".
 std::string CountOf(size_t count, const std::string& thing);
 

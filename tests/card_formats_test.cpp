@@ -210,6 +210,43 @@ TEST(JsonFormat, ErrorsNameWhereAndWhat) {
     }
 }
 
+// A JSON reader keeps one of two members with one name without a word; which one the file meant
+// cannot be told, so the file is refused where the second one stands.
+TEST(JsonFormat, ANameGivenTwiceInOneObjectIsRefusedWhereItStandsAgain) {
+    const std::string zeros = R"("00000000000000000000000000000000")";
+    const std::string ones = R"("11111111111111111111111111111111")";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"block, same spelling", "{\"blocks\": {\n  \"5\": " + zeros + ",\n  \"5\": " + ones + "}}",
+         "line 3, column 3: blocks: block 5 is given twice"},
+        {"block, 5 and 05", "{\"blocks\": {\"5\": " + zeros + ", \"05\": " + ones + "}}",
+         "line 1, column 54: blocks: block 5 is given twice"},
+        {"block, one spelled with an escape", "{\"blocks\": {\"5\": " + zeros + ",\n\"\\u0035\": " + ones + "}}",
+         "line 2, column 1: blocks: block 5 is given twice"},
+        {"sector of SectorKeys",
+         R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "A0A1A2A3A4A5"},)"
+         "\n"
+         R"( "1": {"KeyA": "B0B1B2B3B4B5"}}})",
+         "line 2, column 2: SectorKeys: sector 1 is given twice"},
+        {"key within a sector",
+         R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "A0A1A2A3A4A5", "KeyA": "B0B1B2B3B4B5"}}})",
+         "line 1, column 61: SectorKeys \"1\": \"KeyA\" is given twice"},
+        {"blocks itself", "{\"blocks\": {\"4\": " + zeros + "},\n\"blocks\": {\"4\": " + ones + "}}",
+         "line 2, column 1: \"blocks\" is given twice"},
+        {"the card's UID", R"({"blocks": {}, "Card": {"UID": "12345678", "UID": "87654321"}})",
+         "line 1, column 44: Card: \"UID\" is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectFailsWith(ParseJson(c.text), c.message);
+    }
+    EXPECT_TRUE(ParseJson(R"({"blocks": {"5": )" + zeros + R"(}, "SectorKeys": {"5": {"KeyA": "A0A1A2A3A4A5"}}})"))
+        << "one name in two objects is no repetition";
+}
+
 TEST(ImageFormats, RoundTripEveryImageTheyCanHold) {
     for (const ImageFormat format : {ImageFormat::Raw, ImageFormat::Eml, ImageFormat::Mct, ImageFormat::Json}) {
         SCOPED_TRACE(static_cast<int>(format));

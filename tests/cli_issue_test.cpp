@@ -94,7 +94,7 @@ TEST_F(CliIssue, AJournalFolderThatDoesNotExistAndABlankJobAreRefusedBeforeThePo
         {"journal in a missing folder", issue + QStringList{"--journal", Path("nodir/journal.sqlite")},
          "--journal: the folder " + Path("nodir") + " does not exist (only the default journal's folder is made)"},
         {"journal under a file", issue + QStringList{"--journal", csv + "/journal.sqlite"}, csv + " is not a folder"},
-        {"empty job", issue + QStringList{"--journal", Journal(), "--job", ""}, "--job: an empty job name"},
+        {"empty job", issue + QStringList{"--journal", Journal(), "--job", ""}, "--job: an empty value"},
         {"blank job", issue + QStringList{"--journal", Journal(), "--job", " \t "}, "--job: an empty job name"},
         {"listing a blank job", {"journal", "--journal", Journal(), "--job", " "}, "--job: an empty job name"},
     };

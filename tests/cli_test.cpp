@@ -1,4 +1,5 @@
 // cardrw-cli end to end against cardrw-sim, both as separate programs.
+#include "cli/command_line.h"
 #include "cli/outcome.h"
 #include "cli_fixtures.h"
 
@@ -144,11 +145,62 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
     // An empty port name never means "whatever port the probe finds".
     const Result emptyPort = RunCli({"--port", "", "write", "--data", QString("00").repeated(48)});
     EXPECT_EQ(emptyPort.exit, kExitBadArgument);
-    EXPECT_EQ(emptyPort.err, "cardrw-cli: --port: an empty device name\n");
+    EXPECT_EQ(emptyPort.err, "cardrw-cli: --port: an empty value\n");
     // Nothing reached the card: the factory key still reads sector 1, and its data are untouched.
     const Result read = RunCli(port + QStringList{"read"});
     EXPECT_EQ(read.exit, kExitOk);
     EXPECT_EQ(read.out, kCard + "\n" + QString("00 ").repeated(48) + "\n");
+}
+
+namespace {
+// An option that takes a value, with the command that has it and what stands before it: each
+// positional before it gets a placeholder, so the empty value falls to it.
+struct ValueOption {
+    QStringList command;
+    QString name;
+    QStringList before;
+};
+
+void CollectValueOptions(CLI::App& app, const QStringList& command, std::vector<ValueOption>& found) {
+    QStringList positionals;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->get_items_expected_max() == 0)
+            continue;
+        const QString name = QString::fromStdString(option->get_name());
+        found.push_back({command, name, positionals});
+        if (!option->nonpositional())
+            positionals << "x";
+    }
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        CollectValueOptions(*sub, command + QStringList{QString::fromStdString(sub->get_name())}, found);
+}
+
+std::vector<ValueOption> EveryValueOption() {
+    CLI::App app;
+    GlobalOptions global;
+    DeclareCommandLine(app, global);
+    std::vector<ValueOption> found;
+    CollectValueOptions(app, {}, found);
+    return found;
+}
+} // namespace
+
+// An empty value (an unset shell variable) is a bad argument for every option of every command:
+// none of them says in --help what an empty value would mean, so none may take it as its default.
+TEST(Cli, AnEmptyValueIsRefusedForEveryOptionBeforeThePortOpens) {
+    const std::vector<ValueOption> options = EveryValueOption();
+    ASSERT_GT(options.size(), 40u) << "the command table was walked";
+    FarEnd reader; // answers nothing: a request sent would show as one received
+    for (const ValueOption& o : options) {
+        const QStringList value = o.name.startsWith('-') ? QStringList{o.name, ""} : QStringList{""};
+        const QStringList port = o.name == "--port" ? QStringList{} : QStringList{"--port", reader.Path()};
+        const QStringList arguments = port + o.command + o.before + value;
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Result r = RunCli(arguments);
+        EXPECT_EQ(r.exit, kExitBadArgument);
+        EXPECT_EQ(r.err, "cardrw-cli: " + o.name + ": an empty value\n");
+    }
+    EXPECT_FALSE(reader.NextRequest(100));
 }
 
 TEST(Cli, ReaderFaultsHaveTheirOwnExitStatus) {

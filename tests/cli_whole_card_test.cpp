@@ -294,6 +294,92 @@ TEST(CliWholeCard, RestoreWritesASafeTrailerAndTheNewKeysOpenTheSector) {
     EXPECT_TRUE(keys.out.contains("     4  A0A1A2A3A4A5  B0B1B2B3B4B5")) << keys.out.toStdString();
 }
 
+namespace {
+void SetAccess(CardImage& card, size_t sector, const char* hex) {
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    for (size_t i = 0; i < kAccessBytes; ++i)
+        card.Set(TrailerBlock(sector), kAccessOffset + i, static_cast<uint8_t>(bytes[static_cast<qsizetype>(i)]));
+}
+
+// Sectors 4 and 5 on the most common secured layout: 7F078869, where only key B may write the trailer.
+CardImage SecuredCard() {
+    CardImage card = FactoryCard();
+    for (const size_t s : {4, 5}) {
+        card.SetKeyA(s, K("A0A1A2A3A4A5"));
+        card.SetKeyB(s, K("B0B1B2B3B4B5"));
+        SetAccess(card, s, "7F078869");
+    }
+    return card;
+}
+
+QString KeyFile(const QTemporaryDir& dir, const QStringList& keys) {
+    const QString path = dir.filePath("card.keys");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write((keys.join('\n') + '\n').toUtf8());
+    return path;
+}
+} // namespace
+
+// The reader cannot read a trailer's present access bytes: the key the file's access bytes let write
+// it goes first, the other key only when the card refuses that one, and the report names the key
+// that wrote each trailer.
+TEST(CliWholeCard, RestoreWritesATrailerWithTheKeyTheCardLetsWriteIt) {
+    const struct {
+        const char* name;
+        const char* fileAccess;
+        QStringList keys;
+        int exit;
+        QString plan;   // sector 4's line
+        QString report; // on stdout, or on stderr for a failure
+    } cases[] = {
+        {"the access bytes let key B alone",
+         "7F078869",
+         {"A0A1A2A3A4A5", "B0B1B2B3B4B5"},
+         kExitOk,
+         "with key B B0B1B2B3B4B5, else with key A A0A1A2A3A4A5\n",
+         "trailers written: 4 with key B; 5 with key B\n"},
+        {"the file's access bytes let key A, the card's do not",
+         "FF078069",
+         {"A0A1A2A3A4A5", "B0B1B2B3B4B5"},
+         kExitOk,
+         "with key A A0A1A2A3A4A5, else with key B B0B1B2B3B4B5\n",
+         "trailers written: 4 with key B (key A refused); 5 with key B (key A refused)\n"},
+        {"only key A known",
+         "7F078869",
+         {"A0A1A2A3A4A5"},
+         kExitReaderFailure,
+         "with key A A0A1A2A3A4A5\n",
+         "cardrw-cli: sector 4: the trailer write was refused: key A refused ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString cardPath = Save(dir, "card.bin", SecuredCard());
+        Sim sim({"--card", cardPath});
+        CardImage wanted = SecuredCard();
+        for (const size_t s : {4, 5}) {
+            wanted.SetKeyA(s, K("C0C1C2C3C4C5"));
+            wanted.SetKeyB(s, K("D0D1D2D3D4D5"));
+            SetAccess(wanted, s, c.fileAccess);
+        }
+        const Result r = RunCli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "4,5",
+                                 "--trailers", "--keys", KeyFile(dir, c.keys), "--yes"});
+        EXPECT_EQ(r.exit, c.exit) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(
+            r.out.contains("  sector 4: trailer (key A, access bytes " + QString(c.fileAccess) + ", key B) " + c.plan))
+            << r.out.toStdString();
+        EXPECT_TRUE((r.exit == kExitOk ? r.out : r.err).contains(c.report))
+            << r.out.toStdString() << r.err.toStdString();
+
+        const auto now = LoadImageFile(cardPath.toStdString());
+        ASSERT_TRUE(now.ok());
+        const CardImage expected = r.exit == kExitOk ? wanted : SecuredCard();
+        for (const size_t s : {4, 5})
+            EXPECT_EQ(now->KnownBlock(TrailerBlock(s)), expected.KnownBlock(TrailerBlock(s))) << "sector " << s;
+    }
+}
+
 TEST(CliWholeCard, ValueBlocksByHandAndInRead) {
     const struct {
         QStringList arguments;
