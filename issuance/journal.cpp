@@ -169,6 +169,9 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
                 throw JournalError("journal " + path + " is empty");
             return;
         }
+        // Only an issue run makes a journal of an empty file: a release has nothing to release there.
+        if (access == Access::Amend && empty)
+            throw JournalError("journal " + path + " is empty");
         if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next() ||
             query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
             throw JournalError("journal " + path + " cannot be put in WAL mode: " + S(query.lastError().text()));

@@ -386,6 +386,12 @@ TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
         {"journal", "release", "--journal", Path("none.sqlite"), "--job", "j", "--record", "R1", "--reason", "x"});
     EXPECT_EQ(missing.exit, kExitJournalFailed) << missing.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("none.sqlite")));
+    WriteText(Path("empty.sqlite"), "");
+    const Result empty = RunCli(
+        {"journal", "release", "--journal", Path("empty.sqlite"), "--job", "j", "--record", "R1", "--reason", "x"});
+    EXPECT_EQ(empty.exit, kExitJournalFailed) << empty.err.toStdString();
+    EXPECT_TRUE(empty.err.contains("is empty")) << empty.err.toStdString();
+    EXPECT_EQ(ReadText(Path("empty.sqlite")), "");
 
     const Result r = RunCli(QStringList{"--json"} + release +
                             QStringList{"--record", "R001", "--reason", "card AAAAAAAA lost by its holder"});
