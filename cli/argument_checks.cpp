@@ -1,5 +1,7 @@
 #include "cli/argument_checks.h"
 
+#include "issuance/utf8_text.h"
+
 #include "card/file_io.h"
 
 #include "cli/failure.h"
@@ -96,6 +98,10 @@ void RefuseUnfitOutput(const QString& option, const std::string& output, bool fo
 void RefuseBlankJob(const std::string& job) {
     if (QString::fromStdString(job).trimmed().isEmpty())
         throw Failure{kExitBadArgument, "--job: an empty job name"};
+    // The name is listed, exported and shown in terminals: one line of printable text.
+    if (const auto problem = issuance::PrintableLineProblem(job))
+        throw Failure{kExitBadArgument, "--job: '" + QString::fromStdString(issuance::Printable(job)) + "' " +
+                                            QString::fromStdString(*problem)};
 }
 
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {

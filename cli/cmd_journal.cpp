@@ -40,16 +40,9 @@ void CheckReason(const std::string& reason) {
     constexpr size_t kLongestReason = 500;
     if (reason.size() > kLongestReason)
         throw Failure{kExitBadArgument, QString("--reason: longer than %1 bytes").arg(kLongestReason)};
-    for (size_t at = 0; at < reason.size();) {
-        const auto c = DecodeUtf8(reason, at);
-        if (!c)
-            throw Failure{kExitBadArgument,
-                          "--reason: not UTF-8 text: '" + QString::fromStdString(Printable(reason)) + "'"};
-        if (IsControlOrLineBreak(c->code) || IsInvisible(c->code))
-            throw Failure{kExitBadArgument, "--reason: holds a control or invisible character: '" +
-                                                QString::fromStdString(Printable(reason)) + "'"};
-        at += c->size;
-    }
+    if (const auto problem = PrintableLineProblem(reason))
+        throw Failure{kExitBadArgument, "--reason: '" + QString::fromStdString(Printable(reason)) + "' " +
+                                            QString::fromStdString(*problem)};
 }
 
 int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, const GlobalOptions& global) {

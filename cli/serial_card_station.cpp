@@ -5,6 +5,8 @@
 #include "protocol/hex_codec.h"
 #include "protocol/request_frames.h"
 
+#include <utility>
+
 namespace cardrw::cli {
 
 using namespace cardrw::issuance;
@@ -55,20 +57,21 @@ void SerialCardStation::ReportSilence(bool unanswered) {
         return;
     }
     if (++unansweredPolls_ == kSilentPolls)
-        PrintLine(stderr, QString("cardrw-cli: the reader does not answer (%1 polls without a reply); still "
-                                  "polling, Ctrl+C ends")
-                              .arg(kSilentPolls));
+        PrintLine(stderr,
+                  QString("cardrw-cli: the reader does not answer (%1 polls without a reply it could take); still "
+                          "polling, Ctrl+C ends")
+                      .arg(kSilentPolls));
 }
 
 PollOutcome SerialCardStation::Poll() {
-    if (!lastPollFoundCard_)
+    // Paced whether or not a card is there: waiting for a card to leave is no reason to flood the line.
+    if (!std::exchange(firstPoll_, false))
         session_.Pause(pollMs_);
     if (Interrupted())
         return {PollOutcome::Kind::Stopped, {}};
     const auto [status, outcome] = AskCard(session_, BuildReadSerialFrame(), pkReadSerial, waitMs_);
-    ReportSilence(status == CardStatus::NoReply);
-    lastPollFoundCard_ = status == CardStatus::Ok && outcome.uid;
-    if (lastPollFoundCard_)
+    ReportSilence(status == CardStatus::NoReply || status == CardStatus::BadReply);
+    if (status == CardStatus::Ok && outcome.uid)
         return {PollOutcome::Kind::Card, *outcome.uid};
     if (status == CardStatus::NoCard && outcome.status == kStatusNoCard)
         return {PollOutcome::Kind::Empty, {}};

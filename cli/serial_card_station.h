@@ -28,8 +28,8 @@ private:
     int waitMs_;
     int pollMs_;
     int beepMs_;
-    bool lastPollFoundCard_ = true; // the first poll goes out at once
-    int unansweredPolls_ = 0;       // in a row: a dead reader must not look like an empty field
+    bool firstPoll_ = true;   // goes out at once; every later one after the poll interval
+    int unansweredPolls_ = 0; // in a row: a dead reader must not look like an empty field
 };
 
 } // namespace cardrw::cli

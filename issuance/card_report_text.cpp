@@ -1,5 +1,6 @@
 #include "issuance/card_report_text.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,8 +32,12 @@ std::string CardReportJson(const CardReport& report) {
         object.insert(QStringLiteral("detail"), QString::fromStdString(report.detail));
     if (!report.issuedAt.empty())
         object.insert(QStringLiteral("issued_at"), QString::fromStdString(report.issuedAt));
-    if (report.holder)
-        object.insert(QStringLiteral("holder"), QString::fromStdString(UidText(*report.holder)));
+    if (!report.holders.empty()) {
+        QJsonArray holders;
+        for (const Uid& holder : report.holders)
+            holders.append(QString::fromStdString(UidText(holder)));
+        object.insert(QStringLiteral("in_doubt_on"), holders);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 

@@ -47,7 +47,7 @@ class CardStation {
 public:
     virtual ~CardStation() = default;
 
-    // Asks which card is in the field; waits the poll interval first when the last poll found none.
+    // Asks which card is in the field; every poll but the first waits the poll interval first.
     virtual PollOutcome Poll() = 0;
     virtual SectorRead ReadSector(int sector, KeyType keyType, const Key& key) = 0;
     virtual CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) = 0;

@@ -43,9 +43,17 @@ bool OtherCard(const std::optional<Uid>& replied, const Uid& polled) {
     return replied && *replied != polled;
 }
 
-std::string InDoubtText(const std::string& record, const std::string& card) {
-    return "; record " + record + " stays with card " + card +
-           " until that card is read back here or the record is released (cardrw-cli journal release)";
+std::string CardsText(const std::vector<Uid>& cards) {
+    std::string text;
+    for (size_t i = 0; i < cards.size(); ++i)
+        text += (i == 0 ? "" : (i + 1 == cards.size() ? " or " : ", ")) + UidText(cards[i]);
+    return text;
+}
+
+std::string InDoubtText(const std::string& record, const std::vector<Uid>& cards) {
+    return "; record " + record + " stays with card " + CardsText(cards) + " until " +
+           (cards.size() == 1 ? "that card is" : "those cards are") +
+           " read back here or the record is released (cardrw-cli journal release)";
 }
 } // namespace
 
@@ -101,9 +109,30 @@ IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
             break;
         }
     }
-    report_(HandleCard(uid));
+    try {
+        report_(HandleCard(uid));
+    } catch (...) {
+        ReportUnfinished(uid);
+        throw;
+    }
     inField_ = uid;
     return Step::CardDone;
+}
+
+void IssuanceEngine::ReportUnfinished(const Uid& uid) noexcept {
+    // The port or the journal failed midway: the card in hand still gets its line, which says
+    // what the journal holds for it (its attempt left "unknown" when one was begun).
+    try {
+        const auto attempts = journal_.Attempts(settings_.job);
+        const auto open = std::find_if(attempts.rbegin(), attempts.rend(), [&](const AttemptRow& a) {
+            return a.uid == UidText(uid) && a.finished.empty();
+        });
+        if (open != attempts.rend())
+            report_({open->record, uid, AttemptResult::Unknown,
+                     "the run stopped before this attempt's outcome was known" + InDoubtText(open->record, {uid}), ""});
+    } catch (...) {
+        // The journal cannot be read either: the failure itself is what the operator is told.
+    }
 }
 
 bool IssuanceEngine::WaitUntilGone(const Uid& uid) {
@@ -130,7 +159,9 @@ bool IssuanceEngine::WaitUntilGone(const Uid& uid) {
 }
 
 CardReport IssuanceEngine::HandleCard(const Uid& uid) {
-    // A card that may hold a record is only ever read back for it: it takes no other record.
+    // A card that may hold a record is read back for it first; it takes another record only once
+    // it was read back holding none.
+    std::string freed;
     const std::vector<AttemptRow> doubts = journal_.UnknownRows(settings_.job, uid);
     if (!doubts.empty()) {
         for (const AttemptRow& doubt : doubts) {
@@ -141,8 +172,15 @@ CardReport IssuanceEngine::HandleCard(const Uid& uid) {
                             "with cardrw-cli journal release to give the card another)",
                         ""};
         }
-        return CheckInDoubt(uid, doubts);
+        if (auto report = CheckInDoubt(uid, doubts, freed))
+            return *report;
     }
+    CardReport report = IssueAnother(uid);
+    report.detail += freed;
+    return report;
+}
+
+CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
     if (!settings_.again) {
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {
             journal_.RecordAttempt({settings_.job, issued->record, uid, settings_.sector, "", settings_.port},
@@ -176,93 +214,110 @@ std::vector<Key> IssuanceEngine::KeysToReadBack(const std::vector<AttemptRow>& d
     return keys;
 }
 
-CardReport IssuanceEngine::CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts) {
-    // The card may hold the data of one of these records (of several, when it took more than one
-    // write without a read-back): read it back with every key it may have now.
-    const std::vector<Key> keys = KeysToReadBack(doubts);
+SectorRead IssuanceEngine::ReadBack(const Uid& uid, const std::vector<Key>& keys, Key& used) {
     SectorRead read;
-    Key used = keys.front();
     for (const Key& key : keys) {
         used = key;
         read = station_.ReadSector(settings_.sector, settings_.keyType, key);
         if (read.status != CardStatus::AuthFailed || OtherCard(read.uid, uid))
             break;
     }
+    return read;
+}
+
+std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts,
+                                                       std::string& freed) {
+    // The card may hold the data of one of these records (of several, when it took more than one
+    // write without a read-back): read it back with every key it may have now. A reading that
+    // holds none of them frees this card of them only when a second reading says the same.
+    Key used{};
+    SectorRead read = ReadBack(uid, KeysToReadBack(doubts), used);
+    const auto holds = [&](const AttemptRow& d) { return RowOf(d.record)->data == read.data; };
+    const bool whole = !OtherCard(read.uid, uid) && read.status == CardStatus::Ok && read.complete;
+    std::string why;
+    if (OtherCard(read.uid, uid))
+        why = "the reader answered for card " + UidText(*read.uid) + ", not the card polled";
+    else if (!whole)
+        why = read.status == CardStatus::Ok ? std::string("only part of the sector was read") : StatusText(read.status);
+    else if (std::none_of(doubts.begin(), doubts.end(), holds)) {
+        const SectorRead again = station_.ReadSector(settings_.sector, settings_.keyType, used);
+        if (OtherCard(again.uid, uid) || again.status != CardStatus::Ok || !again.complete || again.data != read.data)
+            why = "two readings of the sector differ";
+    }
     const std::string here = UidText(uid);
-    const AttemptRow& first = doubts.front();
-    const IssuanceRow& firstRow = *RowOf(first.record);
-    if (OtherCard(read.uid, uid) || read.status != CardStatus::Ok || !read.complete) {
-        const std::string why = OtherCard(read.uid, uid)
-                                    ? "the reader answered for card " + UidText(*read.uid) + ", not the card polled"
-                                    : (read.status == CardStatus::Ok ? std::string("only part of the sector was read")
-                                                                     : StatusText(read.status));
-        const int64_t id = journal_.BeginAttempt(StartFor(uid, firstRow));
-        return Finish(uid, firstRow, id,
+    if (!why.empty()) {
+        const AttemptRow& first = doubts.front();
+        const IssuanceRow& row = *RowOf(first.record);
+        const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
+        return Finish(uid, row, id,
                       {.result = AttemptResult::Unknown,
                        .keysChanged = first.keysChanged,
                        .keysUnknown = first.keysUnknown,
                        .replyUid = OtherCard(read.uid, uid) ? read.uid : std::nullopt,
-                       .holder = uid,
-                       .detail = "read back: " + why + InDoubtText(first.record, here)});
+                       .holders = first.Holders(),
+                       .detail = "read back: " + why + InDoubtText(first.record, first.Holders())});
     }
 
     // The card was read: it holds at most one of the records, and none of the others.
-    const auto held = std::find_if(doubts.begin(), doubts.end(),
-                                   [&](const AttemptRow& d) { return RowOf(d.record)->data == read.data; });
-    std::string freed;
+    const auto held = std::find_if(doubts.begin(), doubts.end(), holds);
     for (const AttemptRow& doubt : doubts) {
-        if (&doubt == &*held || (held == doubts.end() && &doubt == &first && used == settings_.key))
+        if (&doubt == &*held)
             continue;
-        journal_.RecordAttempt(StartFor(uid, *RowOf(doubt.record)), AttemptResult::VerifyFailed,
-                               "read back: the card holds other data; the record goes to another card");
-        freed += (freed.empty() ? "" : ", ") + doubt.record;
+        std::vector<Uid> others = doubt.Holders();
+        std::erase(others, uid);
+        const int64_t id = journal_.BeginAttempt(StartFor(uid, *RowOf(doubt.record)));
+        if (others.empty()) {
+            journal_.FinishAttempt(id, {.result = AttemptResult::VerifyFailed,
+                                        .detail = "read back: the card holds other data; the record goes to "
+                                                  "another card"});
+            freed += (freed.empty() ? "" : ", ") + doubt.record;
+        } else {
+            journal_.FinishAttempt(
+                id, {.result = AttemptResult::Unknown,
+                     .keysChanged = doubt.keysChanged,
+                     .keysUnknown = doubt.keysUnknown,
+                     .holders = others,
+                     .detail = "read back: card " + here + " holds other data" + InDoubtText(doubt.record, others)});
+        }
     }
-    const std::string freedText = freed.empty() ? "" : " (read back: it holds no data of " + freed + ", freed)";
-    if (held == doubts.end()) {
-        if (used != settings_.key)
-            return {first.record, uid, AttemptResult::VerifyFailed,
-                    "read back: the card has a row's new keys but other data; the records go to other cards" +
-                        freedText,
-                    ""};
-        // It holds none of them: the first is written here, where it was going.
-        const int64_t id = journal_.BeginAttempt(StartFor(uid, firstRow));
-        CardReport report = Issue(uid, firstRow, id, false);
-        report.detail += freedText;
-        return report;
-    }
+    if (!freed.empty())
+        freed = " (read back first: the card holds no data of " + freed + ", freed)";
+    if (held == doubts.end())
+        return std::nullopt;
+
     const IssuanceRow& row = *RowOf(held->record);
     const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
     const bool newKeys = row.trailer && used == ReadKeyAfterTrailer(*row.trailer) && used != settings_.key;
     if (row.trailer && !newKeys) {
         CardReport report = Issue(uid, row, id, true);
-        report.detail += freedText;
+        report.detail += freed;
         return report;
     }
     journal_.FinishAttempt(
         id, {.result = AttemptResult::Issued, .keysChanged = newKeys, .detail = "read back: the card held this row"});
     station_.Beep();
-    return {row.record, uid, AttemptResult::Issued, "checked: the card already held this row" + freedText, ""};
+    return CardReport{row.record, uid, AttemptResult::Issued, "checked: the card already held this row" + freed, ""};
 }
 
 CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end) {
     journal_.FinishAttempt(attemptId, end);
     CardReport report{row.record, uid, end.result, end.detail, ""};
-    if (end.result == AttemptResult::Unknown && end.holder && *end.holder != uid)
-        report.holder = end.holder;
+    if (end.result == AttemptResult::Unknown && end.holders != std::vector<Uid>{uid})
+        report.holders = end.holders;
     return report;
 }
 
 CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t id, bool dataOnCard) {
-    // In doubt: the card that may hold the data keeps the record.
-    const auto inDoubt = [&](const Uid& holder, std::optional<Uid> replied, std::string detail,
-                             bool keysUnknown = false, bool keysChanged = false) {
+    // In doubt: the cards that may hold the data keep the record.
+    const auto inDoubt = [&](std::vector<Uid> holders, std::optional<Uid> replied, std::string detail,
+                             bool keysUnknown = false) {
+        std::string text = std::move(detail) + InDoubtText(row.record, holders);
         return Finish(uid, row, id,
                       {.result = AttemptResult::Unknown,
-                       .keysChanged = keysChanged,
                        .keysUnknown = keysUnknown,
                        .replyUid = replied,
-                       .holder = holder,
-                       .detail = std::move(detail) + InDoubtText(row.record, UidText(holder))});
+                       .holders = std::move(holders),
+                       .detail = std::move(text)});
     };
 
     if (!dataOnCard) {
@@ -276,12 +331,13 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
                                .detail = "the reader answered for card " + other +
                                          ", not the card polled; nothing was written (" + StatusText(write.status) +
                                          ")"});
-            // The card that answered took the write: it may hold the record, the polled card does not.
+            // The card that answered most likely took the write; the reply may also have been one
+            // meant for another request, and the polled card took it: both may hold the record.
             std::string overwritten;
             if (const auto issued = journal_.IssuedTo(settings_.job, *write.uid))
                 overwritten = "; card " + other + " was issued record " + issued->record +
                               " in this job and may no longer hold its data";
-            return inDoubt(*write.uid, write.uid,
+            return inDoubt({*write.uid, uid}, write.uid,
                            "write: the reader answered for card " + other + ", not the card polled (" +
                                StatusText(write.status) + ")" + overwritten);
         }
@@ -289,36 +345,48 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
             return Finish(uid, row, id,
                           {.result = DefiniteResult(write.status), .detail = "write: " + StatusText(write.status)});
         if (write.status != CardStatus::Ok)
-            return inDoubt(uid, {}, "write: " + StatusText(write.status) + "; the card may have been written");
+            return inDoubt({uid}, {}, "write: " + StatusText(write.status) + "; the card may have been written");
 
-        const SectorRead read = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
+        SectorRead read = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
         if (OtherCard(read.uid, uid))
-            return inDoubt(uid, read.uid,
+            return inDoubt({uid}, read.uid,
                            "written, not verified: the reader answered the read-back for card " + UidText(*read.uid));
         if (read.status != CardStatus::Ok || !read.complete)
-            return inDoubt(uid, {},
+            return inDoubt({uid}, {},
                            "written, not verified: " + (read.status == CardStatus::Ok
                                                             ? "only part of the sector was read"
                                                             : StatusText(read.status)));
-        if (read.data != row.data)
-            return Finish(
-                uid, row, id,
-                {.result = AttemptResult::VerifyFailed, .detail = "the sector read back differs from the row's data"});
+        if (read.data != row.data) {
+            // The card said it was written: other data is believed only when a second reading
+            // says the same, since one reply may have been damaged on its way.
+            const SectorRead again = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
+            const bool same = !OtherCard(again.uid, uid) && again.status == CardStatus::Ok && again.complete;
+            if (!same || (again.data != read.data && again.data != row.data))
+                return inDoubt({uid}, {}, "written, not verified: two readings of the sector differ");
+            if (again.data != row.data)
+                return Finish(uid, row, id,
+                              {.result = AttemptResult::VerifyFailed,
+                               .detail = "the sector read back twice differs from the row's data"});
+        }
     }
 
     bool keysChanged = false;
     if (row.trailer) {
+        // Journalled before the request goes out: a stop from here on leaves the keys unknown.
+        journal_.MarkKeysRequested(id);
         const CardReply change =
             station_.ChangeTrailer(settings_.sector, settings_.keyType, settings_.key, *row.trailer);
         if (OtherCard(change.uid, uid))
-            return inDoubt(uid, change.uid,
-                           "data written and verified, keys not changed: the reader answered for card " +
-                               UidText(*change.uid) + ", whose keys may have been changed");
-        if (NothingDone(change.status))
-            return inDoubt(uid, {}, "data written and verified, keys not changed: " + StatusText(change.status));
+            return inDoubt({uid}, change.uid,
+                           "data written and verified; the keys request was answered for card " + UidText(*change.uid) +
+                               ": the keys of either card may have been changed",
+                           true);
         if (change.status != CardStatus::Ok)
-            return inDoubt(uid, {},
-                           "data written and verified; the keys may have been changed: " + StatusText(change.status),
+            return inDoubt({uid}, {},
+                           "data written and verified; " +
+                               std::string(NothingDone(change.status) ? "the reader says the keys were not changed"
+                                                                      : "the keys may have been changed") +
+                               ": " + StatusText(change.status),
                            true);
         keysChanged = true;
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cardrw::issuance {
 
@@ -26,7 +27,7 @@ struct CardReport {
     std::optional<AttemptResult> result; // nothing when nothing was journalled
     std::string detail;                  // why, for anything but a plain success
     std::string issuedAt;                // for a card issued before: when
-    std::optional<Uid> holder = {};      // in doubt: the card that may hold the record, when not this one
+    std::vector<Uid> holders = {};       // in doubt: the cards that may hold the record, when not only this one
 };
 
 // Issues the rows of a validated file, one card at a time, journalling every attempt before the
@@ -54,8 +55,15 @@ public:
 
 private:
     CardReport HandleCard(const Uid& uid);
-    CardReport CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts);
+    void ReportUnfinished(const Uid& uid) noexcept;
+    // Reads the card back for the records it may hold. A report when that settled the card's
+    // attempt; nothing when the card holds none of them and may take another record (`freed`
+    // then names those it was freed of).
+    std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts, std::string& freed);
     std::vector<Key> KeysToReadBack(const std::vector<AttemptRow>& doubts) const;
+    SectorRead ReadBack(const Uid& uid, const std::vector<Key>& keys, Key& used);
+    // The card holds no record in doubt: it is skipped when issued already, else takes the next.
+    CardReport IssueAnother(const Uid& uid);
     // Writes the row to the card and reads it back, then writes the keys; with `dataOnCard` (the
     // card was read back holding the row's data) only the keys.
     CardReport Issue(const Uid& uid, const IssuanceRow& row, int64_t attemptId, bool dataOnCard);

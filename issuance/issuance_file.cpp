@@ -4,6 +4,8 @@
 #include "issuance/utf8_text.h"
 #include "protocol/access_bits.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -106,12 +108,6 @@ std::string ByteText(uint8_t byte) {
     return text;
 }
 
-std::string CodePointText(char32_t code) {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
-    return text;
-}
-
 // Where the byte `index` of a field's value lies in the file: a quoted field starts one byte later
 // and doubles each quote it holds.
 size_t OffsetInFile(std::string_view text, size_t fieldStart, std::string_view value, size_t index) {
@@ -124,6 +120,11 @@ size_t OffsetInFile(std::string_view text, size_t fieldStart, std::string_view v
 FileProblem ProblemAt(std::string_view text, size_t offset, std::string message) {
     const TextPosition at = PositionAt(text, offset);
     return {at.line, std::move(message), at.column};
+}
+
+// The record as it looks: Unicode's composed form, so that two spellings of one accent are one record.
+std::string SameLookingForm(const std::string& record) {
+    return QString::fromStdString(record).normalized(QString::NormalizationForm_C).toStdString();
 }
 
 // A record is what the issuer's own system and a spreadsheet get back in the export: one line of
@@ -154,6 +155,12 @@ void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column,
                                              "; two records could then look the same"));
             return;
         }
+        if (c && IsOtherSpace(c->code)) {
+            problems.push_back(ProblemAt(text, at(i),
+                                         "record: holds the space character " + CodePointText(c->code) +
+                                             ", not the plain blank; two records could then look the same"));
+            return;
+        }
         i += c ? c->size : 1;
     }
 }
@@ -173,8 +180,11 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
     CheckRecordText(text, csv, columns.record, problems);
     if (row.record.empty()) {
         problems.push_back({line, "record: empty"});
-    } else if (const auto [it, inserted] = seen.emplace(row.record, line); !inserted) {
-        problems.push_back({line, "record: " + Quoted(row.record) + " already on line " + std::to_string(it->second)});
+    } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(row.record), line); !inserted) {
+        // Composed and decomposed accents are one text to the eye: "café" twice.
+        problems.push_back(
+            {line, "record: " + Quoted(row.record) + " already on line " + std::to_string(it->second) +
+                       (it->first == row.record ? "" : " (the same text, its accents written otherwise)")});
     }
 
     if (columns.data) {

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -62,7 +63,11 @@ std::unique_ptr<QLockFile> LockForIssuing(const std::string& typed, const QStrin
     if (lock->error() == QLockFile::LockFailedError) {
         qint64 pid = 0;
         QString host, app;
-        lock->getLockInfo(&pid, &host, &app);
+        // A process that has just made the lock file writes its pid into it a moment later.
+        const auto named = [&] { return lock->getLockInfo(&pid, &host, &app) && pid > 0; };
+        if (!named() && (QThread::msleep(200), !named()))
+            throw JournalError("the lock file " + S(path) + ".lock of journal " + typed +
+                               " names no process: if no cardrw-cli issues on this journal, remove the lock file");
         throw JournalError("journal " + typed + " is in use by another issuing process (pid " + std::to_string(pid) +
                            (host.isEmpty() ? "" : " on " + S(host)) + "); only one may issue on a journal at a time");
     }
@@ -91,6 +96,9 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
     const QFileInfo info(file);
     if (info.isDir())
         throw JournalError("journal " + path + " is a directory, not a file");
+    // SQLite would write its log and lock files beside a device or a pipe (in /dev, say).
+    if (info.exists() && !info.isFile())
+        throw JournalError("journal " + path + " is not a regular file (a device, a pipe or a socket)");
     const QString directory = info.absolutePath();
     if (access != Access::Issue) {
         if (!info.exists())
@@ -228,12 +236,42 @@ int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, 
 }
 
 void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
-    const auto uidOrNull = [](const std::optional<Uid>& uid) { return uid ? QVariant(Q(UidText(*uid))) : QVariant(); };
+    std::string holders;
+    if (end.result == AttemptResult::Unknown)
+        for (const Uid& holder : end.holders)
+            holders += (holders.empty() ? "" : " ") + UidText(holder);
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot record an attempt's outcome");
     Exec(QStringLiteral("UPDATE attempt SET finished = ?, result = ?, keys_changed = ?, keys_unknown = ?, "
                         "reply_uid = ?, holder_uid = ?, detail = ? WHERE id = ?"),
          {Q(UtcNow()), Q(std::string(ResultName(end.result))), end.keysChanged ? 1 : 0, end.keysUnknown ? 1 : 0,
-          uidOrNull(end.replyUid), uidOrNull(end.result == AttemptResult::Unknown ? end.holder : std::nullopt),
+          end.replyUid ? QVariant(Q(UidText(*end.replyUid))) : QVariant(),
+          holders.empty() ? QVariant() : QVariant(Q(holders)),
           end.detail.empty() ? QVariant() : QVariant(Q(end.detail)), QVariant::fromValue<qlonglong>(id)});
+    if (end.result == AttemptResult::Issued) {
+        // Another record issued to this card and sector in the job is no longer on it.
+        Exec(QStringLiteral("INSERT INTO releases (job, record, attempt_id, reason, released) "
+                            "SELECT o.job, o.record, o.id, 'overwritten: the card was issued record ' || n.record, ? "
+                            "FROM attempt n JOIN attempt o ON o.job = n.job AND o.uid = n.uid AND o.sector = n.sector "
+                            "AND o.record <> n.record AND o.result = 'issued' WHERE n.id = ? AND NOT EXISTS "
+                            "(SELECT 1 FROM releases r WHERE r.attempt_id = o.id)"),
+             {Q(UtcNow()), QVariant::fromValue<qlonglong>(id)});
+    }
+    transaction.Commit();
+}
+
+void Journal::MarkKeysRequested(int64_t id) {
+    Exec(QStringLiteral("UPDATE attempt SET keys_unknown = 1 WHERE id = ?"), {QVariant::fromValue<qlonglong>(id)});
+}
+
+std::vector<Uid> AttemptRow::Holders() const {
+    std::vector<Uid> holders;
+    for (const QString& text : Q(Holder()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+        if (bytes.size() == 4)
+            holders.push_back({static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
+                               static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])});
+    }
+    return holders;
 }
 
 std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList& values) {
@@ -275,19 +313,23 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
 
 namespace {
 // The last attempt of each record of the job is in doubt when it is "unknown" and not released.
+// An issue counts while it is not released (its card was issued another record since).
 const char* const kInDoubt = "a.result = 'unknown' AND a.id = (SELECT max(id) FROM attempt b WHERE b.job = a.job AND "
                              "b.record = a.record) AND NOT EXISTS (SELECT 1 FROM attempt c WHERE c.job = a.job AND "
-                             "c.record = a.record AND c.result = 'issued') AND NOT EXISTS (SELECT 1 FROM releases r "
+                             "c.record = a.record AND c.result = 'issued' AND NOT EXISTS (SELECT 1 FROM releases q "
+                             "WHERE q.attempt_id = c.id)) AND NOT EXISTS (SELECT 1 FROM releases r "
                              "WHERE r.attempt_id = a.id)";
+const char* const kIssuedNow =
+    "a.result = 'issued' AND NOT EXISTS (SELECT 1 FROM releases r WHERE r.attempt_id = a.id)";
 } // namespace
 
 std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, const std::vector<std::string>& records) {
     // One query for the whole job: the records issued or in doubt.
     QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT DISTINCT record FROM attempt WHERE job = ? AND result = 'issued' UNION "
-                                 "SELECT record FROM attempt a WHERE a.job = ? AND ") +
-                  QLatin1String(kInDoubt));
+    query.prepare(
+        QStringLiteral("SELECT DISTINCT a.record FROM attempt a WHERE a.job = ? AND ") + QLatin1String(kIssuedNow) +
+        QStringLiteral(" UNION SELECT a.record FROM attempt a WHERE a.job = ? AND ") + QLatin1String(kInDoubt));
     query.addBindValue(Q(job));
     query.addBindValue(Q(job));
     if (!query.exec())
@@ -319,7 +361,8 @@ std::optional<TakenRecord> Journal::TakeNextRecord(const std::string& job, const
 std::set<std::string> Journal::IssuedRecords(const std::string& job) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT DISTINCT record FROM attempt WHERE job = ? AND result = 'issued'"));
+    query.prepare(QStringLiteral("SELECT DISTINCT a.record FROM attempt a WHERE a.job = ? AND ") +
+                  QLatin1String(kIssuedNow));
     query.addBindValue(Q(job));
     if (!query.exec())
         throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
@@ -330,7 +373,8 @@ std::set<std::string> Journal::IssuedRecords(const std::string& job) {
 }
 
 std::optional<AttemptRow> Journal::IssuedTo(const std::string& job, const Uid& uid) {
-    auto rows = Select(QStringLiteral("WHERE job = ? AND uid = ? AND result = 'issued' ORDER BY id DESC LIMIT 1"),
+    auto rows = Select(QStringLiteral("WHERE a.job = ? AND a.uid = ? AND ") + QLatin1String(kIssuedNow) +
+                           QStringLiteral(" ORDER BY a.id DESC LIMIT 1"),
                        {Q(job), Q(UidText(uid))});
     if (rows.empty())
         return std::nullopt;
@@ -348,7 +392,7 @@ std::vector<AttemptRow> Journal::UnknownRows(const std::string& job, std::option
     QString where = QStringLiteral("WHERE a.job = ? AND ") + QLatin1String(kInDoubt);
     QVariantList values{Q(job)};
     if (holder) {
-        where += QStringLiteral(" AND coalesce(a.holder_uid, a.uid) = ?");
+        where += QStringLiteral(" AND (' ' || coalesce(a.holder_uid, a.uid) || ' ') LIKE ('% ' || ? || ' %')");
         values << Q(UidText(*holder));
     }
     return Select(where + QStringLiteral(" ORDER BY a.id"), values);

@@ -35,15 +35,15 @@ struct AttemptStart {
     std::string port;
 };
 
-// How an attempt ended. An attempt that ends "unknown" is in doubt: `holder` may hold the
-// record's data, and the record goes to no other card until that card is read back or the
-// operator releases the record.
+// How an attempt ended. An attempt that ends "unknown" is in doubt: each card of `holders` may
+// hold the record's data, and the record goes to no other card until those cards are read back or
+// the operator releases the record.
 struct AttemptEnd {
     AttemptResult result = AttemptResult::Unknown;
     bool keysChanged = false;
     bool keysUnknown = false;         // the keys request got no answer that says whether it was done
     std::optional<Uid> replyUid = {}; // the card the reader answered for, when it was not the one polled
-    std::optional<Uid> holder = {};   // in doubt: the card that may hold the data, when not the one polled
+    std::vector<Uid> holders = {};    // in doubt: the cards that may hold the data (none named: the one polled)
     std::string detail = {};          // why, for anything but a plain success
 };
 
@@ -61,13 +61,15 @@ struct AttemptRow {
     bool keysChanged = false;
     bool keysUnknown = false;
     std::string port;
-    std::string holderUid; // in doubt: the card that may hold the record's data (the polled one unless named)
+    std::string
+        holderUid; // in doubt: the cards that may hold the record's data, blank-separated (none: the polled one)
     std::string detail;
     std::string releasedBy; // the reason of the release that settled this attempt, if any
     std::string releasedAt;
 
-    // The card that may hold the record's data while this attempt is in doubt.
+    // The cards that may hold the record's data while this attempt is in doubt, blank-separated.
     const std::string& Holder() const { return holderUid.empty() ? uid : holderUid; }
+    std::vector<Uid> Holders() const;
 };
 
 // The operator freed a record in doubt for other cards.
@@ -76,7 +78,7 @@ struct ReleaseRow {
     std::string job;
     std::string record;
     int64_t attemptId = 0;
-    std::string holderUid; // the card that was in doubt
+    std::string holderUid; // the cards that were in doubt, blank-separated
     std::string reason;
     std::string released; // UTC, ISO 8601
 };
@@ -114,8 +116,11 @@ public:
 
     // Commits an attempt with the result "unknown"; returns its id.
     int64_t BeginAttempt(const AttemptStart& start);
-    // Commits the outcome of a begun attempt.
+    // Commits the outcome of a begun attempt. An issue also releases every other record issued
+    // to the same card and sector in the job: the card holds this record now, not theirs.
     void FinishAttempt(int64_t id, const AttemptEnd& end);
+    // Commits that the keys request of a begun attempt goes out: until its outcome, the keys are unknown.
+    void MarkKeysRequested(int64_t id);
     // Commits an attempt that ended as soon as it began (a card already issued, not written).
     int64_t RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail = {});
 
@@ -135,7 +140,7 @@ public:
     // The last attempt of the record in the job.
     std::optional<AttemptRow> LastAttempt(const std::string& job, const std::string& record);
     // The records in doubt: attempts that are the last of their record, not issued, "unknown"
-    // and not released; only those that `holder` may hold when it is given.
+    // and not released; only those that `holder` may hold when it is given (one of their holders).
     std::vector<AttemptRow> UnknownRows(const std::string& job, std::optional<Uid> holder = {});
     // Every attempt, oldest first; of one job when `job` is given.
     std::vector<AttemptRow> Attempts(const std::optional<std::string>& job = {});

@@ -49,6 +49,35 @@ bool IsInvisible(char32_t code) {
            (code >= 0xFFF9 && code <= 0xFFFB);
 }
 
+bool IsOtherSpace(char32_t code) {
+    return code == 0x00A0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F ||
+           code == 0x3000;
+}
+
+std::string CodePointText(char32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+std::optional<std::string> PrintableLineProblem(std::string_view text) {
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
+        return std::string("starts with '") + text.front() + "', which a spreadsheet takes for the start of a formula";
+    for (size_t i = 0; i < text.size();) {
+        const auto c = DecodeUtf8(text, i);
+        if (!c)
+            return std::string("is not UTF-8 text");
+        if (IsControlOrLineBreak(c->code))
+            return "holds the control character " + CodePointText(c->code);
+        if (IsInvisible(c->code))
+            return "holds the invisible character " + CodePointText(c->code);
+        if (IsOtherSpace(c->code))
+            return "holds the space character " + CodePointText(c->code) + " (only the plain blank is taken)";
+        i += c->size;
+    }
+    return std::nullopt;
+}
+
 bool IsControlOrLineBreak(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
 }
@@ -94,7 +123,8 @@ std::string Printable(std::string_view text) {
             ++i;
             continue;
         }
-        if (IsControlOrLineBreak(c->code)) {
+        // Invisible characters too: one that turns the text around would turn the message with it.
+        if (IsControlOrLineBreak(c->code) || IsInvisible(c->code) || IsOtherSpace(c->code)) {
             std::snprintf(escaped, sizeof escaped, c->code < 0x80 ? "\\x%02X" : "\\u%04X",
                           static_cast<unsigned>(c->code));
             out += escaped;

@@ -26,6 +26,18 @@ bool IsControlOrLineBreak(char32_t code);
 // could differ only by them.
 bool IsInvisible(char32_t code);
 
+// Spaces other than the plain blank (no-break, ideographic, the typographic widths): they look
+// like a blank, or like nothing, beside one.
+bool IsOtherSpace(char32_t code);
+
+// U+00A0 as a message names a character.
+std::string CodePointText(char32_t code);
+
+// What is wrong with `text` as one line of printable text that a spreadsheet shows as it is: not
+// UTF-8, a control, invisible or unusual space character, or a formula's first character (= + - @).
+// Nothing when it is fine.
+std::optional<std::string> PrintableLineProblem(std::string_view text);
+
 // Line (counted by LF, from 1) and column (in characters, from 1) of the byte at `offset`.
 // A UTF-8 byte-order mark at the start of the text takes no column.
 struct TextPosition {
@@ -37,8 +49,8 @@ TextPosition PositionAt(std::string_view text, size_t offset);
 // Offsets of the first byte that is not UTF-8 on each line that has one.
 std::vector<size_t> InvalidUtf8PerLine(std::string_view text);
 
-// `text` with control characters and bytes that are not UTF-8 written as \xNN or \uNNNN, so a
-// message never carries them to the terminal.
+// `text` with control, invisible and unusual space characters and bytes that are not UTF-8
+// written as \xNN or \uNNNN, so a message never carries them to the terminal.
 std::string Printable(std::string_view text);
 
 } // namespace cardrw::issuance

@@ -370,7 +370,9 @@ TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
     for (const Refused& c : std::vector<Refused>{
              {{"--record", "R001"}, kExitBadArgument, "--reason: a release needs the reason"},
              {{"--record", "R001", "--reason", "  "}, kExitBadArgument, "--reason: a release needs the reason"},
-             {{"--record", "R001", "--reason", "lost\nsecond line"}, kExitBadArgument, "control or invisible"},
+             {{"--record", "R001", "--reason", "lost\nsecond line"},
+              kExitBadArgument,
+              "holds the control character U+000A"},
              {{"--record", "R002", "--reason", "x"},
               kExitBadArgument,
               "nothing released: record 'R002' of job "
@@ -533,12 +535,13 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
             toLanded.push_back(a);
         ASSERT_TRUE(issuedRow.contains(a.record)) << a.record;
         EXPECT_GT(issuedRow[a.record].id, a.id) << a.record;
-        EXPECT_EQ(issuedRow[a.record].uid, a.Holder()) << a.record;
+        EXPECT_NE(a.Holder().find(issuedRow[a.record].uid), std::string::npos) << a.record;
     }
     ASSERT_EQ(toLanded.size(), 1u) << r.out.toStdString();
     const auto& swap = toLanded.front();
     EXPECT_EQ(swap.uid, polled.toStdString());
-    EXPECT_EQ(swap.Holder(), landed.toStdString());
+    // The card that answered first; the polled card too, since a reply may answer another request.
+    EXPECT_EQ(swap.Holder(), landed.toStdString() + " " + polled.toStdString());
     EXPECT_TRUE(r.out.contains(QString::fromStdString(swap.record) + " " + polled +
                                " unknown: write: the reader answered for card " + landed + ", not the card polled"))
         << r.out.toStdString();
@@ -596,6 +599,52 @@ TEST_F(CliIssue, ALostDeviceEndsTheRun) {
     EXPECT_EQ(r.exit, kExitPortFailed);
     EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
     EXPECT_EQ(r.out, "");
+
+    // Lost in the middle of a card: its line says it is in doubt before the run ends.
+    FarEnd second;
+    CliProcess during({"--port", second.Path(), "--wait", "300", "issue", "--from", Csv(2), "--sector", "2",
+                       "--journal", Journal(), "--poll", "10"});
+    EXPECT_EQ(second.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+    EXPECT_EQ(second.Answer({}), cardrw::CmdWriteSector); // read, then gone
+    second.Hangup();
+    const Result lost = during.Finish(5000);
+    EXPECT_EQ(lost.exit, kExitPortFailed) << lost.err.toStdString();
+    EXPECT_TRUE(lost.out.startsWith("R001 AAAAAAAA unknown: the run stopped before this attempt's outcome was known"))
+        << lost.out.toStdString();
+}
+
+// A job name and a release reason are one line of printable text, shown and exported as they are.
+TEST_F(CliIssue, AJobOrReasonThatIsNotOnePrintableLineIsRefused) {
+    struct Case {
+        QStringList arguments;
+        const char* says;
+    };
+    const QString csv = Csv(1);
+    const QStringList release{"journal", "release", "--journal", Journal(), "--job", "j", "--record", "R1", "--reason"};
+    for (const Case& c : std::vector<Case>{
+             {{"issue", "--from", csv, "--sector", "2", "--journal", Journal(), "--job", "x\x1B[2Jy"},
+              "--job: 'x\\x1B[2Jy' holds the control character U+001B"},
+             {{"journal", "--journal", Journal(), "--job", "=HYPERLINK(1)"}, "--job: '=HYPERLINK(1)' starts with '='"},
+             {release + QStringList{"=cmd|' /C calc'!A0"}, "--reason: '=cmd|' /C calc'!A0' starts with '='"},
+             {release + QStringList{QString::fromUtf8("lost\u202Ecard")}, "--reason: 'lost\\u202Ecard' holds the "
+                                                                          "invisible character U+202E"},
+         }) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(QStringList{"--port", "/dev/cardrw-no-such-device"} + c.arguments);
+        EXPECT_EQ(r.exit, kExitBadArgument) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+}
+
+// While a card stays in the field, the polls that wait for it to leave keep the poll interval.
+TEST_F(CliIssue, PollsKeepTheirIntervalWhileACardStaysInTheField) {
+    Sim sim({"--cards", CardUid(1), "--card", Cards(), "--present", "1500", "--absent", "100"});
+    QStringList arguments = QStringList{"--verbose"} + Issue(sim.path, Csv(1));
+    arguments[arguments.indexOf("--poll") + 1] = "100";
+    const Result r = RunCli(arguments, 30000);
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    // About 15 in the card's 1.5 s, and a few after; a machine that is slow sends fewer, never more.
+    EXPECT_LT(r.err.count("01 F0 F0"), 40) << r.err.count("01 F0 F0");
 }
 
 // A reader that answers nothing must not look like an empty field.
@@ -612,7 +661,7 @@ TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
             return err.contains(text);
         });
     };
-    EXPECT_TRUE(said("the reader does not answer (3 polls without a reply)")) << err.toStdString();
+    EXPECT_TRUE(said("the reader does not answer (3 polls without a reply it could take)")) << err.toStdString();
     EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
     EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
     EXPECT_EQ(err.count("does not answer"), 1);

@@ -93,6 +93,8 @@ const char* FaultName(Fault fault) {
         return "request lost";
     case Fault::OtherCardAnswers:
         return "another card answers";
+    case Fault::DamageReply:
+        return "reply damaged";
     case Fault::None:
         break;
     }
@@ -101,8 +103,8 @@ const char* FaultName(Fault fault) {
 } // namespace
 
 // Three rows, cards 0 to 3 presented twice and card 4 (the one that may answer in another's
-// place) once at the end: whatever single request goes wrong, the invariant holds, and every row
-// ends issued on one card.
+// place) once at the end: whatever single request goes wrong (its reply lost or damaged, the
+// request lost, another card answering), the invariant holds, and every row ends issued on one card.
 TEST_F(IssuanceDoubtTest, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
     const std::vector<int> order{0, 1, 2, 3, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
     for (bool withKeys : {false, true}) {
@@ -113,7 +115,7 @@ TEST_F(IssuanceDoubtTest, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
             ASSERT_EQ(run.step, IssuanceEngine::Step::AllIssued);
             clean = run.station.requests;
         }
-        for (Fault fault : {Fault::LoseReply, Fault::LoseRequest, Fault::OtherCardAnswers}) {
+        for (Fault fault : {Fault::LoseReply, Fault::LoseRequest, Fault::OtherCardAnswers, Fault::DamageReply}) {
             for (int at = 1; at <= clean; ++at) {
                 NextJob();
                 SCOPED_TRACE(std::string(FaultName(fault)) + " at request " + std::to_string(at) +
@@ -142,7 +144,8 @@ TEST_F(IssuanceDoubtTest, ARecordIsNeverOnTwoCardsWhenTheCheckGoesWrongToo) {
     for (bool withKeys : {false, true}) {
         for (int first = 1; first <= 8; ++first) {
             for (int second = first + 1; second <= first + 8; ++second) {
-                for (Fault fault : {Fault::LoseReply, Fault::LoseRequest, Fault::OtherCardAnswers}) {
+                for (Fault fault :
+                     {Fault::LoseReply, Fault::LoseRequest, Fault::OtherCardAnswers, Fault::DamageReply}) {
                     NextJob();
                     SCOPED_TRACE(std::string(FaultName(fault)) + " at requests " + std::to_string(first) + " and " +
                                  std::to_string(second) + (withKeys ? " with keys" : " without keys"));

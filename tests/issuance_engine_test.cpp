@@ -161,14 +161,22 @@ TEST_F(IssuanceEngineTest, ACardAlreadyIssuedIsReportedNotRewritten) {
     EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
 }
 
-TEST_F(IssuanceEngineTest, AgainReissuesACardAndJournalsBoth) {
+// The card issued again holds the new record only: the old one's issue is released as
+// overwritten, and that record goes to the next card.
+TEST_F(IssuanceEngineTest, AgainReissuesACardAndTheOverwrittenRecordGoesToTheNext) {
     UseFile(RowsCsv(2));
-    station_.cards = FreshCards(1);
+    station_.cards = FreshCards(2);
     station_.Present(0);
     station_.Present(0);
+    station_.Present(1);
     EXPECT_EQ(Run(true), IssuanceEngine::Step::AllIssued);
     EXPECT_EQ(station_.cards[0].data, DataOf("R002"));
-    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
+    EXPECT_EQ(station_.cards[1].data, DataOf("R001"));
+    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 2}, {"R002", 1}}));
+    EXPECT_EQ(journal_->Attempts(job_)[0].releasedBy, "overwritten: the card was issued record R002");
+    const std::string exported = ExportCsv(journal_->Attempts(job_));
+    EXPECT_NE(exported.find("R001,10000001,"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("R002,10000000,"), std::string::npos) << exported;
 }
 
 // Failures that say nothing reached the card (or that it holds other data) never count as issued,
@@ -252,7 +260,8 @@ TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
          "write: no reply from the reader",
          {"R001", "R002", "R003"},
          1,
-         {"read 10000000 " + fresh, "write 10000000 " + fresh, "read 10000000 " + fresh}},
+         // read back twice alike: it holds none of the record, which is then written to it
+         {"read 10000000 " + fresh, "read 10000000 " + fresh, "write 10000000 " + fresh, "read 10000000 " + fresh}},
         {"read-back reply lost",
          false,
          Fault::LoseReply,
@@ -284,7 +293,8 @@ TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
          "write: the reader answered for card 10000002, not the card polled",
          {"R003", "R002", "R001"},
          1,
-         {"write 10000000 " + fresh, "read 10000000 " + fresh}},
+         // card 0, which may have taken the write too, is read back twice before it takes R003
+         {"read 10000000 " + fresh, "read 10000000 " + fresh, "write 10000000 " + fresh, "read 10000000 " + fresh}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,8 +319,7 @@ TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
         ASSERT_EQ(reports_.size(), 4u);
         EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
         EXPECT_NE(reports_[0].detail.find(c.firstDetail), std::string::npos) << reports_[0].detail;
-        EXPECT_NE(reports_[0].detail.find("until that card is read back here or the record is released"),
-                  std::string::npos);
+        EXPECT_NE(reports_[0].detail.find("read back here or the record is released"), std::string::npos);
         EXPECT_EQ(reports_[1].record, "R002"); // the record in doubt went to no other card
         for (int card = 0; card < 3; ++card)
             EXPECT_EQ(station_.cards[card].data, DataOf(c.heldByCard[card])) << "card " << card;
@@ -357,11 +366,48 @@ TEST_F(IssuanceEngineTest, JournalsTheCardInDoubtAndKeysThatMayHaveChanged) {
     station_.Present(0);
     Run();
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(reports_[0].holder, Uid({0x10, 0, 0, 2}));
-    EXPECT_NE(CardReportJson(reports_[0]).find(R"("holder":"10000002")"), std::string::npos);
+    // The reply may also have been meant for another request: the polled card is named too.
+    EXPECT_EQ(reports_[0].holders, (std::vector<Uid>{{0x10, 0, 0, 2}, {0x10, 0, 0, 0}}));
+    EXPECT_NE(CardReportJson(reports_[0]).find(R"("in_doubt_on":["10000002","10000000"])"), std::string::npos)
+        << CardReportJson(reports_[0]);
     EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 2}).size(), 1u);
-    EXPECT_TRUE(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0}).empty());
+    EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0}).size(), 1u);
+    EXPECT_TRUE(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 1}).empty());
     EXPECT_EQ(journal_->Attempts(job_)[0].replyUid, "10000002");
+}
+
+// A stop while the keys request is out (kill -9, a lost port) leaves the keys unknown in the
+// journal: the card, when it comes back, is read with the row's new keys first.
+TEST_F(IssuanceEngineTest, TheKeysRequestIsJournalledBeforeItGoesOut) {
+    UseFile(RowsCsv(1, true));
+    station_.cards = FreshCards(1);
+    station_.Present(0);
+    Journal reader(JournalPath(), Journal::Access::Read);
+    std::vector<bool> keysUnknownAt;
+    station_.beforeRequest = [&](const std::string& what) {
+        if (what == "keys")
+            keysUnknownAt.push_back(reader.Attempts().back().keysUnknown);
+    };
+    Run();
+    EXPECT_EQ(keysUnknownAt, std::vector<bool>{true});
+    EXPECT_FALSE(journal_->Attempts().back().keysUnknown); // done: the keys are known to be changed
+    EXPECT_TRUE(journal_->Attempts().back().keysChanged);
+}
+
+// The port is lost in the middle of a card: the card still gets its line, in doubt.
+TEST_F(IssuanceEngineTest, ACardInHandWhenTheRunFailsStillGetsItsLine) {
+    UseFile(RowsCsv(1));
+    station_.cards = FreshCards(1);
+    station_.Present(0);
+    station_.beforeRequest = [](const std::string& what) {
+        if (what == "read")
+            throw std::runtime_error("the reader's port was lost");
+    };
+    EXPECT_THROW(Run(), std::runtime_error);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(CardReportLine(reports_[0]).substr(0, 70),
+              "R001 10000000 unknown: the run stopped before this attempt's outcome w");
+    EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0}).size(), 1u);
 }
 
 // The operator releases a record in doubt: the next card gets it, and the card that was in doubt

@@ -161,6 +161,17 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
          "1R," +
              kData48 + "\n",
          {"line 2, column 1: record: holds the invisible character U+202E"}},
+        {"no-break space",
+         "record,data\nR1," + kData48 + "\nR1\xC2\xA0," + kData48 + "\n",
+         {"line 3, column 3: record: holds the space character U+00A0, not the plain blank"}},
+        {"ideographic space",
+         "record,data\nR\xE3\x80\x80"
+         "1," +
+             kData48 + "\n",
+         {"line 2, column 2: record: holds the space character U+3000"}},
+        {"one accent written two ways",
+         "record,data\ncaf\xC3\xA9," + kData48 + "\ncafe\xCC\x81," + kData48 + "\n",
+         {"line 3: record: 'cafe\xCC\x81' already on line 2 (the same text, its accents written otherwise)"}},
         // Nothing a spreadsheet would run reaches the export.
         {"formula =",
          "record,data\n=1+2," + kData48 + "\n",

@@ -547,3 +547,21 @@ TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
     for (const auto& [record, cards] : onCards)
         EXPECT_EQ(cards, 1) << "record " << record;
 }
+
+// A device or a pipe is never a journal (SQLite would make its files beside it), and a lock file
+// that names no process is said to be one.
+TEST_F(JournalTest, RefusesADeviceAndNamesALockFileWithoutAProcess) {
+    for (auto access : {Journal::Access::Issue, Journal::Access::Amend}) {
+        const std::string error = OpenError([&] { Journal j("/dev/null", access); });
+        EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null-journal")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null.lock")));
+
+    WriteAll(Path("journal.sqlite.lock"), "not a lock of ours");
+    const std::string error = OpenError([&] { Journal j(PathS(), Journal::Access::Issue); });
+    EXPECT_NE(error.find("names no process: if no cardrw-cli issues on this journal, remove the lock file"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(ReadAll(Path("journal.sqlite.lock")), "not a lock of ours");
+}

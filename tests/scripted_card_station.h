@@ -33,7 +33,11 @@ enum class Fault {
     LoseReply,        // the card does what was asked; its reply never reaches us
     LoseRequest,      // the request never reaches the card, and nothing comes back
     OtherCardAnswers, // `faultCard` takes the place of the card in the field just before the request
+    DamageReply,      // the card does what was asked; its reply comes back changed, check byte and all:
+                      // a read's data has a byte flipped, another reply names card EE EE EE EE
 };
+
+inline constexpr Uid kDamagedUid{0xEE, 0xEE, 0xEE, 0xEE};
 
 class ScriptedStation : public CardStation {
 public:
@@ -51,6 +55,7 @@ public:
     int faultCard = kNoCard;
     int requests = 0;                    // card requests so far
     std::vector<std::string> requestLog; // "read 10000000 A FFFFFFFFFFFF", "write ...", "keys ..."
+    std::function<void(const std::string& what)> beforeRequest; // "read", "write" or "keys"
 
     // The card comes, stays for one poll, and leaves (two polls find nothing).
     void Present(int card) { script.insert(script.end(), {card, kNoCard, kNoCard}); }
@@ -79,6 +84,8 @@ public:
             read = {CardStatus::Ok, card.uid, card.data, true};
         if (now == Fault::LoseReply)
             return {CardStatus::NoReply, {}, {}, false};
+        if (now == Fault::DamageReply)
+            read.data[5] ^= 0x40;
         return read;
     }
 
@@ -107,7 +114,7 @@ public:
                 afterWrite();
             reply.status = CardStatus::Ok;
         }
-        return now == Fault::LoseReply ? CardReply{CardStatus::NoReply, {}} : reply;
+        return Delivered(now, reply);
     }
 
     CardReply ChangeTrailer(int, KeyType keyType, const Key& key, const TrailerValues& trailer) override {
@@ -122,7 +129,7 @@ public:
             card.trailer = trailer;
             reply.status = CardStatus::Ok;
         }
-        return now == Fault::LoseReply ? CardReply{CardStatus::NoReply, {}} : reply;
+        return Delivered(now, reply);
     }
 
     void Beep() override { ++beeps; }
@@ -143,8 +150,18 @@ public:
     }
 
 private:
+    static CardReply Delivered(Fault now, CardReply reply) {
+        if (now == Fault::LoseReply)
+            return {CardStatus::NoReply, {}};
+        if (now == Fault::DamageReply)
+            reply.uid = kDamagedUid;
+        return reply;
+    }
+
     // Counts the request, logs it against the card in the field, and says what goes wrong with it.
     Fault NextRequest(const char* what, KeyType keyType, const Key& key) {
+        if (beforeRequest)
+            beforeRequest(what);
         ++requests;
         const Fault now = requests == faultAt || requests == faultAgainAt ? fault : Fault::None;
         if (now == Fault::OtherCardAnswers)
