@@ -110,6 +110,10 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
     try {
         Journal journal(o.journal, Journal::Access::Read);
         const std::vector<AttemptRow> attempts = journal.Attempts(job);
+        // A job typed wrong would list and export nothing, as if it had never issued a card.
+        if (job && attempts.empty())
+            throw Failure{kExitBadArgument, "--job: journal " + QString::fromStdString(o.journal) + " has no job '" +
+                                                QString::fromStdString(Printable(*job)) + "'"};
         if (o.exportTo.empty()) {
             const std::string text = FormatAttempts(
                 attempts, global.json ? ListingFormat::Json : (o.csv ? ListingFormat::Csv : ListingFormat::Text));

@@ -476,16 +476,18 @@ CommandRun DeclareRestore(CLI::App& command) {
     command.add_flag("--force", o->force,
                      "Write even though the plan names problems: each sector with a problem is skipped whole "
                      "(nothing is written to it), every other sector is written.");
-    command.footer("The plan comes first; nothing is written until yes is typed at a terminal (any other answer "
-                   "writes nothing, exit status 1), or --yes; then the card is checked to be the one planned (another "
-                   "card: exit status 11, the field empty: 6, nothing written). A sector the card already holds as the "
-                   "file does is "
-                   "left unchanged. Access bytes whose copies disagree or that leave a trailer no key can write are "
-                   "never written. Every written sector is read back from the same card. The report lists the "
-                   "sectors written, verified, unchanged, skipped and failed, and when the restore stops early, "
-                   "those possibly written, written to another card (exit status 11; nothing more is written) and "
-                   "not verified (exit status 9). Exit status 0 only when everything planned was written and "
-                   "verified.");
+    command.footer(
+        "The plan comes first; nothing is written until yes is typed at a terminal (any other answer "
+        "writes nothing, exit status 1; without a terminal and without --yes nothing is written, exit status 2), or "
+        "--yes; then the card is checked to be the one planned (another "
+        "card: exit status 11, the field empty: 6, nothing written). A sector the card already holds as the "
+        "file does is "
+        "left unchanged. Access bytes whose copies disagree or that leave a trailer no key can write are "
+        "never written. Every written sector is read back from the same card. The report lists the "
+        "sectors written, verified, unchanged, skipped and failed, and when the restore stops early, "
+        "those possibly written, written to another card (exit status 11; nothing more is written) and "
+        "not verified (exit status 9). Exit status 0 only when everything planned was written and "
+        "verified.");
     return [o](const GlobalOptions& global) { return Run(*o, global); };
 }
 

@@ -408,6 +408,9 @@ TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
 
     const Result listing = RunCli({"journal", "--journal", Journal()});
     EXPECT_TRUE(listing.out.contains(": card AAAAAAAA lost by its holder")) << listing.out.toStdString();
+    const Result typo = RunCli({"journal", "--journal", Journal(), "--job", "staff.cvs"});
+    EXPECT_EQ(typo.exit, kExitBadArgument);
+    EXPECT_TRUE(typo.err.contains("has no job 'staff.cvs'")) << typo.err.toStdString();
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
     EXPECT_NE(ReadText(Path("out.csv")).find("R001,AAAAAAAA,"), std::string::npos);
     EXPECT_NE(ReadText(Path("out.csv")).find(",released\r\n"), std::string::npos);

@@ -216,6 +216,14 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
     }
 }
 
+// A runaway field is named by its start and its size, not echoed whole.
+TEST(IssuanceFile, AHugeFieldIsNotEchoedWhole) {
+    const IssuanceFile file = ParseIssuanceFile("record,data\nR1," + std::string(1000000, 'A') + "\n");
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_LT(file.problems[0].message.size(), 300u);
+    EXPECT_NE(file.problems[0].message.find("... (1000000 bytes)"), std::string::npos) << file.problems[0].message;
+}
+
 TEST(IssuanceFile, AcceptsUtf8RecordsAfterAByteOrderMark) {
     const IssuanceFile file = ParseIssuanceFile("\xEF\xBB\xBFrecord,data\n"
                                                 "M\u00fcller-7," +
