@@ -261,7 +261,7 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
     // The card was read: it holds at most one of the records, and none of the others.
     const auto held = std::find_if(doubts.begin(), doubts.end(), holds);
     for (const AttemptRow& doubt : doubts) {
-        if (&doubt == &*held)
+        if (held != doubts.end() && &doubt == &*held)
             continue;
         std::vector<Uid> others = doubt.Holders();
         std::erase(others, uid);
