@@ -6,6 +6,8 @@
 #include "protocol/convert_error.h"
 #include "protocol/hex_codec.h"
 
+#include <QJsonArray>
+
 namespace cardrw::cli {
 
 namespace {
@@ -17,7 +19,11 @@ struct AccessOptions {
 };
 const char* const kConditionNames[] = {"--block0", "--block1", "--block2", "--trailer"};
 
-int Encode(const AccessOptions& o) {
+QString Bits(uint8_t condition) {
+    return QString("%1").arg(condition, 3, 2, QChar('0'));
+}
+
+int Encode(const AccessOptions& o, bool json) {
     AccessConditions conditions{};
     for (size_t i = 0; i < 4; ++i) {
         const auto value = ParseConditionBits(QString::fromStdString(o.conditions[i]).toStdU16String());
@@ -27,19 +33,39 @@ int Encode(const AccessOptions& o) {
     }
     const uint8_t user = ByteArgument("--user-byte", o.userByte);
     const auto bytes = EncodeAccessBits(conditions);
-    PrintLine(stdout,
-              QString::fromStdU16String(BytesToHexText(bytes) + BytesToHexText(std::span(&user, 1))).remove(' '));
+    const QString access =
+        QString::fromStdU16String(BytesToHexText(bytes) + BytesToHexText(std::span(&user, 1))).remove(' ');
+    if (json)
+        PrintJson({{"exit", kExitOk}, {"access", access}});
+    else
+        PrintLine(stdout, access);
     return kExitOk;
 }
 
-int Decode(const AccessOptions& o) {
+int Decode(const AccessOptions& o, bool json) {
     if (o.bytes.empty())
         throw Failure{kExitBadArgument, "access takes the access bytes, or --encode."};
     try {
         const auto bytes =
             HexFieldToBytes(QString::fromStdString(o.bytes).toStdU16String(), kAccessFill, kAccessLength);
-        PrintLine(stdout, QString::fromStdU16String(AccessConditionsText(bytes)));
-        return AccessBytesValid(bytes) ? kExitOk : kExitBadArgument;
+        const QString text = QString::fromStdU16String(AccessConditionsText(bytes));
+        const bool valid = AccessBytesValid(bytes);
+        const int exit = valid ? kExitOk : kExitBadArgument;
+        if (!json) {
+            PrintLine(stdout, text);
+            return exit;
+        }
+        QJsonObject object{{"exit", exit},
+                           {"access", QString::fromStdU16String(BytesToHexText(bytes)).remove(' ')},
+                           {"valid", valid},
+                           {"text", QJsonArray::fromStringList(text.split('\n', Qt::SkipEmptyParts))}};
+        if (const auto conditions = DecodeAccessBits(bytes); valid && conditions)
+            object["conditions"] = QJsonObject{{"block0", Bits((*conditions)[0])},
+                                               {"block1", Bits((*conditions)[1])},
+                                               {"block2", Bits((*conditions)[2])},
+                                               {"trailer", Bits((*conditions)[3])}};
+        PrintJson(object);
+        return exit;
     } catch (const EConvertError& e) {
         throw Failure{kExitBadArgument, QString::fromStdU16String(e.Message()) + "."};
     }
@@ -56,7 +82,9 @@ CommandRun DeclareAccess(CLI::App& command) {
     command.add_option("--trailer", o->conditions[3], "C1C2C3 of the trailer (default 001).")->type_name("BITS");
     command.add_option("--user-byte", o->userByte, "Byte 9, 00 to FF in hexadecimal (default 69).")->type_name("HEX2");
     command.footer("Decoding exits 2 when the bytes are not valid access bytes.");
-    return [o](const GlobalOptions&) { return o->encode ? Encode(*o) : Decode(*o); };
+    return [o](CommandContext& context) {
+        return o->encode ? Encode(*o, context.global.json) : Decode(*o, context.global.json);
+    };
 }
 
 } // namespace cardrw::cli

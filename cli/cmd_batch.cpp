@@ -45,7 +45,7 @@ CommandRun DeclareBatch(CLI::App& command) {
         op->footer(std::string(kBatchHelp) + (own.empty() ? "" : "\n\n" + own) + "\n\n" + kExitStatusHelp);
         operations->push_back({op, std::move(build), o});
     }
-    return [operations](const GlobalOptions& options) -> int {
+    return [operations](CommandContext& context) -> int {
         for (const BatchOperation& op : *operations) {
             if (op.command->parsed() == 0)
                 continue;
@@ -54,7 +54,7 @@ CommandRun DeclareBatch(CLI::App& command) {
             const BatchSettings settings{NumberArgument("--count", op.options->count, 0, INT32_MAX),
                                          NumberArgument("--poll", op.options->poll, 1, INT32_MAX),
                                          NumberArgument("--ms", op.options->ms, 0, 65535)};
-            ReaderLine line = OpenReaderLine(options);
+            ReaderLine& line = context.reader.Open();
             InstallInterruptHandler();
             return RunBatch(line, request, settings);
         }

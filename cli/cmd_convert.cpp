@@ -1,4 +1,5 @@
 #include "card/access_fill.h"
+#include "card/hex_text.h"
 #include "card/unknown_refusal.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
@@ -14,7 +15,21 @@ struct ConvertOptions {
     bool force = false;
 };
 
-int Run(const ConvertOptions& o) {
+const char* FormatName(card::ImageFormat format) {
+    switch (format) {
+    case card::ImageFormat::Raw:
+        return "bin";
+    case card::ImageFormat::Eml:
+        return "eml";
+    case card::ImageFormat::Mct:
+        return "mct";
+    case card::ImageFormat::Json:
+        return "json";
+    }
+    return "";
+}
+
+int Run(const ConvertOptions& o, bool json) {
     const card::ImageFormat format = FormatArgument("OUT", o.out);
     std::optional<std::array<uint8_t, card::kAccessBytes>> access;
     if (!o.access.empty())
@@ -30,6 +45,15 @@ int Run(const ConvertOptions& o) {
     }
     if (const auto saved = card::SaveImageFile(o.out, image, o.force ? card::Replace::Yes : card::Replace::No); !saved)
         throw Failure{kExitReaderFailure, QString::fromStdString(saved.error())};
+    // The text output is the file alone; JSON says what was written.
+    if (json) {
+        QJsonObject object{{"exit", kExitOk},
+                           {"file", QString::fromStdString(o.out)},
+                           {"format", FormatName(format)},
+                           {"unknown_bytes", static_cast<int>(image.UnknownCount())}};
+        object["card"] = image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(card::HexOf(image.uid)));
+        PrintJson(object);
+    }
     return kExitOk;
 }
 } // namespace
@@ -44,7 +68,7 @@ CommandRun DeclareConvert(CLI::App& command) {
     command.add_flag("--force", o->force, "Replace OUT when it exists.");
     command.footer("A .bin/.mfd/.dump or .eml OUT cannot say \"unknown\": a card with unknown bytes is refused, "
                    "naming the formats that can hold it. No reader needed.");
-    return [o](const GlobalOptions&) { return Run(*o); };
+    return [o](CommandContext& context) { return Run(*o, context.global.json); };
 }
 
 } // namespace cardrw::cli

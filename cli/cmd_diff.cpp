@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/whole_card_arguments.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 
 namespace cardrw::cli {
@@ -33,10 +34,49 @@ QString Marks(const card::BlockDifference& difference) {
     return marks.join(' ').trimmed().isEmpty() ? QString() : marks.join(' ').replace(QRegularExpression(" +$"), "");
 }
 
-int Run(const DiffOptions& o) {
+QJsonValue UidJson(const card::CardImage& image) {
+    return image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(card::HexOf(image.uid)));
+}
+
+QJsonArray Numbers(const std::vector<size_t>& list) {
+    QJsonArray numbers;
+    for (const size_t n : list)
+        numbers.append(static_cast<int>(n));
+    return numbers;
+}
+
+// The exit status: 0 equal, 1 different or data unknown in both (not compared).
+int Exit(const card::ImageDiff& diff) {
+    return diff.EqualThroughout() ? kExitOk : kExitReaderFailure;
+}
+
+int PrintJson(const card::CardImage& first, const card::CardImage& second, const card::ImageDiff& diff) {
+    QJsonArray blocks;
+    for (const card::BlockDifference& difference : diff.blocks)
+        blocks.append(QJsonObject{{"block", static_cast<int>(difference.block)},
+                                  {"sector", static_cast<int>(card::SectorOf(difference.block))},
+                                  {"a", BlockText(first.Block(difference.block))},
+                                  {"b", BlockText(second.Block(difference.block))},
+                                  {"marks", Marks(difference)}});
+    cli::PrintJson({{"exit", Exit(diff)},
+                    {"equal", diff.EqualThroughout()},
+                    {"uid_a", UidJson(first)},
+                    {"uid_b", UidJson(second)},
+                    {"uid_differs", diff.uidDiffers},
+                    {"blocks", blocks},
+                    {"differing_bytes", static_cast<int>(diff.differingBytes)},
+                    {"one_sided_bytes", static_cast<int>(diff.oneSidedBytes)},
+                    {"unknown_in_both_bytes", static_cast<int>(diff.neitherKnownBytes)},
+                    {"sectors_not_compared", Numbers(diff.sectorsNotCompared)}});
+    return Exit(diff);
+}
+
+int Run(const DiffOptions& o, bool json) {
     const card::CardImage first = LoadImageArgument(o.first);
     const card::CardImage second = LoadImageArgument(o.second);
     const card::ImageDiff diff = card::DiffImages(first, second);
+    if (json)
+        return PrintJson(first, second, diff);
     if (diff.uidDiffers)
         PrintLine(stdout, "UID: A " + QString::fromStdString(card::HexOf(first.uid)) + ", B " +
                               QString::fromStdString(card::HexOf(second.uid)));
@@ -79,7 +119,7 @@ CommandRun DeclareDiff(CLI::App& command) {
                    "known on one side only, then a summary. Exit status: 0 equal (trailer bytes unknown in both, "
                    "such as access bytes no dump can read, aside), 1 different or data unknown in both (not "
                    "compared), 2 a bad argument or a file that cannot be read. No reader needed.");
-    return [o](const GlobalOptions&) { return Run(*o); };
+    return [o](CommandContext& context) { return Run(*o, context.global.json); };
 }
 
 } // namespace cardrw::cli

@@ -7,6 +7,8 @@
 #include "issuance/issuance_engine.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <map>
@@ -177,7 +179,8 @@ void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std:
                       changed.join("\n  ")};
 }
 
-int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
+int RunIssue(const IssueOptions& o, CommandContext& context) {
+    const GlobalOptions& global = context.global;
     CheckedIssue checked = Check(o);
     const IssuanceFile file = LoadChecked(o.from);
     std::optional<Journal> journal;
@@ -187,7 +190,7 @@ int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
-    ReaderLine line = OpenReaderLine(global);
+    ReaderLine& line = context.reader.Open();
     checked.settings.port = line.session->PortName().toStdString();
     InstallInterruptHandler();
 
@@ -195,9 +198,14 @@ int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
     int worst = kExitOk;
     const bool json = global.json;
     IssuanceEngine engine(*journal, station, file, checked.settings, [&](const CardReport& report) {
-        PrintLine(stdout, QString::fromStdString(json ? CardReportJson(report) : CardReportLine(report)));
-        std::fflush(stdout);
         const int exit = ExitFor(report);
+        if (json) {
+            QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(CardReportJson(report))).object();
+            object["exit"] = exit;
+            PrintJson(object);
+        } else {
+            PrintLine(stdout, QString::fromStdString(CardReportLine(report)));
+        }
         if (Gravity(exit) > Gravity(worst))
             worst = exit;
     });
@@ -210,10 +218,8 @@ int RunIssue(const IssueOptions& o, const GlobalOptions& global) {
             PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
                                   "' is issued (" + QString::number(file.rows.size()) + ")");
     } catch (const JournalError& e) {
-        line.session->Settle(line.waitMs);
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
-    line.session->Settle(line.waitMs);
     return Interrupted() ? InterruptExitStatus() : worst;
 }
 } // namespace
@@ -244,9 +250,9 @@ CommandRun DeclareIssue(CLI::App& command) {
     command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
     command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
     command.footer(kIssueHelp);
-    return [o, job](const GlobalOptions& global) {
+    return [o, job](CommandContext& context) {
         o->jobGiven = job->count() > 0;
-        return RunIssue(*o, global);
+        return RunIssue(*o, context);
     };
 }
 

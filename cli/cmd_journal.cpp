@@ -7,9 +7,9 @@
 #include "issuance/journal_listing.h"
 #include "issuance/utf8_text.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -70,12 +70,12 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
                                                 "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
         }
         if (global.json) {
-            const QJsonObject object{{"job", QString::fromStdString(release->job)},
-                                     {"record", QString::fromStdString(release->record)},
-                                     {"holder", QString::fromStdString(release->holderUid)},
-                                     {"reason", QString::fromStdString(release->reason)},
-                                     {"released", QString::fromStdString(release->released)}};
-            PrintLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+            PrintJson({{"exit", kExitOk},
+                       {"job", QString::fromStdString(release->job)},
+                       {"record", QString::fromStdString(release->record)},
+                       {"holder", QString::fromStdString(release->holderUid)},
+                       {"reason", QString::fromStdString(release->reason)},
+                       {"released", QString::fromStdString(release->released)}});
         } else {
             PrintLine(stdout, "released record " + QString::fromStdString(release->record) + " of job '" +
                                   QString::fromStdString(release->job) + "' (it was in doubt on card " +
@@ -136,6 +136,11 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
             ReplaceFile(o.exportTo, text);
         else
             WriteNewFile(o.exportTo, text);
+        // The export is the file; under --json the run still says what it wrote.
+        if (global.json)
+            PrintJson({{"exit", kExitOk},
+                       {"export", QString::fromStdString(o.exportTo)},
+                       {"records", static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1}});
         return kExitOk;
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
@@ -178,7 +183,8 @@ CommandRun DeclareJournal(CLI::App& command) {
         "command, for a card that is lost, broken or known to be blank. The journal keeps the release, its reason and "
         "its time; the card named in doubt is no longer checked for the record. A release may be made while issue runs "
         "on the same journal. Exit status 2: the record is not in doubt (issued, free, or released already).");
-    return [o, job, release, r](const GlobalOptions& global) {
+    return [o, job, release, r](CommandContext& context) {
+        const GlobalOptions& global = context.global;
         o->jobGiven = job->count() > 0;
         if (release->parsed()) {
             if (o->jobGiven || o->csv || o->force || !o->exportTo.empty())

@@ -6,6 +6,9 @@
 #include "cli/whole_card_arguments.h"
 #include "protocol/hex_codec.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <cstdio>
 #include <poll.h>
 #include <unistd.h>
@@ -69,8 +72,45 @@ void PrintPlan(const RestorePlan& plan) {
     }
 }
 
+QJsonValue KeyJson(const std::optional<KeyChoice>& choice) {
+    if (!choice)
+        return QJsonValue();
+    return QJsonObject{{"type", choice->type == card::KeyType::A ? "A" : "B"},
+                       {"key", QString::fromStdString(card::HexOf(choice->key))}};
+}
+
+QJsonArray Texts(const std::vector<std::string>& texts) {
+    QJsonArray array;
+    for (const std::string& text : texts)
+        array.append(QString::fromStdString(text));
+    return array;
+}
+
+// The plan as PrintPlan says it: per sector what is written and with which key, or why not.
+QJsonArray PlanJson(const RestorePlan& plan) {
+    QJsonArray sectors;
+    for (const SectorPlan& s : plan.sectors) {
+        QJsonObject sector{{"sector", static_cast<int>(s.sector)},
+                           {"action", s.Skipped() ? "skipped" : (s.unchanged ? "unchanged" : "write")},
+                           {"notes", Texts(s.notes)},
+                           {"problems", Texts(s.problems)}};
+        if (s.data && s.dataKey) {
+            sector["blocks"] = s.sector == 0 ? "1-2" : "0-2";
+            sector["data_key"] = KeyJson(s.dataKey);
+        }
+        if (s.trailer && s.trailerKey) {
+            sector["access"] =
+                QString::fromStdString(card::HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
+            sector["trailer_key"] = KeyJson(s.trailerKey);
+            sector["trailer_fallback_key"] = KeyJson(s.trailerFallback);
+        }
+        sectors.append(sector);
+    }
+    return sectors;
+}
+
 // A plan with problems goes on only with --force, and says what that means.
-void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o) {
+void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o, bool json) {
     if (const size_t problems = plan.ProblemCount()) {
         const QString count = QString::fromStdString(CountOf(problems, "problem"));
         if (!o.force)
@@ -78,7 +118,8 @@ void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o) {
                           "the plan names " + count +
                               "; nothing was written (with --force, each sector with a problem is skipped whole and "
                               "every other sector is written; a refused trailer is never written)"};
-        PrintLine(stdout, "--force: the plan names " + count + "; sectors with a problem are skipped whole.");
+        if (!json)
+            PrintLine(stdout, "--force: the plan names " + count + "; sectors with a problem are skipped whole.");
     }
 }
 
@@ -395,7 +436,60 @@ void PrintReport(const RestoreReport& report) {
     optional("not written, the restore stopped first", report.notReached);
 }
 
-int Run(const RestoreOptions& o, const GlobalOptions& global) {
+QJsonArray Numbers(const std::vector<size_t>& list) {
+    QJsonArray numbers;
+    for (const size_t n : list)
+        numbers.append(static_cast<int>(n));
+    return numbers;
+}
+
+void AddReport(QJsonObject& object, const RestoreReport& report) {
+    object["written"] = Numbers(report.written);
+    object["verified"] = Numbers(report.verified);
+    object["unchanged"] = Numbers(report.unchanged);
+    object["skipped"] = Numbers(report.skipped);
+    object["failed"] = Numbers(report.failed);
+    object["not_verified"] = Numbers(report.notVerified);
+    object["possibly_written"] = Numbers(report.possiblyWritten);
+    object["not_reached"] = Numbers(report.notReached);
+    object["trailers_written"] = QJsonArray::fromStringList(report.trailerKeys);
+    object["written_to_another_card"] = QJsonArray::fromStringList(report.otherCard);
+}
+
+// Everything after the plan: the question, the writes, the read-back and the report (as text).
+// Returns the exit status, or throws Failure when the restore stopped.
+int Carry(const RestoreOptions& o, CardLink& link, const RestorePlan& plan, const card::CardImage& file,
+          RestoreReport& report, bool json) {
+    AcceptProblems(plan, o, json);
+    if (std::any_of(plan.sectors.begin(), plan.sectors.end(), [](const SectorPlan& s) { return s.Writes(); })) {
+        Confirm(o);
+        CheckTheCardPlanned(link);
+    }
+    std::optional<Failure> stopped;
+    WriteAll(link, plan, report, stopped);
+    if (!stopped)
+        VerifyAll(link, plan, file, report, stopped);
+    else // the restore stopped before the read-back: nothing written was checked
+        report.notVerified = report.written;
+    if (!json)
+        PrintReport(report);
+    if (stopped)
+        throw *stopped;
+    if (report.differs)
+        return kExitVerifyFailed;
+    if (!report.notVerified.empty())
+        return kExitNotVerified;
+    if (!report.failed.empty() || !report.skipped.empty())
+        return kExitReaderFailure; // something the file holds stays unwritten
+    return kExitOk;
+}
+
+QJsonValue UidJson(const std::vector<uint8_t>& uid) {
+    return uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(card::HexOf(uid)));
+}
+
+int Run(const RestoreOptions& o, CommandContext& context) {
+    const bool json = context.global.json;
     const card::CardImage file = LoadImageArgument(o.file);
     std::vector<size_t> sectors;
     if (o.sectors.empty()) {
@@ -415,49 +509,41 @@ int Run(const RestoreOptions& o, const GlobalOptions& global) {
         if (std::find(list.begin(), list.end(), key) == list.end())
             list.push_back(key);
 
-    ReaderLine line = OpenReaderLine(global);
+    // The question is for a person at a terminal; JSON is for a program, which says yes beforehand.
+    if (json && !o.yes)
+        throw Failure{kExitBadArgument, "--json: restore cannot ask before writing; give --yes"};
+
+    ReaderLine& line = context.reader.Open();
     InstallInterruptHandler();
     CardLink link{*line.session, line.waitMs};
     const CardSearch search = SearchCard(link, {list, sectors, true});
-    if (search.stopped) {
-        line.session->Settle(line.waitMs);
+    if (search.stopped)
         throw Failure{search.stopped->code, "nothing was written: " + search.stopped->message};
-    }
     const RestorePlan plan = PlanRestore(file, search.image, search.keys, sectors, o.trailers);
-    if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
-        PrintLine(stdout, "The file is of card " + QString::fromStdString(card::HexOf(file.uid)) +
-                              "; the card in the field is " + QString::fromStdString(card::HexOf(search.image.uid)) +
-                              ".");
-    PrintPlan(plan);
-    AcceptProblems(plan, o);
-    if (std::any_of(plan.sectors.begin(), plan.sectors.end(), [](const SectorPlan& s) { return s.Writes(); })) {
-        Confirm(o);
-        try {
-            CheckTheCardPlanned(link);
-        } catch (const Failure&) {
-            line.session->Settle(line.waitMs);
-            throw;
-        }
-    }
-
     RestoreReport report;
-    std::optional<Failure> stopped;
-    WriteAll(link, plan, report, stopped);
-    if (!stopped)
-        VerifyAll(link, plan, file, report, stopped);
-    else // the restore stopped before the read-back: nothing written was checked
-        report.notVerified = report.written;
-    line.session->Settle(line.waitMs);
-    PrintReport(report);
-    if (stopped)
-        throw *stopped;
-    if (report.differs)
-        return kExitVerifyFailed;
-    if (!report.notVerified.empty())
-        return kExitNotVerified;
-    if (!report.failed.empty() || !report.skipped.empty())
-        return kExitReaderFailure; // something the file holds stays unwritten
-    return kExitOk;
+    if (!json) {
+        if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
+            PrintLine(stdout, "The file is of card " + QString::fromStdString(card::HexOf(file.uid)) +
+                                  "; the card in the field is " +
+                                  QString::fromStdString(card::HexOf(search.image.uid)) + ".");
+        PrintPlan(plan);
+        return Carry(o, link, plan, file, report, json);
+    }
+    QJsonObject object{{"card", UidJson(search.image.uid)},
+                       {"file_card", UidJson(file.uid)},
+                       {"plan", PlanJson(plan)},
+                       {"problems", static_cast<int>(plan.ProblemCount())}};
+    int exit = kExitOk;
+    try {
+        exit = Carry(o, link, plan, file, report, json);
+    } catch (const Failure& failure) {
+        exit = failure.code;
+        object["error"] = failure.message;
+    }
+    object["exit"] = exit;
+    AddReport(object, report);
+    PrintJson(object);
+    return exit;
 }
 } // namespace
 
@@ -479,7 +565,8 @@ CommandRun DeclareRestore(CLI::App& command) {
     command.footer(
         "The plan comes first; nothing is written until yes is typed at a terminal (any other answer "
         "writes nothing, exit status 1; without a terminal and without --yes nothing is written, exit status 2), or "
-        "--yes; then the card is checked to be the one planned (another "
+        "--yes (which --json needs: its plan and report are one JSON object); then the card is checked to be the one "
+        "planned (another "
         "card: exit status 11, the field empty: 6, nothing written). A sector the card already holds as the "
         "file does is "
         "left unchanged. Access bytes whose copies disagree or that leave a trailer no key can write are "
@@ -488,7 +575,7 @@ CommandRun DeclareRestore(CLI::App& command) {
         "those possibly written, written to another card (exit status 11; nothing more is written) and "
         "not verified (exit status 9). Exit status 0 only when everything planned was written and "
         "verified.");
-    return [o](const GlobalOptions& global) { return Run(*o, global); };
+    return [o](CommandContext& context) { return Run(*o, context); };
 }
 
 } // namespace cardrw::cli

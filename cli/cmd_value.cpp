@@ -61,11 +61,11 @@ CommandRun DeclareValue(CLI::App& command) {
     command.footer("A value block holds the value (signed, little-endian), its inverse, the value again, then the "
                    "address, its inverse, the address, its inverse. decode exits 1 for a block that is not one. No "
                    "reader needed.");
-    return [o](const GlobalOptions& global) {
+    return [o](CommandContext& context) {
         if (o->action == "decode")
-            return Decode(o->arguments, global.json);
+            return Decode(o->arguments, context.global.json);
         if (o->action == "encode")
-            return Encode(o->arguments, global.json);
+            return Encode(o->arguments, context.global.json);
         throw Failure{kExitBadArgument,
                       "value takes decode or encode, not '" + QString::fromStdString(o->action) + "'"};
     };

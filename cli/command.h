@@ -1,7 +1,8 @@
 #pragma once
 
 // The commands of cardrw-cli. A command is one file that declares its options on its CLI11
-// subcommand and says how it runs, plus one row in the table (command_table.cpp).
+// subcommand and says how it runs, plus one row in the table (command_table.cpp) that also says
+// whether it needs a reader and whether it prints JSON.
 
 #include "cli/global_options.h"
 #include "cli/request.h"
@@ -13,14 +14,26 @@
 
 namespace cardrw::cli {
 
+// What a command runs with: the global options, and the reader's line, which only a command whose
+// row says it needs a reader may open (after checking its own arguments). The line is settled on
+// every way out of the command.
+struct CommandContext {
+    const GlobalOptions& global;
+    ReaderLineGuard& reader;
+};
+
 // Runs a parsed command; returns its exit status or throws Failure.
-using CommandRun = std::function<int(const GlobalOptions&)>;
+using CommandRun = std::function<int(CommandContext&)>;
 // Builds a card request from the parsed options (checking them first).
 using RequestBuild = std::function<Request()>;
 
 struct CommandEntry {
     const char* name;
     const char* description;
+    // It talks to the card reader: the line may be opened for it, and is settled when it ends.
+    bool needsReader = false;
+    // With --json it prints one JSON object on stdout; without this, --json is a bad argument.
+    bool printsJson = false;
     // A card request, sent once, or to every card by `batch` when `batchable`.
     RequestBuild (*declareRequest)(CLI::App& command) = nullptr;
     bool batchable = false;

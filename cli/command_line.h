@@ -12,8 +12,12 @@
 namespace cardrw::cli {
 
 // Declares everything on `app`; `global` receives the global options and must outlive `app`.
-// Returns how each command runs, by its subcommand.
-std::map<CLI::App*, CommandRun> DeclareCommandLine(CLI::App& app, GlobalOptions& global);
+// Returns each command's row and how it runs, by its subcommand.
+struct DeclaredCommand {
+    const CommandEntry* entry;
+    CommandRun run;
+};
+std::map<CLI::App*, DeclaredCommand> DeclareCommandLine(CLI::App& app, GlobalOptions& global);
 
 // Refuses an empty value ("--sectors: an empty value") for every option of `app` and of all its
 // commands that takes one: an empty shell variable must never stand for the option's default.

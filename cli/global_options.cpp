@@ -3,18 +3,25 @@
 #include "cli/argument_checks.h"
 #include "link/port_hint.h"
 
+#include <stdexcept>
+
 namespace cardrw::cli {
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
     app.add_option("--port", o.port, "Serial device (default: the last port that opens).")->type_name("DEVICE");
     app.add_option("--baud", o.baud, "Baud rate (default 19200).")->type_name("N");
     app.add_option("--parity", o.parity, "none, odd, even, mark or space (default none).")->type_name("PARITY");
-    app.add_option("--timeout", o.timeout, "Quiet time that ends a reply, in ms (default 30).")->type_name("MS");
+    app.add_option("--timeout", o.timeout,
+                   "Quiet time that ends a reply the reader never finishes, in ms (default 30); with "
+                   "--quiet-time-only it ends every reply.")
+        ->type_name("MS");
     app.add_option("--wait", o.wait,
                    "Longest wait for a reply, in ms (default 2000). After a request with no reply, the line must "
                    "be quiet this long before anything else is sent or the program ends.")
         ->type_name("MS");
-    app.add_flag("--json", o.json, "Print one JSON object per reply.");
+    app.add_flag("--json", o.json,
+                 "Print one JSON object on stdout with the exit status and what the text would say (batch and "
+                 "issue: one per card; journal: its attempts as one array); a failure is {\"exit\":N,\"error\":...}.");
     app.add_flag("--quiet-time-only", o.quietTimeOnly,
                  "End every reply by the quiet time alone, as the window does, not as soon as it is whole.");
     app.add_flag("--verbose", o.verbose, "Print the traffic lines, as the window's log writes them, on stderr.");
@@ -53,6 +60,28 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
         throw Failure{kExitPortFailed, message};
     }
     return {std::move(session), waitMs, Output{o.json}};
+}
+
+ReaderLineGuard::~ReaderLineGuard() {
+    if (!line_)
+        return;
+    try {
+        line_->session->Settle(line_->waitMs);
+    } catch (const Failure&) {
+    }
+}
+
+ReaderLine& ReaderLineGuard::Open() {
+    if (!allowed_)
+        throw std::logic_error("a command whose row says it needs no reader asked for the reader's line");
+    if (!line_)
+        line_ = OpenReaderLine(options_);
+    return *line_;
+}
+
+void ReaderLineGuard::Settle() {
+    if (line_)
+        line_->session->Settle(line_->waitMs);
 }
 
 } // namespace cardrw::cli

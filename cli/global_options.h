@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace cardrw::cli {
@@ -31,5 +32,32 @@ struct ReaderLine {
     Output output;
 };
 ReaderLine OpenReaderLine(const GlobalOptions& options);
+
+// The reader's line of one command run: opened when the command asks for it (after checking its
+// own arguments), and settled on every way out, so that a late reply never reaches the next program
+// that opens the port.
+class ReaderLineGuard {
+public:
+    // `allowed`: the command's row says it needs a reader; any other command asking is a fault.
+    ReaderLineGuard(const GlobalOptions& options, bool allowed) : options_(options), allowed_(allowed) {}
+    // Settles the line when the command ended by an exception (a port lost meanwhile is not reported
+    // again over the failure that ended it).
+    ~ReaderLineGuard();
+    ReaderLineGuard(const ReaderLineGuard&) = delete;
+    ReaderLineGuard& operator=(const ReaderLineGuard&) = delete;
+
+    // Opens the line the first time (a bad global option is a bad argument, a port that does not
+    // open exit status 3); later calls give the same line.
+    ReaderLine& Open();
+    bool Opened() const { return line_.has_value(); }
+    // Waits until the line is quiet after a request that got no reply. Throws Failure when the port
+    // is lost meanwhile.
+    void Settle();
+
+private:
+    const GlobalOptions& options_;
+    bool allowed_;
+    std::optional<ReaderLine> line_;
+};
 
 } // namespace cardrw::cli

@@ -1,8 +1,10 @@
-// cardrw-cli: the reader's six requests from the command line, batch work over many cards, and
-// the access conditions spelled out.
+// cardrw-cli: the card reader from the command line. Each command's row in the table says whether
+// it needs the reader and whether it prints JSON; this file refuses --json for a command that does
+// not, and gives a command that needs the reader a line that is settled on every way out.
 
 #include "cli/command_line.h"
 #include "cli/failure.h"
+#include "cli/reader_session.h"
 
 #include <QCoreApplication>
 
@@ -27,10 +29,15 @@ Failure LeftOver(const std::vector<std::string>& rest, bool commandGiven) {
 }
 
 int Run(int argc, char** argv) {
-    CLI::App app("Sends one request to the card reader and prints what the window would show.", "cardrw-cli");
+    CLI::App app("Works a serial MIFARE Classic 1K card reader from scripts: single requests (beep, serial, read, "
+                 "write, change-key, change-keys) printed as the window shows them; whole cards (keys, dump, "
+                 "restore); one request applied to every card presented (batch); issuing a record of a CSV file "
+                 "to every card presented, kept in a journal (issue, journal); and card files, access bytes and "
+                 "value blocks without a reader (convert, diff, access, value).",
+                 "cardrw-cli");
     app.set_version_flag("--version", CARDRW_VERSION);
     GlobalOptions global;
-    const std::map<CLI::App*, CommandRun> runs = DeclareCommandLine(app, global);
+    const std::map<CLI::App*, DeclaredCommand> commands = DeclareCommandLine(app, global);
 
     try {
         app.parse(argc, argv);
@@ -48,7 +55,14 @@ int Run(int argc, char** argv) {
         throw LeftOver(rest, command != nullptr);
     if (command == nullptr)
         throw Failure{kExitBadArgument, "no command; see --help."};
-    return runs.at(command)(global);
+    const DeclaredCommand& declared = commands.at(command);
+    if (global.json && !declared.entry->printsJson)
+        throw Failure{kExitBadArgument, QString("--json: %1 has no JSON output").arg(declared.entry->name)};
+    ReaderLineGuard reader(global, declared.entry->needsReader);
+    CommandContext context{global, reader};
+    const int exit = declared.run(context);
+    reader.Settle(); // on any other way out the guard settles the line
+    return reader.Opened() && Interrupted() ? InterruptExitStatus() : exit;
 }
 } // namespace
 

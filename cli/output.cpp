@@ -117,9 +117,13 @@ void PrintLine(FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
+void PrintJson(const QJsonObject& object) {
+    PrintLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
 void Output::Reply(const ReplyOutcome& outcome) const {
     if (json) {
-        PrintLine(stdout, QString::fromUtf8(QJsonDocument(JsonFor(outcome)).toJson(QJsonDocument::Compact)));
+        PrintJson(JsonFor(outcome));
         return;
     }
     if (const QString problem = Problem(outcome); !problem.isEmpty())
@@ -140,8 +144,7 @@ void Output::Reply(const ReplyOutcome& outcome) const {
 
 void Output::Error(const Failure& failure) const {
     if (json) {
-        QJsonObject object{{"exit", failure.code}, {"error", failure.message}};
-        PrintLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        PrintJson({{"exit", failure.code}, {"error", failure.message}});
     } else {
         PrintLine(stderr, "cardrw-cli: " + failure.message);
     }

@@ -3,6 +3,7 @@
 #include "cli/failure.h"
 #include "cli/outcome.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 namespace cardrw::cli {
 
 void PrintLine(FILE* stream, const QString& text);
+// Prints the object on one line of stdout, as every command prints its JSON.
+void PrintJson(const QJsonObject& object);
 
 // Prints replies and failures, as text or as one JSON object per line.
 struct Output {

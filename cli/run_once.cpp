@@ -4,20 +4,15 @@
 namespace cardrw::cli {
 
 CommandRun RunOnce(RequestBuild build) {
-    return [build](const GlobalOptions& options) {
+    return [build](CommandContext& context) {
         const Request request = build(); // every argument is checked before the port opens
-        ReaderLine line = OpenReaderLine(options);
+        ReaderLine& line = context.reader.Open();
         InstallInterruptHandler();
-        try {
-            const ReplyOutcome outcome = Perform(*line.session, request, line.waitMs);
-            line.output.Reply(outcome);
-            line.session->Settle(line.waitMs);
-            return Interrupted() ? InterruptExitStatus() : static_cast<int>(outcome.exit);
-        } catch (const Failure&) {
-            // A late reply must not reach the next program that opens the port.
-            line.session->Settle(line.waitMs);
-            throw;
-        }
+        // A late reply must not reach the next program that opens the port: the line is settled
+        // when the command ends, however it ends.
+        const ReplyOutcome outcome = Perform(*line.session, request, line.waitMs);
+        line.output.Reply(outcome);
+        return Interrupted() ? InterruptExitStatus() : static_cast<int>(outcome.exit);
     };
 }
 
