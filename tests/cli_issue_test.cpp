@@ -248,6 +248,7 @@ TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHol
     const Result r = RunCli(QStringList{"--json"} + Issue(sim.path, Csv(3)), 30000);
     ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
     EXPECT_EQ(JsonLine(r.out, 0)["record"].toString(), "R001");
+    EXPECT_EQ(JsonLine(r.out, 0)["exit"].toInt(-1), kExitOk);
     EXPECT_EQ(JsonLine(r.out, 1)["record"].toString(), "R002");
     const QJsonObject repeat = JsonLine(r.out, 2);
     EXPECT_EQ(repeat["record"].toString(), "R001");
@@ -282,6 +283,14 @@ TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHol
     EXPECT_EQ(ReadText(Path("keep.csv")), "the issuer's own file\n");
     EXPECT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("keep.csv"), "--force"}).exit, kExitOk);
     EXPECT_EQ(ReadText(Path("keep.csv")), ReadText(Path("out.csv")));
+
+    // Under --json the export says in one object what it wrote; the file is the same.
+    const Result json = RunCli({"--json", "journal", "--journal", Journal(), "--export", Path("json.csv")});
+    ASSERT_EQ(json.exit, kExitOk) << json.err.toStdString();
+    EXPECT_EQ(json.out.count('\n'), 1) << json.out.toStdString();
+    const QJsonObject said = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(said, (QJsonObject{{"exit", 0}, {"export", Path("json.csv")}, {"records", 3}}));
+    EXPECT_EQ(ReadText(Path("json.csv")), ReadText(Path("out.csv")));
 
     // Running the same command again touches no card: every row is issued.
     const Result again = RunCli(Issue(sim.path, Csv(3)));
@@ -399,6 +408,7 @@ TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
                             QStringList{"--record", "R001", "--reason", "card AAAAAAAA lost by its holder"});
     ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
     const QJsonObject said = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(said["exit"].toInt(-1), kExitOk);
     EXPECT_EQ(said["holder"].toString(), "AAAAAAAA");
     EXPECT_EQ(said["reason"].toString(), "card AAAAAAAA lost by its holder");
     EXPECT_FALSE(said["released"].toString().isEmpty());

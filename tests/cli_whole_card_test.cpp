@@ -739,3 +739,178 @@ TEST(CliWholeCard, AnEmptyFieldIsNotACardThatLeft) {
         EXPECT_TRUE(r.err.contains("no card in the field") && !r.err.contains("left")) << r.err.toStdString();
     }
 }
+
+namespace {
+// The member at `path` ("plan/0/data_key/key"): names go into objects, numbers into arrays.
+QJsonValue At(QJsonValue value, const QString& path) {
+    for (const QString& step : path.split('/')) {
+        bool index = false;
+        const int n = step.toInt(&index);
+        value = index ? value.toArray().at(n) : value.toObject().value(step);
+    }
+    return value;
+}
+
+const QJsonValue kAbsent(QJsonValue::Undefined);
+
+// The whole of stdout is one JSON object on one line.
+QJsonObject OneObject(const Result& r) {
+    EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    EXPECT_TRUE(document.isObject()) << r.out.toStdString();
+    return document.object();
+}
+} // namespace
+
+// With --json every command prints one object on stdout with its exit status and what its text
+// output says; a stop or a refusal is in that same object, never in a second one.
+TEST(CliWholeCard, JsonOfEveryCommandCarriesWhatItsTextSays) {
+    QTemporaryDir dir;
+    const QString cardPath = Save(dir, "card.bin", MixedCard());
+    Sim sim({"--card", cardPath});
+    CardImage wanted = MixedCard();
+    wanted.SetBlock(12, Filled(0x5A)); // sector 3, opened by key A A0A1A2A3A4A5
+    wanted.SetBlock(1, Filled(0x5A));  // sector 0: block 0 is kept, a problem for the one-go write
+    const QString wantedPath = Save(dir, "wanted.bin", wanted);
+    RawImage otherRaw = *MixedCard().Raw();
+    const uint8_t otherUid[] = {0xAA, 0xBB, 0xCC, 0xDD};
+    std::copy(std::begin(otherUid), std::end(otherUid), otherRaw.begin());
+    const QString otherUidPath = Save(dir, "other.bin", CardImage::FromRaw(otherRaw));
+    CardImage unknownSector = MixedCard();
+    unknownSector.MarkNotRead(3);
+    const QString unknownPath = Save(dir, "unknown.mct", unknownSector);
+    const QString wrongKeys = dir.filePath("wrong.keys");
+    QFile keyFile(wrongKeys);
+    ASSERT_TRUE(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write("112233445566\n");
+    keyFile.close();
+    const QStringList port = {"--port", sim.path};
+    const QString block12 = QString("5A ").repeated(16).trimmed();
+    const QString block12Before = QString("0C ").repeated(16).trimmed();
+
+    const struct {
+        QStringList arguments;
+        int exit;
+        std::vector<std::pair<QString, QJsonValue>> members;
+    } cases[] = {
+        {{"access", "FF078069"},
+         0,
+         {{"exit", 0},
+          {"access", "FF078069"},
+          {"valid", true},
+          {"conditions/block0", "000"},
+          {"conditions/trailer", "001"}}},
+        {{"access", "FFFFFF69"}, 2, {{"exit", 2}, {"valid", false}, {"text/0", "无效"}, {"conditions", kAbsent}}},
+        {{"access", "--encode", "--block0", "100", "--block1", "100", "--block2", "100", "--trailer", "011"},
+         0,
+         {{"exit", 0}, {"access", "78778869"}}},
+        {{"value", "decode", "2EFBFFFFD10400002EFBFFFF05FA05FA"}, 0, {{"exit", 0}, {"value", -1234}, {"address", 5}}},
+        {{"convert", cardPath, dir.filePath("c.mct")},
+         0,
+         {{"exit", 0}, {"file", dir.filePath("c.mct")}, {"format", "mct"}, {"card", "12345678"}, {"unknown_bytes", 0}}},
+        {{"convert", unknownPath, dir.filePath("c.json")}, 0, {{"format", "json"}, {"unknown_bytes", 64}}},
+        {{"convert", unknownPath, dir.filePath("c.bin")}, 2, {{"exit", 2}}},
+        {{"diff", cardPath, dir.filePath("c.mct")},
+         0,
+         {{"exit", 0}, {"equal", true}, {"blocks", QJsonArray()}, {"uid_a", "12345678"}}},
+        {{"diff", cardPath, wantedPath},
+         1,
+         {{"exit", 1},
+          {"equal", false},
+          {"blocks/0/block", 1},
+          {"blocks/1/block", 12},
+          {"blocks/1/sector", 3},
+          {"blocks/1/a", block12Before},
+          {"blocks/1/b", block12},
+          {"blocks/1/marks", QString("^^ ").repeated(16).trimmed()},
+          {"blocks/2", kAbsent},
+          {"differing_bytes", 32},
+          {"uid_differs", false}}},
+        {{"diff", cardPath, otherUidPath},
+         1,
+         {{"uid_differs", true}, {"uid_a", "12345678"}, {"uid_b", "AABBCCDD"}, {"blocks/0/block", 0}}},
+        {{"diff", unknownPath, unknownPath},
+         1,
+         {{"equal", false}, {"sectors_not_compared", QJsonArray{3}}, {"unknown_in_both_bytes", 64}}},
+        {{"diff", cardPath, dir.filePath("missing.bin")}, 2, {{"exit", 2}}},
+        {port + QStringList{"keys", "--sectors", "3"},
+         0,
+         {{"exit", 0}, {"card", "12345678"}, {"sectors/0/key_a", "A0A1A2A3A4A5"}, {"sectors/0/key_b", "B0B1B2B3B4B5"}}},
+        // No key found: the keys file is not written, and the object says why.
+        {port + QStringList{"keys", "--sectors", "3", "--keys", wrongKeys, "--save", dir.filePath("found.keys")},
+         1,
+         {{"exit", 1},
+          {"sectors/0/key_a", {}},
+          {"save_error", "--save: no key was found; '" + dir.filePath("found.keys") + "' was not written"}}},
+        {port + QStringList{"dump", "--out", dir.filePath("d.mct")},
+         0,
+         {{"exit", 0},
+          {"file", dir.filePath("d.mct")},
+          {"value_blocks/0/value", -1234},
+          {"sectors_not_read", QJsonArray()}}},
+        // A plan with a problem and no --force: nothing written, the plan and the refusal in one object.
+        {port + QStringList{"restore", wantedPath, "--sectors", "0", "--yes"},
+         2,
+         {{"exit", 2},
+          {"card", "12345678"},
+          {"plan/0/sector", 0},
+          {"plan/0/action", "skipped"},
+          {"written", QJsonArray()}}},
+        {port + QStringList{"restore", wantedPath, "--sectors", "3", "--yes"},
+         0,
+         {{"exit", 0},
+          {"card", "12345678"},
+          {"file_card", "12345678"},
+          {"plan/0/sector", 3},
+          {"plan/0/action", "write"},
+          {"plan/0/blocks", "0-2"},
+          {"plan/0/data_key/type", "A"},
+          {"plan/0/data_key/key", "A0A1A2A3A4A5"},
+          {"written", QJsonArray{3}},
+          {"verified", QJsonArray{3}},
+          {"failed", QJsonArray()}}},
+        // Written the first time: now the card already holds it.
+        {port + QStringList{"restore", wantedPath, "--sectors", "3", "--yes"},
+         0,
+         {{"plan/0/action", "unchanged"}, {"unchanged", QJsonArray{3}}, {"written", QJsonArray()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(QStringList{"--json"} + c.arguments, 30000);
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        const QJsonObject object = OneObject(r);
+        EXPECT_EQ(object["exit"].toInt(-1), c.exit);
+        if (c.exit == kExitBadArgument && !object.contains("plan") && !object.contains("valid")) {
+            EXPECT_FALSE(object["error"].toString().isEmpty());
+        }
+        for (const auto& [path, expected] : c.members)
+            EXPECT_EQ(At(object, path), expected) << path.toStdString() << " in " << r.out.toStdString();
+    }
+    EXPECT_EQ(LoadImageFile(cardPath.toStdString())->KnownBlock(12), Filled(0x5A));
+
+    // The spelled-out access conditions are the text output's lines.
+    const QJsonObject access = OneObject(RunCli({"--json", "access", "78778869"}));
+    QStringList lines;
+    for (const QJsonValue line : access["text"].toArray())
+        lines << line.toString();
+    EXPECT_EQ(lines.join('\n') + '\n', RunCli({"access", "78778869"}).out);
+    EXPECT_EQ(access["conditions"].toObject(),
+              (QJsonObject{{"block0", "100"}, {"block1", "100"}, {"block2", "100"}, {"trailer", "011"}}));
+}
+
+// Under --json restore cannot ask: without --yes it is refused before anything goes to the reader.
+TEST(CliWholeCard, RestoreRefusesJsonWithoutYesBeforeThePortOpens) {
+    QTemporaryDir dir;
+    FarEnd reader; // answers nothing: a request sent would show as one received
+    const Result r =
+        RunCli({"--port", reader.Path(), "--json", "restore", Save(dir, "card.bin", MixedCard()), "--sectors", "3"});
+    EXPECT_EQ(r.exit, kExitBadArgument);
+    const QJsonObject object = OneObject(r);
+    EXPECT_EQ(object["exit"].toInt(), kExitBadArgument);
+    EXPECT_TRUE(object["error"].toString().contains("--json") && object["error"].toString().contains("restore") &&
+                object["error"].toString().contains("--yes"))
+        << r.out.toStdString();
+    EXPECT_FALSE(reader.NextRequest(100));
+}
