@@ -368,3 +368,32 @@ TEST(Cli, AnOutputNeverReplacesAFileThatIsRead) {
     EXPECT_EQ(k.readAll(), keys);
     EXPECT_EQ(j.readAll(), journalBytes);
 }
+
+// After a reply that was not taken, cardrw-cli ends only once the line has been quiet for --wait,
+// however the command ends (its outcome printed, or the work stopped by a failure), so that the
+// rest of a reply never reaches the next program that opens the port.
+TEST(Cli, TheProgramEndsOnlyOnceTheLineIsQuietHoweverTheCommandEnds) {
+    QTemporaryDir dir;
+    const QStringList commands[] = {
+        {"serial"},
+        {"read", "--sector", "2"},
+        {"keys", "--sectors", "1"},
+        {"dump", "--out", dir.filePath("x.mct")},
+    };
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        FarEnd reader;
+        CliProcess cli(QStringList{"--port", reader.Path(), "--wait", "1500"} + command);
+        ASSERT_TRUE(reader.NextRequest());
+        // A stray byte at a time, for longer than the wait for the reply: the line never goes quiet.
+        bool endedWhileBusy = false;
+        for (int i = 0; i < 30 && !endedWhileBusy; ++i) {
+            reader.Send({0xFF});
+            endedWhileBusy = cli.process.waitForFinished(100);
+        }
+        EXPECT_FALSE(endedWhileBusy) << "ended while bytes were still coming";
+        const Result r = cli.Finish(15000);
+        EXPECT_EQ(cli.process.state(), QProcess::NotRunning) << "ended once the line went quiet";
+        EXPECT_EQ(r.exit, kExitBadReply) << r.err.toStdString();
+    }
+}
