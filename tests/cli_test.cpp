@@ -397,3 +397,31 @@ TEST(Cli, TheProgramEndsOnlyOnceTheLineIsQuietHoweverTheCommandEnds) {
         EXPECT_EQ(r.exit, kExitBadReply) << r.err.toStdString();
     }
 }
+
+// Every single request prints one JSON object with its exit status and the window's text.
+TEST(Cli, EachRequestPrintsOneJsonObject) {
+    Sim sim;
+    const struct {
+        QStringList arguments;
+        QJsonObject members;
+    } cases[] = {
+        {{"beep"}, {{"exit", 0}, {"status", 0}}},
+        {{"write", "--sector", "3", "--data", "AB", "--pad"},
+         {{"exit", 0}, {"card", "12345678"}, {"result", "写卡成功 " + kCard}, {"verified", true}}},
+        {{"read", "--sector", "3"}, {{"exit", 0}, {"data", "AB" + QString(" 00").repeated(47)}}},
+        {{"change-key", "--sector", "4", "--new-key", "A0A1A2A3A4A5"},
+         {{"exit", 0}, {"result", "更改密码成功 " + kCard}}},
+        {{"read", "--sector", "4"}, {{"exit", kExitAuthFailed}, {"status", 12}}},
+        {{"change-keys", "--sector", "5", "--mode", "a", "--key-a", "A0A1A2A3A4A5"},
+         {{"exit", 0}, {"card_decimal", "0305419896"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(QStringList{"--port", sim.path, "--json"} + c.arguments);
+        EXPECT_EQ(r.exit, c.members["exit"].toInt()) << r.err.toStdString();
+        EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+        const QJsonObject object = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        for (auto it = c.members.begin(); it != c.members.end(); ++it)
+            EXPECT_EQ(object[it.key()], it.value()) << it.key().toStdString() << " in " << r.out.toStdString();
+    }
+}
