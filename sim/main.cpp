@@ -1,7 +1,9 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
+#include "protocol/request_frames.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
+#include "sim/control.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/sim_line.h"
 #include "sim/sim_reader.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -61,6 +64,26 @@ const char* const kDescription =
     "write sector, change key, change keys and access) finds card B in the field instead, and B\n"
     "stays until that entry's --present time ends. A beep swaps nothing.\n"
     "\n"
+    "Control: with --control the simulator takes commands on standard input, one a line, and drives\n"
+    "the field by them instead of by a clock; the field starts empty. Each command is acknowledged\n"
+    "on standard output with a line of its own once it has taken effect, that is, the next request\n"
+    "finds the field as the command left it:\n"
+    "  present UID      card UID is in the field, in place of any other  (ack: present UID)\n"
+    "  present A>B      card A is in the field, and card B takes its place at the next request that\n"
+    "                   works on a card (read, write, key change), as an entry A>B of --cards\n"
+    "                   (ack: present A>B; then, when it happens: swapped A>B)\n"
+    "  absent           the field is empty                                (ack: absent)\n"
+    "  swap UID         card UID instead of the card in the field         (ack: swap UID)\n"
+    "  swap UID later   card UID takes the place of the card in the field at the next request that\n"
+    "                   works on a card (ack: swap UID later; then, when it happens: swapped A>B)\n"
+    "  polls N          acknowledged once N more read-serial requests have been answered\n"
+    "                   (ack: polls N), e.g. to know the reader saw the empty field\n"
+    "UIDs are 8 hexadecimal digits. A card named for the first time is added: from its file in the\n"
+    "--card folder when there is one, else in factory state. --cards names cards known from the\n"
+    "start (A>B entries name both); it presents none. A line that is no command gets a line\n"
+    "starting 'error:' and changes nothing. The end of standard input ends the commands, not the\n"
+    "simulator.\n"
+    "\n"
     "Pace: with --pace BAUD every reply byte leaves at that line speed (10 bit times a byte), no\n"
     "reply starts before the request could have arrived at that speed, and each card operation\n"
     "takes a realistic time first: beep 2 ms; no card or two cards 4 ms; read serial 5 ms; wrong\n"
@@ -80,6 +103,7 @@ struct Options {
     std::vector<CardTurn> sequence;
     int presentMs = 1500;
     int absentMs = 700;
+    bool control = false;
 };
 
 void Complain(const std::string& message) {
@@ -136,10 +160,13 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
                                    "uids");
     const QCommandLineOption present("present", "How long each card of --cards stays (default 1500).", "ms");
     const QCommandLineOption absent("absent", "How long the field is empty between --cards (default 700).", "ms");
+    const QCommandLineOption control("control",
+                                     "Take commands on standard input that present, take away or swap cards, each "
+                                     "acknowledged on standard output (see Control above); the field starts empty.");
     const QCommandLineOption pace(
         "pace", "Send every reply byte at this line speed and give each card operation its time.", "baud");
     parser.addOptions(
-        {device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent, pace});
+        {device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent, control, pace});
     if (!parser.parse(app.arguments())) {
         Complain(parser.errorText().toStdString());
         return std::nullopt;
@@ -181,6 +208,11 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
         }
         options.sequence = std::move(turns.value());
     }
+    options.control = parser.isSet(control);
+    if (options.control && (parser.isSet(present) || parser.isSet(absent))) {
+        Complain("--control presents cards by command; --present and --absent do not apply");
+        return std::nullopt;
+    }
     options.behaviour.corruptCheck = parser.isSet(corrupt);
     options.behaviour.silent = parser.isSet(silent);
     options.cardPath = parser.value(card).toStdString();
@@ -204,7 +236,7 @@ std::optional<std::string> FileForUid(const std::string& folder, const VirtualCa
 
 // The cards to serve, each with its file when one is kept.
 bool OpenCards(const Options& options, std::vector<VirtualCard>& cards, std::vector<CardFile>& files) {
-    if (options.sequence.empty()) {
+    if (options.sequence.empty() && !options.control) {
         if (options.cardPath.empty()) {
             cards.emplace_back(options.uid);
             return true;
@@ -225,8 +257,8 @@ bool OpenCards(const Options& options, std::vector<VirtualCard>& cards, std::vec
         return true;
     }
     if (!std::filesystem::is_directory(options.cardPath)) {
-        Complain("with --cards, --card names a folder holding one file per card; " + options.cardPath +
-                 " is not a folder");
+        Complain(std::string(options.control ? "with --control" : "with --cards") +
+                 ", --card names a folder holding one file per card; " + options.cardPath + " is not a folder");
         return false;
     }
     for (const auto& uid : uids) {
@@ -269,12 +301,18 @@ int main(int argc, char** argv) {
     std::vector<CardFile> files;
     if (!OpenCards(*options, cards, files))
         return 2;
-    CardSequence sequence(options->sequence, options->sequence.empty() ? std::vector<VirtualCard>{} : cards,
-                          options->presentMs, options->absentMs);
+    const bool timed = !options->sequence.empty() && !options->control;
+    CardSequence sequence(options->sequence, timed ? cards : std::vector<VirtualCard>{}, options->presentMs,
+                          options->absentMs);
+    std::optional<ControlledField> controlled;
+    if (options->control)
+        controlled.emplace(cards);
+    if (cards.empty())
+        cards.emplace_back(options->uid); // never in the field: the reader needs a card to point at
     VirtualCard& single = cards.front();
 
     SimReader reader(sequence.Size() > 0 ? sequence.Card(0) : single);
-    reader.field = options->field;
+    reader.field = options->control ? SimReader::Field::NoCard : options->field;
 
     std::unique_ptr<PseudoTerminal> terminal;
     int fd = -1;
@@ -319,9 +357,87 @@ int main(int argc, char** argv) {
             }
         };
     }
-    if (!files.empty()) {
+    std::unique_ptr<QSocketNotifier> controlNotifier;
+    std::string controlInput;
+    const auto print = [](const std::vector<std::string>& lines) {
+        for (const auto& text : lines)
+            std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    // A command's card: the one known, else a new one (from its file in the --card folder).
+    const auto cardIndex = [&](const VirtualCard::Uid& uid) -> cardrw::card::Outcome<int> {
+        if (const int known = controlled->Find(uid); known >= 0)
+            return cardrw::card::Outcome<int>::Ok(known);
+        if (options->cardPath.empty())
+            return cardrw::card::Outcome<int>::Ok(controlled->Add(VirtualCard(uid)));
+        const auto path = FileForUid(options->cardPath, uid);
+        if (!path)
+            return cardrw::card::Outcome<int>::Fail("two files hold card " + UidText(uid));
+        auto file = CardFile::Open(*path, uid);
+        if (!file)
+            return cardrw::card::Outcome<int>::Fail(file.error());
+        if (file->Card().GetUid() != uid)
+            return cardrw::card::Outcome<int>::Fail(*path + " holds card " + UidText(file->Card().GetUid()) + ", not " +
+                                                    UidText(uid));
+        const int added = controlled->Add(file->Card());
+        files.push_back(std::move(file.value()));
+        return cardrw::card::Outcome<int>::Ok(added);
+    };
+    const auto command = [&](const std::string& text) {
+        const auto parsed = ParseControlCommand(text);
+        if (!parsed) {
+            print(std::vector<std::string>{"error: " + parsed.error()});
+            return;
+        }
+        int index = -1, swapIndex = -1;
+        if (parsed->kind == ControlCommand::Kind::Present || parsed->kind == ControlCommand::Kind::Swap) {
+            const auto found = cardIndex(parsed->uid);
+            const auto swapFound = parsed->swapTo ? cardIndex(*parsed->swapTo) : found;
+            if (!found || !swapFound) {
+                print(std::vector<std::string>{"error: " + (found ? swapFound : found).error()});
+                return;
+            }
+            index = *found;
+            swapIndex = parsed->swapTo ? *swapFound : -1;
+        }
+        print(controlled->Apply(*parsed, index, swapIndex));
+    };
+    if (controlled) {
+        line.BeforeAnswer = [&](std::span<const uint8_t> frame) {
+            std::vector<std::string> lines;
+            const int index = controlled->CardFor(SimReader::WorksOnCard(frame),
+                                                  frame.size() > 1 && frame[1] == cardrw::CmdReadSerial, lines);
+            print(lines);
+            reader.field = index < 0 ? SimReader::Field::NoCard : options->field;
+            if (index >= 0) {
+                current = index;
+                reader.SetCard(controlled->Card(index));
+            }
+        };
+        fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        controlNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(controlNotifier.get(), &QSocketNotifier::activated, &app, [&] {
+            char buffer[4096];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    controlNotifier->setEnabled(false); // no more commands; the field stays as it is
+                return;
+            }
+            controlInput.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = controlInput.find('\n')) != std::string::npos;) {
+                const std::string text = controlInput.substr(0, end);
+                controlInput.erase(0, end + 1);
+                if (text.find_first_not_of(" \t\r") != std::string::npos)
+                    command(text);
+            }
+        });
+    }
+    if (!files.empty() || (controlled && !options->cardPath.empty())) {
         line.AfterChange = [&] {
-            const VirtualCard& changed = sequence.Size() > 0 ? sequence.Card(current) : single;
+            const VirtualCard& changed = controlled            ? controlled->Card(current)
+                                         : sequence.Size() > 0 ? sequence.Card(current)
+                                                               : single;
             const auto saved = files[static_cast<size_t>(current)].SaveChanges(changed);
             if (!saved) {
                 Complain(saved.error());

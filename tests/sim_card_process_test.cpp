@@ -43,6 +43,18 @@ public:
         WriteFar(fd_, {frame.begin(), frame.end()});
         return ReadFar(fd_, replyLength);
     }
+    // With --control: sends a command and returns the next line the simulator prints (empty when
+    // none comes before the deadline).
+    std::string Command(const std::string& line) {
+        Send(line);
+        return NextLine();
+    }
+    void Send(const std::string& line) { process_.write((line + "\n").c_str()); }
+    std::string NextLine() {
+        if (!WaitFor([this] { return process_.canReadLine(); }, 10000))
+            return {};
+        return process_.readLine().trimmed().toStdString();
+    }
     // The whole reply, however long its length byte says it is.
     template <size_t N> std::vector<uint8_t> AskWhole(const std::array<uint8_t, N>& frame) {
         WriteFar(fd_, {frame.begin(), frame.end()});
@@ -142,6 +154,8 @@ TEST(SimCardProcess, BadArgumentsEndWithStatus2) {
         {"--cards", "12345678,xyz"},
         {"--cards", "12345678,"},
         {"--uid"},
+        {"--control", "--present", "100"},
+        {"--control", "--absent", "100"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -291,4 +305,51 @@ TEST(SimCardProcess, PacedRepliesArriveWhole) {
     const auto read = sim.Ask(BuildReadSectorFrame({1, 1, kFF}), 55);
     EXPECT_EQ(read, Concat({Bytes("35 00 12 34 56 78"), Repeat(0, 48), Bytes("08")}));
     EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 12 34 56 78 08"));
+}
+
+// --control: the field is what the last command made it, each command acknowledged once in effect;
+// a card named for the first time is added and saved in the folder like the others.
+TEST(SimCardProcess, TheControlChannelPresentsTakesAwayAndSwapsCards) {
+    TempFolder folder;
+    {
+        Sim sim({"--control", "--cards", "11111111", "--card", folder.Path()});
+        const auto noCard = Bytes("01 08 08");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 3), noCard) << "the field starts empty";
+        EXPECT_EQ(sim.Command("present 11111111"), "present 11111111");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 11 11 11 11 00"));
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"A1")), 7), Bytes("05 00 11 11 11 11 00"));
+        EXPECT_EQ(sim.Command("swap 22222222 later"), "swap 22222222 later");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 11 11 11 11 00"));
+        EXPECT_EQ(sim.Ask(BuildBeepFrame(10), 3), Bytes("01 00 00")) << "a beep swaps nothing";
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"B2")), 7), Bytes("05 00 22 22 22 22 00"));
+        EXPECT_EQ(sim.NextLine(), "swapped 11111111>22222222");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 22 22 22 22 00")) << "the card swapped in stays";
+        EXPECT_EQ(sim.Command("swap 11111111"), "swap 11111111");
+        const auto read = sim.Ask(BuildReadSectorFrame({4, 1, kFF}), 55);
+        ASSERT_EQ(read.size(), 55u);
+        EXPECT_EQ(std::vector<uint8_t>(read.begin() + 2, read.begin() + 7), Bytes("11 11 11 11 A1"))
+            << "a card presented again still holds what was written";
+        EXPECT_EQ(sim.Command("absent"), "absent");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 3), noCard);
+        EXPECT_EQ(sim.Command("present 33333333"), "present 33333333") << "a card never named before";
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"C3")), 7), Bytes("05 00 33 33 33 33 00"));
+        // Lines that are no command change nothing.
+        EXPECT_EQ(sim.Command("present 3333"),
+                  "error: 'present 3333': present takes a UID of exactly 8 hexadecimal digits, or two as A>B");
+        EXPECT_EQ(sim.Command("swap 33333333"), "error: swap takes another card than the one in the field");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), Bytes("05 00 33 33 33 33 00"));
+        // polls N is answered once the reader has answered N more polls, and only then.
+        sim.Send("polls 2");
+        EXPECT_EQ(sim.Command("absent"), "absent"); // commands are taken in order: "polls 2" counts from here
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 3), noCard);
+        // Lines come in order: had one poll been taken for two, "polls 2" would come first.
+        EXPECT_EQ(sim.Command("absent"), "absent");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 3), noCard);
+        EXPECT_EQ(sim.NextLine(), "polls 2");
+    }
+    for (const auto& [file, fill] : {std::pair{"11111111.bin", 0xA1}, {"22222222.bin", 0xB2}, {"33333333.bin", 0xC3}}) {
+        const auto image = card::LoadImageFile(folder.File(file));
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->At(16, 0), fill) << file;
+    }
 }

@@ -1,10 +1,12 @@
-// The simulator's card files, its sequence of cards and its line pace, without a process.
+// The simulator's card files, its sequence of cards, its control commands and its line pace, without a
+// process.
 #include "card/image_file.h"
 #include "card/mct_format.h"
 #include "hex_bytes.h"
 #include "protocol/request_frames.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
+#include "sim/control.h"
 #include "sim/pace.h"
 #include "sim/sim_reader.h"
 
@@ -208,4 +210,135 @@ TEST(SimPace, ByteAndOperationTimes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(OperationTime(c.command, c.reply), c.time) << int{c.command} << " " << int{c.reply[1]};
+}
+
+TEST(SimControl, CommandsAreParsedAndAcknowledgedInTheirNormalForm) {
+    using Kind = ControlCommand::Kind;
+    const struct {
+        const char* line;
+        Kind kind;
+        VirtualCard::Uid uid;
+        std::optional<VirtualCard::Uid> swapTo;
+        bool later;
+        int count;
+        const char* acknowledgement;
+    } cases[] = {
+        {"present 12345678", Kind::Present, {0x12, 0x34, 0x56, 0x78}, {}, false, 0, "present 12345678"},
+        {"  present\tabcdef01 \r", Kind::Present, {0xAB, 0xCD, 0xEF, 0x01}, {}, false, 0, "present ABCDEF01"},
+        {"present 11111111>2222222a",
+         Kind::Present,
+         {0x11, 0x11, 0x11, 0x11},
+         VirtualCard::Uid{0x22, 0x22, 0x22, 0x2A},
+         false,
+         0,
+         "present 11111111>2222222A"},
+        {"absent", Kind::Absent, {}, {}, false, 0, "absent"},
+        {"swap 9ABCDEF0", Kind::Swap, {0x9A, 0xBC, 0xDE, 0xF0}, {}, false, 0, "swap 9ABCDEF0"},
+        {"swap 9abcdef0 later", Kind::Swap, {0x9A, 0xBC, 0xDE, 0xF0}, {}, true, 0, "swap 9ABCDEF0 later"},
+        {"polls 2", Kind::Polls, {}, {}, false, 2, "polls 2"},
+        {"polls 150", Kind::Polls, {}, {}, false, 150, "polls 150"},
+    };
+    for (const auto& c : cases) {
+        const auto command = ParseControlCommand(c.line);
+        ASSERT_TRUE(command) << c.line << ": " << command.error();
+        EXPECT_EQ(command->kind, c.kind) << c.line;
+        EXPECT_EQ(command->uid, c.uid) << c.line;
+        EXPECT_EQ(command->swapTo, c.swapTo) << c.line;
+        EXPECT_EQ(command->later, c.later) << c.line;
+        EXPECT_EQ(command->count, c.count) << c.line;
+        EXPECT_EQ(ControlAcknowledgement(*command), c.acknowledgement);
+    }
+}
+
+TEST(SimControl, MalformedCommandsSayWhatTheyTake) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"", "the commands are present UID[>UID], absent, swap UID [later], polls N"},
+        {"present", "present takes a UID of exactly 8 hexadecimal digits"},
+        {"present 1234567", "present takes a UID"},
+        {"present 123456789", "present takes a UID"},
+        {"present 1234567G", "present takes a UID"},
+        {"present 12345678 later", "present takes a UID"},
+        {"present 12345678>", "present takes a UID of exactly 8 hexadecimal digits, or two as A>B"},
+        {"present >12345678", "or two as A>B"},
+        {"present 12345678>1234567", "or two as A>B"},
+        {"present 12345678>12345678", "swaps a card for another card, not for itself"},
+        {"swap 12345678>11111111", "swap takes a UID"},
+        {"absent 12345678", "absent takes nothing more"},
+        {"swap", "swap takes a UID of exactly 8 hexadecimal digits, then optionally 'later'"},
+        {"swap 12345678 soon", "then optionally 'later'"},
+        {"swap 12345678 later now", "then optionally 'later'"},
+        {"polls", "polls takes a number above 0"},
+        {"polls 0", "polls takes a number above 0"},
+        {"polls -1", "polls takes a number above 0"},
+        {"polls 2x", "polls takes a number above 0"},
+        {"polls 99999999999", "polls takes a number above 0"},
+        {"Present 12345678", "unknown command"},
+        {"remove", "unknown command"},
+    };
+    for (const auto& c : cases) {
+        const auto command = ParseControlCommand(c.line);
+        ASSERT_FALSE(command) << c.line;
+        EXPECT_NE(command.error().find(c.message), std::string::npos) << c.line << ": " << command.error();
+        EXPECT_EQ(command.error().rfind(std::string("'") + c.line + "'", 0), 0u) << command.error();
+    }
+}
+
+TEST(SimControl, TheFieldFollowsTheCommandsAndALaterSwapWaitsForARequestOnTheCard) {
+    ControlledField field({VirtualCard(VirtualCard::Uid{1, 1, 1, 1})});
+    const auto apply = [&](const char* line, int index) {
+        return field.Apply(ParseControlCommand(line).value(), index);
+    };
+    const int b = field.Add(VirtualCard(VirtualCard::Uid{2, 2, 2, 2}));
+    ASSERT_EQ(field.Find(VirtualCard::Uid{2, 2, 2, 2}), b);
+    EXPECT_EQ(field.Find(VirtualCard::Uid{3, 3, 3, 3}), -1);
+    std::vector<std::string> lines;
+    EXPECT_EQ(field.CardFor(false, true, lines), -1) << "the field starts empty";
+    EXPECT_EQ(apply("swap 02020202", b), std::vector<std::string>{"error: swap needs a card in the field"});
+    EXPECT_EQ(apply("present 01010101", 0), std::vector<std::string>{"present 01010101"});
+    EXPECT_EQ(apply("swap 01010101", 0),
+              std::vector<std::string>{"error: swap takes another card than the one in the field"});
+    EXPECT_EQ(field.CardFor(false, true, lines), 0);
+    EXPECT_EQ(apply("swap 02020202 later", b), std::vector<std::string>{"swap 02020202 later"});
+    EXPECT_EQ(field.CardFor(false, true, lines), 0) << "polls and beeps swap nothing";
+    EXPECT_EQ(field.CardFor(false, false, lines), 0);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(field.CardFor(true, false, lines), b);
+    EXPECT_EQ(lines, std::vector<std::string>{"swapped 01010101>02020202"});
+    lines.clear();
+    EXPECT_EQ(field.CardFor(true, false, lines), b) << "a swap happens once";
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(apply("swap 01010101", 0), std::vector<std::string>{"swap 01010101"});
+    EXPECT_EQ(field.Current(), 0);
+    // Presenting or taking away the card drops a swap not yet made.
+    apply("swap 02020202 later", b);
+    EXPECT_EQ(apply("absent", -1), std::vector<std::string>{"absent"});
+    apply("present 01010101", 0);
+    EXPECT_EQ(field.CardFor(true, false, lines), 0);
+    EXPECT_TRUE(lines.empty());
+    // present A>B: A for the polls, B from the first request on a card.
+    EXPECT_EQ(field.Apply(ParseControlCommand("present 02020202>01010101").value(), b, 0),
+              std::vector<std::string>{"present 02020202>01010101"});
+    EXPECT_EQ(field.CardFor(false, true, lines), b);
+    EXPECT_EQ(field.CardFor(true, false, lines), 0);
+    EXPECT_EQ(lines, std::vector<std::string>{"swapped 02020202>01010101"});
+}
+
+TEST(SimControl, PollsAreAcknowledgedWhenTheirCountIsReached) {
+    ControlledField field({});
+    EXPECT_TRUE(field.Apply(ParseControlCommand("polls 2").value(), -1).empty());
+    EXPECT_TRUE(field.Apply(ParseControlCommand("polls 1").value(), -1).empty());
+    std::vector<std::string> lines;
+    field.CardFor(true, false, lines); // a request that is no poll counts for nothing
+    EXPECT_TRUE(lines.empty());
+    field.CardFor(false, true, lines);
+    EXPECT_EQ(lines, std::vector<std::string>{"polls 1"});
+    lines.clear();
+    field.CardFor(false, true, lines);
+    EXPECT_EQ(lines, std::vector<std::string>{"polls 2"});
+    lines.clear();
+    field.CardFor(false, true, lines);
+    EXPECT_TRUE(lines.empty());
 }
