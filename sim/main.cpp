@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -78,11 +79,12 @@ const char* const kDescription =
     "                   works on a card (ack: swap UID later; then, when it happens: swapped A>B)\n"
     "  polls N          acknowledged once N more read-serial requests have been answered\n"
     "                   (ack: polls N), e.g. to know the reader saw the empty field\n"
-    "UIDs are 8 hexadecimal digits. A card named for the first time is added: from its file in the\n"
-    "--card folder when there is one, else in factory state. --cards names cards known from the\n"
-    "start (A>B entries name both); it presents none. A line that is no command gets a line\n"
-    "starting 'error:' and changes nothing. The end of standard input ends the commands, not the\n"
-    "simulator.\n"
+    "Commands on one line, separated by ';', take effect together: no request is answered between\n"
+    "them (absent; polls 2). UIDs are 8 hexadecimal digits. A card named for the first time is\n"
+    "added: from its file in the --card folder when there is one, else in factory state. --cards\n"
+    "names cards known from the start (A>B entries name both); it presents none. A line that is no\n"
+    "command gets a line starting 'error:' and changes nothing. The end of standard input ends the\n"
+    "commands, not the simulator.\n"
     "\n"
     "Pace: with --pace BAUD every reply byte leaves at that line speed (10 bit times a byte), no\n"
     "reply starts before the request could have arrived at that speed, and each card operation\n"
@@ -428,8 +430,14 @@ int main(int argc, char** argv) {
             for (size_t end; (end = controlInput.find('\n')) != std::string::npos;) {
                 const std::string text = controlInput.substr(0, end);
                 controlInput.erase(0, end + 1);
-                if (text.find_first_not_of(" \t\r") != std::string::npos)
-                    command(text);
+                // Commands on one line take effect together: no request is answered between them.
+                for (size_t begin = 0; begin <= text.size();) {
+                    const size_t end = std::min(text.find(';', begin), text.size());
+                    const std::string one = text.substr(begin, end - begin);
+                    if (one.find_first_not_of(" \t\r") != std::string::npos)
+                        command(one);
+                    begin = end + 1;
+                }
             }
         });
     }

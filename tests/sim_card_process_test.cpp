@@ -346,6 +346,11 @@ TEST(SimCardProcess, TheControlChannelPresentsTakesAwayAndSwapsCards) {
         EXPECT_EQ(sim.Command("absent"), "absent");
         EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 3), noCard);
         EXPECT_EQ(sim.NextLine(), "polls 2");
+        // Commands on one line take effect together: the poll after them counts for "polls 1".
+        EXPECT_EQ(sim.Command("present 11111111; absent;polls 1"), "present 11111111");
+        EXPECT_EQ(sim.NextLine(), "absent");
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 3), noCard);
+        EXPECT_EQ(sim.NextLine(), "polls 1");
     }
     for (const auto& [file, fill] : {std::pair{"11111111.bin", 0xA1}, {"22222222.bin", 0xB2}, {"33333333.bin", 0xC3}}) {
         const auto image = card::LoadImageFile(folder.File(file));
