@@ -27,7 +27,29 @@ public:
         process_.terminate();
         process_.waitForFinished();
     }
+    // With --control: sends a command and waits until the simulator acknowledges it (by the command
+    // in its normal form, or by `ack`), that is, until it is in effect. False when the simulator
+    // answers with an error or not before the deadline.
+    bool Command(const QString& line, const QString& ack = {}, int timeoutMs = 30000) {
+        process_.write((line + '\n').toUtf8());
+        return Await(ack.isEmpty() ? line : ack, timeoutMs);
+    }
+    // Waits for a line the simulator prints; the lines before it are kept in `said`.
+    bool Await(const QString& line, int timeoutMs = 30000) {
+        bool found = false;
+        Settle(
+            [&] {
+                while (!found && process_.canReadLine()) {
+                    said << QString::fromUtf8(process_.readLine()).trimmed();
+                    found = said.last() == line || said.last().startsWith("error:");
+                }
+                return found;
+            },
+            timeoutMs);
+        return found && said.last() == line;
+    }
     QString path;
+    QStringList said; // what the simulator printed after its device's path
 
 private:
     QProcess process_;
@@ -117,9 +139,42 @@ public:
         }
     }
     Result Finish(int timeoutMs = 10000) {
-        WaitFor([this] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        const bool ended = WaitFor([this] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        return {ended ? process.exitCode() : -1, out, QString::fromUtf8(process.readAllStandardError())};
+    }
+    // Waits until the run has printed `count` lines on standard output in all (they gather in `out`).
+    bool AwaitLines(int count, int timeoutMs = 30000) {
+        return Settle(
+                   [&] {
+                       out += QString::fromUtf8(process.readAllStandardOutput());
+                       return out.count('\n') >= count || process.state() == QProcess::NotRunning;
+                   },
+                   timeoutMs) &&
+               out.count('\n') >= count;
     }
     QProcess process;
+    QString out; // standard output read so far
+};
+
+// An operator's hand over the simulator's field (--control) for a run of cardrw-cli that takes
+// cards in turn (batch, issue): each card stays until the run has printed its lines, then leaves,
+// and the next comes only once the reader has polled the empty field twice, as the run needs to
+// take a card as gone. Nothing waits for a clock.
+class Hand {
+public:
+    Hand(Sim& sim, CliProcess& cli) : sim_(sim), cli_(cli) {}
+    // Presents `card` ("A>B": B slides in at the first request on the card) until the run has
+    // printed `lines` more lines, then takes it away.
+    bool Turn(const QString& card, int lines = 1) {
+        printed_ += lines;
+        // One line: the polls are counted from the moment the field is empty, none missed between.
+        return sim_.Command("present " + card) && cli_.AwaitLines(printed_) &&
+               sim_.Command("absent; polls 2", "absent") && sim_.Await("polls 2");
+    }
+
+private:
+    Sim& sim_;
+    CliProcess& cli_;
+    int printed_ = 0;
 };

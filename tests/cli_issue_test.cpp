@@ -201,7 +201,8 @@ TEST_F(CliIssue, AJournalThatCannotBeUsedIsRefusedBeforeAnyCardIsTouched) {
 }
 
 TEST_F(CliIssue, AReadOnlyJournalIsRefusedBeforeAnyCardIsTouched) {
-    Sim sim({"--cards", "12345678", "--card", Cards(), "--present", "400", "--absent", "150"});
+    Sim sim({"--control", "--card", Cards()});
+    ASSERT_TRUE(sim.Command("present 12345678"));
     const QString csv = Csv(2);
     // A first run makes the journal, then it is made read-only.
     const Result first = RunCli(Issue(sim.path, csv) + QStringList{"--count", "1"}, 20000);
@@ -244,8 +245,11 @@ TEST_F(CliIssue, TwoIssuingProcessesOnOneJournalAreNeverBothAtWork) {
 // the export says which card holds which record, as the cards themselves do.
 TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHold) {
     const QString a = CardUid(1), b = CardUid(2), c = CardUid(3);
-    Sim sim({"--cards", QStringList{a, b, a, c}.join(','), "--card", Cards(), "--present", "400", "--absent", "150"});
-    const Result r = RunCli(QStringList{"--json"} + Issue(sim.path, Csv(3)), 30000);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(QStringList{"--json"} + Issue(sim.path, Csv(3)));
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(a) && hand.Turn(b) && hand.Turn(a) && hand.Turn(c)) << cli.out.toStdString();
+    const Result r = cli.Finish();
     ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
     EXPECT_EQ(JsonLine(r.out, 0)["record"].toString(), "R001");
     EXPECT_EQ(JsonLine(r.out, 0)["exit"].toInt(-1), kExitOk);
@@ -336,8 +340,11 @@ TEST_F(CliIssue, ASwappedCardThatRefusedTheWriteLeavesItsRowForTheNext) {
 // in its own later) and issued without a second write.
 TEST_F(CliIssue, ASwappedCardThatTookTheWriteKeepsTheRecordAndThePolledCardGetsAnother) {
     const QString a = CardUid(1), b = CardUid(2);
-    Sim sim({"--cards", a + ">" + b + "," + a + "," + b, "--card", Cards(), "--present", "400", "--absent", "150"});
-    const Result r = RunCli(Issue(sim.path, Csv(2)), 30000);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(Issue(sim.path, Csv(2)));
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(a + ">" + b, 2) && hand.Turn(a)) << cli.out.toStdString();
+    const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString() << r.out.toStdString();
     QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
@@ -447,8 +454,11 @@ TEST_F(CliIssue, AKillAfterTheWriteLeavesTheCardUnknownAndARerunFinishesWithoutD
     EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 " + a.toStdString() + " unknown"}));
     EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
 
-    Sim sim({"--cards", QStringList{b, a, b}.join(','), "--card", Cards(), "--present", "400", "--absent", "150"});
-    const Result r = RunCli(Issue(sim.path, csv), 30000);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(Issue(sim.path, csv));
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(b) && hand.Turn(a)) << cli.out.toStdString();
+    const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
     const std::vector<std::string> expected = {"R001 " + a.toStdString() + " unknown",
                                                "R002 " + b.toStdString() + " issued",
@@ -500,17 +510,19 @@ TEST(CliPort, OpeningWithoutPermissionGivesTheDialoutHint) {
 // once read back; the export says what the simulated cards hold.
 TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     constexpr int kRecords = 200;
-    // A few spares, in case one leaves the field too soon.
     QStringList uids;
-    for (int i = 1; i <= kRecords + 3; ++i)
+    for (int i = 1; i <= kRecords; ++i) // the polled card of the swap takes none
         uids << CardUid(i);
     uids.insert(2, CardUid(1)); // the first card comes back once
     const QString polled = CardUid(5), landed = QStringLiteral("B0000001");
     ASSERT_EQ(uids[5], polled);
-    uids[5] = polled + ">" + landed;
-    uids << landed; // in case its turn ended before it was read back
-    Sim sim({"--cards", uids.join(','), "--card", Cards(), "--present", "250", "--absent", "100"});
-    const Result r = RunCli(Issue(sim.path, Csv(kRecords)), 180000);
+    uids[5] = polled + ">" + landed; // the polled card's record and the landed card's line
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(Issue(sim.path, Csv(kRecords)));
+    Hand hand(sim, cli);
+    for (int i = 0; i < uids.size(); ++i)
+        ASSERT_TRUE(hand.Turn(uids[i], i == 5 ? 2 : 1)) << uids[i].toStdString() << "\n" << cli.out.toStdString();
+    const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("every row of job 'staff.csv' is issued (200)")) << r.err.toStdString();
 
@@ -539,9 +551,7 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     EXPECT_EQ(skipped, 1);
 
     // The swapped attempt: journalled for the card polled, naming the card that answered the write
-    // as the card that may hold the record. (A machine stalled past a turn's end may swap a card by
-    // time as well: such an attempt is journalled the same way.) Every record in doubt was issued
-    // later to the card named.
+    // as the card that may hold the record. Every record in doubt was issued later to the card named.
     std::vector<cardrw::issuance::AttemptRow> toLanded;
     for (const auto& a : inDoubt) {
         if (a.replyUid == landed.toStdString())
@@ -551,6 +561,7 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
         EXPECT_NE(a.Holder().find(issuedRow[a.record].uid), std::string::npos) << a.record;
     }
     ASSERT_EQ(toLanded.size(), 1u) << r.out.toStdString();
+    EXPECT_EQ(inDoubt.size(), 1u) << "no card leaves the field but when the hand takes it";
     const auto& swap = toLanded.front();
     EXPECT_EQ(swap.uid, polled.toStdString());
     // The card that answered first; the polled card too, since a reply may answer another request.
@@ -649,15 +660,35 @@ TEST_F(CliIssue, AJobOrReasonThatIsNotOnePrintableLineIsRefused) {
     }
 }
 
-// While a card stays in the field, the polls that wait for it to leave keep the poll interval.
+// While a card stays in the field, the polls that wait for it to leave keep the poll interval: each
+// comes at least --poll ms after the answer to the one before (a slower machine only makes the gap
+// longer, so the bound holds however loaded it is).
 TEST_F(CliIssue, PollsKeepTheirIntervalWhileACardStaysInTheField) {
-    Sim sim({"--cards", CardUid(1), "--card", Cards(), "--present", "1500", "--absent", "100"});
-    QStringList arguments = QStringList{"--verbose"} + Issue(sim.path, Csv(1));
-    arguments[arguments.indexOf("--poll") + 1] = "100";
-    const Result r = RunCli(arguments, 30000);
-    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
-    // About 15 in the card's 1.5 s, and a few after; a machine that is slow sends fewer, never more.
-    EXPECT_LT(r.err.count("01 F0 F0"), 40) << r.err.count("01 F0 F0");
+    constexpr int kPollMs = 100;
+    FarEnd reader;
+    CliProcess cli({"--port", reader.Path(), "--wait", "1000", "issue", "--from", Csv(2), "--sector", "2", "--journal",
+                    Journal(), "--poll", QString::number(kPollMs)});
+    EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
+    EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdWriteSector);
+    std::vector<uint8_t> back = Concat({Bytes("00 00 AA AA AA AA"), RowData(1), Bytes("00")});
+    back[0] = static_cast<uint8_t>(back.size() - 2);
+    back.back() = cardrw::FrameCheckByte(back);
+    EXPECT_EQ(reader.Answer(back), cardrw::CmdReadSector);
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
+    ASSERT_TRUE(cli.AwaitLines(1));
+    EXPECT_EQ(cli.out, "R001 AAAAAAAA issued\n");
+    ASSERT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial); // the card stays
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    for (int poll = 0; poll < 5; ++poll) {
+        const auto request = reader.NextRequest();
+        ASSERT_TRUE(request && request->size() > 1 && (*request)[1] == cardrw::CmdReadSerial) << poll;
+        EXPECT_GE(sinceAnswer.elapsed(), kPollMs) << "poll " << poll << " came too soon";
+        reader.Send(Sealed("00 AA AA AA AA"));
+        sinceAnswer.restart();
+    }
+    cli.process.terminate();
+    EXPECT_EQ(cli.Finish().exit, 143);
 }
 
 // A reader that answers nothing must not look like an empty field.
@@ -685,7 +716,8 @@ TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
 // The job issued R001 with its data; a file of the same name where R001 holds other data is refused
 // before the port opens, so the new data is never taken for issued.
 TEST_F(CliIssue, AFileWhoseIssuedRecordsNowHoldOtherDataIsRefused) {
-    Sim sim({"--cards", "AAAAAAAA", "--card", Cards(), "--present", "60000"});
+    Sim sim({"--control", "--card", Cards()});
+    ASSERT_TRUE(sim.Command("present AAAAAAAA"));
     const QString csv = Csv(2);
     ASSERT_EQ(RunCli(Issue(sim.path, csv) + QStringList{"--count", "1"}, 20000).exit, kExitOk);
 

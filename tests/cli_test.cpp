@@ -257,10 +257,12 @@ TEST(Cli, AccessBytesDecodedAndEncoded) {
 }
 
 TEST(Cli, BatchWritesEveryCardPresentedOnce) {
-    Sim sim({"--cards", "11111111,22222222,33333333", "--present", "700", "--absent", "400"});
-    const Result r = RunCli(
-        {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--pad", "--count", "3", "--poll", "50"},
-        20000);
+    Sim sim({"--control"});
+    CliProcess cli(
+        {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--pad", "--count", "3", "--poll", "20"});
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn("11111111") && hand.Turn("22222222") && hand.Turn("33333333")) << cli.out.toStdString();
+    const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
@@ -274,7 +276,8 @@ TEST(Cli, BatchWritesEveryCardPresentedOnce) {
 }
 
 TEST(Cli, BatchEndsCleanlyOnInterrupt) {
-    Sim sim({"--cards", "44444444,55555555", "--present", "500", "--absent", "5000"});
+    Sim sim({"--control"});
+    ASSERT_TRUE(sim.Command("present 44444444"));
     QProcess cli;
     cli.start(QStringLiteral(CARDRW_CLI_PATH), {"--port", sim.path, "batch", "read", "--poll", "50"});
     ASSERT_TRUE(WaitFor([&] { return cli.canReadLine(); }, 10000));

@@ -469,16 +469,17 @@ public:
         process_.kill();
         process_.waitForFinished();
     }
-    // Waits for the question, then (after `pauseMs`, as an operator reading the plan) types the answer.
-    bool Answer(const QString& typed, int pauseMs = 0) {
+    // Waits for the question, then (after `meanwhile`, what happens while the operator reads the
+    // plan) types the answer.
+    bool Answer(const QString& typed, const std::function<bool()>& meanwhile = {}) {
         const bool asked = WaitFor(
             [this] {
                 out_ += QString::fromUtf8(process_.readAllStandardOutput());
                 return out_.contains("Type yes: ");
             },
             10000);
-        if (pauseMs > 0)
-            QTest::qWait(pauseMs);
+        if (asked && meanwhile && !meanwhile())
+            return false;
         const QByteArray bytes = (typed + "\n").toUtf8();
         WriteFar(terminal_.MasterFd(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
         return asked;
@@ -545,30 +546,29 @@ TEST(CliWholeCard, RestoreAsksAtATerminalAndWritesOnlyAfterYes) {
     EXPECT_EQ(LoadImageFile(cardPath.toStdString())->KnownBlock(12), Filled(0x5A));
 }
 
-// The simulator changes cards by time: the operator's pause at the question lets the card go.
+// While the operator reads the plan at the question, the card goes or another takes its place.
 TEST(CliWholeCard, ACardTakenAwayOrReplacedWhileThePlanIsReadGetsNothing) {
     const struct {
         const char* name;
-        QStringList cards;
+        QString command;
         int exit;
         const char* why;
     } cases[] = {
-        {"another card put in its place",
-         {"--cards", "12345678,9ABCDEF0", "--absent", "0"},
-         kExitCardSwapped,
+        {"another card put in its place", "swap 9ABCDEF0", kExitCardSwapped,
          "nothing was written: another card (9ABCDEF0) answered instead of 12345678"},
-        {"the card taken away", {"--cards", "12345678"}, kExitNoCard, "nothing was written: the card left the field"},
+        {"the card taken away", "absent", kExitNoCard, "nothing was written: the card left the field"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("cards");
         const QString first = Save(dir, "cards/12345678.bin", MixedCard());
-        Sim sim(c.cards + QStringList{"--card", dir.filePath("cards"), "--present", "1500"});
+        Sim sim({"--control", "--card", dir.filePath("cards")});
+        ASSERT_TRUE(sim.Command("present 12345678"));
         CardImage wanted = MixedCard();
         wanted.SetBlock(4, Filled(0x5A));
         RestoreAtATerminal cli({"--port", sim.path, "restore", Save(dir, "wanted.bin", wanted), "--sectors", "1"});
-        EXPECT_TRUE(cli.Answer("yes", 1800));
+        EXPECT_TRUE(cli.Answer("yes", [&] { return sim.Command(c.command); }));
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
