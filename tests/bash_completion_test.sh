@@ -78,13 +78,10 @@ complete_words "$cli" --baud ""
 check "a value the help cannot describe" none
 
 # Serial devices after --port: the simulator's pseudo-terminal is one.
-"$sim" >"$work/sim.out" &
+# Its first line names the device: read as soon as it is printed, with a deadline.
+exec {sim_out}< <(exec "$sim" </dev/null)
 sim_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/sim.out" ] && break
-    sleep 0.05
-done
-device=$(head -n 1 "$work/sim.out")
+read -r -t 60 device <&"$sim_out" || device=
 [[ $device == /dev/pts/* ]] || { echo "FAIL: cardrw-sim gave no device"; exit 1; }
 complete_words "$cli" --port ""
 check "devices" has "$device"

@@ -111,7 +111,8 @@ TEST(CliBatch, AnInterruptWaitsForTheOutstandingReply) {
             ::kill(static_cast<pid_t>(cli.process.processId()), SIGINT);
         else
             cli.process.terminate();
-        QTest::qWait(100);
+        // The signal is pending before the reply is written, so the run takes it before it can read
+        // the reply: it is interrupted while the reply is awaited, with no pause here.
         reader.Send(SectorReply("00 AA AA AA AA", 7));
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();

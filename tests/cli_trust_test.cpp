@@ -157,8 +157,9 @@ TEST(CliTrust, AnInterruptWaitsForTheReplyReportsItAndEndsWith130Or143) {
         FarEnd reader;
         CliProcess cli({"--port", reader.Path(), "serial"});
         ASSERT_TRUE(reader.NextRequest());
+        // kill() leaves the signal pending before the reply is written, so the run takes it before
+        // it can read the reply: it is interrupted while the reply is awaited, with no pause here.
         ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
-        QTest::qWait(200); // the signal is taken while the reply is awaited
         reader.Send(Sealed("00 12 34 56 78"));
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();

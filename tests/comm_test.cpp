@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@ struct OpenLine {
     PseudoTerminal pty;
     TComm comm;
     std::vector<std::vector<uint8_t>> chunks;
+    int arrivals = 0; // reads that took bytes from the device, whether or not their chunk has ended
 
     explicit OpenLine(uint32_t quietMs = 30) {
         comm.CommName = QString::fromStdString(pty.SlavePath());
@@ -31,6 +34,7 @@ struct OpenLine {
         comm.OnReceiveData = [this](TComm*, const uint8_t* buffer, uint16_t length) {
             chunks.emplace_back(buffer, buffer + length);
         };
+        comm.OnBytesArriving = [this](TComm*) { ++arrivals; };
         comm.Open();
     }
 };
@@ -246,12 +250,11 @@ TEST(TComm, ChunkIsNotRaisedInsideTheHandlerOfThePreviousOne) {
 TEST(TComm, FarEndGoingAwayReleasesThePortWithoutBusyLoop) {
     auto line = std::make_unique<OpenLine>();
     line->pty.Hangup();
-    QTest::qWait(100);
+    ASSERT_TRUE(WaitFor([&] { return !line->comm.IsOpen(); }));
     const double cpuBefore = ProcessCpuSeconds();
-    QTest::qWait(1000);
+    QTest::qWait(1000); // the window a busy loop would show in: it would take most of it
     const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
     EXPECT_LT(cpuUsed, 0.2) << "the event loop spun while the device was gone";
-    EXPECT_FALSE(line->comm.IsOpen());
     line->comm.Close(); // the operator's next click closes as usual
 
     // The device is back (a new terminal): opening works again.
@@ -272,11 +275,12 @@ TEST(TComm, LosingTheDeviceIsReportedOnceAfterTheChunksReceivedBefore) {
         EXPECT_FALSE(line.comm.IsOpen());
         events.push_back("lost");
     };
+    line.comm.OnBytesArriving = [&](TComm*) { ++line.arrivals; };
     WriteFar(line.pty.MasterFd(), Bytes("01 08 08"));
-    QTest::qWait(50); // received, the chunk not yet ended
+    ASSERT_TRUE(WaitFor([&] { return line.arrivals > 0; })); // received, the chunk not yet ended
     line.pty.Hangup();
     ASSERT_TRUE(WaitFor([&] { return !events.empty() && events.back() == "lost"; }));
-    QTest::qWait(500);
+    QTest::qWait(400); // twice the quiet time: a chunk held back past the loss would have come by then
     EXPECT_EQ(events, (std::vector<std::string>{"chunk", "lost"}));
 
     // Closing by hand is no loss.
@@ -284,7 +288,7 @@ TEST(TComm, LosingTheDeviceIsReportedOnceAfterTheChunksReceivedBefore) {
     bool lost = false;
     other.comm.OnDisconnect = [&](TComm*) { lost = true; };
     other.comm.Close();
-    QTest::qWait(200);
+    QTest::qWait(100); // a report of the loss would be raised from the event loop at its next turns
     EXPECT_FALSE(lost);
 }
 
@@ -311,7 +315,13 @@ TEST(TComm, OpeningWithoutPermissionSaysSo) {
 TEST(TComm, OpeningDiscardsBytesLeftInTheDevice) {
     PseudoTerminal pty;
     WriteFar(pty.MasterFd(), Bytes("05 00 12 34 56 78 08")); // a reply meant for an earlier program
-    QTest::qWait(50);
+    {
+        // Waits until the bytes wait in the device, without taking them.
+        const int fd = open(pty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        pollfd ready{fd, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 10000), 1);
+        close(fd);
+    }
     TComm comm;
     std::vector<std::vector<uint8_t>> chunks;
     comm.OnReceiveData = [&](TComm*, const uint8_t* buffer, uint16_t length) {
@@ -320,20 +330,21 @@ TEST(TComm, OpeningDiscardsBytesLeftInTheDevice) {
     comm.CommName = QString::fromStdString(pty.SlavePath());
     comm.ReadIntervalTimeout = 20;
     comm.Open();
-    QTest::qWait(200);
-    EXPECT_TRUE(chunks.empty());
+    // Bytes left in the device would come before these, in their chunk or one of their own.
     WriteFar(pty.MasterFd(), Bytes("01 08 08"));
     ASSERT_TRUE(WaitFor([&] { return !chunks.empty(); }));
-    EXPECT_EQ(chunks.front(), Bytes("01 08 08"));
+    EXPECT_EQ(chunks, (std::vector<std::vector<uint8_t>>{Bytes("01 08 08")}));
 }
 
 TEST(TComm, ClearInputDropsBytesNotYetHandedOver) {
-    OpenLine line(300);
+    OpenLine line(1000); // a quiet time no stall between the arrival and the clearing outlasts
     WriteFar(line.pty.MasterFd(), Bytes("01 00 00"));
-    QTest::qWait(100); // received, but the quiet time has not ended the chunk
+    ASSERT_TRUE(WaitFor([&] { return line.arrivals > 0; })); // received, the chunk not yet ended
     line.comm.ClearInput();
-    QTest::qWait(400);
-    EXPECT_TRUE(line.chunks.empty());
+    // Bytes kept would come before these, in their chunk.
+    WriteFar(line.pty.MasterFd(), Bytes("01 08 08"));
+    ASSERT_TRUE(WaitFor([&] { return !line.chunks.empty(); }));
+    EXPECT_EQ(line.chunks, (std::vector<std::vector<uint8_t>>{Bytes("01 08 08")}));
 }
 
 TEST(PortProbe, ListsThePortsThatOpenInOrderAndSkipsAHeldOne) {

@@ -23,15 +23,12 @@ failed=0
 run_examples() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
     rm -rf "$work/files" && mkdir "$work/files"
-    : >"$work/sim.out"
-    "$sim" >"$work/sim.out" &
-    sim_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/sim.out" ] && break
-        sleep 0.05
-    done
     local device example count=0
-    device=$(head -n 1 "$work/sim.out")
+    # Its first line names the device: read as soon as it is printed, with a deadline.
+    [ -z "${sim_out:-}" ] || exec {sim_out}<&-
+    exec {sim_out}< <(exec "$sim" </dev/null)
+    sim_pid=$!
+    read -r -t 60 device <&"$sim_out" || device=
     [ -n "$device" ] || { echo "FAIL: cardrw-sim gave no device"; exit 1; }
     while IFS= read -r example; do
         count=$((count + 1))

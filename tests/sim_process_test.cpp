@@ -125,8 +125,8 @@ TEST(SimProcess, MisbehaviourOptionsReachTheLine) {
     {
         SimSession s({"--split", "150"});
         ASSERT_TRUE(s.Ask(BuildReadSectorFrame(kDefaults), pkReadSector));
-        QTest::qWait(400);
-        EXPECT_EQ(s.chunks, 2) << "a pause longer than the time-out splits the reply";
+        EXPECT_TRUE(WaitFor([&] { return s.chunks == 2; }, 10000))
+            << "a pause longer than the time-out splits the reply";
         EXPECT_EQ(s.view.log.size(), 2u) << "the second piece is dropped";
         EXPECT_EQ(s.view.data, u"");
     }

@@ -113,8 +113,12 @@ private slots:
             QCOMPARE(form.ListBox1->Count(), expectedLines);
             QVERIFY(!form.ExchangeState().AwaitingReply());
         }
-        QTest::qWait(100);
-        QCOMPARE(form.ListBox1->Count(), expectedLines); // nothing late, nothing lost
+        // Nothing late, nothing lost: a last beep's reply comes after any reply still on its way, so
+        // once it is in, the log holds exactly the lines of the requests sent.
+        QTest::mouseClick(form.BitBtn5, Qt::LeftButton);
+        expectedLines += 1 + 1;
+        Settle([&] { return form.ListBox1->Count() >= expectedLines && !form.ExchangeState().AwaitingReply(); });
+        QCOMPARE(form.ListBox1->Count(), expectedLines);
         QVERIFY(dialogs.shown.isEmpty());
 
         if (kMeasureMemory && cycles >= 1000) {

@@ -2,6 +2,7 @@
 // away and comes back, a port another program holds.
 #include "hex_bytes.h"
 #include "line_helpers.h"
+#include "manual_answer_timer.h"
 #include "protocol/frame.h"
 #include "qt_test_main.h"
 #include "scripted_dialogs.h"
@@ -55,6 +56,21 @@ private:
         QVERIFY(QFile::link(QString::fromStdString(pty->SlavePath()), devicePath));
     }
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The window again, on the open port, its waits passed by the test (PassTime).
+    ManualAnswerTimer timer;
+    void UseManualTimer() {
+        form.reset();
+        timer.running = false;
+        form = std::make_unique<TForm1>(*dialogs, QStringList{devicePath}, nullptr, &timer);
+        form->show();
+        Click(form->BitBtn1);
+        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+    }
+    void PassTime() {
+        QVERIFY(timer.running);
+        timer.running = false;
+        form->AnswerTimerPassed();
+    }
 
 private slots:
     void init() {
@@ -85,31 +101,34 @@ private slots:
         Click(form->BitBtn2);
         QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), {garbage.begin() + half, garbage.end()});
-        QTest::qWait(300);
-        const int lines = form->ListBox1->Count();
-        QVERIFY2(lines == 2 || lines == 3, qPrintable(QString::number(lines)));
+        QTRY_VERIFY(form->ListBox1->Count() >= 2 && !form->ExchangeState().AwaitingReply());
         QVERIFY(form->ListBox1->Line(1).startsWith(QStringLiteral("串口接收数据：")));
-        QVERIFY(!form->ExchangeState().AwaitingReply());
         QVERIFY(form->ExchangeState().ReplyLength() <= 104);
 
-        // And the line still works normally afterwards.
+        // And the line still works normally afterwards. The next request goes out after the rest of
+        // the flood, so once its reply is in, the flood has left all the lines it ever will.
         Click(form->BitBtn2);
-        ReadFar(pty->MasterFd(), 3);
+        QCOMPARE(ReadFar(pty->MasterFd(), 3, 15000), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), kSerialReply);
         QTRY_COMPARE(form->Edit3->text(), kCard);
-        QCOMPARE(form->ListBox1->Count(), lines + 2);
+        const int lines = form->ListBox1->Count() - 2;
+        QVERIFY2(lines == 2 || lines == 3, qPrintable(QString::number(lines)));
     }
 
     void aReaderThatNeverAnswersLeavesTheRequestOutstanding() {
+        UseManualTimer();
         Click(form->BitBtn3);
-        ReadFar(pty->MasterFd(), 16);
-        QTest::qWait(500);
+        QCOMPARE(ReadFar(pty->MasterFd(), 16).size(), size_t{16});
         QVERIFY(form->ExchangeState().AwaitingReply());
         QCOMPARE(form->ExchangeState().PendingKind(), pkReadSector);
         QCOMPARE(form->ListBox1->Count(), 1);
 
         Click(form->BitBtn2); // goes out once the read's window has passed and the line has settled
-        QCOMPARE(ReadFar(pty->MasterFd(), 3, 15000), Bytes("01 F0 F0"));
+        QVERIFY(form->ExchangeState().AwaitingReply()); // the read's window is still open
+        PassTime();                                     // the read's answer window
+        QCOMPARE(form->ListBox1->Count(), 1);
+        PassTime(); // the quiet that settles the line
+        QCOMPARE(ReadFar(pty->MasterFd(), 3), Bytes("01 F0 F0"));
         WriteFar(pty->MasterFd(), kSerialReply);
         QTRY_COMPARE(form->Edit3->text(), kCard);
         QVERIFY(form->RichEdit3->toPlainText().isEmpty());
@@ -165,13 +184,15 @@ private slots:
     }
 
     void closingThePortDropsRequestsNotYetSent() {
+        UseManualTimer();
         Click(form->BitBtn3);
         QCOMPARE(ReadFar(pty->MasterFd(), 16).size(), size_t{16});
         Click(form->BitBtn2);
         Click(form->BitBtn1);
         QCOMPARE(form->BitBtn1->text(), QStringLiteral("打开串口"));
         QCOMPARE(form->Edit3->text(), QStringLiteral("读写器无应答！"));
-        QTest::qWait(1500); // past the read's answer window
+        if (timer.running)
+            PassTime(); // the read's answer window, had closing left it running
         QCOMPARE(form->ListBox1->Count(), 1);
 
         Click(form->BitBtn1);

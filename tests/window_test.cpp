@@ -171,8 +171,10 @@ private slots:
             {form->BitBtn7, {746, 177, 100, 23}, "清除下栏报文"},
             {form->ListBox1, {9, 202, 840, 167}, {}},
         };
-        form->resize(form->width() + 200, form->height() + 100); // controls stay put on resize
-        QTest::qWait(20);
+        const QSize larger = form->size() + QSize(200, 100);
+        form->resize(larger); // controls stay put on resize
+        QTRY_COMPARE(form->size(), larger);
+        QCoreApplication::sendPostedEvents(); // and any layout pass the resize asked for
         for (const auto& row : table) {
             QCOMPARE(row.control->geometry(), row.geometry);
             if (auto* label = qobject_cast<QLabel*>(row.control))

@@ -2,6 +2,7 @@
 // and nothing the operator did not type reaches the card.
 #include "hex_bytes.h"
 #include "line_helpers.h"
+#include "manual_answer_timer.h"
 #include "protocol/frame.h"
 #include "protocol/request_frames.h"
 #include "qt_test_main.h"
@@ -34,12 +35,6 @@ std::vector<uint8_t> WithCheck(std::vector<uint8_t> bytes) {
     return bytes;
 }
 
-// The exchange's clock, passed by the test when it chooses.
-struct ManualAnswerTimer : AnswerTimer {
-    bool running = false;
-    void Start(int32_t) override { running = true; }
-    void Stop() override { running = false; }
-};
 } // namespace
 
 class WindowTrustTest : public QObject {
@@ -103,6 +98,7 @@ private slots:
     // The trial that found the fault: a reader answering late, and a write with a wrong key
     // clicked while the serial number's reply is still on its way.
     void aLateReplyIsNeverTakenForTheWriteClickedAfterIt() {
+        UseManualTimer();
         OpenPort();
         form->Edit1->setText(QStringLiteral("000000000000"));
         Click(form->BitBtn2);
@@ -120,7 +116,8 @@ private slots:
         QVERIFY(form->ListBox1->Line(2).startsWith(QStringLiteral("串口发送数据：3E 69 ")));
 
         // The write's own answer never comes: no success stands for it.
-        QTRY_COMPARE(form->Edit3->text(), kNoAnswer);
+        PassTime(); // the write's answer window
+        QCOMPARE(form->Edit3->text(), kNoAnswer);
         QVERIFY(NothingSent());
     }
 
@@ -203,6 +200,7 @@ private slots:
     }
 
     void aRequestWithNoReplySaysSoAndALateReplyIsStillDecoded() {
+        UseManualTimer();
         OpenPort();
         Click(form->BitBtn2);
         Sent(3);
@@ -211,7 +209,8 @@ private slots:
 
         Click(form->BitBtn3);
         QCOMPARE(Sent(16).size(), size_t{16});
-        QTRY_COMPARE(form->Edit3->text(), kNoAnswer); // the earlier card number no longer stands
+        PassTime();                               // the read's answer window
+        QCOMPARE(form->Edit3->text(), kNoAnswer); // the earlier card number no longer stands
         QVERIFY(form->ExchangeState().AwaitingReply());
 
         std::vector<uint8_t> reply = Concat({Bytes("35 00 12 34 56 78"), Repeat(0xA5, 48), {0}});
@@ -221,8 +220,8 @@ private slots:
         QCOMPARE(form->RichEdit3->toPlainText(), QStringLiteral("A5 ").repeated(48));
     }
 
-    // On the window's own clock: once the read's window (1030 ms) has passed and the line has been
-    // quiet twice as long.
+    // On the window's own clock, the one test that lets it run: once the read's window (1030 ms) has
+    // passed and the line has been quiet twice as long. It waits for each event with a deadline.
     void aRequestWaitingBehindAnUnansweredOneGoesOutOnceTheLineHasSettled() {
         OpenPort();
         Click(form->BitBtn3);
@@ -237,8 +236,10 @@ private slots:
     // Bytes still gathering into a chunk when a request goes out are no part of its reply.
     void bytesOnTheLineBeforeARequestAreDiscarded() {
         OpenPort(QStringLiteral("600")); // a slow line: a chunk ends after 600 ms of quiet
+        int arrivals = 0;
+        CountArrivals(arrivals);
         Reply(Bytes("01 00 00"));
-        QTest::qWait(100);
+        QTRY_VERIFY(arrivals > 0); // taken from the device, not yet a chunk
         Click(form->BitBtn2);
         QCOMPARE(Sent(3), Bytes("01 F0 F0"));
         Reply(kSerialReply);
