@@ -64,8 +64,8 @@ struct Result {
 inline Result RunCli(const QStringList& arguments, int timeoutMs = 10000) {
     QProcess cli;
     cli.start(QStringLiteral(CARDRW_CLI_PATH), arguments);
-    cli.waitForFinished(timeoutMs);
-    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+    const bool ended = cli.waitForFinished(timeoutMs); // a run still going has no exit status yet: -1
+    return {ended ? cli.exitCode() : -1, QString::fromUtf8(cli.readAllStandardOutput()),
             QString::fromUtf8(cli.readAllStandardError())};
 }
 

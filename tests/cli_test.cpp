@@ -322,7 +322,8 @@ TEST(Cli, HelpForEveryCommand) {
 }
 
 TEST(Cli, GlobalOptionsBeforeOrAfterTheCommand) {
-    Sim sim;
+    Sim sim({"--control"});
+    ASSERT_TRUE(sim.Command("present 12345678"));
     for (const QStringList& arguments : {QStringList{"--port", sim.path, "--json", "read", "--sector", "2"},
                                          QStringList{"read", "--sector", "2", "--json", "--port", sim.path},
                                          QStringList{"read", "--port", sim.path, "--sector", "2", "--json"}}) {
@@ -333,7 +334,9 @@ TEST(Cli, GlobalOptionsBeforeOrAfterTheCommand) {
         EXPECT_EQ(object["card"].toString(), "12345678");
         EXPECT_EQ(object["data"].toString(), QString("00 ").repeated(48).trimmed());
     }
-    const Result batch = RunCli({"batch", "read", "--count", "1", "--json", "--port", sim.path, "--poll", "10"});
+    CliProcess run({"batch", "read", "--count", "1", "--json", "--port", sim.path, "--poll", "10"});
+    EXPECT_TRUE(Hand(sim, run).Turn("12345678")) << run.out.toStdString();
+    const Result batch = run.Finish();
     EXPECT_EQ(batch.exit, kExitOk) << batch.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(batch.out.toUtf8()).object()["card"].toString(), "12345678");
 }
