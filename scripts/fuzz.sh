@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 30) from the
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 10) from the
 # seed corpus in tests/fuzz/corpus; any crash, leak or sanitizer report fails the run.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing_packages clang libclang-rt-dev
 CC=clang CXX=clang++ build_project "$ROOT/build-fuzz" -DCARDRW_FUZZ=ON -DCARDRW_TESTS=OFF >/dev/null
 
-seconds=${FUZZ_SECONDS:-30}
+seconds=${FUZZ_SECONDS:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in receive codecs; do

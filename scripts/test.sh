@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: the fuzz targets for a bounded
 # time, then the suite as built, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Each stage says how long it took. The suite runs as many tests at once as there are cores; its
+# tests wait for events, never for a clock, so a loaded machine makes them slower, not fail.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "== $name: started $(date -u +%T)"
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
 install_missing_packages
-bash "$ROOT/scripts/fuzz.sh"
+stage fuzz bash "$ROOT/scripts/fuzz.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+jobs=$(nproc)
 
-build_project "$ROOT/build"
-(cd "$ROOT/build" && ctest --output-on-failure -j2)
+stage build build_project "$ROOT/build"
+stage suite bash -c "cd '$ROOT/build' && ctest --output-on-failure -j$jobs"
 
-build_project "$ROOT/build-sanitize" -DCARDRW_SANITIZE=ON
+# The sanitizer build makes what its suite runs: no benchmarks, no manual pages.
+stage sanitize-build build_project "$ROOT/build-sanitize" -DCARDRW_SANITIZE=ON -DCARDRW_BENCH=OFF
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-(cd "$ROOT/build-sanitize" && ctest --output-on-failure -j2)
+stage sanitize-suite bash -c "cd '$ROOT/build-sanitize' && ctest --output-on-failure -j$jobs"
