@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/card_types.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -14,7 +16,6 @@ inline constexpr size_t kBlocks = kSectors * kBlocksPerSector;
 inline constexpr size_t kBlockSize = 16;
 inline constexpr size_t kImageSize = kBlocks * kBlockSize;
 
-using Key = std::array<uint8_t, 6>;
 using RawImage = std::array<uint8_t, kImageSize>;
 // One byte of a card image: nothing when it was not (or could not be) read.
 using MaybeByte = std::optional<uint8_t>;

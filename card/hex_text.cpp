@@ -2,46 +2,18 @@
 
 namespace cardrw::card {
 
-namespace {
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
-
-std::optional<uint8_t> HexPair(char high, char low) {
-    const int h = DigitValue(high), l = DigitValue(low);
-    if (h < 0 || l < 0)
-        return std::nullopt;
-    return static_cast<uint8_t>(h << 4 | l);
-}
-
 std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count) {
     if (text.size() != count * 2)
         return std::nullopt;
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < count; ++i) {
-        const auto b = HexPair(text[2 * i], text[2 * i + 1]);
+        const auto b =
+            HexPairValue(static_cast<unsigned char>(text[2 * i]), static_cast<unsigned char>(text[2 * i + 1]));
         if (!b)
             return std::nullopt;
         bytes.push_back(*b);
     }
     return bytes;
-}
-
-std::string HexOf(std::span<const uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (uint8_t b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xF];
-    }
-    return out;
 }
 
 std::string_view Trimmed(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/hex_digits.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,12 +13,8 @@ namespace cardrw::card {
 
 // Small text helpers shared by the file formats.
 
-// The value of two hexadecimal digits (either case).
-std::optional<uint8_t> HexPair(char high, char low);
 // Exactly `count` bytes as 2 * count hexadecimal digits, nothing else.
 std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count);
-// Upper-case digits, no separators.
-std::string HexOf(std::span<const uint8_t> bytes);
 // Without blanks, tabs and carriage returns at either end.
 std::string_view Trimmed(std::string_view text);
 // The text without the UTF-8 byte order mark that Windows editors put in front.

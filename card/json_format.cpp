@@ -33,7 +33,7 @@ std::optional<BlockBytes> ParseBlockText(const std::string& text) {
     for (size_t i = 0; i < kBlockSize; ++i) {
         if (text[2 * i] == '-' && text[2 * i + 1] == '-')
             continue;
-        const auto b = HexPair(text[2 * i], text[2 * i + 1]);
+        const auto b = HexPairValue(text[2 * i], text[2 * i + 1]);
         if (!b)
             return std::nullopt;
         block[i] = *b;

@@ -22,7 +22,7 @@ std::optional<BlockBytes> ParseMctBlock(std::string_view line) {
         const char high = line[2 * i], low = line[2 * i + 1];
         if (high == '-' && low == '-')
             continue;
-        const auto b = HexPair(high, low);
+        const auto b = HexPairValue(high, low);
         if (!b)
             return std::nullopt;
         block[i] = *b;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 
 #include <CLI/CLI.hpp>
 

@@ -78,8 +78,8 @@ int Run(const DiffOptions& o, bool json) {
     if (json)
         return PrintJson(first, second, diff);
     if (diff.uidDiffers)
-        PrintLine(stdout, "UID: A " + QString::fromStdString(card::HexOf(first.uid)) + ", B " +
-                              QString::fromStdString(card::HexOf(second.uid)));
+        PrintLine(stdout, "UID: A " + QString::fromStdString(HexOf(first.uid)) + ", B " +
+                              QString::fromStdString(HexOf(second.uid)));
     for (const card::BlockDifference& difference : diff.blocks) {
         PrintLine(stdout, QString("block %1 (sector %2):").arg(difference.block).arg(card::SectorOf(difference.block)));
         PrintLine(stdout, "  A " + BlockText(first.Block(difference.block)));

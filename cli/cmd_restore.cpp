@@ -27,17 +27,16 @@ struct RestoreOptions {
 
 QString KeyText(const KeyChoice& choice) {
     return QString("key %1 %2")
-        .arg(choice.type == card::KeyType::A ? "A" : "B")
-        .arg(QString::fromStdString(card::HexOf(choice.key)));
+        .arg(choice.type == KeyType::A ? "A" : "B")
+        .arg(QString::fromStdString(HexOf(choice.key)));
 }
 
-CardTarget TargetFor(size_t sector, const KeyChoice& choice) {
-    return {static_cast<int>(sector), choice.type == card::KeyType::A ? 1 : 0,
-            QString::fromStdString(card::HexOf(choice.key)).toStdU16String()};
+SectorKey TargetFor(size_t sector, const KeyChoice& choice) {
+    return {static_cast<uint8_t>(sector), choice.type, choice.key};
 }
 
 QString UidText(const Uid& uid) {
-    return QString::fromStdString(card::HexOf(uid));
+    return QString::fromStdString(HexOf(uid));
 }
 
 QString Sectors(const std::vector<size_t>& list) {
@@ -55,7 +54,7 @@ void PrintPlan(const RestorePlan& plan) {
             what << (s.sector == 0 ? "blocks 1-2" : "blocks 0-2") + QString(" with ") + KeyText(*s.dataKey);
         if (s.trailer && s.trailerKey)
             what << "trailer (key A, access bytes " +
-                        QString::fromStdString(card::HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) +
+                        QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) +
                         ", key B) with " + KeyText(*s.trailerKey) +
                         (s.trailerFallback ? ", else with " + KeyText(*s.trailerFallback) : QString());
         QString line = what.join("; ");
@@ -75,8 +74,8 @@ void PrintPlan(const RestorePlan& plan) {
 QJsonValue KeyJson(const std::optional<KeyChoice>& choice) {
     if (!choice)
         return QJsonValue();
-    return QJsonObject{{"type", choice->type == card::KeyType::A ? "A" : "B"},
-                       {"key", QString::fromStdString(card::HexOf(choice->key))}};
+    return QJsonObject{{"type", choice->type == KeyType::A ? "A" : "B"},
+                       {"key", QString::fromStdString(HexOf(choice->key))}};
 }
 
 QJsonArray Texts(const std::vector<std::string>& texts) {
@@ -100,7 +99,7 @@ QJsonArray PlanJson(const RestorePlan& plan) {
         }
         if (s.trailer && s.trailerKey) {
             sector["access"] =
-                QString::fromStdString(card::HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
+                QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
             sector["trailer_key"] = KeyJson(s.trailerKey);
             sector["trailer_fallback_key"] = KeyJson(s.trailerFallback);
         }
@@ -244,11 +243,13 @@ bool KeyRefused(const ReplyOutcome& outcome) {
 
 ChangeKeysAndAccessFrame TrailerFrame(const SectorPlan& s, const KeyChoice& key) {
     const auto& t = *s.trailer;
-    auto hex = [&t](size_t offset, size_t count) {
-        return QString::fromStdString(card::HexOf(std::span(t.data() + offset, count))).toStdU16String();
+    auto field = [&t]<size_t N>(std::array<uint8_t, N> bytes, size_t offset) {
+        std::copy_n(t.begin() + static_cast<long>(offset), N, bytes.begin());
+        return bytes;
     };
-    return BuildChangeKeysAndAccessFrame(TargetFor(s.sector, key), hex(card::kKeyAOffset, 6),
-                                         hex(card::kAccessOffset, 4), hex(card::kKeyBOffset, 6), 2);
+    return BuildChangeKeysAndAccessFrame(TargetFor(s.sector, key), field(Key{}, card::kKeyAOffset),
+                                         field(AccessBytes{}, card::kAccessOffset), field(Key{}, card::kKeyBOffset),
+                                         kModeKeysABAndAccess);
 }
 
 struct TrailerKeyRefusal {
@@ -291,8 +292,9 @@ std::optional<QString> WriteTrailer(CardLink& link, const SectorPlan& s, Restore
 
 std::optional<QString> Write(CardLink& link, const SectorPlan& s, RestoreReport& report) {
     if (s.data && s.dataKey) {
-        const Request request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), {BytesToHexText(*s.data)}),
-                              pkWriteSector};
+        SectorData data{}; // a shorter image is written with zeros after it, as the window pads
+        std::copy_n(s.data->begin(), std::min(s.data->size(), data.size()), data.begin());
+        const Request request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), data), pkWriteSector};
         if (const auto refusal = SendWrite(link, s.sector, request, "data", report))
             return "the data write was refused (" + ResultText(*refusal) + ")";
     }
@@ -315,12 +317,12 @@ CheckResult Verify(CardLink& link, const SectorPlan& s, const card::CardImage& f
     if (s.trailer) {
         const auto keyA = file.KeyA(s.sector);
         const auto keyB = file.KeyB(s.sector);
-        if (JudgeKey(link, link.Read(s.sector, card::KeyType::A, *keyA)) != KeyVerdict::Opens)
+        if (JudgeKey(link, link.Read(s.sector, KeyType::A, *keyA)) != KeyVerdict::Opens)
             return {Check::Differs, "the new key A is not accepted"};
-        if (JudgeKey(link, link.Read(s.sector, card::KeyType::B, *keyB)) != KeyVerdict::Opens)
+        if (JudgeKey(link, link.Read(s.sector, KeyType::B, *keyB)) != KeyVerdict::Opens)
             return {Check::Differs, "the new key B is not accepted"};
         if (reader)
-            reader = KeyChoice{reader->type, reader->type == card::KeyType::A ? *keyA : *keyB};
+            reader = KeyChoice{reader->type, reader->type == KeyType::A ? *keyA : *keyB};
     }
     if (!s.data || !reader)
         return {Check::Verified, {}};
@@ -485,7 +487,7 @@ int Carry(const RestoreOptions& o, CardLink& link, const RestorePlan& plan, cons
 }
 
 QJsonValue UidJson(const std::vector<uint8_t>& uid) {
-    return uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(card::HexOf(uid)));
+    return uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(uid)));
 }
 
 int Run(const RestoreOptions& o, CommandContext& context) {
@@ -500,12 +502,12 @@ int Run(const RestoreOptions& o, CommandContext& context) {
         sectors = SectorListArgument("--sectors", o.sectors);
     }
     // The file's own keys first: a card restored onto itself opens with them.
-    std::vector<card::Key> list;
+    std::vector<Key> list;
     for (const card::SectorKeys& keys : card::KeysOfImage(file))
         for (const auto& key : {keys.a, keys.b})
             if (key && std::find(list.begin(), list.end(), *key) == list.end())
                 list.push_back(*key);
-    for (const card::Key& key : KeyListArgument(o.keyFiles))
+    for (const Key& key : KeyListArgument(o.keyFiles))
         if (std::find(list.begin(), list.end(), key) == list.end())
             list.push_back(key);
 
@@ -523,9 +525,9 @@ int Run(const RestoreOptions& o, CommandContext& context) {
     RestoreReport report;
     if (!json) {
         if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
-            PrintLine(stdout, "The file is of card " + QString::fromStdString(card::HexOf(file.uid)) +
+            PrintLine(stdout, "The file is of card " + QString::fromStdString(HexOf(file.uid)) +
                                   "; the card in the field is " +
-                                  QString::fromStdString(card::HexOf(search.image.uid)) + ".");
+                                  QString::fromStdString(HexOf(search.image.uid)) + ".");
         PrintPlan(plan);
         return Carry(o, link, plan, file, report, json);
     }

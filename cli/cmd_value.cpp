@@ -47,7 +47,7 @@ int Encode(const std::vector<std::string>& arguments, bool json) {
     if (!address)
         throw Failure{kExitBadArgument, "value encode: ADDR '" + QString::fromStdString(arguments[1]) +
                                             "' is not a number from 0 to 255"};
-    const std::string block = card::HexOf(card::EncodeValueBlock({*value, *address}));
+    const std::string block = HexOf(card::EncodeValueBlock({*value, *address}));
     PrintLine(stdout, json ? QString(R"({"exit":0,"block":"%1"})").arg(QString::fromStdString(block))
                            : QString::fromStdString(block));
     return kExitOk;

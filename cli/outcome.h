@@ -1,6 +1,9 @@
 #pragma once
 
+#include "protocol/card_types.h"
 #include "protocol/pending_kind.h"
+#include "protocol/reader_status.h"
+#include "protocol/reply.h"
 
 #include <array>
 #include <cstdint>
@@ -34,19 +37,6 @@ enum ExitCode : int {
 // The exit statuses as --help lists them.
 extern const char* const kExitStatusHelp;
 
-// Status codes in the reader's replies that the tool acts on.
-inline constexpr uint8_t kStatusNoRight = 1;      // authenticated, but the card refused the operation
-inline constexpr uint8_t kStatusBlock0Only = 2;   // a read got only the sector's first block
-inline constexpr uint8_t kStatusBlocks01Only = 3; // a read got only the first two blocks
-inline constexpr uint8_t kStatusNoCard = 8;
-inline constexpr uint8_t kStatusTwoCards = 9;
-inline constexpr uint8_t kStatusAuthFailed = 12;
-
-inline constexpr size_t kSectorDataBytes = 48;
-inline constexpr size_t kBlockBytes = 16;
-
-using Uid = std::array<uint8_t, 4>;
-
 // What a taken reply says, for the exit status and the machine-readable output.
 struct ReplyOutcome {
     ExitCode exit = kExitBadReply;
@@ -59,6 +49,9 @@ struct ReplyOutcome {
     std::optional<bool> verified;
     std::u16string note; // why a write is not verified, or a swapped card
 };
+
+// What a parsed reply says, as an exit status and its facts.
+ReplyOutcome OutcomeOf(const Reply& reply);
 
 // Takes a chunk as the reply to a request of `kind` only when its length matches its length byte
 // and its shape is one the reader sends for that request; anything else is a bad reply.

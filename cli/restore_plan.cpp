@@ -9,9 +9,9 @@ namespace cardrw::cli {
 namespace {
 std::optional<KeyChoice> Choose(const card::SectorKeys& keys, KeyRight right) {
     if (right.keyA && keys.a)
-        return KeyChoice{card::KeyType::A, *keys.a};
+        return KeyChoice{KeyType::A, *keys.a};
     if (right.keyB && keys.b)
-        return KeyChoice{card::KeyType::B, *keys.b};
+        return KeyChoice{KeyType::B, *keys.b};
     return std::nullopt;
 }
 
@@ -72,9 +72,9 @@ void ChooseTrailerKeys(SectorPlan& plan, const card::SectorKeys& keys, const Acc
     const KeyRight writers = card::TrailerWriters(fileConditions);
     std::optional<KeyChoice> a, b;
     if (keys.a)
-        a = KeyChoice{card::KeyType::A, *keys.a};
+        a = KeyChoice{KeyType::A, *keys.a};
     if (keys.b)
-        b = KeyChoice{card::KeyType::B, *keys.b};
+        b = KeyChoice{KeyType::B, *keys.b};
     const bool keyBFirst = !a || (b && writers.keyB && !writers.keyA);
     plan.trailerKey = keyBFirst ? b : a;
     plan.trailerFallback = keyBFirst ? a : b;
@@ -115,7 +115,7 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
 } // namespace
 
 std::string KeyName(const KeyChoice& choice) {
-    return choice.type == card::KeyType::A ? "key A" : "key B";
+    return choice.type == KeyType::A ? "key A" : "key B";
 }
 
 std::string CountOf(size_t count, const std::string& thing) {
@@ -148,9 +148,9 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
         const auto access = file.AccessBytes(s);
         const std::optional<AccessConditions> conditions =
             access ? DecodeAccessBits(std::span<const uint8_t>(access->data(), 3)) : std::nullopt;
-        const std::string without = access ? "the file's access bytes " + card::HexOf(*access) +
-                                                 " are malformed (their inverted copies disagree)"
-                                           : "the file does not know the access bytes";
+        const std::string without =
+            access ? "the file's access bytes " + HexOf(*access) + " are malformed (their inverted copies disagree)"
+                   : "the file does not know the access bytes";
         PlanData(plan, file, card, cardKeys[s], conditions, without);
         if (trailers)
             PlanTrailer(plan, file, cardKeys[s]);

@@ -13,8 +13,8 @@
 namespace cardrw::cli {
 
 struct KeyChoice {
-    card::KeyType type;
-    card::Key key;
+    KeyType type;
+    Key key;
 };
 
 struct SectorPlan {

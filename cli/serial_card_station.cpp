@@ -12,14 +12,8 @@ namespace cardrw::cli {
 using namespace cardrw::issuance;
 
 namespace {
-std::u16string Hex(std::span<const uint8_t> bytes) {
-    std::u16string text = BytesToHexText(bytes);
-    std::erase(text, u' ');
-    return text;
-}
-
-CardTarget TargetFor(int sector, KeyType keyType, const Key& key) {
-    return CardTarget{sector, keyType == KeyType::A ? 1 : 0, Hex(key)};
+SectorKey TargetFor(int sector, KeyType keyType, const Key& key) {
+    return SectorKey{static_cast<uint8_t>(sector), keyType, key};
 }
 
 // Sends a frame and takes its reply, or says why there is none to take.
@@ -94,15 +88,14 @@ SectorRead SerialCardStation::ReadSector(int sector, KeyType keyType, const Key&
 }
 
 CardReply SerialCardStation::WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) {
-    const auto frame = BuildWriteSectorFrame(TargetFor(sector, keyType, key), {BytesToHexText(data)});
+    const auto frame = BuildWriteSectorFrame(TargetFor(sector, keyType, key), data);
     const auto [status, outcome] = AskCard(session_, frame, pkWriteSector, waitMs_);
     return {status, outcome.uid};
 }
 
 CardReply SerialCardStation::ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) {
-    constexpr int kModeBothKeysAndAccess = 2;
-    const auto frame = BuildChangeKeysAndAccessFrame(TargetFor(sector, keyType, key), Hex(trailer.keyA),
-                                                     Hex(trailer.access), Hex(trailer.keyB), kModeBothKeysAndAccess);
+    const auto frame = BuildChangeKeysAndAccessFrame(TargetFor(sector, keyType, key), trailer.keyA, trailer.access,
+                                                     trailer.keyB, kModeKeysABAndAccess);
     // The issuance file was checked row by row; this is the last guard before the card.
     if (!ChangeKeysFrameIsSafe(frame))
         return {CardStatus::NotSent, std::nullopt};

@@ -14,10 +14,9 @@ public:
         : session_(session), waitMs_(waitMs), pollMs_(pollMs), beepMs_(beepMs) {}
 
     issuance::PollOutcome Poll() override;
-    issuance::SectorRead ReadSector(int sector, issuance::KeyType keyType, const issuance::Key& key) override;
-    issuance::CardReply WriteSector(int sector, issuance::KeyType keyType, const issuance::Key& key,
-                                    const issuance::SectorData& data) override;
-    issuance::CardReply ChangeTrailer(int sector, issuance::KeyType keyType, const issuance::Key& key,
+    issuance::SectorRead ReadSector(int sector, KeyType keyType, const Key& key) override;
+    issuance::CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) override;
+    issuance::CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key,
                                       const issuance::TrailerValues& trailer) override;
     void Beep() override;
 

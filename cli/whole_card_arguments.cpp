@@ -16,15 +16,15 @@ namespace {
 }
 } // namespace
 
-std::vector<card::Key> KeyListArgument(const std::vector<std::string>& files) {
+std::vector<Key> KeyListArgument(const std::vector<std::string>& files) {
     if (files.empty())
         return card::DefaultKeys();
-    std::vector<card::Key> keys;
+    std::vector<Key> keys;
     for (const std::string& file : files) {
         const auto loaded = card::LoadKeyFile(file);
         if (!loaded)
             Refuse("--keys: " + QString::fromStdString(loaded.error()));
-        for (const card::Key& key : *loaded)
+        for (const Key& key : *loaded)
             if (std::find(keys.begin(), keys.end(), key) == keys.end())
                 keys.push_back(key);
     }

@@ -17,7 +17,7 @@
 namespace cardrw::cli {
 
 // The keys of the files in order, each key once; the default list when no file is given.
-std::vector<card::Key> KeyListArgument(const std::vector<std::string>& files);
+std::vector<Key> KeyListArgument(const std::vector<std::string>& files);
 // "0-15", "1,3,5-7": sectors 0 to 15, each once, in order.
 std::vector<size_t> SectorListArgument(const QString& option, const std::string& text);
 // Four access bytes as 8 hexadecimal digits, whose inverted copies agree.

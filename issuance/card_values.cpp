@@ -1,20 +1,11 @@
 #include "issuance/card_values.h"
 
+#include "protocol/hex_digits.h"
+
 namespace cardrw::issuance {
 
-std::string HexText(const uint8_t* bytes, size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 std::string UidText(const Uid& uid) {
-    return HexText(uid.data(), uid.size());
+    return HexOf(uid);
 }
 
 } // namespace cardrw::issuance

@@ -3,6 +3,7 @@
 #include "issuance/csv_records.h"
 #include "issuance/utf8_text.h"
 #include "protocol/access_bits.h"
+#include "protocol/hex_digits.h"
 
 #include <QString>
 
@@ -16,16 +17,6 @@
 namespace cardrw::issuance {
 
 namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string_view Trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front()))
@@ -258,12 +249,12 @@ std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t 
     const size_t stride = spaced ? 3 : 2;
     for (size_t i = 0; i < count; ++i) {
         const size_t at = i * stride;
-        const int high = HexDigit(text[at]), low = HexDigit(text[at + 1]);
-        if (high < 0 || low < 0)
+        const auto byte = HexPairValue(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
+        if (!byte)
             return std::nullopt;
         if (spaced && i + 1 < count && text[at + 2] != ' ')
             return std::nullopt;
-        bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+        bytes.push_back(*byte);
     }
     return bytes;
 }

@@ -1,28 +1,18 @@
 #include "protocol/hex_codec.h"
 
 #include "protocol/convert_error.h"
+#include "protocol/hex_digits.h"
 
 namespace cardrw {
 
 namespace {
-int HexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // The pair starting at `pos` (it may run short at the end of the text) as one byte.
 uint8_t PairAt(const std::u16string& text, size_t pos) {
     const std::u16string pair = pos < text.size() ? text.substr(pos, 2) : std::u16string();
-    const int high = pair.size() == 2 ? HexDigit(pair[0]) : -1;
-    const int low = pair.size() == 2 ? HexDigit(pair[1]) : -1;
-    if (high < 0 || low < 0)
+    const auto byte = pair.size() == 2 ? HexPairValue(pair[0], pair[1]) : std::nullopt;
+    if (!byte)
         throw EConvertError(u"$" + pair);
-    return static_cast<uint8_t>(high << 4 | low);
+    return *byte;
 }
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "protocol/access_bits.h"
 #include "protocol/frame.h"
-#include "protocol/hex_codec.h"
 
 #include <algorithm>
 #include <span>
@@ -16,20 +15,17 @@ template <size_t N> void Seal(std::array<uint8_t, N>& frame) {
 }
 
 // Bytes 1 to 14 shared by the four card requests: command, 17, four zeros, sector, key type, key.
-template <size_t N> void PutCardHeader(std::array<uint8_t, N>& frame, uint8_t command, const CardTarget& target) {
+template <size_t N> void PutCardHeader(std::array<uint8_t, N>& frame, uint8_t command, const SectorKey& target) {
     frame[1] = command;
     frame[2] = 0x17;
-    frame[kSectorOffset] = static_cast<uint8_t>(target.sectorIndex);
-    frame[kKeyTypeOffset] = static_cast<uint8_t>(target.keyTypeIndex);
-    const auto key = HexFieldToBytes(target.keyText, kKeyFill, kKeyLength);
-    std::copy(key.begin(), key.end(), frame.begin() + kKeyOffset);
+    frame[kSectorOffset] = target.sector;
+    frame[kKeyTypeOffset] = target.keyType == KeyType::A ? kKeyTypeByteA : kKeyTypeByteB;
+    std::copy(target.key.begin(), target.key.end(), frame.begin() + kKeyOffset);
 }
 
-template <size_t N>
-void PutField(std::array<uint8_t, N>& frame, size_t offset, const std::u16string& text, const std::u16string& fill,
-              size_t count) {
-    const auto bytes = HexFieldToBytes(text, fill, count);
-    std::copy(bytes.begin(), bytes.end(), frame.begin() + offset);
+template <size_t N, size_t M>
+void Put(std::array<uint8_t, N>& frame, size_t offset, const std::array<uint8_t, M>& field) {
+    std::copy(field.begin(), field.end(), frame.begin() + offset);
 }
 } // namespace
 
@@ -50,55 +46,46 @@ ReadSerialFrame BuildReadSerialFrame() {
     return frame;
 }
 
-ReadSectorFrame BuildReadSectorFrame(const CardTarget& target) {
+ReadSectorFrame BuildReadSectorFrame(const SectorKey& target) {
     ReadSectorFrame frame{};
     PutCardHeader(frame, CmdReadSector, target);
     Seal(frame);
     return frame;
 }
 
-WriteSectorFrame BuildWriteSectorFrame(const CardTarget& target, const std::vector<std::u16string>& dataLines) {
+WriteSectorFrame BuildWriteSectorFrame(const SectorKey& target, const SectorData& data) {
     WriteSectorFrame frame{};
     PutCardHeader(frame, CmdWriteSector, target);
-    const auto data = HexListToBytes(dataLines);
-    std::copy(data.begin(), data.end(), frame.begin() + kPayloadOffset);
+    Put(frame, kPayloadOffset, data);
     Seal(frame);
     return frame;
 }
 
-ChangeKeyFrame BuildChangeKeyFrame(const CardTarget& target, const std::u16string& newKeyText) {
+ChangeKeyFrame BuildChangeKeyFrame(const SectorKey& target, const Key& newKeyA) {
     ChangeKeyFrame frame{};
     PutCardHeader(frame, CmdChangeKey, target);
-    PutField(frame, kPayloadOffset, newKeyText, kKeyFill, kKeyLength);
+    Put(frame, kPayloadOffset, newKeyA);
     Seal(frame);
     return frame;
 }
 
-ChangeKeysAndAccessFrame BuildChangeKeysAndAccessFrame(const CardTarget& target, const std::u16string& newKeyAText,
-                                                       const std::u16string& accessText,
-                                                       const std::u16string& newKeyBText, int modeIndex) {
+ChangeKeysAndAccessFrame BuildChangeKeysAndAccessFrame(const SectorKey& target, const Key& newKeyA,
+                                                       const AccessBytes& access, const Key& newKeyB,
+                                                       uint8_t modeByte) {
     ChangeKeysAndAccessFrame frame{};
     PutCardHeader(frame, CmdChangeKeysAndAccess, target);
-    PutField(frame, kPayloadOffset, newKeyAText, kKeyFill, kKeyLength);
-    PutField(frame, kAccessOffset, accessText, kAccessFill, kAccessLength);
-    PutField(frame, kNewKeyBOffset, newKeyBText, kKeyFill, kKeyLength);
-    frame[kModeOffset] = ModeByteForIndex(modeIndex);
+    Put(frame, kPayloadOffset, newKeyA);
+    Put(frame, kAccessOffset, access);
+    Put(frame, kNewKeyBOffset, newKeyB);
+    frame[kModeOffset] = modeByte;
     Seal(frame);
     return frame;
-}
-
-uint8_t ModeByteForIndex(int modeIndex) {
-    if (modeIndex == 0)
-        return kModeKeyA;
-    if (modeIndex == 1)
-        return kModeKeysAB;
-    return kModeKeysABAndAccess;
 }
 
 bool ChangeKeysFrameIsSafe(const ChangeKeysAndAccessFrame& frame) {
     if (frame[kModeOffset] != kModeKeysABAndAccess)
         return true; // modes 0 and 1 leave the access bytes as they are
-    return AccessBytesValid(std::span<const uint8_t>(frame).subspan(kAccessOffset, kAccessLength));
+    return AccessBytesValid(std::span<const uint8_t>(frame).subspan(kAccessOffset, AccessBytes{}.size()));
 }
 
 } // namespace cardrw

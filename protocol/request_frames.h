@@ -1,9 +1,10 @@
 #pragma once
 
+#include "protocol/card_types.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace cardrw {
 
@@ -35,27 +36,17 @@ inline constexpr size_t kAccessOffset = 21; // in the change-keys-and-access req
 inline constexpr size_t kNewKeyBOffset = 25;
 inline constexpr size_t kModeOffset = 31;
 
-// What every card request names: the sector box's index, the key-type box's index
-// (0 = key B, 1 = key A) and the text of the key box.
-struct CardTarget {
-    int sectorIndex = 1;
-    int keyTypeIndex = 1;
-    std::u16string keyText;
-};
+// The wire value of the key type byte.
+inline constexpr uint8_t kKeyTypeByteA = 1;
+inline constexpr uint8_t kKeyTypeByteB = 0;
 
-// Each builder converts its texts in the order of their offsets; the first bad text throws
-// EConvertError and no frame comes out.
 BeepFrame BuildBeepFrame(int32_t durationMs);
 ReadSerialFrame BuildReadSerialFrame();
-ReadSectorFrame BuildReadSectorFrame(const CardTarget& target);
-WriteSectorFrame BuildWriteSectorFrame(const CardTarget& target, const std::vector<std::u16string>& dataLines);
-ChangeKeyFrame BuildChangeKeyFrame(const CardTarget& target, const std::u16string& newKeyText);
-ChangeKeysAndAccessFrame BuildChangeKeysAndAccessFrame(const CardTarget& target, const std::u16string& newKeyAText,
-                                                       const std::u16string& accessText,
-                                                       const std::u16string& newKeyBText, int modeIndex);
-
-// Mode box position to mode byte: 0 -> 0, 1 -> 1, anything else -> 3.
-uint8_t ModeByteForIndex(int modeIndex);
+ReadSectorFrame BuildReadSectorFrame(const SectorKey& target);
+WriteSectorFrame BuildWriteSectorFrame(const SectorKey& target, const SectorData& data);
+ChangeKeyFrame BuildChangeKeyFrame(const SectorKey& target, const Key& newKeyA);
+ChangeKeysAndAccessFrame BuildChangeKeysAndAccessFrame(const SectorKey& target, const Key& newKeyA,
+                                                       const AccessBytes& access, const Key& newKeyB, uint8_t modeByte);
 
 // False when the frame would write access bytes that leave the sector permanently unusable.
 bool ChangeKeysFrameIsSafe(const ChangeKeysAndAccessFrame& frame);

@@ -1,18 +1,13 @@
 #include "protocol/str_to_int.h"
 
 #include "protocol/convert_error.h"
+#include "protocol/hex_digits.h"
 
 namespace cardrw {
 
 namespace {
 int DigitValue(char16_t c, int base) {
-    int v = -1;
-    if (c >= u'0' && c <= u'9')
-        v = c - u'0';
-    else if (c >= u'a' && c <= u'f')
-        v = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F')
-        v = c - u'A' + 10;
+    const int v = HexDigitValue(c);
     return v < base ? v : -1;
 }
 } // namespace

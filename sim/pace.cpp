@@ -1,5 +1,6 @@
 #include "sim/pace.h"
 
+#include "protocol/reader_status.h"
 #include "protocol/request_frames.h"
 
 namespace cardrw::sim {
@@ -12,17 +13,17 @@ std::chrono::nanoseconds ByteTime(int baud) {
 }
 
 microseconds OperationTime(uint8_t command, std::span<const uint8_t> reply) {
-    constexpr uint8_t kOk = 0, kPartly16 = 2, kPartly32 = 3, kNoCard = 8, kCollision = 9, kAuthFailed = 12;
     if (command == CmdBeep)
         return milliseconds(2);
-    const uint8_t status = reply.size() > 1 ? reply[1] : kOk;
-    if (status == kNoCard || status == kCollision)
+    const uint8_t status = reply.size() > 1 ? reply[1] : kStatusOk;
+    if (status == kStatusNoCard || status == kStatusTwoCards)
         return milliseconds(4);
     if (command == CmdReadSerial)
         return milliseconds(5);
-    if (status == kAuthFailed)
+    if (status == kStatusAuthFailed)
         return milliseconds(7);
-    const bool done = status == kOk || (command == CmdReadSector && (status == kPartly16 || status == kPartly32));
+    const bool done = status == kStatusOk ||
+                      (command == CmdReadSector && (status == kStatusBlock0Only || status == kStatusBlocks01Only));
     if (!done)
         return milliseconds(7);
     switch (command) {

@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 #include "protocol/hex_codec.h"
+#include "protocol/reader_status.h"
 #include "protocol/reply_decoder.h"
 #include "protocol/request_frames.h"
 
@@ -10,16 +11,6 @@
 namespace cardrw::sim {
 
 namespace {
-// Status codes the reader answers with.
-constexpr uint8_t kOk = 0;
-constexpr uint8_t kNoRight = 1; // authenticated, but the card refused the operation
-constexpr uint8_t kPartlyRead16 = 2;
-constexpr uint8_t kPartlyRead32 = 3;
-constexpr uint8_t kNoCard = 8;
-constexpr uint8_t kCollision = 9;
-constexpr uint8_t kKeyLoadFailed = 11;
-constexpr uint8_t kAuthFailed = 12;
-
 std::vector<uint8_t> Sealed(std::vector<uint8_t> reply) {
     reply[0] = static_cast<uint8_t>(reply.size() - 2);
     reply.back() = FrameCheckByte(reply);
@@ -67,27 +58,27 @@ std::optional<std::vector<uint8_t>> SimReader::Answer(std::span<const uint8_t> f
     const uint8_t command = frame[1];
 
     if (command == CmdBeep)
-        return StatusReply(kOk);
+        return StatusReply(kStatusOk);
     if (field == Field::TwoCards)
-        return StatusReply(kCollision);
+        return StatusReply(kStatusTwoCards);
     if (field == Field::NoCard)
-        return StatusReply(kNoCard);
+        return StatusReply(kStatusNoCard);
     if (command == CmdReadSerial)
-        return SerialReply(kOk);
+        return SerialReply(kStatusOk);
 
     const uint8_t sector = frame[kSectorOffset];
     const uint8_t keyType = frame[kKeyTypeOffset];
     if (sector >= VirtualCard::kSectors || keyType > 1)
-        return SerialReply(kKeyLoadFailed);
+        return SerialReply(kStatusKeyNotLoaded);
 
     const KeyUsed key = keyType == 1 ? KeyUsed::A : KeyUsed::B;
     const VirtualCard::Key cardKey = key == KeyUsed::A ? card_->KeyA(sector) : card_->KeyB(sector);
     if (!std::equal(cardKey.begin(), cardKey.end(), frame.begin() + kKeyOffset))
-        return SerialReply(kAuthFailed);
+        return SerialReply(kStatusAuthFailed);
 
     const auto conditions = card_->Conditions(sector);
     if (!conditions)
-        return SerialReply(kNoRight); // malformed access bits have blocked the sector for good
+        return SerialReply(kStatusNoRight); // malformed access bits have blocked the sector for good
     const Session session{sector, key, *conditions, KeyBIsReadable((*conditions)[3])};
 
     switch (command) {
@@ -112,9 +103,9 @@ std::vector<uint8_t> SimReader::ReadSector(const Session& s) {
     for (size_t b = 0; b < 3; ++b)
         readable[b] = Allowed(s, DataBlockRightsFor(s.conditions[b]).read);
     if (!readable[0])
-        return SerialReply(kNoRight);
+        return SerialReply(kStatusNoRight);
     const size_t blocksRead = !readable[1] ? 1 : (!readable[2] ? 2 : 3);
-    const uint8_t status = blocksRead == 3 ? kOk : (blocksRead == 2 ? kPartlyRead32 : kPartlyRead16);
+    const uint8_t status = blocksRead == 3 ? kStatusOk : (blocksRead == 2 ? kStatusBlocks01Only : kStatusBlock0Only);
 
     std::vector<uint8_t> reply(55, 0);
     reply[1] = status;
@@ -131,36 +122,36 @@ std::vector<uint8_t> SimReader::WriteSector(const Session& s, std::span<const ui
     for (size_t b = 0; b < 3; ++b) {
         const bool manufacturerBlock = s.sector == 0 && b == 0;
         if (manufacturerBlock || !Allowed(s, DataBlockRightsFor(s.conditions[b]).write))
-            return SerialReply(kNoRight);
+            return SerialReply(kStatusNoRight);
     }
     for (size_t b = 0; b < 3; ++b) {
         const auto piece = data.subspan(b * VirtualCard::kBlockSize, VirtualCard::kBlockSize);
         std::copy(piece.begin(), piece.end(), card_->Block(s.sector, b).begin());
     }
     changed_ = true;
-    return SerialReply(kOk);
+    return SerialReply(kStatusOk);
 }
 
 // Replaces the key that authenticated.
 std::vector<uint8_t> SimReader::ChangeKey(const Session& s, std::span<const uint8_t> newKey) {
     const TrailerRights rights = TrailerRightsFor(s.conditions[3]);
     if (!Allowed(s, s.key == KeyUsed::A ? rights.writeKeyA : rights.writeKeyB))
-        return SerialReply(kNoRight);
+        return SerialReply(kStatusNoRight);
     auto trailer = card_->Block(s.sector, 3);
     std::copy(newKey.begin(), newKey.end(), trailer.begin() + (s.key == KeyUsed::A ? 0 : 10));
     changed_ = true;
-    return SerialReply(kOk);
+    return SerialReply(kStatusOk);
 }
 
 std::vector<uint8_t> SimReader::ChangeKeysAndAccess(const Session& s, std::span<const uint8_t> frame) {
     const uint8_t mode = frame[kModeOffset];
     if (mode != kModeKeyA && mode != kModeKeysAB && mode != kModeKeysABAndAccess)
-        return SerialReply(kNoRight);
+        return SerialReply(kStatusNoRight);
     const TrailerRights rights = TrailerRightsFor(s.conditions[3]);
     const bool permitted = Allowed(s, rights.writeKeyA) && (mode == kModeKeyA || Allowed(s, rights.writeKeyB)) &&
                            (mode != kModeKeysABAndAccess || Allowed(s, rights.writeAccess));
     if (!permitted)
-        return SerialReply(kNoRight);
+        return SerialReply(kStatusNoRight);
 
     auto trailer = card_->Block(s.sector, 3);
     std::copy_n(frame.begin() + kPayloadOffset, kKeyLength, trailer.begin());
@@ -169,7 +160,7 @@ std::vector<uint8_t> SimReader::ChangeKeysAndAccess(const Session& s, std::span<
     if (mode == kModeKeysABAndAccess)
         std::copy_n(frame.begin() + kAccessOffset, kAccessLength, trailer.begin() + 6);
     changed_ = true;
-    return SerialReply(kOk);
+    return SerialReply(kStatusOk);
 }
 
 std::vector<uint8_t> SimReader::StatusReply(uint8_t code) const {

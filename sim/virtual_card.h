@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/access_bits.h"
+#include "protocol/card_types.h"
 
 #include <array>
 #include <cstdint>
@@ -19,8 +20,8 @@ public:
     static constexpr size_t kSectors = 16;
     static constexpr size_t kBlockSize = 16;
     static constexpr size_t kMemorySize = kSectors * 4 * kBlockSize;
-    using Uid = std::array<uint8_t, 4>;
-    using Key = std::array<uint8_t, 6>;
+    using Uid = cardrw::Uid;
+    using Key = cardrw::Key;
     using Memory = std::array<uint8_t, kMemorySize>;
 
     // Factory state: keys all FF, access bytes FF 07 80 69, data zero.

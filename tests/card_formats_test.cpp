@@ -14,6 +14,7 @@
 #include <iterator>
 #include <unistd.h>
 
+using namespace cardrw;
 using namespace cardrw::card;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <sys/stat.h>
 
+using namespace cardrw;
 using namespace cardrw::card;
 using namespace cardrw::cli;
 

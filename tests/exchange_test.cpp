@@ -2,7 +2,7 @@
 #include "link/exchange.h"
 #include "protocol/frame.h"
 #include "protocol/hex_codec.h"
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 
 #include <gtest/gtest.h>
 

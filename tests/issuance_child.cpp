@@ -17,6 +17,7 @@
 #include <string>
 #include <unistd.h>
 
+using namespace cardrw;
 using namespace cardrw::issuance;
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 
 #include <map>
 
+using namespace cardrw;
 using namespace cardrw::issuance;
 using namespace cardrw::issuance::testing;
 

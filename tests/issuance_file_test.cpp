@@ -1,9 +1,11 @@
 #include "issuance/issuance_file.h"
+#include "protocol/hex_digits.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+using namespace cardrw;
 using namespace cardrw::issuance;
 
 namespace {
@@ -254,7 +256,7 @@ TEST(IssuanceFile, TrailerWritabilityFollowsTheAccessConditions) {
         {{0xFF, 0x07, 0x81, 0x69}, false}, // copies disagree
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(HexText(c.access.data(), 4));
+        SCOPED_TRACE(HexOf(c.access));
         EXPECT_EQ(AccessBytesKeepTrailerWritable(c.access), c.writable);
     }
 }

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace cardrw;
 using namespace cardrw::issuance;
 
 namespace {

@@ -1,6 +1,7 @@
 #include "hex_bytes.h"
 #include "protocol/convert_error.h"
-#include "protocol/request_frames.h"
+#include "protocol/frame.h"
+#include "protocol/text_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,33 @@ TEST(RequestFrames, OnlyModeThreeIsCheckedForAccessBytes) {
         EXPECT_EQ(ChangeKeysFrameIsSafe(BuildChangeKeysAndAccessFrame(kDefaults, kFF, c.access, kFF, c.modeIndex)),
                   c.safe);
     }
+}
+
+TEST(RequestFrames, TypedRequestsCarryTheirValuesWithoutAnyText) {
+    const Key key{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+    const SectorKey sector15KeyB{15, KeyType::B, key};
+    const std::vector<uint8_t> header = Bytes("17 00 00 00 00 0F 00 A0 A1 A2 A3 A4 A5");
+    SectorData data{};
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    const Key newA{1, 2, 3, 4, 5, 6};
+    const Key newB{7, 8, 9, 10, 11, 12};
+    const AccessBytes access{0x7F, 0x07, 0x88, 0x40};
+
+    const auto read = V(BuildReadSectorFrame(sector15KeyB));
+    EXPECT_EQ(std::vector<uint8_t>(read.begin(), read.end() - 1), Concat({Bytes("0E 78"), header}))
+        << "read: sector 15, key B's wire byte 00";
+    const auto write = V(BuildWriteSectorFrame(sector15KeyB, data));
+    EXPECT_EQ(std::vector<uint8_t>(write.begin() + 15, write.end() - 1),
+              std::vector<uint8_t>(data.begin(), data.end()));
+    const auto keys = V(BuildChangeKeysAndAccessFrame(sector15KeyB, newA, access, newB, kModeKeysABAndAccess));
+    EXPECT_EQ(std::vector<uint8_t>(keys.begin() + 15, keys.end() - 1),
+              Concat({Bytes("01 02 03 04 05 06 7F 07 88 40 07 08 09 0A 0B 0C 03")}));
+    for (const auto& frame : {read, write, keys})
+        EXPECT_TRUE(FrameCheckPasses(frame));
+
+    // The window's texts give the same frame as the values they spell.
+    const CardTarget boxes{15, 0, u"A0A1A2A3A4A5"};
+    EXPECT_EQ(V(BuildChangeKeysAndAccessFrame(boxes, u"010203040506", u"7F078840", u"0708090A0B0C", 2)), keys);
+    EXPECT_EQ(V(BuildReadSectorFrame(boxes)), V(BuildReadSectorFrame(sector15KeyB)));
 }

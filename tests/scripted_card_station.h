@@ -4,6 +4,7 @@
 // It sits above the serial line: each call is one request with its typed outcome.
 
 #include "issuance/card_station.h"
+#include "protocol/hex_digits.h"
 
 #include <cstdio>
 #include <deque>
@@ -167,7 +168,7 @@ private:
         if (now == Fault::OtherCardAnswers)
             inField_ = faultCard;
         requestLog.push_back(std::string(what) + " " + (inField_ == kNoCard ? "-" : UidText(cards[inField_].uid)) +
-                             (keyType == KeyType::A ? " A " : " B ") + HexText(key.data(), key.size()));
+                             (keyType == KeyType::A ? " A " : " B ") + HexOf(key));
         return now;
     }
 

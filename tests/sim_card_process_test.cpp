@@ -3,7 +3,7 @@
 #include "card/image_file.h"
 #include "hex_bytes.h"
 #include "line_helpers.h"
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 #include "sim/pseudo_terminal.h"
 
 #include <QDir>

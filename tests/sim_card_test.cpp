@@ -3,7 +3,7 @@
 #include "card/image_file.h"
 #include "card/mct_format.h"
 #include "hex_bytes.h"
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
 #include "sim/control.h"

@@ -3,7 +3,7 @@
 #include "line_helpers.h"
 #include "link/comm.h"
 #include "link/exchange.h"
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "hex_bytes.h"
 #include "protocol/access_bits.h"
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 #include "sim/card_sequence.h"
 #include "sim/request_framer.h"
 #include "sim/sim_reader.h"

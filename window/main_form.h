@@ -3,7 +3,7 @@
 #include "link/comm.h"
 #include "link/exchange.h"
 #include "protocol/pending_kind.h"
-#include "protocol/request_frames.h"
+#include "protocol/text_requests.h"
 #include "window/answer_timer.h"
 #include "window/dialogs.h"
 #include "window/guarded_call.h"
