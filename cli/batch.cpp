@@ -1,6 +1,7 @@
 #include "cli/batch.h"
 
 #include "cli/failure.h"
+#include "cli/field_poll.h"
 #include "cli/perform.h"
 
 #include <algorithm>
@@ -8,26 +9,6 @@
 namespace cardrw::cli {
 
 namespace {
-// What a poll of the field says. A missing, garbled or unexpected answer says neither.
-struct FieldState {
-    enum { Card, Empty, Unknown } kind = Unknown;
-    Uid uid{};
-};
-
-FieldState Poll(ReaderSession& session, int waitMs) {
-    const auto reply = session.Ask(BuildReadSerialFrame(), pkReadSerial, waitMs);
-    if (!reply)
-        return {};
-    const ReplyOutcome outcome = ClassifyReply(pkReadSerial, *reply);
-    if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck)
-        session.DistrustLine();
-    if (outcome.exit == kExitOk && outcome.uid)
-        return {FieldState::Card, *outcome.uid};
-    if (outcome.exit == kExitNoCard)
-        return {FieldState::Empty, {}};
-    return {};
-}
-
 QString UidText(const Uid& uid) {
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(uid.data()), 4).toHex().toUpper());
 }
@@ -50,11 +31,17 @@ int RunBatch(ReaderLine& line, const Request& request, const BatchSettings& sett
     const int waitMs = line.waitMs;
     const auto beep = BuildBeepFrame(settings.beepMs);
     int worst = kExitOk;
+    SilentReaderWarning silence;
+    const auto poll = [&] {
+        const FieldState seen = PollField(session, waitMs);
+        silence.AfterPoll(seen);
+        return seen;
+    };
     for (int done = 0; (settings.count == 0 || done < settings.count) && !Interrupted(); ++done) {
         std::optional<Uid> card;
         while (!Interrupted()) {
-            const FieldState seen = Poll(session, waitMs);
-            if (seen.kind == FieldState::Card) {
+            const FieldState seen = poll();
+            if (seen.kind == FieldState::Kind::Card) {
                 card = seen.uid;
                 break;
             }
@@ -89,10 +76,10 @@ int RunBatch(ReaderLine& line, const Request& request, const BatchSettings& sett
         // the one that answered (a new card put down at once).
         int emptyPolls = 0;
         while (!Interrupted() && emptyPolls < 2) {
-            const FieldState seen = Poll(session, waitMs);
-            if (seen.kind == FieldState::Card && seen.uid != *card && seen.uid != answered)
+            const FieldState seen = poll();
+            if (seen.kind == FieldState::Kind::Card && seen.uid != *card && seen.uid != answered)
                 break;
-            emptyPolls = seen.kind == FieldState::Empty ? emptyPolls + 1 : 0;
+            emptyPolls = seen.kind == FieldState::Kind::Empty ? emptyPolls + 1 : 0;
             if (emptyPolls < 2)
                 session.Pause(settings.pollMs);
         }

@@ -51,7 +51,7 @@ int Run(const ConvertOptions& o, bool json) {
                            {"file", QString::fromStdString(o.out)},
                            {"format", FormatName(format)},
                            {"unknown_bytes", static_cast<int>(image.UnknownCount())}};
-        object["card"] = image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(card::HexOf(image.uid)));
+        object["card"] = image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(image.uid)));
         PrintJson(object);
     }
     return kExitOk;

@@ -35,7 +35,7 @@ QString Marks(const card::BlockDifference& difference) {
 }
 
 QJsonValue UidJson(const card::CardImage& image) {
-    return image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(card::HexOf(image.uid)));
+    return image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(image.uid)));
 }
 
 QJsonArray Numbers(const std::vector<size_t>& list) {

@@ -7,15 +7,13 @@ namespace cardrw::cli {
 
 namespace {
 ReplyOutcome AskAndClassify(ReaderSession& session, const auto& frame, TPendingKind kind, int waitMs) {
-    const auto reply = session.Ask(frame, kind, waitMs);
+    const auto reply = session.Request(frame, kind, waitMs);
     if (!reply)
         throw Failure{kExitNoReply, QStringLiteral("no reply from the reader within %1 ms; the request may still have "
                                                    "reached the card")
                                         .arg(waitMs)};
-    ReplyOutcome outcome = ClassifyReply(kind, *reply);
-    if (outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck)
-        session.DistrustLine();
-    if (outcome.exit != kExitBadReply && outcome.exit != kExitBadCheck && session.ResultText())
+    ReplyOutcome outcome = OutcomeOf(*reply);
+    if (reply->Taken() && session.ResultText())
         outcome.resultText = session.ResultText()->toStdU16String();
     return outcome;
 }

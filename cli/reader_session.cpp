@@ -34,6 +34,7 @@ void InstallInterruptHandler() {
 ReaderSession::ReaderSession(std::function<void(const QString&)> logLine) : logLine_(std::move(logLine)) {
     comm_.OnReceiveData = [this](TComm*, const uint8_t* buffer, uint16_t length) {
         sinceLastByte_.start();
+        bytesReceived_ += length;
         // The exchange keeps at most 104 bytes; the reply is judged on the chunk as it came.
         if (exchange_.AwaitingReply())
             reply_ = std::vector<uint8_t>(buffer, buffer + length);

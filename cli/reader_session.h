@@ -2,6 +2,7 @@
 
 #include "link/comm.h"
 #include "link/exchange.h"
+#include "protocol/reply.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -42,8 +43,26 @@ public:
     std::optional<std::vector<uint8_t>> Ask(const std::array<uint8_t, N>& frame, TPendingKind kind, int waitMs) {
         BeginRequest(waitMs);
         exchange_.SendRequest(frame, kind);
+        bytesSent_ += N;
         return AwaitReply(waitMs);
     }
+
+    // Sends the frame and takes its reply as the request reads it; nothing when no reply came. A
+    // reply not taken (a bad shape or check byte) may go on arriving, so the line is distrusted.
+    template <size_t N>
+    std::optional<Reply> Request(const std::array<uint8_t, N>& frame, TPendingKind kind, int waitMs) {
+        const auto bytes = Ask(frame, kind, waitMs);
+        if (!bytes)
+            return std::nullopt;
+        Reply reply = ParseReply(kind, *bytes);
+        if (!reply.Taken())
+            DistrustLine();
+        return reply;
+    }
+
+    // Bytes that went over the line since the session opened, late and unwanted ones included.
+    size_t BytesSent() const { return bytesSent_; }
+    size_t BytesReceived() const { return bytesReceived_; }
 
     // After a request that got no reply: waits until the line has been quiet for `waitMs`, so
     // that a late reply does not reach the next program that opens the port.
@@ -80,6 +99,8 @@ private:
     std::optional<QString> data_;
     std::optional<std::vector<uint8_t>> reply_; // the chunk taken as the reply, whole
     bool unanswered_ = false;                   // the last request got no reply, or one not taken
+    size_t bytesSent_ = 0;
+    size_t bytesReceived_ = 0;
     QElapsedTimer sinceLastByte_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/field_poll.h"
 #include "cli/reader_session.h"
 #include "issuance/card_station.h"
 
@@ -21,14 +22,12 @@ public:
     void Beep() override;
 
 private:
-    // Says once when polls go unanswered, and again when the reader answers.
-    void ReportSilence(bool unanswered);
     ReaderSession& session_;
     int waitMs_;
     int pollMs_;
     int beepMs_;
-    bool firstPoll_ = true;   // goes out at once; every later one after the poll interval
-    int unansweredPolls_ = 0; // in a row: a dead reader must not look like an empty field
+    bool firstPoll_ = true; // goes out at once; every later one after the poll interval
+    SilentReaderWarning silence_;
 };
 
 } // namespace cardrw::cli

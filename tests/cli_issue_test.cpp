@@ -692,25 +692,31 @@ TEST_F(CliIssue, PollsKeepTheirIntervalWhileACardStaysInTheField) {
 }
 
 // A reader that answers nothing must not look like an empty field.
+// Both commands that wait for cards poll the same way, and both say when the reader goes silent.
 TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
-    FarEnd reader;
-    CliProcess cli({"--port", reader.Path(), "--wait", "100", "issue", "--from", Csv(1), "--sector", "2", "--journal",
-                    Journal(), "--poll", "10", "--count", "1"});
-    for (int poll = 0; poll < 4; ++poll)
-        EXPECT_EQ(reader.Answer({}), cardrw::CmdReadSerial);
-    QByteArray err;
-    const auto said = [&](const char* text) {
-        return WaitFor([&] {
-            err += cli.process.readAllStandardError();
-            return err.contains(text);
-        });
-    };
-    EXPECT_TRUE(said("the reader does not answer (3 polls without a reply it could take)")) << err.toStdString();
-    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
-    EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
-    EXPECT_EQ(err.count("does not answer"), 1);
-    cli.process.terminate();
-    EXPECT_EQ(cli.Finish().exit, 143);
+    for (const bool issue : {true, false}) {
+        SCOPED_TRACE(issue ? "issue" : "batch");
+        FarEnd reader;
+        const QStringList command = issue ? QStringList{"issue",   "--from", Csv(1), "--sector", "2", "--journal",
+                                                        Journal(), "--poll", "10",   "--count",  "1"}
+                                          : QStringList{"batch", "read", "--poll", "10", "--count", "1"};
+        CliProcess cli(QStringList{"--port", reader.Path(), "--wait", "100"} + command);
+        for (int poll = 0; poll < 4; ++poll)
+            EXPECT_EQ(reader.Answer({}), cardrw::CmdReadSerial);
+        QByteArray err;
+        const auto said = [&](const char* text) {
+            return WaitFor([&] {
+                err += cli.process.readAllStandardError();
+                return err.contains(text);
+            });
+        };
+        EXPECT_TRUE(said("the reader does not answer (3 polls without a reply it could take)")) << err.toStdString();
+        EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
+        EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
+        EXPECT_EQ(err.count("does not answer"), 1);
+        cli.process.terminate();
+        EXPECT_EQ(cli.Finish().exit, 143);
+    }
 }
 
 // The job issued R001 with its data; a file of the same name where R001 holds other data is refused
