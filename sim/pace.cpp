@@ -15,7 +15,7 @@ std::chrono::nanoseconds ByteTime(int baud) {
 microseconds OperationTime(uint8_t command, std::span<const uint8_t> reply) {
     if (command == CmdBeep)
         return milliseconds(2);
-    const uint8_t status = reply.size() > 1 ? reply[1] : kStatusOk;
+    const uint8_t status = reply.size() > 1 ? reply[1] : uint8_t{kStatusOk};
     if (status == kStatusNoCard || status == kStatusTwoCards)
         return milliseconds(4);
     if (command == CmdReadSerial)
