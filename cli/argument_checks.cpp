@@ -4,10 +4,10 @@
 
 #include "card/file_io.h"
 
-#include "cli/failure.h"
-#include "cli/outcome.h"
 #include "protocol/convert_error.h"
 #include "protocol/str_to_int.h"
+#include "reader/failure.h"
+#include "reader/outcome.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

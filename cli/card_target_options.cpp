@@ -1,7 +1,7 @@
 #include "cli/card_target_options.h"
 
 #include "cli/argument_checks.h"
-#include "cli/failure.h"
+#include "reader/failure.h"
 
 namespace cardrw::cli {
 

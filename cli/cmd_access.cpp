@@ -1,10 +1,10 @@
 #include "cli/argument_checks.h"
 #include "cli/command.h"
-#include "cli/failure.h"
 #include "protocol/access_bits.h"
 #include "protocol/access_text.h"
 #include "protocol/convert_error.h"
 #include "protocol/hex_codec.h"
+#include "reader/failure.h"
 
 #include <QJsonArray>
 

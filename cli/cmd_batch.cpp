@@ -1,7 +1,10 @@
 #include "cli/argument_checks.h"
-#include "cli/batch.h"
 #include "cli/command.h"
-#include "cli/failure.h"
+#include "cli/exit_status_help.h"
+#include "cli/interrupt.h"
+#include "cli/terminal_observer.h"
+#include "operations/batch.h"
+#include "reader/failure.h"
 
 namespace cardrw::cli {
 
@@ -56,7 +59,9 @@ CommandRun DeclareBatch(CLI::App& command) {
                                          NumberArgument("--ms", op.options->ms, 0, 65535)};
             ReaderLine& line = context.reader.Open();
             InstallInterruptHandler();
-            return RunBatch(line, request, settings);
+            TerminalObserver observer(line.output);
+            const int worst = RunBatch(*line.reader, request, settings, observer);
+            return Interrupted() ? InterruptExitStatus() : worst;
         }
         throw Failure{kExitBadArgument, "batch takes read, write, change-key or change-keys."};
     };

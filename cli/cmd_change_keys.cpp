@@ -1,8 +1,8 @@
 #include "cli/argument_checks.h"
 #include "cli/card_target_options.h"
 #include "cli/command.h"
-#include "cli/failure.h"
 #include "protocol/convert_error.h"
+#include "reader/failure.h"
 
 #include <optional>
 

@@ -1,10 +1,12 @@
 #include "cli/argument_checks.h"
 #include "cli/command.h"
-#include "cli/failure.h"
-#include "cli/serial_card_station.h"
+#include "cli/interrupt.h"
+#include "cli/terminal_observer.h"
 #include "issuance/card_report_text.h"
 #include "issuance/data_digest.h"
 #include "issuance/issuance_engine.h"
+#include "operations/reader_card_station.h"
+#include "reader/failure.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -191,10 +193,11 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
     ReaderLine& line = context.reader.Open();
-    checked.settings.port = line.session->PortName().toStdString();
+    checked.settings.port = line.serial->PortName().toStdString();
     InstallInterruptHandler();
 
-    SerialCardStation station(*line.session, line.waitMs, checked.pollMs, checked.beepMs);
+    TerminalObserver observer(line.output);
+    ReaderCardStation station(*line.reader, checked.pollMs, checked.beepMs, observer);
     int worst = kExitOk;
     const bool json = global.json;
     IssuanceEngine engine(*journal, station, file, checked.settings, [&](const CardReport& report) {

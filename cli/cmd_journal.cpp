@@ -1,11 +1,11 @@
 #include "card/file_io.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
-#include "cli/failure.h"
 #include "cli/output.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/utf8_text.h"
+#include "reader/failure.h"
 
 #include <QJsonObject>
 

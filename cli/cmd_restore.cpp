@@ -1,8 +1,9 @@
 #include "card/hex_text.h"
 #include "card/key_list.h"
-#include "cli/card_walk.h"
 #include "cli/command.h"
+#include "cli/interrupt.h"
 #include "cli/restore_plan.h"
+#include "cli/terminal_observer.h"
 #include "cli/whole_card_arguments.h"
 #include "protocol/hex_codec.h"
 
@@ -98,8 +99,7 @@ QJsonArray PlanJson(const RestorePlan& plan) {
             sector["data_key"] = KeyJson(s.dataKey);
         }
         if (s.trailer && s.trailerKey) {
-            sector["access"] =
-                QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
+            sector["access"] = QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
             sector["trailer_key"] = KeyJson(s.trailerKey);
             sector["trailer_fallback_key"] = KeyJson(s.trailerFallback);
         }
@@ -199,7 +199,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
                                         .arg(s)
                                         .arg(failure.message, what)};
     }
-    if (outcome.uid && link.uid && *outcome.uid != *link.uid) {
+    if (outcome.uid && link.Card() && *outcome.uid != *link.Card()) {
         const QString other = UidText(*outcome.uid);
         if (outcome.exit == kExitOk) {
             report.otherCard << QString("sector %1 (%2) to card %3").arg(s).arg(what, other);
@@ -207,7 +207,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
                                                     "the restore stopped there")
                                                 .arg(what)
                                                 .arg(s)
-                                                .arg(other, UidText(*link.uid))};
+                                                .arg(other, UidText(*link.Card()))};
         }
         report.failed.push_back(s);
         throw Failure{kExitCardSwapped, QString("another card (%1) answered the %2 write of sector %3 and refused it; "
@@ -517,8 +517,9 @@ int Run(const RestoreOptions& o, CommandContext& context) {
 
     ReaderLine& line = context.reader.Open();
     InstallInterruptHandler();
-    CardLink link{*line.session, line.waitMs};
-    const CardSearch search = SearchCard(link, {list, sectors, true});
+    CardLink link{*line.reader};
+    TerminalObserver observer(line.output);
+    const CardSearch search = SearchCard(link, {list, sectors, true}, observer);
     if (search.stopped)
         throw Failure{search.stopped->code, "nothing was written: " + search.stopped->message};
     const RestorePlan plan = PlanRestore(file, search.image, search.keys, sectors, o.trailers);
@@ -526,8 +527,8 @@ int Run(const RestoreOptions& o, CommandContext& context) {
     if (!json) {
         if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
             PrintLine(stdout, "The file is of card " + QString::fromStdString(HexOf(file.uid)) +
-                                  "; the card in the field is " +
-                                  QString::fromStdString(HexOf(search.image.uid)) + ".");
+                                  "; the card in the field is " + QString::fromStdString(HexOf(search.image.uid)) +
+                                  ".");
         PrintPlan(plan);
         return Carry(o, link, plan, file, report, json);
     }

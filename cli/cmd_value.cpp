@@ -1,7 +1,7 @@
 #include "card/hex_text.h"
 #include "card/value_block.h"
 #include "cli/command.h"
-#include "cli/failure.h"
+#include "reader/failure.h"
 
 #include <charconv>
 

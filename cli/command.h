@@ -5,7 +5,7 @@
 // whether it needs a reader and whether it prints JSON.
 
 #include "cli/global_options.h"
-#include "cli/request.h"
+#include "operations/request.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
+#include "cli/exit_status_help.h"
 
-#include "cli/outcome.h"
+#include "reader/outcome.h"
 
 namespace cardrw::cli {
 

@@ -1,6 +1,7 @@
 #include "cli/global_options.h"
 
 #include "cli/argument_checks.h"
+#include "cli/interrupt.h"
 #include "link/port_hint.h"
 
 #include <stdexcept>
@@ -46,12 +47,14 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
                       "--timeout: with --quiet-time-only the quiet time must be shorter than --wait."};
 
     const bool traffic = o.verbose;
-    auto session = std::make_unique<ReaderSession>([traffic](const QString& line) {
-        if (traffic)
-            PrintLine(stderr, line);
-    });
+    auto serial = std::make_unique<SerialLine>(
+        [traffic](const QString& line) {
+            if (traffic)
+                PrintLine(stderr, line);
+        },
+        Interrupted);
     try {
-        session->Open(settings);
+        serial->Open(settings);
     } catch (const ECommsError& e) {
         const QString which = settings.port.isEmpty() ? QString() : " " + settings.port;
         QString message = "the port" + which + " could not be opened: " + QString::fromStdString(e.what());
@@ -59,14 +62,15 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
             message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
         throw Failure{kExitPortFailed, message};
     }
-    return {std::move(session), waitMs, Output{o.json}};
+    auto reader = std::make_unique<Reader>(*serial, waitMs);
+    return {std::move(serial), std::move(reader), Output{o.json}};
 }
 
 ReaderLineGuard::~ReaderLineGuard() {
     if (!line_)
         return;
     try {
-        line_->session->Settle(line_->waitMs);
+        line_->reader->Settle();
     } catch (const Failure&) {
     }
 }
@@ -81,7 +85,7 @@ ReaderLine& ReaderLineGuard::Open() {
 
 void ReaderLineGuard::Settle() {
     if (line_)
-        line_->session->Settle(line_->waitMs);
+        line_->reader->Settle();
 }
 
 } // namespace cardrw::cli

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "cli/output.h"
-#include "cli/reader_session.h"
+#include "reader/reader.h"
+#include "reader/serial_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -27,8 +28,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options);
 
 // The reader's line, opened with the global options (checked first: a bad one is a bad argument).
 struct ReaderLine {
-    std::unique_ptr<ReaderSession> session;
-    int waitMs = 0;
+    std::unique_ptr<SerialLine> serial;
+    std::unique_ptr<Reader> reader; // over `serial`
     Output output;
 };
 ReaderLine OpenReaderLine(const GlobalOptions& options);

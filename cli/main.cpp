@@ -3,8 +3,8 @@
 // not, and gives a command that needs the reader a line that is settled on every way out.
 
 #include "cli/command_line.h"
-#include "cli/failure.h"
-#include "cli/reader_session.h"
+#include "cli/interrupt.h"
+#include "reader/failure.h"
 
 #include <QCoreApplication>
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return Run(argc, argv);
     } catch (const Failure& failure) {
         Output{json}.Error(failure);
-        return failure.code;
+        return failure.code == kExitInterrupted && Interrupted() ? InterruptExitStatus() : failure.code;
     } catch (const std::exception& e) {
         Output{json}.Error({kExitReaderFailure, QString::fromUtf8(e.what())});
         return kExitReaderFailure;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/failure.h"
-#include "cli/outcome.h"
+#include "reader/failure.h"
+#include "reader/outcome.h"
 
 #include <QJsonObject>
 #include <QString>

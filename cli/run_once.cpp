@@ -1,5 +1,6 @@
 #include "cli/command.h"
-#include "cli/perform.h"
+#include "cli/interrupt.h"
+#include "operations/perform.h"
 
 namespace cardrw::cli {
 
@@ -10,7 +11,7 @@ CommandRun RunOnce(RequestBuild build) {
         InstallInterruptHandler();
         // A late reply must not reach the next program that opens the port: the line is settled
         // when the command ends, however it ends.
-        const ReplyOutcome outcome = Perform(*line.session, request, line.waitMs);
+        const ReplyOutcome outcome = Perform(*line.reader, request);
         line.output.Reply(outcome);
         return Interrupted() ? InterruptExitStatus() : static_cast<int>(outcome.exit);
     };

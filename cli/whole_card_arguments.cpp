@@ -1,8 +1,8 @@
 #include "cli/whole_card_arguments.h"
 
 #include "card/key_list.h"
-#include "cli/failure.h"
 #include "protocol/access_bits.h"
+#include "reader/failure.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 // Batch work takes each card once, records the card that answered, and stops cleanly.
-#include "cli/outcome.h"
 #include "cli_fixtures.h"
 #include "protocol/request_frames.h"
+#include "reader/outcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +10,7 @@
 
 #include <csignal>
 
-using namespace cardrw::cli;
+using namespace cardrw;
 
 namespace {
 QJsonObject Line(const QString& out, int index) {

@@ -1,9 +1,9 @@
 // `cardrw-cli issue` and `journal` against real SQLite files, the real cardrw-sim and a reader the
 // test plays.
-#include "cli/outcome.h"
 #include "cli_fixtures.h"
 #include "issuance_cli_fixtures.h"
 #include "protocol/request_frames.h"
+#include "reader/outcome.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace cardrw::cli;
+using namespace cardrw;
 
 namespace {
 // Short presence times and a short quiet time keep a run of many cards quick.

@@ -1,7 +1,7 @@
 // cardrw-cli end to end against cardrw-sim, both as separate programs.
 #include "cli/command_line.h"
-#include "cli/outcome.h"
 #include "cli_fixtures.h"
+#include "reader/outcome.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace cardrw;
 using namespace cardrw::cli;
 
 TEST(CliOutcome, ExitStatusByReply) {

@@ -3,9 +3,9 @@
 #include "card/card_image.h"
 #include "card/image_file.h"
 #include "card/value_block.h"
-#include "cli/outcome.h"
 #include "cli_fixtures.h"
 #include "protocol/access_bits.h"
+#include "reader/outcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,6 @@
 
 using namespace cardrw;
 using namespace cardrw::card;
-using namespace cardrw::cli;
 
 namespace {
 Key K(const char* hex) {

@@ -1,10 +1,10 @@
-#include "cli/serial_card_station.h"
+#include "operations/reader_card_station.h"
 
 #include "protocol/request_frames.h"
 
 #include <utility>
 
-namespace cardrw::cli {
+namespace cardrw {
 
 using namespace cardrw::issuance;
 
@@ -14,12 +14,11 @@ SectorKey TargetFor(int sector, KeyType keyType, const Key& key) {
 }
 
 // Sends a frame and says what its reply tells of the card.
-template <size_t N>
-std::pair<CardStatus, std::optional<Reply>> AskCard(ReaderSession& session, const std::array<uint8_t, N>& frame,
-                                                    TPendingKind kind, int waitMs) {
-    const auto reply = session.Request(frame, kind, waitMs);
-    if (!reply)
-        return {CardStatus::NoReply, reply};
+std::pair<CardStatus, std::optional<Reply>> AskCard(Reader& reader, std::span<const uint8_t> frame, TPendingKind kind) {
+    const auto answer = reader.Request(frame, kind);
+    if (!answer)
+        return {CardStatus::NoReply, std::nullopt};
+    const std::optional<Reply> reply = answer->reply;
     if (!reply->Taken())
         return {CardStatus::BadReply, reply};
     switch (reply->status) {
@@ -36,13 +35,13 @@ std::pair<CardStatus, std::optional<Reply>> AskCard(ReaderSession& session, cons
 }
 } // namespace
 
-PollOutcome SerialCardStation::Poll() {
+PollOutcome ReaderCardStation::Poll() {
     // Paced whether or not a card is there: waiting for a card to leave is no reason to flood the line.
     if (!std::exchange(firstPoll_, false))
-        session_.Pause(pollMs_);
-    if (Interrupted())
+        reader_.Pause(pollMs_);
+    if (reader_.Cancelled())
         return {PollOutcome::Kind::Stopped, {}};
-    const FieldState seen = PollField(session_, waitMs_);
+    const FieldState seen = PollField(reader_);
     silence_.AfterPoll(seen);
     switch (seen.kind) {
     case FieldState::Kind::Card:
@@ -54,9 +53,8 @@ PollOutcome SerialCardStation::Poll() {
     }
 }
 
-SectorRead SerialCardStation::ReadSector(int sector, KeyType keyType, const Key& key) {
-    const auto [status, reply] =
-        AskCard(session_, BuildReadSectorFrame(TargetFor(sector, keyType, key)), pkReadSector, waitMs_);
+SectorRead ReaderCardStation::ReadSector(int sector, KeyType keyType, const Key& key) {
+    const auto [status, reply] = AskCard(reader_, BuildReadSectorFrame(TargetFor(sector, keyType, key)), pkReadSector);
     SectorRead read{status, reply ? reply->uid : std::nullopt, {}, false};
     // Only blocks 0 or 0 and 1 could be read: the reply is whole, the sector is not.
     if (reply && reply->PartlyRead())
@@ -68,24 +66,24 @@ SectorRead SerialCardStation::ReadSector(int sector, KeyType keyType, const Key&
     return read;
 }
 
-CardReply SerialCardStation::WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) {
+CardReply ReaderCardStation::WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) {
     const auto frame = BuildWriteSectorFrame(TargetFor(sector, keyType, key), data);
-    const auto [status, reply] = AskCard(session_, frame, pkWriteSector, waitMs_);
+    const auto [status, reply] = AskCard(reader_, frame, pkWriteSector);
     return {status, reply ? reply->uid : std::nullopt};
 }
 
-CardReply SerialCardStation::ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) {
+CardReply ReaderCardStation::ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) {
     const auto frame = BuildChangeKeysAndAccessFrame(TargetFor(sector, keyType, key), trailer.keyA, trailer.access,
                                                      trailer.keyB, kModeKeysABAndAccess);
     // The issuance file was checked row by row; this is the last guard before the card.
     if (!ChangeKeysFrameIsSafe(frame))
         return {CardStatus::NotSent, std::nullopt};
-    const auto [status, reply] = AskCard(session_, frame, pkChangeKey, waitMs_);
+    const auto [status, reply] = AskCard(reader_, frame, pkChangeKey);
     return {status, reply ? reply->uid : std::nullopt};
 }
 
-void SerialCardStation::Beep() {
-    session_.Ask(BuildBeepFrame(beepMs_), pkBeep, waitMs_);
+void ReaderCardStation::Beep() {
+    reader_.Request(BuildBeepFrame(beepMs_), pkBeep);
 }
 
-} // namespace cardrw::cli
+} // namespace cardrw

@@ -1,28 +1,28 @@
-#include "cli/perform.h"
+#include "operations/perform.h"
 
-#include "cli/failure.h"
 #include "protocol/reply_decoder.h"
+#include "reader/failure.h"
 
-namespace cardrw::cli {
+namespace cardrw {
 
 namespace {
-ReplyOutcome AskAndClassify(ReaderSession& session, const auto& frame, TPendingKind kind, int waitMs) {
-    const auto reply = session.Request(frame, kind, waitMs);
-    if (!reply)
+ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPendingKind kind) {
+    const auto answer = reader.Request(frame, kind);
+    if (!answer)
         throw Failure{kExitNoReply, QStringLiteral("no reply from the reader within %1 ms; the request may still have "
                                                    "reached the card")
-                                        .arg(waitMs)};
-    ReplyOutcome outcome = OutcomeOf(*reply);
-    if (reply->Taken() && session.ResultText())
-        outcome.resultText = session.ResultText()->toStdU16String();
+                                        .arg(reader.WaitMs())};
+    ReplyOutcome outcome = OutcomeOf(answer->reply);
+    if (answer->reply.Taken())
+        outcome.resultText = DecodeReply(kind, answer->bytes).resultText;
     return outcome;
 }
 
-void Verify(ReaderSession& session, const Request& request, ReplyOutcome& outcome, int waitMs) {
+void Verify(Reader& reader, const Request& request, ReplyOutcome& outcome) {
     outcome.verified = false;
     std::optional<ReplyOutcome> back;
     try {
-        back = AskAndClassify(session, *request.readBack, pkReadSector, waitMs);
+        back = AskAndClassify(reader, *request.readBack, pkReadSector);
     } catch (const Failure& failure) {
         if (failure.code != kExitNoReply)
             throw; // a lost port ends everything
@@ -50,12 +50,12 @@ void Verify(ReaderSession& session, const Request& request, ReplyOutcome& outcom
 }
 } // namespace
 
-ReplyOutcome Perform(ReaderSession& session, const Request& request, int waitMs) {
-    ReplyOutcome outcome = std::visit(
-        [&](const auto& frame) { return AskAndClassify(session, frame, request.kind, waitMs); }, request.frame);
+ReplyOutcome Perform(Reader& reader, const Request& request) {
+    ReplyOutcome outcome =
+        std::visit([&](const auto& frame) { return AskAndClassify(reader, frame, request.kind); }, request.frame);
     if (request.readBack && outcome.exit == kExitOk)
-        Verify(session, request, outcome, waitMs);
+        Verify(reader, request, outcome);
     return outcome;
 }
 
-} // namespace cardrw::cli
+} // namespace cardrw

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-namespace cardrw::cli {
+namespace cardrw {
 
 // The request a command sends, built from checked arguments with the window's conversions.
 struct Request {
@@ -20,4 +20,4 @@ struct Request {
     std::vector<uint8_t> written = {};
 };
 
-} // namespace cardrw::cli
+} // namespace cardrw

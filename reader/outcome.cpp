@@ -1,16 +1,6 @@
-#include "cli/outcome.h"
+#include "reader/outcome.h"
 
-namespace cardrw::cli {
-
-const char* const kExitStatusHelp =
-    "Exit status: 0 success; 1 the reader reported another failure, or read only part of the sector;\n"
-    "2 bad argument (an empty value is one, for every option); 3 the port could not be opened or was\n"
-    "lost; 4 no reply; 5 bad check byte; 6 no card; 7 authentication failed;\n"
-    "8 a reply the reader never sends for this request; 9 written, not verified (the key cannot read\n"
-    "the sector back); 10 written, but the sector reads back otherwise; 11 a card other than the one\n"
-    "the work began with answered;\n"
-    "12 the issuance journal cannot be opened, read or written (issue, journal); 130 ended by SIGINT,\n"
-    "143 by SIGTERM.";
+namespace cardrw {
 
 namespace {
 ExitCode ExitForStatus(uint8_t status) {
@@ -45,4 +35,4 @@ ReplyOutcome ClassifyReply(TPendingKind kind, std::span<const uint8_t> reply) {
     return OutcomeOf(ParseReply(kind, reply));
 }
 
-} // namespace cardrw::cli
+} // namespace cardrw

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace cardrw::cli {
+namespace cardrw {
 
-// Exit statuses of cardrw-cli, one for each way a request can end.
+// Each way a request, or the work around it, can end; cardrw-cli exits with these statuses.
 enum ExitCode : int {
     kExitOk = 0,
     kExitReaderFailure = 1, // another status code, or only part of a sector read
@@ -33,9 +33,6 @@ enum ExitCode : int {
     // The issuance journal cannot be opened, read or written.
     kExitJournalFailed = 12,
 };
-
-// The exit statuses as --help lists them.
-extern const char* const kExitStatusHelp;
 
 // What a taken reply says, for the exit status and the machine-readable output.
 struct ReplyOutcome {
@@ -57,4 +54,4 @@ ReplyOutcome OutcomeOf(const Reply& reply);
 // and its shape is one the reader sends for that request; anything else is a bad reply.
 ReplyOutcome ClassifyReply(TPendingKind kind, std::span<const uint8_t> reply);
 
-} // namespace cardrw::cli
+} // namespace cardrw

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "cli/reader_session.h"
+#include "operations/work_observer.h"
 #include "protocol/card_types.h"
+#include "reader/reader.h"
 
-namespace cardrw::cli {
+namespace cardrw {
 
 // What one poll of the field says. A missing, garbled or unexpected answer says neither.
 struct FieldState {
@@ -14,16 +15,19 @@ struct FieldState {
 };
 
 // Asks the reader which card is in the field.
-FieldState PollField(ReaderSession& session, int waitMs);
+FieldState PollField(Reader& reader);
 
-// Says once on stderr when polls go unanswered, and again when the reader answers: a dead reader
-// must not look like an empty field.
+// Tells the observer once when polls go unanswered, and again when the reader answers.
 class SilentReaderWarning {
 public:
+    explicit SilentReaderWarning(WorkObserver& observer) : observer_(observer) {}
     void AfterPoll(const FieldState& seen);
 
+    static constexpr int kSilentPolls = 3;
+
 private:
+    WorkObserver& observer_;
     int unansweredPolls_ = 0; // in a row
 };
 
-} // namespace cardrw::cli
+} // namespace cardrw

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "operations/request.h"
+#include "operations/work_observer.h"
+#include "reader/reader.h"
+
+namespace cardrw {
+
+struct BatchSettings {
+    int32_t count = 0; // 0: until cancelled
+    int32_t pollMs = 200;
+    int32_t beepMs = 50;
+};
+
+// Applies the request to every card presented, once each, until `count` cards or cancelling (after
+// the outstanding reply); a lost port throws Failure (kExitPortFailed). Each card is reported to the
+// observer. Returns the worst outcome of the cards.
+int RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer);
+
+} // namespace cardrw

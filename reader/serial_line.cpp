@@ -1,0 +1,90 @@
+#include "reader/serial_line.h"
+
+#include "link/port_probe.h"
+#include "protocol/reply_completeness.h"
+#include "reader/failure.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace cardrw {
+
+SerialLine::SerialLine(std::function<void(const QString&)> logLine, std::function<bool()> cancelled)
+    : logLine_(std::move(logLine)), cancelled_(std::move(cancelled)) {
+    comm_.OnReceiveData = [this](TComm*, const uint8_t* buffer, uint16_t length) {
+        sinceLastByte_.start();
+        bytesReceived_ += length;
+        // The exchange keeps at most 104 bytes; the reply is judged on the chunk as it came.
+        if (exchange_.AwaitingReply())
+            reply_ = std::vector<uint8_t>(buffer, buffer + length);
+        exchange_.ReceiveChunk(buffer, length);
+    };
+    sinceLastByte_.start();
+}
+
+void SerialLine::Open(const LineSettings& settings) {
+    QString path = settings.port;
+    if (path.isEmpty()) {
+        const QStringList found = ProbePorts(comm_, ProbeCandidates({}));
+        if (found.isEmpty())
+            throw ECommsError("no serial port can be opened");
+        path = DevicePathFor(found.last());
+    }
+    comm_.CommName = path;
+    comm_.BaudRate = settings.baud;
+    SetFixedFraming(comm_);
+    comm_.Parity = settings.parity;
+    comm_.ReadIntervalTimeout = settings.timeoutMs;
+    comm_.ChunkComplete = nullptr;
+    if (settings.endOnWholeReply)
+        comm_.ChunkComplete = [](std::span<const uint8_t> pending) {
+            return CheckReplyCompleteness(pending) == ReplyCompleteness::Complete;
+        };
+    comm_.Open();
+}
+
+bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool cancellable) {
+    QTimer heartbeat; // wakes the loop so that time-outs, cancelling and a lost port are seen
+    heartbeat.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (!comm_.IsOpen())
+            throw Failure{kExitPortFailed, "the reader's port was lost"};
+        if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void SerialLine::ClearInput() {
+    comm_.ClearInput();
+    reply_.reset();
+}
+
+std::optional<std::vector<uint8_t>> SerialLine::Exchange(std::span<const uint8_t> frame, TPendingKind kind,
+                                                         int waitMs) {
+    exchange_.SendRequest(frame.data(), static_cast<uint16_t>(frame.size()), kind);
+    bytesSent_ += frame.size();
+    if (!WaitWhileOpen([this] { return !exchange_.AwaitingReply(); }, waitMs, false)) {
+        sinceLastByte_.start(); // the quiet time counts from the end of the answer window
+        return std::nullopt;
+    }
+    return reply_;
+}
+
+bool SerialLine::WaitQuiet(int quietMs) {
+    return WaitWhileOpen([&] { return sinceLastByte_.elapsed() >= quietMs; }, -1, true);
+}
+
+void SerialLine::Pause(int ms) {
+    WaitWhileOpen([] { return false; }, ms, true);
+}
+
+void SerialLine::AppendLogLine(const std::u16string& line) {
+    if (logLine_)
+        logLine_(QString::fromStdU16String(line));
+}
+
+} // namespace cardrw

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "link/comm.h"
+#include "link/exchange.h"
+#include "reader/line.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace cardrw {
+
+struct LineSettings {
+    QString port; // empty: the last port the probe finds
+    uint32_t baud = 19200;
+    TParity parity = TParity::None;
+    uint32_t timeoutMs = 30;
+    // End a reply as soon as its length byte and check byte say it is whole; the quiet time then
+    // only ends replies that never become whole.
+    bool endOnWholeReply = true;
+};
+
+// The line over the serial component, with the window's exchange writing the traffic lines. Waits
+// run the calling thread's event loop; a lost port throws Failure (kExitPortFailed).
+class SerialLine : public Line, private ExchangeView {
+public:
+    // Traffic lines go to `logLine` as they are written; `cancelled` is asked during every wait.
+    SerialLine(std::function<void(const QString&)> logLine, std::function<bool()> cancelled);
+
+    // Throws ECommsError when the port cannot be opened.
+    void Open(const LineSettings& settings);
+    // The device the line opened.
+    QString PortName() const { return comm_.CommName; }
+
+    void ClearInput() override;
+    std::optional<std::vector<uint8_t>> Exchange(std::span<const uint8_t> frame, TPendingKind kind,
+                                                 int waitMs) override;
+    bool WaitQuiet(int quietMs) override;
+    void Pause(int ms) override;
+    bool Cancelled() const override { return cancelled_ && cancelled_(); }
+    size_t BytesSent() const override { return bytesSent_; }
+    size_t BytesReceived() const override { return bytesReceived_; }
+
+private:
+    bool WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool cancellable);
+
+    void AppendLogLine(const std::u16string& line) override;
+    void ClearLog() override {}
+    void SetResultText(const std::u16string&) override {}
+    void SetDataText(const std::u16string&) override {}
+
+    std::function<void(const QString&)> logLine_;
+    std::function<bool()> cancelled_;
+    TComm comm_;
+    cardrw::Exchange exchange_{comm_, *this};
+    std::optional<std::vector<uint8_t>> reply_; // the chunk taken as the reply, whole
+    size_t bytesSent_ = 0;
+    size_t bytesReceived_ = 0;
+    QElapsedTimer sinceLastByte_;
+};
+
+} // namespace cardrw

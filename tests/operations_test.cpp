@@ -1,0 +1,254 @@
+// Card work in-process against a scripted reader that answers as a card would: every reply that
+// can be lost, come late, come garbled, or never come because the port went away.
+#include "operations/batch.h"
+#include "operations/card_walk.h"
+#include "operations/field_poll.h"
+#include "reader/reader.h"
+#include "reader/scripted_line.h"
+#include "sim/sim_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace cardrw;
+using Fault = ScriptedLine::Fault;
+
+namespace {
+constexpr int kWaitMs = 100;
+const Key kFactory{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const Key kOther{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+const Key kUnknown{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+
+size_t CountCommand(const ScriptedLine& line, uint8_t command) {
+    return static_cast<size_t>(std::count_if(line.Sent().begin(), line.Sent().end(), [&](const auto& frame) {
+        return frame.size() > 1 && frame[1] == command;
+    }));
+}
+
+// A card whose sector 1 opens with another key than the factory one, behind the scripted line.
+struct Bench {
+    sim::VirtualCard card;
+    sim::VirtualCard otherCard{sim::VirtualCard::Uid{0xCA, 0xFE, 0x00, 0x01}};
+    sim::SimReader sim{card};
+    ScriptedLine line{[this](std::span<const uint8_t> frame) { return Answer(frame); }};
+    Reader reader{line, kWaitMs};
+    // After this many requests the card in the field is swapped for another.
+    std::optional<size_t> swapAfter;
+
+    Bench() {
+        std::copy(kOther.begin(), kOther.end(), card.Block(1, 3).begin());
+        std::copy(kOther.begin(), kOther.end(), card.Block(1, 3).begin() + 10);
+        card.Block(1, 0)[0] = 0x42;
+    }
+
+    std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame) {
+        if (swapAfter && line.Sent().size() > *swapAfter)
+            sim.SetCard(otherCard);
+        return sim.Answer(frame);
+    }
+};
+
+const SearchSettings kSearch{{kUnknown, kFactory, kOther}, {0, 1, 2}, true};
+
+struct Recorder : WorkObserver {
+    std::vector<ReplyOutcome> done;
+    std::vector<Failure> failed;
+    int silent = 0;
+    int again = 0;
+    void CardDone(const ReplyOutcome& outcome) override { done.push_back(outcome); }
+    void CardFailed(const Failure& failure) override { failed.push_back(failure); }
+    void ReaderSilent(int) override { ++silent; }
+    void ReaderAnswersAgain() override { ++again; }
+};
+
+CardSearch Search(Bench& bench) {
+    CardLink link(bench.reader);
+    WorkObserver quiet;
+    return SearchCard(link, kSearch, quiet);
+}
+} // namespace
+
+// The fixture itself: without the reader's rules a late reply is taken as the next request's.
+TEST(ScriptedLine, DeliversALateReplyToWhateverIsSentNext) {
+    Bench bench;
+    bench.line.SetFault(0, Fault::Late);
+    const auto read = BuildReadSectorFrame({1, KeyType::A, kUnknown});
+    EXPECT_FALSE(bench.line.Exchange(read, pkReadSector, kWaitMs));
+    const auto next = bench.line.Exchange(BuildReadSerialFrame(), pkReadSerial, kWaitMs);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)[1], kStatusAuthFailed) << "the late reply to the read came instead";
+}
+
+// After a request whose reply was lost, late or garbled, the next request goes out only once the
+// line has been quiet, and gets its own reply.
+TEST(Reader, NeverTakesAReplyLeftOverFromAnEarlierRequest) {
+    for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        Bench bench;
+        bench.line.SetFault(0, fault);
+        const auto first = bench.reader.Request(BuildReadSectorFrame({1, KeyType::A, kUnknown}), pkReadSector);
+        EXPECT_TRUE(!first || !first->reply.Taken());
+        const FieldState seen = PollField(bench.reader);
+        EXPECT_EQ(seen.kind, FieldState::Kind::Card);
+        EXPECT_EQ(bench.line.QuietWaits(), 1u);
+    }
+    Bench clean;
+    PollField(clean.reader);
+    PollField(clean.reader);
+    EXPECT_EQ(clean.line.QuietWaits(), 0u) << "a line that answered is not waited on";
+}
+
+TEST(Reader, SendsNothingWhenCancelledBeforeTheLineWentQuiet) {
+    Bench bench;
+    bench.line.SetFault(0, Fault::Late);
+    bench.line.CancelAfter(1);
+    EXPECT_FALSE(bench.reader.Request(BuildReadSerialFrame(), pkReadSerial));
+    EXPECT_FALSE(bench.reader.Request(BuildReadSerialFrame(), pkReadSerial));
+    EXPECT_EQ(bench.line.Sent().size(), 1u);
+}
+
+TEST(KeySearch, FindsEveryKeyAndCountsTheBytesOnTheLine) {
+    Bench bench;
+    CardLink link(bench.reader);
+    WorkObserver quiet;
+    const CardSearch search = SearchCard(link, kSearch, quiet);
+    ASSERT_FALSE(search.stopped) << search.stopped->message.toStdString();
+    EXPECT_EQ(search.keys[0].a, kFactory);
+    EXPECT_EQ(search.keys[1].a, kOther);
+    EXPECT_EQ(search.keys[1].b, kOther);
+    EXPECT_EQ(search.image.Block(4)[0], 0x42);
+    EXPECT_EQ(link.requests, bench.line.Sent().size());
+    EXPECT_EQ(link.bytesSent, bench.line.BytesSent());
+    EXPECT_EQ(link.bytesReceived, bench.line.BytesReceived());
+}
+
+// Whichever reply goes wrong, the search stops there with what it had found, sends nothing more,
+// and never keeps a key the card did not accept.
+TEST(KeySearch, StopsAtEveryReplyThatGoesWrong) {
+    Bench reference;
+    const CardSearch whole = Search(reference);
+    const size_t requests = reference.line.Sent().size();
+    struct Case {
+        Fault fault;
+        ExitCode code;
+    };
+    for (const Case c : {Case{Fault::Lost, kExitNoReply}, Case{Fault::Late, kExitNoReply},
+                         Case{Fault::Garbled, kExitBadCheck}, Case{Fault::PortLost, kExitPortFailed}}) {
+        for (size_t at = 0; at < requests; ++at) {
+            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.fault) << " at request " << at);
+            Bench bench;
+            bench.line.SetFault(at, c.fault);
+            const CardSearch search = Search(bench);
+            ASSERT_TRUE(search.stopped);
+            EXPECT_EQ(search.stopped->code, c.code);
+            EXPECT_EQ(bench.line.Sent().size(), c.fault == Fault::PortLost ? at : at + 1);
+            for (size_t sector = 0; sector < search.keys.size(); ++sector) {
+                if (search.keys[sector].a)
+                    EXPECT_EQ(search.keys[sector].a, whole.keys[sector].a);
+                if (search.keys[sector].b)
+                    EXPECT_EQ(search.keys[sector].b, whole.keys[sector].b);
+            }
+        }
+    }
+}
+
+TEST(KeySearch, StopsWhenAnotherCardAnswers) {
+    Bench bench;
+    bench.swapAfter = 2;
+    const CardSearch search = Search(bench);
+    ASSERT_TRUE(search.stopped);
+    EXPECT_EQ(search.stopped->code, kExitCardSwapped);
+    EXPECT_EQ(bench.line.Sent().size(), 3u);
+    EXPECT_EQ(search.image.uid, std::vector<uint8_t>({0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST(KeySearch, StopsBetweenRequestsWhenCancelled) {
+    Bench bench;
+    bench.line.CancelAfter(2);
+    const CardSearch search = Search(bench);
+    ASSERT_TRUE(search.stopped);
+    EXPECT_EQ(search.stopped->code, kExitInterrupted);
+    EXPECT_EQ(bench.line.Sent().size(), 2u);
+}
+
+namespace {
+Request WriteWithReadBack() {
+    const SectorKey target{2, KeyType::A, kFactory};
+    SectorData data{};
+    data.fill(0x5A);
+    return Request{BuildWriteSectorFrame(target, data), pkWriteSector, BuildReadSectorFrame(target),
+                   std::vector<uint8_t>(data.begin(), data.end())};
+}
+} // namespace
+
+// A card is written once whatever reply is lost, and its outcome is reported once: a lost write
+// reply is no reply, a lost read-back leaves the write unverified, and a lost poll or beep costs
+// nothing.
+TEST(Batch, WritesEachCardOnceWhateverReplyIsLost) {
+    const Request request = WriteWithReadBack();
+    // Requests of the clean run: poll, write, read-back, beep, then polls until the card is gone.
+    struct Case {
+        size_t at;
+        int worst;
+    };
+    for (const Case c : {Case{0, kExitOk}, Case{1, kExitNoReply}, Case{2, kExitNotVerified}, Case{3, kExitOk},
+                         Case{4, kExitOk}, Case{5, kExitOk}}) {
+        SCOPED_TRACE(testing::Message() << "lost reply " << c.at);
+        Bench bench;
+        bool written = false;
+        ScriptedLine line{[&](std::span<const uint8_t> frame) {
+            if (frame[1] == CmdWriteSector)
+                written = true;
+            else if (frame[1] == CmdReadSerial && written)
+                bench.sim.field = sim::SimReader::Field::NoCard;
+            return bench.sim.Answer(frame);
+        }};
+        line.SetFault(c.at, Fault::Lost);
+        Reader reader(line, kWaitMs);
+        Recorder seen;
+        const int worst = RunBatch(reader, request, {1, 10, 50}, seen);
+        EXPECT_EQ(worst, c.worst);
+        EXPECT_EQ(CountCommand(line, CmdWriteSector), 1u);
+        EXPECT_EQ(seen.done.size() + seen.failed.size(), 1u);
+        if (c.worst == kExitOk)
+            EXPECT_EQ(CountCommand(line, CmdBeep), 1u);
+        else
+            EXPECT_EQ(CountCommand(line, CmdBeep), 0u) << "a card that failed gets no beep";
+    }
+}
+
+TEST(Batch, ReportsAReaderThatStopsAnsweringAndAnswersAgain) {
+    Bench bench;
+    for (size_t at = 0; at < 4; ++at)
+        bench.line.SetFault(at, Fault::Lost);
+    bench.line.CancelAfter(6);
+    Recorder seen;
+    RunBatch(bench.reader, WriteWithReadBack(), {0, 10, 50}, seen);
+    EXPECT_EQ(seen.silent, 1);
+    EXPECT_EQ(seen.again, 1);
+}
+
+TEST(Batch, AReplyNamingAnotherCardIsASwapNeverASuccess) {
+    Bench bench;
+    bench.swapAfter = 1; // the poll names the first card, the write reaches another
+    bench.line.CancelAfter(2);
+    Recorder seen;
+    const int worst = RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen);
+    EXPECT_EQ(worst, kExitCardSwapped);
+    ASSERT_EQ(seen.done.size(), 1u);
+    EXPECT_EQ(seen.done[0].exit, kExitCardSwapped);
+}
+
+TEST(Batch, ALostPortEndsTheBatch) {
+    Bench bench;
+    bench.line.SetFault(1, Fault::PortLost);
+    Recorder seen;
+    try {
+        RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen);
+        FAIL() << "the batch went on";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, kExitPortFailed);
+    }
+    EXPECT_EQ(CountCommand(bench.line, CmdWriteSector), 0u);
+}
