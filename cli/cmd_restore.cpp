@@ -2,9 +2,9 @@
 #include "card/key_list.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
-#include "cli/restore_plan.h"
 #include "cli/terminal_observer.h"
 #include "cli/whole_card_arguments.h"
+#include "operations/restore_write.h"
 #include "protocol/hex_codec.h"
 
 #include <QJsonArray>
@@ -25,27 +25,6 @@ struct RestoreOptions {
     bool yes = false;
     bool force = false;
 };
-
-QString KeyText(const KeyChoice& choice) {
-    return QString("key %1 %2")
-        .arg(choice.type == KeyType::A ? "A" : "B")
-        .arg(QString::fromStdString(HexOf(choice.key)));
-}
-
-SectorKey TargetFor(size_t sector, const KeyChoice& choice) {
-    return {static_cast<uint8_t>(sector), choice.type, choice.key};
-}
-
-QString UidText(const Uid& uid) {
-    return QString::fromStdString(HexOf(uid));
-}
-
-QString Sectors(const std::vector<size_t>& list) {
-    QStringList text;
-    for (const size_t s : list)
-        text << QString::number(s);
-    return text.isEmpty() ? "none" : text.join(", ");
-}
 
 void PrintPlan(const RestorePlan& plan) {
     PrintLine(stdout, "Plan:");
@@ -128,8 +107,7 @@ QString ReadAnswer() {
     std::string line;
     for (;;) {
         if (Interrupted())
-            throw Failure{static_cast<ExitCode>(InterruptExitStatus()),
-                          "nothing was written: interrupted at the question"};
+            throw Failure{kExitInterrupted, "nothing was written: interrupted at the question"};
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 50) <= 0)
             continue;
@@ -154,280 +132,15 @@ void Confirm(const RestoreOptions& o) {
         throw Failure{kExitReaderFailure, "nothing was written: not confirmed"};
 }
 
-// The plan was read and answered while the card lay in the field; a card taken away or put in its
-// place meanwhile must not get the first sector.
-void CheckTheCardPlanned(CardLink& link) {
-    try {
-        const ReplyOutcome outcome = link.Send(Request{BuildReadSerialFrame(), pkReadSerial});
-        if (outcome.exit == kExitNoCard)
-            throw Failure{kExitNoCard, "the card left the field"};
-        if (outcome.exit != kExitOk || !outcome.uid)
-            throw Failure{outcome.exit, "the card in the field could not be checked"};
-        link.CheckSameCard(outcome);
-    } catch (const Failure& failure) {
-        throw Failure{failure.code, "nothing was written: " + failure.message};
-    }
-}
-
-// What became of every sector, as the report lists it.
-struct RestoreReport {
-    std::vector<size_t> written;  // every request of the sector taken by this card
-    std::vector<size_t> verified; // of those, read back the same
-    std::vector<size_t> unchanged, skipped;
-    std::vector<size_t> failed;          // a write refused, or the sector reads back otherwise
-    std::vector<size_t> notVerified;     // written, but not read back and compared
-    std::vector<size_t> possiblyWritten; // in flight when the card or the line went: unknown
-    std::vector<size_t> notReached;      // the restore stopped before them
-    QStringList otherCard;               // "sector n to card UID": writes another card took
-    QStringList trailerKeys;             // "n with key B": the key each written trailer took
-    bool differs = false;                // a sector reads back otherwise
-};
-
-// Sends one write request of sector `s` (`what`: "data" or "trailer"). Returns the card's refusal,
-// or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in
-// the report: a lost reply or a card gone leaves the write unknown, and another card's reply means
-// the request reached that card.
-std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& request, const QString& what,
-                                      RestoreReport& report) {
-    ReplyOutcome outcome;
-    try {
-        outcome = link.Send(request);
-    } catch (const Failure& failure) {
-        report.possiblyWritten.push_back(s);
-        throw Failure{failure.code, QString("sector %1: %2; whether the card took the %3 is unknown; the restore "
-                                            "stopped there")
-                                        .arg(s)
-                                        .arg(failure.message, what)};
-    }
-    if (outcome.uid && link.Card() && *outcome.uid != *link.Card()) {
-        const QString other = UidText(*outcome.uid);
-        if (outcome.exit == kExitOk) {
-            report.otherCard << QString("sector %1 (%2) to card %3").arg(s).arg(what, other);
-            throw Failure{kExitCardSwapped, QString("the %1 of sector %2 was written to another card (%3), not to %4; "
-                                                    "the restore stopped there")
-                                                .arg(what)
-                                                .arg(s)
-                                                .arg(other, UidText(*link.Card()))};
-        }
-        report.failed.push_back(s);
-        throw Failure{kExitCardSwapped, QString("another card (%1) answered the %2 write of sector %3 and refused it; "
-                                                "the restore stopped there")
-                                            .arg(other, what)
-                                            .arg(s)};
-    }
-    if (outcome.exit == kExitNoCard || outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck) {
-        report.possiblyWritten.push_back(s);
-        const QString why = outcome.exit == kExitNoCard ? "the card left the field" : "the reply was not understood";
-        throw Failure{outcome.exit, QString("%1 during the %2 write of sector %3; whether the card took it is unknown; "
-                                            "the restore stopped there")
-                                        .arg(why, what)
-                                        .arg(s)};
-    }
-    if (outcome.exit != kExitOk)
-        return outcome;
-    return std::nullopt;
-}
-
-QString Named(const KeyChoice& choice) {
-    return QString::fromStdString(KeyName(choice));
-}
-
-QString ResultText(const ReplyOutcome& outcome) {
-    return QString::fromStdU16String(outcome.resultText.value_or(u""));
-}
-
-// The card would not let this key do it; another key may.
-bool KeyRefused(const ReplyOutcome& outcome) {
-    return outcome.exit == kExitAuthFailed || outcome.status == kStatusNoRight;
-}
-
-ChangeKeysAndAccessFrame TrailerFrame(const SectorPlan& s, const KeyChoice& key) {
-    const auto& t = *s.trailer;
-    auto field = [&t]<size_t N>(std::array<uint8_t, N> bytes, size_t offset) {
-        std::copy_n(t.begin() + static_cast<long>(offset), N, bytes.begin());
-        return bytes;
-    };
-    return BuildChangeKeysAndAccessFrame(TargetFor(s.sector, key), field(Key{}, card::kKeyAOffset),
-                                         field(AccessBytes{}, card::kAccessOffset), field(Key{}, card::kKeyBOffset),
-                                         kModeKeysABAndAccess);
-}
-
-struct TrailerKeyRefusal {
-    QString why;     // "key A refused (...)"
-    bool keyRefused; // the card would not let this key write it; the other key may
-};
-
-std::optional<TrailerKeyRefusal> TryTrailerKey(CardLink& link, const SectorPlan& s, const KeyChoice& key,
-                                               RestoreReport& report) {
-    const Request request{TrailerFrame(s, key), pkChangeKey};
-    const auto refusal = SendWrite(link, s.sector, request, "trailer", report);
-    if (!refusal)
-        return std::nullopt;
-    return TrailerKeyRefusal{Named(key) + " refused (" + ResultText(*refusal) + ")", KeyRefused(*refusal)};
-}
-
-// Writes the trailer with the plan's first key and, only when the card refuses that key, with the
-// other one. The second try is a request of its own: the reader selects and authenticates the
-// card anew for each request, as a card halted by a refused key needs.
-std::optional<QString> WriteTrailer(CardLink& link, const SectorPlan& s, RestoreReport& report) {
-    if (!ChangeKeysFrameIsSafe(TrailerFrame(s, *s.trailerKey)))
-        return QString::fromUtf16(kUnsafeAccessBytesMessage);
-    const QString sector = QString::number(s.sector);
-    const auto first = TryTrailerKey(link, s, *s.trailerKey, report);
-    if (!first) {
-        report.trailerKeys << sector + " with " + Named(*s.trailerKey);
-        return std::nullopt;
-    }
-    if (!first->keyRefused || !s.trailerFallback)
-        return "the trailer write was refused: " + first->why;
-    PrintLine(stderr, "cardrw-cli: sector " + sector + ": the trailer: " + first->why + "; trying " +
-                          Named(*s.trailerFallback));
-    const auto second = TryTrailerKey(link, s, *s.trailerFallback, report);
-    if (!second) {
-        report.trailerKeys << sector + " with " + Named(*s.trailerFallback) + " (" + Named(*s.trailerKey) + " refused)";
-        return std::nullopt;
-    }
-    return "the trailer write was refused: " + first->why + ", then " + second->why;
-}
-
-std::optional<QString> Write(CardLink& link, const SectorPlan& s, RestoreReport& report) {
-    if (s.data && s.dataKey) {
-        SectorData data{}; // a shorter image is written with zeros after it, as the window pads
-        std::copy_n(s.data->begin(), std::min(s.data->size(), data.size()), data.begin());
-        const Request request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), data), pkWriteSector};
-        if (const auto refusal = SendWrite(link, s.sector, request, "data", report))
-            return "the data write was refused (" + ResultText(*refusal) + ")";
-    }
-    if (s.trailer && s.trailerKey)
-        return WriteTrailer(link, s, report);
-    return std::nullopt;
-}
-
-enum class Check { Verified, NotVerified, Differs };
-struct CheckResult {
-    Check check;
-    QString why;
-};
-
-// Whether the card now holds what was written: the trailer's new keys accepted, the data read back
-// with the key that is valid after the write. Every reply is first checked to come from the card
-// written; throws Failure when none comes, the card left, or another card answered.
-CheckResult Verify(CardLink& link, const SectorPlan& s, const card::CardImage& file) {
-    std::optional<KeyChoice> reader = s.dataKey;
-    if (s.trailer) {
-        const auto keyA = file.KeyA(s.sector);
-        const auto keyB = file.KeyB(s.sector);
-        if (JudgeKey(link, link.Read(s.sector, KeyType::A, *keyA)) != KeyVerdict::Opens)
-            return {Check::Differs, "the new key A is not accepted"};
-        if (JudgeKey(link, link.Read(s.sector, KeyType::B, *keyB)) != KeyVerdict::Opens)
-            return {Check::Differs, "the new key B is not accepted"};
-        if (reader)
-            reader = KeyChoice{reader->type, reader->type == KeyType::A ? *keyA : *keyB};
-    }
-    if (!s.data || !reader)
-        return {Check::Verified, {}};
-    const ReplyOutcome back = link.Read(s.sector, reader->type, reader->key);
-    if (JudgeKey(link, back) != KeyVerdict::Opens)
-        return {Check::NotVerified, KeyText(*reader) + " no longer opens the sector"};
-    const size_t from = s.firstBlockChecked * kBlockBytes;
-    if (!back.data || back.data->size() <= from)
-        return {Check::NotVerified, KeyText(*reader) + " may not read the written blocks back"};
-    if (!std::equal(back.data->begin() + static_cast<long>(from), back.data->end(),
-                    s.data->begin() + static_cast<long>(from)))
-        return {Check::Differs, "the sector reads back otherwise"};
-    if (back.data->size() < s.data->size())
-        return {Check::NotVerified, KeyText(*reader) + " may read only part of the sector back"};
-    return {Check::Verified, {}};
-}
-
-void WriteAll(CardLink& link, const RestorePlan& plan, RestoreReport& report, std::optional<Failure>& stopped) {
-    for (const SectorPlan& s : plan.sectors) {
-        if (s.Skipped()) {
-            report.skipped.push_back(s.sector);
-            continue;
-        }
-        if (s.unchanged || !s.Writes()) {
-            report.unchanged.push_back(s.sector);
-            continue;
-        }
-        if (!stopped && Interrupted())
-            stopped = Failure{static_cast<ExitCode>(InterruptExitStatus()), "interrupted; the restore stopped there"};
-        if (stopped) {
-            report.notReached.push_back(s.sector);
-            continue;
-        }
-        try {
-            if (const auto why = Write(link, s, report)) {
-                PrintLine(stderr, QString("cardrw-cli: sector %1: %2").arg(s.sector).arg(*why));
-                report.failed.push_back(s.sector);
-                continue;
-            }
-            report.written.push_back(s.sector);
-        } catch (const Failure& failure) {
-            stopped = failure;
-            if (Interrupted())
-                stopped->code = static_cast<ExitCode>(InterruptExitStatus());
-        }
-    }
-}
-
-void Record(RestoreReport& report, size_t s, const CheckResult& result) {
-    switch (result.check) {
-    case Check::Verified:
-        report.verified.push_back(s);
-        return;
-    case Check::Differs:
-        PrintLine(stderr, QString("cardrw-cli: sector %1: written, but %2").arg(s).arg(result.why));
-        report.failed.push_back(s);
-        report.differs = true;
-        return;
-    case Check::NotVerified:
-        PrintLine(stderr, QString("cardrw-cli: sector %1: written, not verified: %2").arg(s).arg(result.why));
-        report.notVerified.push_back(s);
-        return;
-    }
-}
-
-// Reads back every written sector from the card written, never from another one. A read-back that
-// cannot go on leaves the rest written but not verified.
-void VerifyAll(CardLink& link, const RestorePlan& plan, const card::CardImage& file, RestoreReport& report,
-               std::optional<Failure>& stopped) {
-    for (size_t i = 0; i < report.written.size(); ++i) {
-        const size_t s = report.written[i];
-        const SectorPlan& sector =
-            *std::find_if(plan.sectors.begin(), plan.sectors.end(), [s](const SectorPlan& p) { return p.sector == s; });
-        try {
-            if (Interrupted())
-                throw Failure{static_cast<ExitCode>(InterruptExitStatus()), "interrupted"};
-            Record(report, s, Verify(link, sector, file));
-            continue;
-        } catch (const Failure& ended) {
-            const std::vector<size_t> rest(report.written.begin() + static_cast<long>(i), report.written.end());
-            report.notVerified.insert(report.notVerified.end(), rest.begin(), rest.end());
-            const QString unverified = (rest.size() == 1 ? "sector " : "sectors ") + Sectors(rest) +
-                                       (rest.size() == 1 ? " is" : " are") + " written but not verified";
-            if (Interrupted())
-                stopped = Failure{static_cast<ExitCode>(InterruptExitStatus()),
-                                  "the read-back was interrupted; " + unverified};
-            else if (ended.code == kExitCardSwapped)
-                stopped = Failure{kExitCardSwapped, "the read-back stopped: " + ended.message +
-                                                        "; nothing was compared with it; " + unverified};
-            else
-                stopped = Failure{kExitNotVerified, "the read-back stopped: " + ended.message + "; " + unverified};
-            return;
-        }
-    }
-}
-
 void PrintReport(const RestoreReport& report) {
-    PrintLine(stdout, "written: " + Sectors(report.written));
-    PrintLine(stdout, "verified: " + Sectors(report.verified));
-    PrintLine(stdout, "unchanged: " + Sectors(report.unchanged));
-    PrintLine(stdout, "skipped: " + Sectors(report.skipped));
-    PrintLine(stdout, "failed: " + Sectors(report.failed));
+    PrintLine(stdout, "written: " + SectorsText(report.written));
+    PrintLine(stdout, "verified: " + SectorsText(report.verified));
+    PrintLine(stdout, "unchanged: " + SectorsText(report.unchanged));
+    PrintLine(stdout, "skipped: " + SectorsText(report.skipped));
+    PrintLine(stdout, "failed: " + SectorsText(report.failed));
     const auto optional = [](const QString& name, const std::vector<size_t>& list) {
         if (!list.empty())
-            PrintLine(stdout, name + ": " + Sectors(list));
+            PrintLine(stdout, name + ": " + SectorsText(list));
     };
     if (!report.trailerKeys.isEmpty())
         PrintLine(stdout, "trailers written: " + report.trailerKeys.join("; "));
@@ -467,12 +180,9 @@ int Carry(const RestoreOptions& o, CardLink& link, const RestorePlan& plan, cons
         Confirm(o);
         CheckTheCardPlanned(link);
     }
-    std::optional<Failure> stopped;
-    WriteAll(link, plan, report, stopped);
-    if (!stopped)
-        VerifyAll(link, plan, file, report, stopped);
-    else // the restore stopped before the read-back: nothing written was checked
-        report.notVerified = report.written;
+    const Output output{json};
+    TerminalObserver observer(output);
+    const std::optional<Failure> stopped = WriteRestore(link, plan, file, report, observer);
     if (!json)
         PrintReport(report);
     if (stopped)
@@ -540,7 +250,7 @@ int Run(const RestoreOptions& o, CommandContext& context) {
     try {
         exit = Carry(o, link, plan, file, report, json);
     } catch (const Failure& failure) {
-        exit = failure.code;
+        exit = ExitStatusOf(failure.code);
         object["error"] = failure.message;
     }
     object["exit"] = exit;

@@ -19,6 +19,10 @@ int InterruptExitStatus() {
     return 128 + caughtSignal;
 }
 
+int ExitStatusOf(ExitCode code) {
+    return code == kExitInterrupted && Interrupted() ? InterruptExitStatus() : code;
+}
+
 void InstallInterruptHandler() {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

@@ -74,8 +74,9 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const Failure& failure) {
-        Output{json}.Error(failure);
-        return failure.code == kExitInterrupted && Interrupted() ? InterruptExitStatus() : failure.code;
+        const Failure ended{static_cast<ExitCode>(ExitStatusOf(failure.code)), failure.message};
+        Output{json}.Error(ended);
+        return ended.code;
     } catch (const std::exception& e) {
         Output{json}.Error({kExitReaderFailure, QString::fromUtf8(e.what())});
         return kExitReaderFailure;

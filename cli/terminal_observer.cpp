@@ -32,6 +32,10 @@ void TerminalObserver::ReaderAnswersAgain() {
     PrintLine(stderr, "cardrw-cli: the reader answers again");
 }
 
+void TerminalObserver::Notice(const QString& text) {
+    PrintLine(stderr, "cardrw-cli: " + text);
+}
+
 QJsonObject SearchSummaryJson(const CardSearch& search, const CardLink& link) {
     QJsonObject object{{"exit", search.stopped ? search.stopped->code : kExitOk},
                        {"requests", static_cast<int>(link.requests)},

@@ -9,7 +9,8 @@
 namespace cardrw::cli {
 
 // Shows card work on the terminal: "sector n of 16, k keys tried" on stderr when it is a terminal,
-// the reader's silence and its return on stderr, and each card of a batch as `output` prints it.
+// the reader's silence and its return and remarks on single sectors on stderr, and each card of a batch as `output`
+// prints it.
 class TerminalObserver : public WorkObserver {
 public:
     explicit TerminalObserver(const Output& output) : output_(output) {}
@@ -18,6 +19,7 @@ public:
     void ProgressEnded() override;
     void ReaderSilent(int polls) override;
     void ReaderAnswersAgain() override;
+    void Notice(const QString& text) override;
     void CardDone(const ReplyOutcome& outcome) override { output_.Reply(outcome); }
     void CardFailed(const Failure& failure) override { output_.Error(failure); }
 

@@ -3,6 +3,8 @@
 #include "reader/failure.h"
 #include "reader/outcome.h"
 
+#include <QString>
+
 #include <cstddef>
 
 namespace cardrw {
@@ -21,6 +23,8 @@ public:
     // not look like an empty field. Then, once, when the reader answers again.
     virtual void ReaderSilent(int /*polls*/) {}
     virtual void ReaderAnswersAgain() {}
+    // A remark on one part of the work for the operator ("sector 3: written, not verified: ...").
+    virtual void Notice(const QString& /*text*/) {}
     // One card of a batch is done, or failed.
     virtual void CardDone(const ReplyOutcome& /*outcome*/) {}
     virtual void CardFailed(const Failure& /*failure*/) {}

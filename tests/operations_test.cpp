@@ -3,6 +3,8 @@
 #include "operations/batch.h"
 #include "operations/card_walk.h"
 #include "operations/field_poll.h"
+#include "operations/restore_plan.h"
+#include "operations/restore_write.h"
 #include "reader/reader.h"
 #include "reader/scripted_line.h"
 #include "sim/sim_reader.h"
@@ -251,4 +253,69 @@ TEST(Batch, ALostPortEndsTheBatch) {
         EXPECT_EQ(failure.code, kExitPortFailed);
     }
     EXPECT_EQ(CountCommand(bench.line, CmdWriteSector), 0u);
+}
+
+namespace {
+// Restores sectors 1 and 2 of a factory card from a file that holds other data in them: the search
+// first, then the check of the card, two writes and two read-backs.
+struct RestoreRun {
+    Bench bench;
+    RestoreReport report;
+    std::optional<Failure> stopped;
+    size_t searchRequests = 0;
+
+    explicit RestoreRun(std::optional<size_t> lostAfterSearch) {
+        CardLink link(bench.reader);
+        WorkObserver quiet;
+        const std::vector<size_t> sectors{1, 2};
+        const CardSearch search = SearchCard(link, {{kFactory, kOther}, sectors, true}, quiet);
+        searchRequests = bench.line.Sent().size();
+        if (lostAfterSearch)
+            bench.line.SetFault(searchRequests + *lostAfterSearch, Fault::Lost);
+        card::CardImage file = card::CardImage::FromRaw(bench.card.GetMemory());
+        for (const size_t block : {4, 8}) {
+            card::BlockBytes bytes{};
+            bytes.fill(static_cast<uint8_t>(block));
+            file.SetBlock(block, bytes);
+        }
+        const RestorePlan plan = PlanRestore(file, search.image, search.keys, sectors, false);
+        try {
+            CheckTheCardPlanned(link);
+            stopped = WriteRestore(link, plan, file, report, quiet);
+        } catch (const Failure& failure) {
+            stopped = failure;
+        }
+    }
+};
+} // namespace
+
+TEST(Restore, SaysOfEverySectorWhatBecameOfItWhicheverReplyIsLost) {
+    const RestoreRun clean(std::nullopt);
+    ASSERT_FALSE(clean.stopped) << clean.stopped->message.toStdString();
+    EXPECT_EQ(clean.report.verified, (std::vector<size_t>{1, 2}));
+    EXPECT_EQ(clean.bench.line.Sent().size(), clean.searchRequests + 5);
+
+    using List = std::vector<size_t>;
+    struct Case {
+        size_t lost; // after the search: the check, write 1, write 2, read-back 1, read-back 2
+        ExitCode code;
+        List written, verified, notVerified, possiblyWritten, notReached;
+    };
+    const Case cases[] = {
+        {0, kExitNoReply, {}, {}, {}, {}, {}},           {1, kExitNoReply, {}, {}, {}, {1}, {2}},
+        {2, kExitNoReply, {1}, {}, {1}, {2}, {}},        {3, kExitNotVerified, {1, 2}, {}, {1, 2}, {}, {}},
+        {4, kExitNotVerified, {1, 2}, {1}, {2}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lost reply " << c.lost);
+        const RestoreRun run(c.lost);
+        ASSERT_TRUE(run.stopped);
+        EXPECT_EQ(run.stopped->code, c.code) << run.stopped->message.toStdString();
+        EXPECT_EQ(run.report.written, c.written);
+        EXPECT_EQ(run.report.verified, c.verified);
+        EXPECT_EQ(run.report.notVerified, c.notVerified);
+        EXPECT_EQ(run.report.possiblyWritten, c.possiblyWritten);
+        EXPECT_EQ(run.report.notReached, c.notReached);
+        EXPECT_EQ(run.bench.line.Sent().size(), run.searchRequests + c.lost + 1) << "a request after the loss";
+    }
 }

@@ -1,10 +1,10 @@
-#include "cli/restore_plan.h"
+#include "operations/restore_plan.h"
 
 #include "card/hex_text.h"
 #include "card/trailer_check.h"
 #include "protocol/access_bits.h"
 
-namespace cardrw::cli {
+namespace cardrw {
 
 namespace {
 std::optional<KeyChoice> Choose(const card::SectorKeys& keys, KeyRight right) {
@@ -166,4 +166,4 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
     return restore;
 }
 
-} // namespace cardrw::cli
+} // namespace cardrw
