@@ -1,6 +1,7 @@
 #include "issuance/issuance_engine.h"
 
 #include "issuance/data_digest.h"
+#include "protocol/card_departure.h"
 
 #include <algorithm>
 #include <set>
@@ -136,26 +137,16 @@ void IssuanceEngine::ReportUnfinished(const Uid& uid) noexcept {
 }
 
 bool IssuanceEngine::WaitUntilGone(const Uid& uid) {
-    int noCardInARow = 0;
-    while (noCardInARow < 2) {
+    CardDeparture departure({uid});
+    while (true) {
         const PollOutcome poll = station_.Poll();
-        switch (poll.kind) {
-        case PollOutcome::Kind::Stopped:
+        if (poll.kind == PollOutcome::Kind::Stopped)
             return false;
-        case PollOutcome::Kind::Empty:
-            ++noCardInARow;
-            break;
-        case PollOutcome::Kind::Card:
-            if (poll.uid != uid)
-                return true; // the next card is already there
-            noCardInARow = 0;
-            break;
-        case PollOutcome::Kind::Unclear:
-            noCardInARow = 0; // neither gone nor present
-            break;
-        }
+        const bool card = poll.kind == PollOutcome::Kind::Card;
+        if (departure.AfterPoll(card ? std::optional<Uid>(poll.uid) : std::nullopt,
+                                poll.kind == PollOutcome::Kind::Empty))
+            return true;
     }
-    return true;
 }
 
 CardReport IssuanceEngine::HandleCard(const Uid& uid) {

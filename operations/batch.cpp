@@ -2,6 +2,7 @@
 
 #include "operations/field_poll.h"
 #include "operations/perform.h"
+#include "protocol/card_departure.h"
 #include "protocol/hex_digits.h"
 #include "reader/failure.h"
 
@@ -72,17 +73,19 @@ int RunBatch(Reader& reader, const Request& request, const BatchSettings& settin
         if (result == kExitOk)
             reader.Request(beep, pkBeep);
 
-        // The card is not taken again, whatever happened to it: it is gone when two polls in a row
-        // find the field empty, or when the reader names a card that is neither the one polled nor
-        // the one that answered (a new card put down at once).
-        int emptyPolls = 0;
-        while (!reader.Cancelled() && emptyPolls < 2) {
+        // The card is not taken again, whatever happened to it; nor is a card that answered in its
+        // place.
+        std::vector<Uid> handled{*card};
+        if (answered)
+            handled.push_back(*answered);
+        CardDeparture departure(std::move(handled));
+        while (!reader.Cancelled()) {
             const FieldState seen = poll();
-            if (seen.kind == FieldState::Kind::Card && seen.uid != *card && seen.uid != answered)
+            const bool found = seen.kind == FieldState::Kind::Card;
+            if (departure.AfterPoll(found ? std::optional<Uid>(seen.uid) : std::nullopt,
+                                    seen.kind == FieldState::Kind::Empty))
                 break;
-            emptyPolls = seen.kind == FieldState::Kind::Empty ? emptyPolls + 1 : 0;
-            if (emptyPolls < 2)
-                reader.Pause(settings.pollMs);
+            reader.Pause(settings.pollMs);
         }
     }
     reader.Settle();
