@@ -3,7 +3,9 @@
 #include "operations/card_walk.h"
 #include "operations/work_runner.h"
 #include "reader/scripted_line.h"
+#include "reader/serial_line.h"
 #include "sim/sim_reader.h"
+#include "sim_fixture.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -106,4 +108,45 @@ TEST(WorkRunner, ALineThatCannotOpenEndsTheWorkWithItsReason) {
     EXPECT_EQ(finished.at(0).at(0).toInt(), kExitPortFailed);
     EXPECT_EQ(finished.at(0).at(1).toString(), "the port /dev/ttyUSB9 could not be opened");
     EXPECT_FALSE(ran);
+}
+
+// The serial line is made, used and closed on the work's thread, against the simulator on a real
+// pseudo-terminal.
+TEST(WorkRunner, SearchesACardOverTheSerialLineOnItsOwnThread) {
+    Sim sim;
+    ASSERT_FALSE(sim.path.isEmpty());
+    WorkRunner runner(
+        [&](std::function<bool()> cancelled) {
+            auto line = std::make_unique<SerialLine>(nullptr, std::move(cancelled));
+            LineSettings settings;
+            settings.port = sim.path;
+            line->Open(settings);
+            return line;
+        },
+        2000);
+    QSignalSpy finished(&runner, &WorkRunner::finished);
+    CardSearch search;
+    ASSERT_TRUE(runner.Start(SearchInto(search)));
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), kExitOk) << finished.at(0).at(1).toString().toStdString();
+    ASSERT_FALSE(search.stopped) << search.stopped->message.toStdString();
+    EXPECT_EQ(search.keys[3].b, kFactory);
+    EXPECT_EQ(search.image.uid, std::vector<uint8_t>({0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST(WorkRunner, APortThatDoesNotOpenEndsTheWork) {
+    WorkRunner runner(
+        [](std::function<bool()> cancelled) {
+            auto line = std::make_unique<SerialLine>(nullptr, std::move(cancelled));
+            LineSettings settings;
+            settings.port = "/nonexistent/ttyUSB0";
+            line->Open(settings);
+            return line;
+        },
+        2000);
+    QSignalSpy finished(&runner, &WorkRunner::finished);
+    ASSERT_TRUE(runner.Start([](Reader&, WorkObserver&) {}));
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    EXPECT_EQ(finished.at(0).at(0).toInt(), kExitPortFailed);
+    EXPECT_FALSE(finished.at(0).at(1).toString().isEmpty());
 }
