@@ -3,7 +3,9 @@
 namespace cardrw::cli {
 
 const char* const kExitStatusHelp =
-    "Exit status: 0 success; 1 the reader reported another failure, or read only part of the sector;\n"
+    "Exit status: 0 success; 1 the reader reported another failure, only part of a sector or card was\n"
+    "read or written, the files compared differ or a block is no value block, a file could not be\n"
+    "saved, or the restore was not confirmed;\n"
     "2 bad argument (an empty value is one, for every option); 3 the port could not be opened or was\n"
     "lost; 4 no reply; 5 bad check byte; 6 no card; 7 authentication failed;\n"
     "8 a reply the reader never sends for this request; 9 written, not verified (the key cannot read\n"

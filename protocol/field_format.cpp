@@ -37,7 +37,7 @@ bool DataSeparatorsHoldNoDigit(const std::vector<std::u16string>& lines) {
             joined += u' ';
         joined += trimmed;
     }
-    for (size_t group = 0; group + 1 < kSectorDataLength; ++group) {
+    for (size_t group = 0; group + 1 < kSectorDataBytes; ++group) {
         const size_t separator = 3 * group + 2;
         if (separator < joined.size() && IsHexDigit(joined[separator]))
             return false;

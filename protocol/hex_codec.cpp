@@ -36,7 +36,7 @@ std::vector<uint8_t> HexFieldToBytes(const std::u16string& text, const std::u16s
     return bytes;
 }
 
-std::array<uint8_t, kSectorDataLength> HexListToBytes(const std::vector<std::u16string>& lines) {
+std::array<uint8_t, kSectorDataBytes> HexListToBytes(const std::vector<std::u16string>& lines) {
     std::u16string working;
     auto appendPiece = [&working](const std::u16string& piece) {
         if (!working.empty())
@@ -48,11 +48,11 @@ std::array<uint8_t, kSectorDataLength> HexListToBytes(const std::vector<std::u16
         if (!trimmed.empty())
             appendPiece(trimmed);
     }
-    for (size_t i = 0; i < kSectorDataLength; ++i)
+    for (size_t i = 0; i < kSectorDataBytes; ++i)
         appendPiece(u"00");
 
-    std::array<uint8_t, kSectorDataLength> bytes{};
-    for (size_t i = 0; i < kSectorDataLength; ++i)
+    std::array<uint8_t, kSectorDataBytes> bytes{};
+    for (size_t i = 0; i < kSectorDataBytes; ++i)
         bytes[i] = PairAt(working, 3 * i);
     return bytes;
 }

@@ -85,7 +85,7 @@ std::optional<std::vector<uint8_t>> SimReader::Answer(std::span<const uint8_t> f
     case CmdReadSector:
         return ReadSector(session);
     case CmdWriteSector:
-        return WriteSector(session, frame.subspan(kPayloadOffset, kSectorDataLength));
+        return WriteSector(session, frame.subspan(kPayloadOffset, kSectorDataBytes));
     case CmdChangeKey:
         return ChangeKey(session, frame.subspan(kPayloadOffset, kKeyLength));
     default:

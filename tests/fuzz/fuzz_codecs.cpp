@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
     }
 
-    std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, cardrw::kSectorDataLength));
-    bytes.resize(cardrw::kSectorDataLength);
+    std::vector<uint8_t> bytes(data, data + std::min<size_t>(size, cardrw::kSectorDataBytes));
+    bytes.resize(cardrw::kSectorDataBytes);
     const auto back = cardrw::HexListToBytes({cardrw::BytesToHexText(bytes)});
     if (!std::equal(back.begin(), back.end(), bytes.begin()))
         std::abort();
