@@ -146,10 +146,12 @@ TEST(KeySearch, StopsAtEveryReplyThatGoesWrong) {
             EXPECT_EQ(search.stopped->code, c.code);
             EXPECT_EQ(bench.line.Sent().size(), c.fault == Fault::PortLost ? at : at + 1);
             for (size_t sector = 0; sector < search.keys.size(); ++sector) {
-                if (search.keys[sector].a)
+                if (search.keys[sector].a) {
                     EXPECT_EQ(search.keys[sector].a, whole.keys[sector].a);
-                if (search.keys[sector].b)
+                }
+                if (search.keys[sector].b) {
                     EXPECT_EQ(search.keys[sector].b, whole.keys[sector].b);
+                }
             }
         }
     }
@@ -213,10 +215,7 @@ TEST(Batch, WritesEachCardOnceWhateverReplyIsLost) {
         EXPECT_EQ(worst, c.worst);
         EXPECT_EQ(CountCommand(line, CmdWriteSector), 1u);
         EXPECT_EQ(seen.done.size() + seen.failed.size(), 1u);
-        if (c.worst == kExitOk)
-            EXPECT_EQ(CountCommand(line, CmdBeep), 1u);
-        else
-            EXPECT_EQ(CountCommand(line, CmdBeep), 0u) << "a card that failed gets no beep";
+        EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == kExitOk ? 1u : 0u) << "a card that failed gets no beep";
     }
 }
 
