@@ -189,34 +189,35 @@ Request WriteWithReadBack() {
 // A card is written once whatever reply is lost, and its outcome is reported once: a lost write
 // reply is no reply, a lost read-back leaves the write unverified, and a lost poll or beep costs
 // nothing.
-TEST(Batch, WritesEachCardOnceWhateverReplyIsLost) {
+TEST(Batch, WritesEachCardOnceWhateverReplyIsLostOrLate) {
     const Request request = WriteWithReadBack();
     // Requests of the clean run: poll, write, read-back, beep, then polls until the card is gone.
     struct Case {
         size_t at;
         int worst;
     };
-    for (const Case c : {Case{0, kExitOk}, Case{1, kExitNoReply}, Case{2, kExitNotVerified}, Case{3, kExitOk},
-                         Case{4, kExitOk}, Case{5, kExitOk}}) {
-        SCOPED_TRACE(testing::Message() << "lost reply " << c.at);
-        Bench bench;
-        bool written = false;
-        ScriptedLine line{[&](std::span<const uint8_t> frame) {
-            if (frame[1] == CmdWriteSector)
-                written = true;
-            else if (frame[1] == CmdReadSerial && written)
-                bench.sim.field = sim::SimReader::Field::NoCard;
-            return bench.sim.Answer(frame);
-        }};
-        line.SetFault(c.at, Fault::Lost);
-        Reader reader(line, kWaitMs);
-        Recorder seen;
-        const int worst = RunBatch(reader, request, {1, 10, 50}, seen);
-        EXPECT_EQ(worst, c.worst);
-        EXPECT_EQ(CountCommand(line, CmdWriteSector), 1u);
-        EXPECT_EQ(seen.done.size() + seen.failed.size(), 1u);
-        EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == kExitOk ? 1u : 0u) << "a card that failed gets no beep";
-    }
+    for (const Fault fault : {Fault::Lost, Fault::Late})
+        for (const Case c : {Case{0, kExitOk}, Case{1, kExitNoReply}, Case{2, kExitNotVerified}, Case{3, kExitOk},
+                             Case{4, kExitOk}, Case{5, kExitOk}}) {
+            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at reply " << c.at);
+            Bench bench;
+            bool written = false;
+            ScriptedLine line{[&](std::span<const uint8_t> frame) {
+                if (frame[1] == CmdWriteSector)
+                    written = true;
+                else if (frame[1] == CmdReadSerial && written)
+                    bench.sim.field = sim::SimReader::Field::NoCard;
+                return bench.sim.Answer(frame);
+            }};
+            line.SetFault(c.at, fault);
+            Reader reader(line, kWaitMs);
+            Recorder seen;
+            const int worst = RunBatch(reader, request, {1, 10, 50}, seen);
+            EXPECT_EQ(worst, c.worst);
+            EXPECT_EQ(CountCommand(line, CmdWriteSector), 1u);
+            EXPECT_EQ(seen.done.size() + seen.failed.size(), 1u);
+            EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == kExitOk ? 1u : 0u) << "a card that failed gets no beep";
+        }
 }
 
 TEST(Batch, ReportsAReaderThatStopsAnsweringAndAnswersAgain) {
@@ -263,14 +264,14 @@ struct RestoreRun {
     std::optional<Failure> stopped;
     size_t searchRequests = 0;
 
-    explicit RestoreRun(std::optional<size_t> lostAfterSearch) {
+    explicit RestoreRun(std::optional<size_t> lostAfterSearch, Fault fault = Fault::Lost) {
         CardLink link(bench.reader);
         WorkObserver quiet;
         const std::vector<size_t> sectors{1, 2};
         const CardSearch search = SearchCard(link, {{kFactory, kOther}, sectors, true}, quiet);
         searchRequests = bench.line.Sent().size();
         if (lostAfterSearch)
-            bench.line.SetFault(searchRequests + *lostAfterSearch, Fault::Lost);
+            bench.line.SetFault(searchRequests + *lostAfterSearch, fault);
         card::CardImage file = card::CardImage::FromRaw(bench.card.GetMemory());
         for (const size_t block : {4, 8}) {
             card::BlockBytes bytes{};
@@ -288,7 +289,7 @@ struct RestoreRun {
 };
 } // namespace
 
-TEST(Restore, SaysOfEverySectorWhatBecameOfItWhicheverReplyIsLost) {
+TEST(Restore, SaysOfEverySectorWhatBecameOfItWhicheverReplyIsLostOrLate) {
     const RestoreRun clean(std::nullopt);
     ASSERT_FALSE(clean.stopped) << clean.stopped->message.toStdString();
     EXPECT_EQ(clean.report.verified, (std::vector<size_t>{1, 2}));
@@ -305,16 +306,17 @@ TEST(Restore, SaysOfEverySectorWhatBecameOfItWhicheverReplyIsLost) {
         {2, kExitNoReply, {1}, {}, {1}, {2}, {}},        {3, kExitNotVerified, {1, 2}, {}, {1, 2}, {}, {}},
         {4, kExitNotVerified, {1, 2}, {1}, {2}, {}, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "lost reply " << c.lost);
-        const RestoreRun run(c.lost);
-        ASSERT_TRUE(run.stopped);
-        EXPECT_EQ(run.stopped->code, c.code) << run.stopped->message.toStdString();
-        EXPECT_EQ(run.report.written, c.written);
-        EXPECT_EQ(run.report.verified, c.verified);
-        EXPECT_EQ(run.report.notVerified, c.notVerified);
-        EXPECT_EQ(run.report.possiblyWritten, c.possiblyWritten);
-        EXPECT_EQ(run.report.notReached, c.notReached);
-        EXPECT_EQ(run.bench.line.Sent().size(), run.searchRequests + c.lost + 1) << "a request after the loss";
-    }
+    for (const Fault fault : {Fault::Lost, Fault::Late})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at reply " << c.lost);
+            const RestoreRun run(c.lost, fault);
+            ASSERT_TRUE(run.stopped);
+            EXPECT_EQ(run.stopped->code, c.code) << run.stopped->message.toStdString();
+            EXPECT_EQ(run.report.written, c.written);
+            EXPECT_EQ(run.report.verified, c.verified);
+            EXPECT_EQ(run.report.notVerified, c.notVerified);
+            EXPECT_EQ(run.report.possiblyWritten, c.possiblyWritten);
+            EXPECT_EQ(run.report.notReached, c.notReached);
+            EXPECT_EQ(run.bench.line.Sent().size(), run.searchRequests + c.lost + 1) << "a request after the loss";
+        }
 }
