@@ -67,7 +67,8 @@ int Decode(const AccessOptions& o, bool json) {
         PrintJson(object);
         return exit;
     } catch (const EConvertError& e) {
-        throw Failure{kExitBadArgument, QString::fromStdU16String(e.Message()) + "."};
+        throw Failure{kExitBadArgument, "the access bytes \"" + QString::fromStdString(o.bytes) +
+                                            "\": " + QString::fromStdU16String(e.Message()) + "."};
     }
 }
 } // namespace

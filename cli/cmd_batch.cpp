@@ -11,7 +11,8 @@ namespace cardrw::cli {
 namespace {
 const char* const kBatchHelp =
     "Waits for each card presented, applies the request, beeps when it succeeded, prints one line (or one JSON "
-    "object) per card, and waits until two polls in a row find the field empty. Ends after --count cards, on "
+    "object) per card, and waits until two polls in a row find the field empty before it takes the next card. Ends "
+    "after --count cards (at once, with the last card still in the field), on "
     "Ctrl+C or SIGTERM (after the outstanding reply, with 130 or 143), or when the port is lost (3). A reply that "
     "names another card than the one polled is reported as a swapped card (11). 'cardrw-cli batch OP --help' "
     "lists OP's options.";

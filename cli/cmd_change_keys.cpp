@@ -1,3 +1,4 @@
+#include "card/trailer_check.h"
 #include "cli/argument_checks.h"
 #include "cli/card_target_options.h"
 #include "cli/command.h"
@@ -55,6 +56,9 @@ RequestBuild DeclareChangeKeys(CLI::App& command) {
         const auto frame = BuildChangeKeysAndAccessFrame(checked, keyA, access, keyB, mode);
         if (!ChangeKeysFrameIsSafe(frame))
             throw Failure{kExitBadArgument, QString::fromUtf16(kUnsafeAccessBytesMessage)};
+        // Bytes whose copies agree may still leave the trailer writable by no key, for good.
+        if (const auto refusal = card::TrailerRefusal(std::span(frame).subspan(kAccessOffset, 4)); refusal && mode == 2)
+            throw Failure{kExitBadArgument, "--access: " + QString::fromStdString(*refusal)};
         return Request{frame, pkChangeKey};
     };
 }

@@ -20,7 +20,7 @@ int InterruptExitStatus() {
 }
 
 int ExitStatusOf(ExitCode code) {
-    return code == kExitInterrupted && Interrupted() ? InterruptExitStatus() : code;
+    return Interrupted() ? InterruptExitStatus() : code;
 }
 
 void InstallInterruptHandler() {

@@ -10,7 +10,8 @@ bool Interrupted();
 int InterruptExitStatus();
 void InstallInterruptHandler();
 
-// The exit status of an outcome: kExitInterrupted is 130 or 143 by the signal that ended the work.
+// The exit status of an outcome: after SIGINT or SIGTERM, whatever the outcome (a reply that never
+// came while the program waited for it included), 130 or 143.
 int ExitStatusOf(ExitCode code);
 
 } // namespace cardrw::cli

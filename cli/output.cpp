@@ -39,9 +39,9 @@ QString Problem(const ReplyOutcome& outcome) {
     const QString note = QString::fromStdU16String(outcome.note);
     switch (outcome.exit) {
     case kExitBadCheck:
-        return "the reply's check byte is wrong";
+        return "the reply's check byte is wrong" + (note.isEmpty() ? QString() : "; " + note);
     case kExitBadReply:
-        return "a reply the reader never sends for this request";
+        return "a reply the reader never sends for this request" + (note.isEmpty() ? QString() : "; " + note);
     case kExitNotVerified:
         return "written, not verified: " + note;
     case kExitVerifyFailed:

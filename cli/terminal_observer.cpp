@@ -1,5 +1,6 @@
 #include "cli/terminal_observer.h"
 
+#include "cli/interrupt.h"
 #include "protocol/hex_digits.h"
 
 #include <cstdio>
@@ -37,7 +38,7 @@ void TerminalObserver::Notice(const QString& text) {
 }
 
 QJsonObject SearchSummaryJson(const CardSearch& search, const CardLink& link) {
-    QJsonObject object{{"exit", search.stopped ? search.stopped->code : kExitOk},
+    QJsonObject object{{"exit", search.stopped ? ExitStatusOf(search.stopped->code) : kExitOk},
                        {"requests", static_cast<int>(link.requests)},
                        {"bytes_sent", static_cast<int>(link.bytesSent)},
                        {"bytes_received", static_cast<int>(link.bytesReceived)}};

@@ -67,11 +67,14 @@ int RunBatch(Reader& reader, const Request& request, const BatchSettings& settin
         }
         reader.Unpin();
         worst = std::max(worst, result);
+        const bool lastCard = settings.count != 0 && done + 1 >= settings.count;
         if (reader.Cancelled())
             break;
         // The beep tells the operator the card is done; a card that failed gets none.
         if (result == kExitOk)
             reader.Request(beep, pkBeep);
+        if (lastCard)
+            break; // the work is done; the last card need not leave first
 
         // The card is not taken again, whatever happened to it; nor is a card that answered in its
         // place.

@@ -12,8 +12,8 @@ struct BatchSettings {
     int32_t beepMs = 50;
 };
 
-// Applies the request to every card presented, once each, until `count` cards or cancelling (after
-// the outstanding reply); a lost port throws Failure (kExitPortFailed). Each card is reported to the
+// Applies the request to every card presented, once each, until `count` cards (the last one need
+// not leave the field) or cancelling (after the outstanding reply); a lost port throws Failure (kExitPortFailed). Each card is reported to the
 // observer. Returns the worst outcome of the cards.
 int RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer);
 

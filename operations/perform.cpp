@@ -15,6 +15,8 @@ ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPen
     ReplyOutcome outcome = OutcomeOf(answer->reply);
     if (answer->reply.Taken())
         outcome.resultText = DecodeReply(kind, answer->bytes).resultText;
+    else if (kind == pkWriteSector || kind == pkChangeKey) // a reply not understood says nothing of the card
+        outcome.note = u"the request may still have reached the card";
     return outcome;
 }
 

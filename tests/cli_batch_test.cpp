@@ -37,9 +37,7 @@ TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
     reader.Answer(Sealed("08"));
     EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 2)), cardrw::CmdReadSector);
-    reader.Answer(Sealed("00"));
-    reader.Answer(Sealed("08"));
-    reader.Answer(Sealed("08"));
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep); // the last card: the run ends with it
     const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     EXPECT_EQ(Line(r.out, 0)["card"].toString(), "AAAAAAAA");
@@ -58,9 +56,7 @@ TEST(CliBatch, ANewCardPutDownAtOnceIsTakenWithoutAnEmptyField) {
     EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(Sealed("00 BB BB BB BB")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 2)), cardrw::CmdReadSector);
-    reader.Answer(Sealed("00"));
-    reader.Answer(Sealed("08"));
-    reader.Answer(Sealed("08"));
+    EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep); // the last card: the run ends with it
     const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     EXPECT_EQ(Line(r.out, 0)["card"].toString(), "AAAAAAAA");
@@ -73,10 +69,9 @@ TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
         {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll", "10"});
     reader.Answer(Sealed("00 AA AA AA AA"));
     EXPECT_EQ(reader.Answer(SectorReply("00 BB BB BB BB", 1)), cardrw::CmdReadSector);
-    // A swapped card gets no beep: the next request is a poll.
-    EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
-    reader.Answer(Sealed("08"));
     const Result r = cli.Finish();
+    // A swapped card gets no beep; the run has ended, so whatever it sent is on the line already.
+    EXPECT_FALSE(reader.NextRequest(100)) << "a swapped card got a beep";
     EXPECT_EQ(r.exit, kExitCardSwapped);
     const QJsonObject object = Line(r.out, 0);
     EXPECT_EQ(object["exit"].toInt(), kExitCardSwapped);

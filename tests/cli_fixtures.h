@@ -133,6 +133,11 @@ public:
         return sim_.Command("present " + card) && cli_.AwaitLines(printed_) &&
                sim_.Command("absent; polls 2", "absent") && sim_.Await("polls 2");
     }
+    // The last card of a run that ends with it: nothing waits for it to leave.
+    bool LastTurn(const QString& card, int lines = 1) {
+        printed_ += lines;
+        return sim_.Command("present " + card) && cli_.AwaitLines(printed_);
+    }
 
 private:
     Sim& sim_;

@@ -126,6 +126,13 @@ TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
         {{"write"}, "--data: write needs the 48 bytes to write"},
         {{"change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "FFFFFF69", "--key-b", "FFFFFFFFFFFF"},
          "控制字无效，写入后该扇区将永久无法使用，操作已取消！"},
+        // Copies that agree, but a trailer no key could ever write again.
+        {{"change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "00F0FF69", "--key-b", "FFFFFFFFFFFF"},
+         "--access: access bytes 00F0FF69: no key could ever write this sector's trailer again"},
+        {{"change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "77878869", "--key-b", "FFFFFFFFFFFF"},
+         "--access: access bytes 77878869: no key could ever write this sector's trailer again"},
+        {{"batch", "change-keys", "--key-a", "FFFFFFFFFFFF", "--access", "778F0869", "--key-b", "FFFFFFFFFFFF"},
+         "--access: access bytes 778F0869: no key could ever write this sector's trailer again"},
         {{"read", "--sector", "16"}, "--sector: '16' is out of range (0 to 15)"},
         {{"read", "--key-type", "C"}, "--key-type takes A or B."},
         {{"change-keys", "--mode", "b"}, "--mode takes a, ab or ab-access."},
@@ -262,7 +269,7 @@ TEST(Cli, BatchWritesEveryCardPresentedOnce) {
     CliProcess cli(
         {"--port", sim.path, "--json", "batch", "write", "--data", "AB CD", "--pad", "--count", "3", "--poll", "20"});
     Hand hand(sim, cli);
-    ASSERT_TRUE(hand.Turn("11111111") && hand.Turn("22222222") && hand.Turn("33333333")) << cli.out.toStdString();
+    ASSERT_TRUE(hand.Turn("11111111") && hand.Turn("22222222") && hand.LastTurn("33333333")) << cli.out.toStdString();
     const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
@@ -336,7 +343,7 @@ TEST(Cli, GlobalOptionsBeforeOrAfterTheCommand) {
         EXPECT_EQ(object["data"].toString(), QString("00 ").repeated(48).trimmed());
     }
     CliProcess run({"batch", "read", "--count", "1", "--json", "--port", sim.path, "--poll", "10"});
-    EXPECT_TRUE(Hand(sim, run).Turn("12345678")) << run.out.toStdString();
+    EXPECT_TRUE(Hand(sim, run).LastTurn("12345678")) << run.out.toStdString();
     const Result batch = run.Finish();
     EXPECT_EQ(batch.exit, kExitOk) << batch.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(batch.out.toUtf8()).object()["card"].toString(), "12345678");

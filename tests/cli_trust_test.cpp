@@ -47,15 +47,23 @@ TEST(CliTrust, ALateReplyInTheSameSessionIsNotTakenForTheNextRequest) {
 }
 
 TEST(CliTrust, RepliesOfTheWrongShapeAreBadReplies) {
+    const QString kNotUnderstood = "cardrw-cli: a reply the reader never sends for this request";
     struct Case {
         QStringList command;
         std::vector<uint8_t> reply;
+        QString err;
     } cases[] = {
-        {{"serial"}, Concat({Sealed("00 12 34 56 78"), Repeat(0, 100)})}, // a chunk over 104 bytes
-        {{"serial"}, SectorReply("00 12 34 56 78", 0)},
-        {{"read"}, Sealed("00 12 34 56 78")},
-        {{"beep"}, Sealed("00 12 34 56 78")},
-        {{"write", "--data", k48Bytes, "--no-verify"}, Concat({Sealed("00 12 34 56 78"), Bytes("00")})},
+        {{"serial"}, Concat({Sealed("00 12 34 56 78"), Repeat(0, 100)}), kNotUnderstood}, // a chunk over 104 bytes
+        {{"serial"}, SectorReply("00 12 34 56 78", 0), kNotUnderstood},
+        {{"read"}, Sealed("00 12 34 56 78"), kNotUnderstood},
+        {{"beep"}, Sealed("00 12 34 56 78"), kNotUnderstood},
+        // Whether a request that changes the card reached it is not known from such a reply.
+        {{"write", "--data", k48Bytes, "--no-verify"},
+         Concat({Sealed("00 12 34 56 78"), Bytes("00")}),
+         kNotUnderstood + "; the request may still have reached the card"},
+        {{"change-key", "--new-key", "A0A1A2A3A4A5"},
+         Concat({Sealed("00 12 34 56 78"), Bytes("00")}),
+         kNotUnderstood + "; the request may still have reached the card"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.join(' ').toStdString());
@@ -65,7 +73,7 @@ TEST(CliTrust, RepliesOfTheWrongShapeAreBadReplies) {
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, kExitBadReply);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "cardrw-cli: a reply the reader never sends for this request\n");
+        EXPECT_EQ(r.err, c.err + "\n");
     }
 }
 
@@ -164,5 +172,37 @@ TEST(CliTrust, AnInterruptWaitsForTheReplyReportsItAndEndsWith130Or143) {
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(kCard)) << r.out.toStdString();
+    }
+    // No reply comes: the wait runs out, and the status still says the run was interrupted.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "--wait", "300", "serial"});
+        ASSERT_TRUE(reader.NextRequest());
+        ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("no reply")) << r.err.toStdString();
+    }
+}
+
+// Ctrl+C during a key search ends it before the next request, and what was found is shown.
+TEST(CliTrust, AnInterruptEndsAKeySearchBetweenRequests) {
+    const struct {
+        int signal;
+        int exit;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        FarEnd reader;
+        CliProcess cli({"--port", reader.Path(), "keys", "--sectors", "0-15"});
+        EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), CmdReadSector);
+        ASSERT_TRUE(reader.NextRequest());
+        ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
+        reader.Send(SectorReply("00 12 34 56 78", 0));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("sector  key A")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("the search stopped after 1 of 16 sectors: interrupted")) << r.err.toStdString();
     }
 }

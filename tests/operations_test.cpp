@@ -220,6 +220,16 @@ TEST(Batch, WritesEachCardOnceWhateverReplyIsLostOrLate) {
         }
 }
 
+// The last of `count` cards ends the batch at once: it need not leave the field first.
+TEST(Batch, EndsAfterTheLastCardWhileItStaysInTheField) {
+    Bench bench;
+    bench.line.CancelAfter(50); // a batch waiting for the card to leave would poll on until here
+    Recorder seen;
+    EXPECT_EQ(RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen), kExitOk);
+    EXPECT_EQ(bench.line.Sent().size(), 4u) << "poll, write, read-back, beep, and nothing after";
+    EXPECT_EQ(seen.done.size(), 1u);
+}
+
 TEST(Batch, ReportsAReaderThatStopsAnsweringAndAnswersAgain) {
     Bench bench;
     for (size_t at = 0; at < 4; ++at)
