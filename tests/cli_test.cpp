@@ -253,6 +253,9 @@ TEST(Cli, AccessBytesDecodedAndEncoded) {
     EXPECT_TRUE(decoded.out.startsWith("数据块0：读 A|B，写 B\n"));
     EXPECT_EQ(RunCli({"access", "FFFFFF69"}).out, "无效\n");
     EXPECT_EQ(RunCli({"access", "FFFFFF69"}).exit, kExitBadArgument);
+    const Result unreadable = RunCli({"access", "FF 07 80 69"});
+    EXPECT_EQ(unreadable.exit, kExitBadArgument);
+    EXPECT_EQ(unreadable.err, "cardrw-cli: the access bytes \"FF 07 80 69\": '$ 0' is not a valid integer value.\n");
     EXPECT_EQ(RunCli({"access", "--encode"}).out, "FF078069\n");
     EXPECT_EQ(
         RunCli({"access", "--encode", "--block0", "100", "--block1", "100", "--block2", "100", "--trailer", "011"}).out,
