@@ -153,46 +153,39 @@ TEST(CliTrust, AReplyCutInTwoIsABadReplyUnlessTheQuietTimeSpansTheCut) {
     EXPECT_EQ(whole.out, kCard + "\n");
 }
 
+namespace {
+// Each signal that ends a run, and the exit status it ends with.
+const struct {
+    int signal;
+    int exit;
+} kInterrupts[] = {{SIGINT, 130}, {SIGTERM, 143}};
+} // namespace
+
 // A request may have reached the card when the operator presses Ctrl+C: its reply is still awaited
-// and reported, and the exit status says the run was interrupted.
+// and reported, and the exit status says the run was interrupted, also when no reply comes.
 TEST(CliTrust, AnInterruptWaitsForTheReplyReportsItAndEndsWith130Or143) {
-    const struct {
-        int signal;
-        int exit;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.signal);
-        FarEnd reader;
-        CliProcess cli({"--port", reader.Path(), "serial"});
-        ASSERT_TRUE(reader.NextRequest());
-        // kill() leaves the signal pending before the reply is written, so the run takes it before
-        // it can read the reply: it is interrupted while the reply is awaited, with no pause here.
-        ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
-        reader.Send(Sealed("00 12 34 56 78"));
-        const Result r = cli.Finish();
-        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains(kCard)) << r.out.toStdString();
-    }
-    // No reply comes: the wait runs out, and the status still says the run was interrupted.
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.signal);
-        FarEnd reader;
-        CliProcess cli({"--port", reader.Path(), "--wait", "300", "serial"});
-        ASSERT_TRUE(reader.NextRequest());
-        ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
-        const Result r = cli.Finish();
-        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("no reply")) << r.err.toStdString();
+    for (const auto& c : kInterrupts) {
+        for (const bool replies : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "signal " << c.signal << (replies ? ", a reply" : ", no reply"));
+            FarEnd reader;
+            CliProcess cli({"--port", reader.Path(), "--wait", replies ? "2000" : "300", "serial"});
+            ASSERT_TRUE(reader.NextRequest());
+            // kill() leaves the signal pending before the reply is written, so the run takes it
+            // before it can read the reply: it is interrupted while the reply is awaited.
+            ::kill(static_cast<pid_t>(cli.process.processId()), c.signal);
+            if (replies)
+                reader.Send(Sealed("00 12 34 56 78"));
+            const Result r = cli.Finish();
+            EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+            EXPECT_TRUE(replies ? r.out.contains(kCard) : r.err.contains("no reply"))
+                << r.out.toStdString() << r.err.toStdString();
+        }
     }
 }
 
 // Ctrl+C during a key search ends it before the next request, and what was found is shown.
 TEST(CliTrust, AnInterruptEndsAKeySearchBetweenRequests) {
-    const struct {
-        int signal;
-        int exit;
-    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
-    for (const auto& c : cases) {
+    for (const auto& c : kInterrupts) {
         SCOPED_TRACE(c.signal);
         FarEnd reader;
         CliProcess cli({"--port", reader.Path(), "keys", "--sectors", "0-15"});
