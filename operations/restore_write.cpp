@@ -60,7 +60,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
                                         .arg(s)
                                         .arg(failure.message, what)};
     }
-    if (outcome.uid && link.Card() && *outcome.uid != *link.Card()) {
+    if (link.reader.OtherCard(outcome.uid)) {
         const QString other = UidText(*outcome.uid);
         if (outcome.exit == kExitOk) {
             report.otherCard << QString("sector %1 (%2) to card %3").arg(s).arg(what, other);
