@@ -25,6 +25,9 @@ public:
     void ReaderAnswersAgain() override {
         Post([runner = &runner_] { emit runner->readerAnswersAgain(); });
     }
+    void Notice(const QString& text) override {
+        Post([runner = &runner_, text] { emit runner->notice(text); });
+    }
 
 private:
     template <typename Report> void Post(Report report) {

@@ -43,6 +43,8 @@ signals:
     void progressEnded();
     void readerSilent(int polls);
     void readerAnswersAgain();
+    // A remark on one part of the work ("sector 3: written, not verified: ...").
+    void notice(const QString& text);
     // `code` is kExitOk when the work ran to its end, or the Failure that ended it, with its message.
     void finished(int code, const QString& message);
 

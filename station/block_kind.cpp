@@ -1,0 +1,88 @@
+#include "station/block_kind.h"
+
+#include "card/value_block.h"
+#include "protocol/access_text.h"
+
+#include <QCoreApplication>
+
+namespace cardrw::station {
+
+namespace {
+QString Tr(const char* text) {
+    return QCoreApplication::translate("BlockKind", text);
+}
+
+QString Hex(const card::BlockBytes& bytes, size_t from, size_t count) {
+    QString text;
+    for (size_t i = from; i < from + count; ++i)
+        text += bytes[i] ? QStringLiteral("%1").arg(*bytes[i], 2, 16, QChar('0')).toUpper() : QStringLiteral("??");
+    return text;
+}
+} // namespace
+
+BlockKind KindOf(const card::CardImage& image, size_t block) {
+    if (!image.SectorRead(card::SectorOf(block)))
+        return BlockKind::NotRead;
+    if (block == 0)
+        return BlockKind::Manufacturer;
+    if (block % card::kBlocksPerSector == 3)
+        return BlockKind::Trailer;
+    if (const auto bytes = image.KnownBlock(block); bytes && card::DecodeValueBlock(*bytes))
+        return BlockKind::Value;
+    return BlockKind::Data;
+}
+
+QString KindWord(BlockKind kind) {
+    switch (kind) {
+    case BlockKind::Manufacturer:
+        return Tr("manufacturer");
+    case BlockKind::Data:
+        return Tr("data");
+    case BlockKind::Value:
+        return Tr("value block");
+    case BlockKind::Trailer:
+        return Tr("trailer");
+    case BlockKind::NotRead:
+        return Tr("not read");
+    }
+    return {};
+}
+
+QString BlockText(const card::BlockBytes& bytes) {
+    QString text;
+    for (const card::MaybeByte& byte : bytes)
+        text += !byte ? QChar('?') : (*byte >= 0x20 && *byte < 0x7F ? QChar(*byte) : QChar('.'));
+    return text;
+}
+
+QString BlockDetails(const card::CardImage& image, size_t block) {
+    const card::BlockBytes bytes = image.Block(block);
+    switch (KindOf(image, block)) {
+    case BlockKind::Manufacturer:
+        return Tr("UID %1").arg(Hex(bytes, 0, 4));
+    case BlockKind::Value: {
+        const auto value = card::DecodeValueBlock(*image.KnownBlock(block));
+        return Tr("value %1, address %2").arg(value->value).arg(value->address);
+    }
+    case BlockKind::Trailer: {
+        const size_t sector = card::SectorOf(block);
+        const QString keyA = image.KeyA(sector) ? Tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6))
+                                                : Tr("key A unknown");
+        const QString keyB = image.KeyB(sector) ? Tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6))
+                                                : Tr("key B unknown");
+        const auto access = image.AccessBytes(sector);
+        const QString conditions =
+            access ? Tr("access %1: %2")
+                         .arg(Hex(bytes, card::kAccessOffset, card::kAccessBytes),
+                              QString::fromStdU16String(AccessConditionsText(*access)).replace('\n', QStringLiteral("; ")))
+                   : Tr("access bytes unknown");
+        return keyA + QStringLiteral(", ") + keyB + QStringLiteral(", ") + conditions;
+    }
+    case BlockKind::Data:
+    case BlockKind::NotRead:
+        break;
+    }
+    return {};
+}
+
+} // namespace cardrw::station

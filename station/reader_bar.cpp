@@ -1,0 +1,119 @@
+#include "station/reader_bar.h"
+
+#include "link/comm.h"
+#include "link/port_probe.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+namespace cardrw::station {
+
+ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    port_ = new QComboBox(this);
+    port_->setEditable(true);
+    port_->setMinimumContentsLength(16);
+    port_->setAccessibleName(tr("Serial port"));
+    port_->setToolTip(tr("The reader's serial port: one found on this computer, or a device path"));
+    auto* portLabel = new QLabel(tr("&Port:"), this);
+    portLabel->setBuddy(port_);
+
+    baud_ = new QComboBox(this);
+    for (const int baud : {9600, 19200, 38400, 57600, 115200})
+        baud_->addItem(QString::number(baud), baud);
+    baud_->setCurrentText(QStringLiteral("19200"));
+    baud_->setAccessibleName(tr("Baud rate"));
+    auto* baudLabel = new QLabel(tr("&Baud:"), this);
+    baudLabel->setBuddy(baud_);
+
+    parity_ = new QComboBox(this);
+    parity_->addItems({tr("none"), tr("odd"), tr("even"), tr("mark"), tr("space")});
+    parity_->setAccessibleName(tr("Parity"));
+    auto* parityLabel = new QLabel(tr("Pa&rity:"), this);
+    parityLabel->setBuddy(parity_);
+
+    openButton_ = new QPushButton(this);
+    connect(openButton_, &QPushButton::clicked, this, &ReaderBar::openClicked);
+
+    field_ = new QLabel(this);
+    field_->setAccessibleName(tr("Card in the field"));
+    field_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{portLabel, port_, baudLabel, baud_, parityLabel, parity_,
+                                                       openButton_})
+        layout->addWidget(w);
+    layout->addSpacing(12);
+    layout->addWidget(field_, 1);
+    ShowOpen(false);
+}
+
+ReaderBar::~ReaderBar() {
+    if (portFinder_)
+        portFinder_->wait();
+}
+
+LineSettings ReaderBar::Settings() const {
+    LineSettings settings;
+    settings.port = DevicePathFor(port_->currentText().trimmed());
+    settings.baud = static_cast<uint32_t>(baud_->currentData().toInt());
+    settings.parity = ParityForIndex(parity_->currentIndex());
+    return settings;
+}
+
+void ReaderBar::SetPort(const QString& device) {
+    port_->setCurrentText(device);
+}
+
+void ReaderBar::FindPorts() {
+    // Asking the system takes tens of milliseconds: the window shows first.
+    if (portFinder_)
+        portFinder_->wait();
+    // The bar outlives the thread (its destructor waits), and a queued call to it is dropped once it is gone.
+    portFinder_.reset(QThread::create([this] {
+        const QStringList names = SystemPortNames();
+        QMetaObject::invokeMethod(
+            this,
+            [this, names] {
+                const QString typed = port_->currentText();
+                port_->clear();
+                port_->addItems(names);
+                port_->setCurrentText(typed.isEmpty() && !names.isEmpty() ? names.last() : typed);
+            },
+            Qt::QueuedConnection);
+    }));
+    portFinder_->start();
+}
+
+void ReaderBar::ShowOpen(bool open) {
+    openButton_->setText(open ? tr("C&lose") : tr("&Open port"));
+    openButton_->setAccessibleName(open ? tr("Close the port") : tr("Open the port"));
+    for (QWidget* setting : std::initializer_list<QWidget*>{port_, baud_, parity_})
+        setting->setEnabled(!open);
+    if (!open)
+        field_->setText(tr("Port closed"));
+}
+
+void ReaderBar::ShowField(FieldState::Kind kind, const QString& uid) {
+    switch (kind) {
+    case FieldState::Kind::Card:
+        field_->setText(tr("Card %1 in the field").arg(uid));
+        break;
+    case FieldState::Kind::Empty:
+        field_->setText(tr("No card in the field"));
+        break;
+    case FieldState::Kind::Unclear:
+        field_->setText(tr("The reader does not answer"));
+        break;
+    }
+}
+
+QString ReaderBar::FieldText() const {
+    return field_->text();
+}
+
+} // namespace cardrw::station

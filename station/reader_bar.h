@@ -1,0 +1,46 @@
+#pragma once
+
+#include "operations/field_poll.h"
+#include "reader/serial_line.h"
+
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace cardrw::station {
+
+// The reader's settings and state: port, baud rate, parity, Open/Close, and the card in the field.
+class ReaderBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReaderBar(QWidget* parent = nullptr);
+    ~ReaderBar() override;
+
+    LineSettings Settings() const;
+    void SetPort(const QString& device);
+    // Fills the port list with the system's serial ports (asked on another thread).
+    void FindPorts();
+    void ShowOpen(bool open);
+    void ShowField(FieldState::Kind kind, const QString& uid);
+    QPushButton* OpenButton() const { return openButton_; }
+    QComboBox* PortBox() const { return port_; }
+    QString FieldText() const;
+
+signals:
+    void openClicked();
+
+private:
+    QComboBox* port_;
+    QComboBox* baud_;
+    QComboBox* parity_;
+    QPushButton* openButton_;
+    QLabel* field_;
+    std::unique_ptr<QThread> portFinder_;
+};
+
+} // namespace cardrw::station

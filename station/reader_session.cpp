@@ -1,0 +1,178 @@
+#include "station/reader_session.h"
+
+#include "link/comm.h"
+#include "link/port_hint.h"
+#include "protocol/hex_codec.h"
+#include "reader/failure.h"
+
+#include <chrono>
+
+namespace cardrw::station {
+
+ReaderSession::ReaderSession(QObject* parent) : QObject(parent) {}
+
+ReaderSession::~ReaderSession() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    runner_.reset(); // cancels and waits for the session's thread
+}
+
+void ReaderSession::Open(const LineSettings& settings, int waitMs) {
+    makeLine_ = [this, settings](std::function<bool()> cancelled) -> std::unique_ptr<Line> {
+        auto line = std::make_unique<SerialLine>([this](const QString& text) { PostLog(text); },
+                                                 [this, cancelled] { return cancelled() || jobCancelled_.load(); });
+        try {
+            line->Open(settings);
+        } catch (const ECommsError& e) {
+            QString message = tr("The port %1 could not be opened: %2").arg(settings.port, QString::fromUtf8(e.what()));
+            if (e.PermissionDenied())
+                message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
+            throw Failure{kExitPortFailed, message};
+        }
+        return line;
+    };
+    Start(waitMs);
+}
+
+void ReaderSession::OpenWith(std::function<std::unique_ptr<Line>(std::function<bool()>)> makeLine, int waitMs) {
+    makeLine_ = [this, makeLine = std::move(makeLine)](std::function<bool()> cancelled) {
+        return makeLine([this, cancelled] { return cancelled() || jobCancelled_.load(); });
+    };
+    Start(waitMs);
+}
+
+void ReaderSession::Start(int waitMs) {
+    if (open_)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = false;
+        job_.reset();
+    }
+    jobCancelled_ = false;
+    runner_ = std::make_unique<WorkRunner>(makeLine_, waitMs);
+    connect(runner_.get(), &WorkRunner::progress, this, &ReaderSession::progress);
+    connect(runner_.get(), &WorkRunner::progressEnded, this, &ReaderSession::progressEnded);
+    connect(runner_.get(), &WorkRunner::notice, this, &ReaderSession::notice);
+    connect(runner_.get(), &WorkRunner::readerSilent, this,
+            [this] { emit fieldChanged(FieldState::Kind::Unclear, QString()); });
+    connect(runner_.get(), &WorkRunner::finished, this, [this](int code, const QString& message) {
+        open_ = false;
+        if (done_) {
+            // The port went while a job ran: the job ends with it.
+            const JobDone done = std::exchange(done_, nullptr);
+            done(code == kExitOk ? kExitInterrupted : code, code == kExitOk ? tr("the port was closed") : message);
+        }
+        emit closed(code, message);
+    });
+    open_ = true;
+    runner_->Start([this](Reader& reader, WorkObserver& observer) { Loop(reader, observer); });
+}
+
+void ReaderSession::Close() {
+    if (!runner_)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    jobCancelled_ = true;
+    runner_->Cancel();
+    wake_.notify_all();
+}
+
+bool ReaderSession::Run(Job job, JobDone done) {
+    if (!open_ || done_)
+        return false;
+    done_ = std::move(done);
+    jobCancelled_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        job_ = std::move(job);
+    }
+    wake_.notify_all();
+    return true;
+}
+
+void ReaderSession::Loop(Reader& reader, WorkObserver& observer) {
+    QMetaObject::invokeMethod(this, [this] { emit opened(QString()); }, Qt::QueuedConnection);
+    SilentReaderWarning silence(observer);
+    std::unique_lock lock(mutex_);
+    while (!closing_) {
+        if (job_) {
+            const Job job = std::move(*job_);
+            job_.reset();
+            lock.unlock();
+            RunJob(job, reader, observer);
+            lock.lock();
+            continue;
+        }
+        lock.unlock();
+        Poll(reader);
+        if (lastField_)
+            silence.AfterPoll(*lastField_);
+        lock.lock();
+        wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] { return closing_ || job_; });
+    }
+}
+
+void ReaderSession::RunJob(const Job& job, Reader& reader, WorkObserver& observer) {
+    reader.Unpin();
+    lastField_.reset(); // the card may be another one afterwards: the next poll says so
+    int code = kExitOk;
+    QString message;
+    try {
+        job(reader, observer);
+        reader.Settle();
+    } catch (const Failure& failure) {
+        if (failure.code == kExitPortFailed) {
+            // The session ends with the port; `finished` ends the job with it.
+            throw;
+        }
+        code = failure.code;
+        message = failure.message;
+    } catch (const std::exception& e) {
+        code = kExitReaderFailure;
+        message = QString::fromUtf8(e.what());
+    }
+    jobCancelled_ = false;
+    QMetaObject::invokeMethod(
+        this,
+        [this, code, message] {
+            if (const JobDone done = std::exchange(done_, nullptr))
+                done(code, message);
+        },
+        Qt::QueuedConnection);
+}
+
+void ReaderSession::Poll(Reader& reader) {
+    logging_ = false; // a few polls a second would bury the traffic that matters
+    FieldState seen;
+    try {
+        seen = PollField(reader);
+    } catch (...) {
+        logging_ = true;
+        throw;
+    }
+    logging_ = true;
+    const bool changed = !lastField_ || lastField_->kind != seen.kind || lastField_->uid != seen.uid;
+    lastField_ = seen;
+    if (!changed || seen.kind == FieldState::Kind::Unclear)
+        return;
+    const QString uid = seen.kind == FieldState::Kind::Card
+                            ? QString::fromStdU16String(BytesToHexText(seen.uid)).remove(' ')
+                            : QString();
+    QMetaObject::invokeMethod(
+        this, [this, kind = seen.kind, uid] { emit fieldChanged(kind, uid); }, Qt::QueuedConnection);
+}
+
+void ReaderSession::PostLog(const QString& line) {
+    if (!logging_)
+        return;
+    QMetaObject::invokeMethod(this, [this, line] { emit logLine(line); }, Qt::QueuedConnection);
+}
+
+} // namespace cardrw::station
