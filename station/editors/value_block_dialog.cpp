@@ -106,7 +106,8 @@ void ValueBlockDialog::ShowStart(const card::BlockBytes& block) {
         startNote_->setText(tr("The block does not hold a value block (its copies disagree); it starts at value 0, "
                                "address 0."));
     startNote_->setVisible(!decoded);
-    value_ = decoded.value_or(card::ValueBlock{});
+    start_ = decoded.value_or(card::ValueBlock{});
+    value_ = start_;
     valueField_->setText(QString::number(value_.value));
     address_->setValue(value_.address);
 }
@@ -121,8 +122,7 @@ QString ValueBlockDialog::Refusal() const {
 
 void ValueBlockDialog::Update() {
     const std::optional<int32_t> value = ParseValue(valueField_->text());
-    if (value)
-        value_.value = *value;
+    value_.value = value.value_or(start_.value);
     value_.address = static_cast<uint8_t>(address_->value());
     bytes_->setText(SpacedHex(Block()));
 

@@ -26,7 +26,7 @@ class ValueBlockDialog : public QDialog {
 public:
     explicit ValueBlockDialog(const card::BlockBytes& block, QWidget* parent = nullptr);
 
-    // The block's new bytes; the last valid value while the typed one is refused.
+    // The block's new bytes; while the typed value is refused, the value the dialog started with.
     std::array<uint8_t, card::kBlockSize> Block() const;
     // Why OK is disabled; empty when it is not.
     QString Refusal() const;
@@ -37,6 +37,7 @@ private:
     void ShowStart(const card::BlockBytes& block);
     void Update();
 
+    card::ValueBlock start_;
     card::ValueBlock value_;
     QLabel* startNote_ = nullptr;
     QLineEdit* valueField_ = nullptr;
