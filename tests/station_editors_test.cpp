@@ -91,7 +91,7 @@ QPushButton* ValueOk(const QWidget& dialog) {
     return Named<QPushButton>(dialog, QStringLiteral("Accept the new value block"));
 }
 
-// The controls a person works with; a spin box's own line edit is part of the spin box.
+// The controls a person works with; a spin box's own line edit belongs to the spin box.
 QList<QWidget*> InputWidgets(const QWidget& dialog) {
     QList<QWidget*> inputs;
     for (QWidget* widget : dialog.findChildren<QWidget*>()) {
