@@ -1,7 +1,7 @@
 #include "station/block_kind.h"
 
 #include "card/value_block.h"
-#include "protocol/access_text.h"
+#include "station/editors/access_words.h"
 
 #include <QCoreApplication>
 
@@ -66,16 +66,15 @@ QString BlockDetails(const card::CardImage& image, size_t block) {
     }
     case BlockKind::Trailer: {
         const size_t sector = card::SectorOf(block);
-        const QString keyA = image.KeyA(sector) ? Tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6))
-                                                : Tr("key A unknown");
-        const QString keyB = image.KeyB(sector) ? Tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6))
-                                                : Tr("key B unknown");
+        const QString keyA =
+            image.KeyA(sector) ? Tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6)) : Tr("key A unknown");
+        const QString keyB =
+            image.KeyB(sector) ? Tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6)) : Tr("key B unknown");
         const auto access = image.AccessBytes(sector);
-        const QString conditions =
-            access ? Tr("access %1: %2")
-                         .arg(Hex(bytes, card::kAccessOffset, card::kAccessBytes),
-                              QString::fromStdU16String(AccessConditionsText(*access)).replace('\n', QStringLiteral("; ")))
-                   : Tr("access bytes unknown");
+        const QString conditions = access ? Tr("access %1: %2")
+                                                .arg(Hex(bytes, card::kAccessOffset, card::kAccessBytes),
+                                                     AccessBytesWords(*access).replace('\n', QStringLiteral("; ")))
+                                          : Tr("access bytes unknown");
         return keyA + QStringLiteral(", ") + keyB + QStringLiteral(", ") + conditions;
     }
     case BlockKind::Data:

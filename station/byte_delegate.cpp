@@ -10,8 +10,7 @@ namespace cardrw::station {
 QWidget* ByteDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     auto* editor = new QLineEdit(parent);
     editor->setMaxLength(2);
-    editor->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{2}")), editor));
+    editor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{2}")), editor));
     editor->setAccessibleName(tr("Byte %1 of block %2, two hexadecimal digits")
                                   .arg(index.column() - CardMapModel::kFirstByte)
                                   .arg(index.row()));

@@ -15,7 +15,7 @@ namespace cardrw::station {
 class CardMapModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { kSector, kBlock, kKind, kFirstByte, kText = kFirstByte + 16, kDetails, kChanged, kColumns };
+    enum Column { kSector, kBlock, kKind, kFirstByte, kText = kFirstByte + 16, kChanged, kDetails, kColumns };
 
     explicit CardMapModel(QObject* parent = nullptr);
 

@@ -43,7 +43,8 @@ std::optional<Key> KeyFromHex(const QString& text) {
 KeyProfiles::KeyProfiles(QString folder) : folder_(std::move(folder)) {}
 
 QString KeyProfiles::DefaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/cardrw/key-profiles");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/cardrw/key-profiles");
 }
 
 QStringList KeyProfiles::Names() const {

@@ -44,8 +44,8 @@ ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
     field_->setAccessibleName(tr("Card in the field"));
     field_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{portLabel, port_, baudLabel, baud_, parityLabel, parity_,
-                                                       openButton_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{portLabel, port_, baudLabel, baud_, parityLabel, parity_, openButton_})
         layout->addWidget(w);
     layout->addSpacing(12);
     layout->addWidget(field_, 1);

@@ -98,7 +98,8 @@ bool ReaderSession::Run(Job job, JobDone done) {
 }
 
 void ReaderSession::Loop(Reader& reader, WorkObserver& observer) {
-    QMetaObject::invokeMethod(this, [this] { emit opened(QString()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit opened(QString()); }, Qt::QueuedConnection);
     SilentReaderWarning silence(observer);
     std::unique_lock lock(mutex_);
     while (!closing_) {
@@ -172,7 +173,8 @@ void ReaderSession::Poll(Reader& reader) {
 void ReaderSession::PostLog(const QString& line) {
     if (!logging_)
         return;
-    QMetaObject::invokeMethod(this, [this, line] { emit logLine(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { emit logLine(line); }, Qt::QueuedConnection);
 }
 
 } // namespace cardrw::station

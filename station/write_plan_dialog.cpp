@@ -88,7 +88,8 @@ void WritePlanDialog::Replan() {
                 parts << tr("trailer with %1").arg(QString::fromStdString(KeyName(*s.trailerKey)));
             what = parts.isEmpty() ? tr("nothing to write") : tr("write ") + parts.join(tr(", "));
         }
-        const QString notes = Joined(s.problems) + (s.problems.empty() || s.notes.empty() ? QString() : QStringLiteral("; ")) +
+        const QString notes = Joined(s.problems) +
+                              (s.problems.empty() || s.notes.empty() ? QString() : QStringLiteral("; ")) +
                               Joined(s.notes);
         table_->setItem(row, 0, new QTableWidgetItem(QString::number(s.sector)));
         table_->setItem(row, 1, new QTableWidgetItem(what));
