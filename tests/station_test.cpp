@@ -1,0 +1,401 @@
+// The station window on its real widgets, against a reader in the same process: reading a card with
+// mixed keys, editing, files, comparing, writing with a plan, and what happens when the card or the
+// line goes.
+#include "card/image_file.h"
+#include "reader/scripted_line.h"
+#include "sim/sim_reader.h"
+#include "station/card_map_model.h"
+#include "station/key_profiles.h"
+#include "station/reader_bar.h"
+#include "station/reader_session.h"
+#include "station/station_window.h"
+#include "station/write_plan_dialog.h"
+
+#include "qt_test_main.h"
+#include "sim_fixture.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+
+using namespace cardrw;
+using namespace cardrw::station;
+
+namespace {
+constexpr int kDeadlineMs = 30000;
+const Key kFactory{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const Key kSiteA{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+const Key kSiteB{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+
+void SetKeys(sim::VirtualCard& card, size_t sector, const Key& a, const Key& b) {
+    auto trailer = card.Block(sector, 3);
+    std::copy(a.begin(), a.end(), trailer.begin());
+    std::copy(b.begin(), b.end(), trailer.begin() + 10);
+}
+
+// A reader with a card (or another one swapped in) behind a scripted line. Everything the line
+// does runs on the session's thread; the test touches the cards only while no job runs and before
+// the port opens.
+struct Desk {
+    sim::VirtualCard card;
+    sim::VirtualCard other{Uid{0xCA, 0xFE, 0x00, 0x01}};
+    sim::SimReader reader{card};
+    std::mutex mutex;
+    // Called with the number of each request that works on a card (reads, writes), before it is
+    // answered.
+    std::function<void(size_t)> beforeCardRequest;
+    std::atomic<size_t> cardRequests{0};
+    std::optional<std::pair<size_t, ScriptedLine::Fault>> fault;
+    std::atomic<bool> polled{false};
+
+    void OpenIn(StationWindow& window) {
+        window.Session().OpenWith(
+            [this](std::function<bool()> cancelled) {
+                auto line = std::make_unique<ScriptedLine>([this](std::span<const uint8_t> frame) {
+                    const std::lock_guard lock(mutex);
+                    if (sim::SimReader::WorksOnCard(frame)) {
+                        if (beforeCardRequest)
+                            beforeCardRequest(cardRequests);
+                        ++cardRequests;
+                    } else {
+                        polled = true;
+                    }
+                    return reader.Answer(frame);
+                });
+                line->CancelWhen(std::move(cancelled));
+                return line;
+            },
+            200);
+    }
+};
+
+bool WaitForWork(StationWindow& window, QSignalSpy& ended, int count = 1) {
+    return QTest::qWaitFor([&] { return ended.count() >= count; }, kDeadlineMs);
+}
+} // namespace
+
+class StationTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+
+    // A window on the desk's reader, the port open, with its key profiles in the test's folder.
+    std::unique_ptr<StationWindow> OpenWindow(Desk& desk) {
+        auto window = std::make_unique<StationWindow>();
+        window->SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        desk.OpenIn(*window);
+        if (!opened.wait(kDeadlineMs))
+            return nullptr;
+        return window;
+    }
+
+    bool Read(StationWindow& window) {
+        QSignalSpy ended(&window, &StationWindow::workEnded);
+        window.ReadCard();
+        return WaitForWork(window, ended);
+    }
+
+    bool Write(StationWindow& window, StationWindow::Confirm confirm, int stages = 2) {
+        QSignalSpy ended(&window, &StationWindow::workEnded);
+        window.WriteCard(std::move(confirm));
+        return QTest::qWaitFor([&] { return ended.count() >= stages && !window.Session().Busy(); }, kDeadlineMs);
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+
+    void pollShowsTheCardWithoutFillingTheLog() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->Bar().FieldText().contains(QStringLiteral("12345678")), kDeadlineMs);
+        QVERIFY(desk.polled);
+        QVERIFY2(window->Log().toPlainText().isEmpty(), "polls were written to the traffic log");
+    }
+
+    void readsACardWithMixedKeysProfilesFirst() {
+        Desk desk;
+        SetKeys(desk.card, 2, kSiteA, kFactory);
+        SetKeys(desk.card, 5, kFactory, kSiteB);
+        SetKeys(desk.card, 9, kSiteA, kSiteB);
+        desk.card.Block(9, 1)[0] = 0x42;
+        // The site's keys are known from a profile, not from the default list.
+        card::KeyTable site{};
+        site[2].a = kSiteA;
+        site[5].b = kSiteB;
+        QString error;
+        QVERIFY2(KeyProfiles(Path(QStringLiteral("profiles"))).Save(QStringLiteral("site badge"), site, &error),
+                 qPrintable(error));
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        QVERIFY2(window->Status().contains(QStringLiteral("16 of 16 sectors read")), qPrintable(window->Status()));
+        const card::CardImage& image = window->Map().Image();
+        QCOMPARE(image.At(9 * 4 + 1, 0), std::optional<uint8_t>(0x42));
+        QCOMPARE(window->FoundKeys()[9].a, std::optional<Key>(kSiteA));
+        QCOMPARE(window->FoundKeys()[9].b, std::optional<Key>(kSiteB));
+        QCOMPARE(window->FoundKeys()[5].a, std::optional<Key>(kFactory));
+        // Trailers' access bytes cannot be read: unknown, never 00.
+        QCOMPARE(window->Map().data(window->Map().index(3, CardMapModel::kFirstByte + 6), Qt::DisplayRole).toString(),
+                 QStringLiteral("??"));
+
+        QVERIFY(window->SaveFoundKeysAsProfile(QStringLiteral("found")));
+        const auto saved = KeyProfiles(Path(QStringLiteral("profiles"))).Load(QStringLiteral("found"), &error);
+        QVERIFY2(saved, qPrintable(error));
+        QCOMPARE(*saved, window->FoundKeys());
+        QVERIFY(!window->SaveFoundKeysAsProfile(QStringLiteral("../escape")));
+        QVERIFY(window->Status().contains(QStringLiteral("Error")));
+    }
+
+    void savesAndReloadsEveryFormatHonestly_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("holdsUnknown");
+        QTest::newRow("mct") << "mct" << true;
+        QTest::newRow("json") << "json" << true;
+        QTest::newRow("bin") << "bin" << false;
+        QTest::newRow("mfd") << "mfd" << false;
+        QTest::newRow("eml") << "eml" << false;
+    }
+    void savesAndReloadsEveryFormatHonestly() {
+        QFETCH(QString, suffix);
+        QFETCH(bool, holdsUnknown);
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window)); // access bytes unknown
+        const card::CardImage read = window->Map().Image();
+        const QString path = Path(QStringLiteral("card-%1.%2").arg(QTest::currentDataTag(), suffix));
+        QCOMPARE(window->SaveFile(path), holdsUnknown);
+        if (!holdsUnknown) {
+            QVERIFY(!QFile::exists(path));
+            QVERIFY2(window->Status().contains(QStringLiteral(".mct")) ||
+                         window->Status().contains(QStringLiteral(".json")),
+                     qPrintable(window->Status()));
+            return;
+        }
+        QVERIFY(window->OpenFile(path));
+        QCOMPARE(window->Map().Image().Raw(), read.Raw());
+        QCOMPARE(window->Map().Image().UnknownCount(), read.UnknownCount());
+        QCOMPARE(window->Map().ChangedBlocks(), size_t{0});
+    }
+
+    void fullyKnownCardsSaveInEveryFormat_data() { savesAndReloadsEveryFormatHonestly_data(); }
+    void fullyKnownCardsSaveInEveryFormat() {
+        QFETCH(QString, suffix);
+        card::RawImage raw{};
+        for (size_t i = 0; i < raw.size(); ++i)
+            raw[i] = static_cast<uint8_t>(i * 7);
+        const QString source = Path(QStringLiteral("full-%1.bin").arg(QTest::currentDataTag()));
+        QVERIFY(card::SaveImageFile(source.toStdString(), card::CardImage::FromRaw(raw)));
+        StationWindow window;
+        QVERIFY(window.OpenFile(source));
+        const QString path = Path(QStringLiteral("full-%1-out.%2").arg(QTest::currentDataTag(), suffix));
+        QVERIFY2(window.SaveFile(path), qPrintable(window.Status()));
+        QVERIFY(window.OpenFile(path));
+        QCOMPARE(window.Map().Image().Raw(), std::optional<card::RawImage>(raw));
+    }
+
+    void editsABytePlaceByPlaceAndRefusesAPartialOne() {
+        card::RawImage raw{};
+        const QString source = Path(QStringLiteral("edit.bin"));
+        QVERIFY(card::SaveImageFile(source.toStdString(), card::CardImage::FromRaw(raw)));
+        StationWindow window;
+        QVERIFY(window.OpenFile(source));
+        CardMapModel& map = window.Map();
+        const QModelIndex byte = map.index(5, CardMapModel::kFirstByte + 3);
+        for (const char* refused : {"5", "5A7", "G0", ""})
+            QVERIFY2(!map.setData(byte, QString::fromLatin1(refused), Qt::EditRole), refused);
+        QCOMPARE(map.ChangedBlocks(), size_t{0});
+        QVERIFY(map.setData(byte, QStringLiteral("5a"), Qt::EditRole));
+        QCOMPARE(map.Image().At(5, 3), std::optional<uint8_t>(0x5A));
+        QVERIFY(map.BlockChanged(5));
+        QCOMPARE(map.data(map.index(5, CardMapModel::kChanged), Qt::DisplayRole).toString(), QStringLiteral("changed"));
+        // Block 0 and trailers are not typed over in place.
+        QVERIFY(!(map.flags(map.index(0, CardMapModel::kFirstByte)) & Qt::ItemIsEditable));
+        QVERIFY(!(map.flags(map.index(7, CardMapModel::kFirstByte)) & Qt::ItemIsEditable));
+    }
+
+    void comparesTwoCardsAndHidesIdenticalSectors() {
+        card::RawImage raw{};
+        const QString first = Path(QStringLiteral("first.bin"));
+        QVERIFY(card::SaveImageFile(first.toStdString(), card::CardImage::FromRaw(raw)));
+        raw[6 * 16 + 2] = 0x99;
+        raw[6 * 16 + 3] = 0x98;
+        const QString second = Path(QStringLiteral("second.bin"));
+        QVERIFY(card::SaveImageFile(second.toStdString(), card::CardImage::FromRaw(raw)));
+        StationWindow window;
+        QVERIFY(window.OpenFile(first));
+        window.CompareWithFile(second);
+        QVERIFY2(window.Status().contains(QStringLiteral("2 byte")), qPrintable(window.Status()));
+        window.CompareWithFile(first);
+        QVERIFY2(window.Status().startsWith(QStringLiteral("The same")), qPrintable(window.Status()));
+    }
+
+    void writesWithAPlanAndReadsBack() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        CardMapModel& map = window->Map();
+        QVERIFY(map.setData(map.index(4, CardMapModel::kFirstByte + 0), QStringLiteral("C3"), Qt::EditRole));
+        size_t planned = 0;
+        QVERIFY(Write(*window, [&](WritePlanDialog& plan) {
+            planned = plan.SectorsWritten();
+            return true;
+        }));
+        QCOMPARE(planned, size_t{1});
+        QVERIFY2(window->Status().startsWith(QStringLiteral("Everything planned was written and verified")),
+                 qPrintable(window->Status()));
+        QCOMPARE(window->LastReport().verified, std::vector<size_t>{1});
+        QCOMPARE(desk.card.Block(1, 0)[0], uint8_t{0xC3});
+    }
+
+    void refusesATrailerNobodyCouldWriteAgain() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        CardMapModel& map = window->Map();
+        card::BlockBytes trailer = map.Image().Block(7);
+        const uint8_t locking[] = {0x00, 0xF0, 0xFF, 0x69};
+        for (size_t i = 0; i < 4; ++i)
+            trailer[card::kAccessOffset + i] = locking[i];
+        map.SetBlock(7, trailer);
+        for (size_t sector = 0; sector < card::kSectors; ++sector) {
+            if (sector == 1)
+                continue;
+            card::BlockBytes known = map.Image().Block(sector * 4 + 3);
+            const uint8_t transport[] = {0xFF, 0x07, 0x80, 0x69};
+            for (size_t i = 0; i < 4; ++i)
+                known[card::kAccessOffset + i] = transport[i];
+            map.SetBlock(sector * 4 + 3, known);
+        }
+        const auto before = desk.card.GetMemory();
+        bool writeOffered = true;
+        QString problems;
+        QVERIFY(Write(
+            *window,
+            [&](WritePlanDialog& plan) {
+                auto* trailers = plan.findChild<QCheckBox*>(QString(), Qt::FindChildrenRecursively);
+                for (QCheckBox* box : plan.findChildren<QCheckBox*>())
+                    if (box->accessibleName().contains(QStringLiteral("trailers")))
+                        trailers = box;
+                trailers->setChecked(true);
+                for (const SectorPlan& s : plan.Plan().sectors)
+                    for (const std::string& p : s.problems)
+                        problems += QString::fromStdString(p);
+                writeOffered = plan.SectorsWritten() > 0 && plan.Plan().ProblemCount() == 0;
+                return false;
+            },
+            1));
+        QVERIFY(!writeOffered);
+        QVERIFY2(problems.contains(QStringLiteral("00F0FF")) || problems.contains(QStringLiteral("00 F0 FF")),
+                 qPrintable(problems));
+        QCOMPARE(window->Status(), QStringLiteral("Nothing was written."));
+        QVERIFY(desk.card.GetMemory() == before);
+    }
+
+    void cancelStopsBetweenRequests() {
+        Desk desk;
+        QSemaphore reached, resume;
+        desk.beforeCardRequest = [&](size_t n) {
+            if (n == 5) {
+                reached.release();
+                resume.acquire();
+            }
+        };
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QSignalSpy ended(window.get(), &StationWindow::workEnded);
+        window->ReadCard();
+        QVERIFY(QTest::qWaitFor([&] { return reached.tryAcquire(); }, kDeadlineMs));
+        window->CancelWork();
+        resume.release();
+        QVERIFY(WaitForWork(*window, ended));
+        QCOMPARE(desk.cardRequests.load(), size_t{6});
+        QVERIFY2(window->Status().contains(QStringLiteral("stopped")), qPrintable(window->Status()));
+        QVERIFY(window->Session().IsOpen());
+    }
+
+    void aCardSwappedMidWriteIsSaidWithWhatWentWhere() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        CardMapModel& map = window->Map();
+        for (const int block : {4, 8, 12})
+            QVERIFY(map.setData(map.index(block, CardMapModel::kFirstByte), QStringLiteral("AB"), Qt::EditRole));
+        // After the first sector's write, another card takes the first card's place.
+        desk.beforeCardRequest = [&](size_t) {
+            if (desk.card.Block(1, 0)[0] == 0xAB)
+                desk.reader.SetCard(desk.other);
+        };
+        QVERIFY(Write(*window, [](WritePlanDialog&) { return true; }));
+        const QString status = window->Status();
+        QVERIFY2(status.startsWith(QStringLiteral("Error")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("CAFE0001")) || status.contains(QStringLiteral("another card")),
+                 qPrintable(status));
+        QCOMPARE(desk.card.Block(2, 0)[0], uint8_t{0x00});
+        QVERIFY2(desk.other.Block(2, 0)[0] != 0xAB || status.contains(QStringLiteral("CAFE0001")), qPrintable(status));
+    }
+
+    // The real simulator on a pseudo-terminal: the port opens on the session's thread, the read's
+    // frames reach the traffic log, the polls do not.
+    void readsThroughARealSerialPort() {
+        Sim sim;
+        StationWindow window;
+        window.SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
+        window.Bar().SetPort(sim.path);
+        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
+        window.OpenPort();
+        QVERIFY(opened.wait(kDeadlineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Bar().FieldText().contains(QStringLiteral("12345678")), kDeadlineMs);
+        QVERIFY2(window.Log().toPlainText().isEmpty(), "polls were written to the traffic log");
+        QVERIFY(Read(window));
+        QVERIFY2(window.Status().contains(QStringLiteral("16 of 16 sectors read")), qPrintable(window.Status()));
+        const qsizetype lines = window.Log().document()->blockCount();
+        QVERIFY(lines > 32);
+        QSignalSpy closed(&window.Session(), &ReaderSession::closed);
+        window.OpenPort(); // closes it
+        QVERIFY(closed.wait(kDeadlineMs));
+        QCOMPARE(closed.at(0).at(0).toInt(), int{kExitOk});
+    }
+
+    void theDeviceLostMidReadClosesThePortAndSaysSo() {
+        Desk desk;
+        auto window = std::make_unique<StationWindow>();
+        QSignalSpy closed(&window->Session(), &ReaderSession::closed);
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        window->Session().OpenWith(
+            [&](std::function<bool()> cancelled) {
+                auto line = std::make_unique<ScriptedLine>(
+                    [&](std::span<const uint8_t> frame) { return desk.reader.Answer(frame); });
+                line->CancelWhen(std::move(cancelled));
+                line->SetFault(12, ScriptedLine::Fault::PortLost);
+                return line;
+            },
+            200);
+        QVERIFY(opened.wait(kDeadlineMs));
+        window->ReadCard();
+        QVERIFY(QTest::qWaitFor([&] { return !closed.isEmpty(); }, kDeadlineMs));
+        QVERIFY(!window->Session().IsOpen());
+        QVERIFY2(window->Status().startsWith(QStringLiteral("Error")), qPrintable(window->Status()));
+        QCOMPARE(window->Bar().FieldText(), QStringLiteral("Port closed"));
+    }
+};
+
+CARDRW_WIDGET_TEST_MAIN(StationTest)
+#include "station_test.moc"
