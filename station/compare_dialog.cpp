@@ -73,7 +73,7 @@ CompareDialog::CompareDialog(const QString& leftTitle, const card::CardImage& le
 
     auto* summary = new QLabel(summary_ + QStringLiteral(" ") + tr("Marked bytes are bold and underlined."), this);
     summary->setWordWrap(true);
-    summary->setAccessibleName(tr("What differs"));
+    summary->setAccessibleDescription(tr("What differs"));
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(summary, 2, 0, 1, 2);
     hideIdentical_ = new QCheckBox(tr("&Hide identical sectors"), this);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -19,6 +20,7 @@ ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
     port_->setEditable(true);
     port_->setMinimumContentsLength(16);
     port_->setAccessibleName(tr("Serial port"));
+    port_->lineEdit()->setAccessibleName(tr("Serial port or device path"));
     port_->setToolTip(tr("The reader's serial port: one found on this computer, or a device path"));
     auto* portLabel = new QLabel(tr("&Port:"), this);
     portLabel->setBuddy(port_);
@@ -41,7 +43,8 @@ ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
     connect(openButton_, &QPushButton::clicked, this, &ReaderBar::openClicked);
 
     field_ = new QLabel(this);
-    field_->setAccessibleName(tr("Card in the field"));
+    // A label is read by its text; a name would hide it.
+    field_->setAccessibleDescription(tr("Card in the field"));
     field_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     for (QWidget* w :

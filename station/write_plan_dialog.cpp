@@ -41,7 +41,7 @@ WritePlanDialog::WritePlanDialog(std::function<RestorePlan(bool)> plan, const QS
     skipProblems_->setAccessibleName(tr("Skip the sectors with problems"));
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
-    summary_->setAccessibleName(tr("Summary of the plan"));
+    summary_->setAccessibleDescription(tr("Summary of the plan"));
     layout->addWidget(trailers_);
     layout->addWidget(skipProblems_);
     layout->addWidget(summary_);

@@ -14,6 +14,7 @@
 #include "qt_test_main.h"
 #include "sim_fixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QSemaphore>
@@ -115,6 +116,24 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
+    }
+
+    // A screen reader can say what every control it can reach does.
+    void everyControlHasAName() {
+        StationWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int checked = 0;
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&window))
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName())));
+            ++checked;
+        }
+        QVERIFY(checked > 10);
     }
 
     void pollShowsTheCardWithoutFillingTheLog() {
