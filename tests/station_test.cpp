@@ -179,6 +179,46 @@ private slots:
         QVERIFY(window->Status().contains(QStringLiteral("Error")));
     }
 
+    void triesTheKeyFilesAfterTheProfilesAndComparesTheCard() {
+        const Key fromFile{0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F};
+        Desk desk;
+        SetKeys(desk.card, 11, fromFile, fromFile);
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        window->ForgetKeyFiles();
+        const QString bad = Path(QStringLiteral("bad.keys"));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write("FFFFFFFFFFFF\n5A5B5C5D5E\n");
+        badFile.close();
+        QVERIFY(!window->AddKeyFile(bad));
+        QVERIFY2(window->Status().contains(QStringLiteral("bad.keys")) &&
+                     window->Status().contains(QStringLiteral("2")),
+                 qPrintable(window->Status()));
+        QVERIFY(window->KeyFiles().isEmpty());
+        const QString good = Path(QStringLiteral("site.keys"));
+        QFile goodFile(good);
+        QVERIFY(goodFile.open(QIODevice::WriteOnly));
+        goodFile.write("# the site's key\n5A5B5C5D5E5F\n");
+        goodFile.close();
+        QVERIFY(window->AddKeyFile(good));
+        QVERIFY(Read(*window));
+        QVERIFY2(window->Status().contains(QStringLiteral("16 of 16 sectors read")), qPrintable(window->Status()));
+        QCOMPARE(window->FoundKeys()[11].b, std::optional<Key>(fromFile));
+
+        // The card in the field against a file that differs in one byte; the map stays as it is.
+        card::CardImage file = window->Map().Image();
+        file.Set(45, 2, 0x77);
+        const QString path = Path(QStringLiteral("differs.mct"));
+        QVERIFY(card::SaveImageFile(path.toStdString(), file));
+        QSignalSpy ended(window.get(), &StationWindow::workEnded);
+        window->CompareCardWithFile(path);
+        QVERIFY(WaitForWork(*window, ended));
+        QVERIFY2(window->Status().startsWith(QStringLiteral("1 byte")), qPrintable(window->Status()));
+        QCOMPARE(window->Map().Image().At(45, 2), std::optional<uint8_t>(0x00));
+        window->ForgetKeyFiles();
+    }
+
     void savesAndReloadsEveryFormatHonestly_data() {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("holdsUnknown");
