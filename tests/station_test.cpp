@@ -389,7 +389,15 @@ private slots:
         QVERIFY(window->Session().IsOpen());
     }
 
-    void aCardSwappedMidWriteIsSaidWithWhatWentWhere() {
+    void aCardSwappedOrPulledMidWriteIsSaid_data() {
+        QTest::addColumn<bool>("swapped");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("swapped") << true << "another card";
+        QTest::newRow("pulled") << false << "left the field";
+    }
+    void aCardSwappedOrPulledMidWriteIsSaid() {
+        QFETCH(bool, swapped);
+        QFETCH(QString, said);
         Desk desk;
         auto window = OpenWindow(desk);
         QVERIFY(window);
@@ -397,18 +405,30 @@ private slots:
         CardMapModel& map = window->Map();
         for (const int block : {4, 8, 12})
             QVERIFY(map.setData(map.index(block, CardMapModel::kFirstByte), QStringLiteral("AB"), Qt::EditRole));
-        // After the first sector's write, another card takes the first card's place.
+        // Once the first sector is written, another card takes the first card's place, or none does.
         desk.beforeCardRequest = [&](size_t) {
-            if (desk.card.Block(1, 0)[0] == 0xAB)
+            if (desk.card.Block(1, 0)[0] != 0xAB)
+                return;
+            if (swapped)
                 desk.reader.SetCard(desk.other);
+            else
+                desk.reader.field = sim::SimReader::Field::NoCard;
         };
         QVERIFY(Write(*window, [](WritePlanDialog&) { return true; }));
         const QString status = window->Status();
         QVERIFY2(status.startsWith(QStringLiteral("Error")), qPrintable(status));
-        QVERIFY2(status.contains(QStringLiteral("CAFE0001")) || status.contains(QStringLiteral("another card")),
-                 qPrintable(status));
+        QVERIFY2(status.contains(said), qPrintable(status));
+        // What became of each sector is said: the first written, the others not.
+        QVERIFY2(status.contains(QStringLiteral("sectors 1")), qPrintable(status));
+        QVERIFY2(!status.contains(QStringLiteral("Written and verified: sectors 1, 2")), qPrintable(status));
+        QCOMPARE(desk.card.Block(1, 0)[0], uint8_t{0xAB});
         QCOMPARE(desk.card.Block(2, 0)[0], uint8_t{0x00});
-        QVERIFY2(desk.other.Block(2, 0)[0] != 0xAB || status.contains(QStringLiteral("CAFE0001")), qPrintable(status));
+        // A write request goes to whichever card is in the field: the one that took it is named,
+        // and nothing more is sent to it.
+        if (desk.other.Block(2, 0)[0] == 0xAB)
+            QVERIFY2(status.contains(QStringLiteral("sector 2 was written to another card (CAFE0001)")),
+                     qPrintable(status));
+        QCOMPARE(desk.other.Block(3, 0)[0], uint8_t{0x00});
     }
 
     // The real simulator on a pseudo-terminal: the port opens on the session's thread, the read's
