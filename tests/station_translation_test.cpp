@@ -6,6 +6,7 @@
 #include "station/reader_bar.h"
 #include "station/station_window.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -30,7 +31,7 @@ QStringList MenuTitles(StationWindow& window) {
 
 QStringList Texts(const QWidget& root) {
     QStringList texts;
-    for (const QPushButton* button : root.findChildren<QPushButton*>())
+    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>())
         texts << button->text();
     for (const QLabel* label : root.findChildren<QLabel*>())
         texts << label->text();
@@ -146,6 +147,10 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("串口(&P)：")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("波特率(&B)：")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("复制记录(&P)")), qPrintable(texts.join(u'|')));
+        // The tool buttons without the mnemonic's parentheses.
+        QVERIFY2(texts.contains(QStringLiteral("读卡")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("打开…")), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(QStringLiteral("读卡(R)")), qPrintable(texts.join(u'|')));
         QVERIFY(window.Status().contains(QStringLiteral("请先打开读卡器串口再读卡")));
         // Shortcuts stay as they are.
         QStringList shortcuts;
@@ -169,6 +174,7 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("&Open port")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("&Cancel")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("&Port:")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("Read card")), qPrintable(texts.join(u'|')));
         // The English plural forms.
         QCOMPARE(QCoreApplication::translate("cardrw::station::WritePlanDialog", "%n sector(s) to write", nullptr, 1),
                  QStringLiteral("1 sector to write"));

@@ -477,7 +477,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+50"/>
+        <location filename="../station_window.cpp" line="+51"/>
         <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
         <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
     </message>
@@ -747,7 +747,7 @@
         <translation>主要操作</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+16"/>
         <source>every saved profile, then the default keys</source>
         <translation>所有已存方案，然后是默认密钥</translation>
     </message>
