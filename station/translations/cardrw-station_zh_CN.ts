@@ -356,9 +356,14 @@
 <context>
     <name>cardrw::station::ReaderBar</name>
     <message>
-        <location filename="../reader_bar.cpp" line="+21"/>
+        <location filename="../reader_bar.cpp" line="+22"/>
         <source>Serial port</source>
         <translation>串口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serial port or device path</source>
+        <translation>串口或设备路径</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -416,7 +421,7 @@
         <translation>校验位(&amp;R)：</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Card in the field</source>
         <translation>感应区内的卡片</translation>
     </message>
@@ -522,7 +527,22 @@
         <translation>卡片数据：16 个扇区，每扇区 4 块</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+15"/>
+        <source>Sector</source>
+        <translation>扇区</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Block</source>
+        <translation>块</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Changed</source>
+        <translation>已修改</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Progress of the card work</source>
         <translation>卡片操作进度</translation>
     </message>
@@ -747,7 +767,12 @@
         <translation>主要操作</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+13"/>
+        <source>More actions</source>
+        <translation>更多操作</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>every saved profile, then the default keys</source>
         <translation>所有已存方案，然后是默认密钥</translation>
     </message>
@@ -784,7 +809,7 @@
         </translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>The card was not read: %1</source>
         <translation>未能读卡：%1</translation>
     </message>
