@@ -7,6 +7,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PACKAGES=(cmake g++ make libcli11-dev libgtest-dev libgmock-dev qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite fonts-wqy-zenhei)
 # The manual pages are made at build time; the completion test uses bash-completion's helpers.
 PACKAGES+=(help2man bash-completion)
+# The station's translations: Qt's CMake functions for them and lupdate/lrelease.
+PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
 
 install_missing_packages() {
     local missing=()

@@ -8,9 +8,10 @@
 namespace cardrw::station {
 
 namespace {
-QString Tr(const char* text) {
-    return QCoreApplication::translate("BlockKind", text);
-}
+// Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(BlockKind)
+};
 
 QString Hex(const card::BlockBytes& bytes, size_t from, size_t count) {
     QString text;
@@ -35,15 +36,15 @@ BlockKind KindOf(const card::CardImage& image, size_t block) {
 QString KindWord(BlockKind kind) {
     switch (kind) {
     case BlockKind::Manufacturer:
-        return Tr("manufacturer");
+        return Text::tr("manufacturer");
     case BlockKind::Data:
-        return Tr("data");
+        return Text::tr("data");
     case BlockKind::Value:
-        return Tr("value block");
+        return Text::tr("value block");
     case BlockKind::Trailer:
-        return Tr("trailer");
+        return Text::tr("trailer");
     case BlockKind::NotRead:
-        return Tr("not read");
+        return Text::tr("not read");
     }
     return {};
 }
@@ -59,23 +60,23 @@ QString BlockDetails(const card::CardImage& image, size_t block) {
     const card::BlockBytes bytes = image.Block(block);
     switch (KindOf(image, block)) {
     case BlockKind::Manufacturer:
-        return Tr("UID %1").arg(Hex(bytes, 0, 4));
+        return Text::tr("UID %1").arg(Hex(bytes, 0, 4));
     case BlockKind::Value: {
         const auto value = card::DecodeValueBlock(*image.KnownBlock(block));
-        return Tr("value %1, address %2").arg(value->value).arg(value->address);
+        return Text::tr("value %1, address %2").arg(value->value).arg(value->address);
     }
     case BlockKind::Trailer: {
         const size_t sector = card::SectorOf(block);
         const QString keyA =
-            image.KeyA(sector) ? Tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6)) : Tr("key A unknown");
+            image.KeyA(sector) ? Text::tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6)) : Text::tr("key A unknown");
         const QString keyB =
-            image.KeyB(sector) ? Tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6)) : Tr("key B unknown");
+            image.KeyB(sector) ? Text::tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6)) : Text::tr("key B unknown");
         const auto access = image.AccessBytes(sector);
-        const QString conditions = access ? Tr("access %1: %2")
+        const QString conditions = access ? Text::tr("access %1: %2")
                                                 .arg(Hex(bytes, card::kAccessOffset, card::kAccessBytes),
                                                      AccessBytesWords(*access).replace('\n', QStringLiteral("; ")))
-                                          : Tr("access bytes unknown");
-        return keyA + QStringLiteral(", ") + keyB + QStringLiteral(", ") + conditions;
+                                          : Text::tr("access bytes unknown");
+        return Text::tr("%1, %2, %3").arg(keyA, keyB, conditions);
     }
     case BlockKind::Data:
     case BlockKind::NotRead:

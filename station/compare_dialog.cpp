@@ -50,13 +50,16 @@ CompareDialog::CompareDialog(const QString& leftTitle, const card::CardImage& le
 
     if (diff.Equal())
         summary_ = tr("The same: every byte known on either side is known on both and equal.");
-    else
-        summary_ = tr("%n byte(s) differ", nullptr, static_cast<int>(diff.differingBytes)) + tr(", ") +
-                   tr("%n byte(s) known on one side only", nullptr, static_cast<int>(diff.oneSidedBytes)) +
-                   (diff.uidDiffers ? tr(", and the UIDs differ") : QString()) + QStringLiteral(".");
+    else {
+        const QString differing = tr("%n byte(s) differ", nullptr, static_cast<int>(diff.differingBytes));
+        const QString oneSided = tr("%n byte(s) known on one side only", nullptr, static_cast<int>(diff.oneSidedBytes));
+        summary_ = diff.uidDiffers ? tr("%1, %2, and the UIDs differ.").arg(differing, oneSided)
+                                   : tr("%1, %2.").arg(differing, oneSided);
+    }
     if (!diff.sectorsNotCompared.empty())
-        summary_ += QStringLiteral(" ") + tr("%n sector(s) unknown on both sides, not compared.", nullptr,
-                                             static_cast<int>(diff.sectorsNotCompared.size()));
+        summary_ = tr("%1 %2", "one sentence after another")
+                       .arg(summary_, tr("%n sector(s) unknown on both sides, not compared.", nullptr,
+                                         static_cast<int>(diff.sectorsNotCompared.size())));
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(leftTitle, this), 0, 0);
@@ -71,7 +74,8 @@ CompareDialog::CompareDialog(const QString& leftTitle, const card::CardImage& le
     connect(rightView_->verticalScrollBar(), &QScrollBar::valueChanged, leftView_->verticalScrollBar(),
             &QScrollBar::setValue);
 
-    auto* summary = new QLabel(summary_ + QStringLiteral(" ") + tr("Marked bytes are bold and underlined."), this);
+    auto* summary = new QLabel(
+        tr("%1 %2", "one sentence after another").arg(summary_, tr("Marked bytes are bold and underlined.")), this);
     summary->setWordWrap(true);
     summary->setAccessibleDescription(tr("What differs"));
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);

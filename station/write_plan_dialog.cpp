@@ -70,6 +70,11 @@ size_t WritePlanDialog::SectorsWritten() const {
     return count;
 }
 
+QString WritePlanDialog::KeyWord(const KeyChoice& choice) const {
+    // The operations layer names keys in English only.
+    return choice.type == KeyType::A ? tr("key A") : tr("key B");
+}
+
 void WritePlanDialog::Replan() {
     plan_ = makePlan_(trailers_->isChecked());
     table_->setRowCount(static_cast<int>(plan_.sectors.size()));
@@ -83,10 +88,10 @@ void WritePlanDialog::Replan() {
         else {
             QStringList parts;
             if (s.data && s.dataKey)
-                parts << tr("data with %1").arg(QString::fromStdString(KeyName(*s.dataKey)));
+                parts << tr("data with %1").arg(KeyWord(*s.dataKey));
             if (s.trailer && s.trailerKey)
-                parts << tr("trailer with %1").arg(QString::fromStdString(KeyName(*s.trailerKey)));
-            what = parts.isEmpty() ? tr("nothing to write") : tr("write ") + parts.join(tr(", "));
+                parts << tr("trailer with %1").arg(KeyWord(*s.trailerKey));
+            what = parts.isEmpty() ? tr("nothing to write") : tr("write %1").arg(parts.join(tr(", ")));
         }
         const QString notes = Joined(s.problems) +
                               (s.problems.empty() || s.notes.empty() ? QString() : QStringLiteral("; ")) +
@@ -102,10 +107,11 @@ void WritePlanDialog::Replan() {
     const size_t problems = plan_.ProblemCount();
     const size_t writes = SectorsWritten();
     skipProblems_->setVisible(problems > 0);
-    QString summary = tr("%n sector(s) to write", nullptr, static_cast<int>(writes));
-    if (problems > 0)
-        summary += tr("; %n problem(s): each sector with one is left unwritten", nullptr, static_cast<int>(problems));
-    summary_->setText(summary + QStringLiteral("."));
+    const QString writing = tr("%n sector(s) to write", nullptr, static_cast<int>(writes));
+    summary_->setText(problems > 0
+                          ? tr("%1; %2.").arg(writing, tr("%n problem(s): each sector with one is left unwritten",
+                                                          nullptr, static_cast<int>(problems)))
+                          : tr("%1.").arg(writing));
     write_->setEnabled(writes > 0 && (problems == 0 || skipProblems_->isChecked()));
 }
 

@@ -28,6 +28,7 @@ public:
 
 private:
     void Replan();
+    QString KeyWord(const KeyChoice& choice) const;
     std::function<RestorePlan(bool)> makePlan_;
     RestorePlan plan_;
     QTableWidget* table_;

@@ -1,0 +1,69 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>cardrw::station::CompareDialog</name>
+    <message numerus="yes">
+        <location filename="../compare_dialog.cpp" line="+54"/>
+        <source>%n byte(s) differ</source>
+        <translation>
+            <numerusform>%n byte differs</numerusform>
+            <numerusform>%n bytes differ</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%n byte(s) known on one side only</source>
+        <translation>
+            <numerusform>%n byte known on one side only</numerusform>
+            <numerusform>%n bytes known on one side only</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <source>%n sector(s) unknown on both sides, not compared.</source>
+        <translation>
+            <numerusform>%n sector unknown on both sides, not compared.</numerusform>
+            <numerusform>%n sectors unknown on both sides, not compared.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::StationWindow</name>
+    <message numerus="yes">
+        <location filename="../station_window.cpp" line="+446"/>
+        <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
+        <translation>
+            <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
+            <numerusform>%n blocks of the card map changed since it was read or opened. Discard the changes?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+164"/>
+        <source>Write %n sector(s) to card %1 now?</source>
+        <translation>
+            <numerusform>Write %n sector to card %1 now?</numerusform>
+            <numerusform>Write %n sectors to card %1 now?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::WritePlanDialog</name>
+    <message numerus="yes">
+        <location filename="../write_plan_dialog.cpp" line="+110"/>
+        <source>%n sector(s) to write</source>
+        <translation>
+            <numerusform>%n sector to write</numerusform>
+            <numerusform>%n sectors to write</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n problem(s): each sector with one is left unwritten</source>
+        <translation>
+            <numerusform>%n problem: the sector with it is left unwritten</numerusform>
+            <numerusform>%n problems: each sector with one is left unwritten</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,1393 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>AccessWords</name>
+    <message>
+        <location filename="../editors/access_words.cpp" line="+14"/>
+        <source>key A or B</source>
+        <translation>密钥A或密钥B</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>key A</source>
+        <translation>密钥A</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>key B</source>
+        <translation>密钥B</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>never</source>
+        <translation>禁止</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>%1 (transport): %2</source>
+        <translation>%1（出厂默认）：%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>read: %1; write: %2</source>
+        <translation>读：%1；写：%2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>; value: increment by %1</source>
+        <translation>；加值：%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>; value: decrement by %1</source>
+        <translation>；减值：%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>write key A: %1; read access bits: %2; write access bits: %3; read key B: %4; write key B: %5</source>
+        <translation>写密钥A：%1；读控制字：%2；写控制字：%3；读密钥B：%4；写密钥B：%5</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source> (key B is readable, so it is plain data and opens nothing)</source>
+        <translation>（密钥B可读，因此只作普通数据，不能用于认证）</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>malformed: the copies disagree; the sector would be blocked for good</source>
+        <translation>格式错误：控制字的正反码不一致，该扇区将被永久锁死</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>blocks 0-2: %1</source>
+        <translation>块 0-2：%1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>block %1: %2</source>
+        <translation>块 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>trailer: %1</source>
+        <translation>尾块：%1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>no key could ever write this trailer again</source>
+        <translation>今后任何密钥都无法再写该尾块</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the access conditions could never be changed again</source>
+        <translation>访问条件今后将无法再修改</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Access bytes %1: their copies disagree, which would block the sector for good.</source>
+        <translation>控制字 %1：正反码不一致，会使该扇区被永久锁死。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Access bytes %1: no key could ever write this sector&apos;s trailer again, so its keys and conditions would be fixed for good.</source>
+        <translation>控制字 %1：今后任何密钥都无法再写该扇区的尾块，其密钥和访问条件将被永久固定。</translation>
+    </message>
+</context>
+<context>
+    <name>BlockKind</name>
+    <message>
+        <location filename="../block_kind.cpp" line="+39"/>
+        <source>manufacturer</source>
+        <translation>厂商块</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>data</source>
+        <translation>数据块</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>value block</source>
+        <translation>值块</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>trailer</source>
+        <translation>尾块（控制块）</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>not read</source>
+        <translation>未读</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>UID %1</source>
+        <translation>卡号（UID）%1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>value %1, address %2</source>
+        <translation>值 %1，地址 %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>key A %1</source>
+        <translation>密钥A %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>key A unknown</source>
+        <translation>密钥A未知</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>key B %1</source>
+        <translation>密钥B %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>key B unknown</source>
+        <translation>密钥B未知</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>access %1: %2</source>
+        <translation>控制字 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>access bytes unknown</source>
+        <translation>控制字未知</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1, %2, %3</source>
+        <translation>%1，%2，%3</translation>
+    </message>
+</context>
+<context>
+    <name>KeyProfiles</name>
+    <message>
+        <location filename="../key_profiles.cpp" line="+61"/>
+        <source>a profile needs a name</source>
+        <translation>密钥方案需要一个名称</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a profile&apos;s name has at most 64 characters</source>
+        <translation>密钥方案名称最多 64 个字符</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a profile&apos;s name may hold letters, digits, blanks, &apos;-&apos;, &apos;_&apos; and &apos;.&apos; (not first)</source>
+        <translation>密钥方案名称只能包含字母、数字、空格、“-”、“_”和“.”（“.”不能在开头）</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+61"/>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location line="-54"/>
+        <source>%1: not a key profile of this version</source>
+        <translation>%1：不是本版本的密钥方案文件</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1: a sector number is missing or not 0 to 15</source>
+        <translation>%1：缺少扇区号，或扇区号不在 0 到 15 之间</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1: sector %2: key %3 is not 12 hexadecimal digits</source>
+        <translation>%1：扇区 %2：密钥 %3 不是 12 位十六进制数</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>%1: the folder could not be made</source>
+        <translation>%1：无法创建文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::ByteDelegate</name>
+    <message>
+        <location filename="../byte_delegate.cpp" line="+14"/>
+        <source>Byte %1 of block %2, two hexadecimal digits</source>
+        <translation>块 %2 的第 %1 字节，两位十六进制数</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::CardMapModel</name>
+    <message>
+        <location filename="../card_map_model.cpp" line="+92"/>
+        <source>unknown: this byte was not read</source>
+        <translation>未知：该字节未读出</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>changed</source>
+        <translation>已修改</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Sector</source>
+        <translation>扇区</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Block</source>
+        <translation>块</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Kind</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Details</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Changed</source>
+        <translation>已修改</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::CompareDialog</name>
+    <message>
+        <location filename="../compare_dialog.cpp" line="+34"/>
+        <source>Compare: %1 and %2</source>
+        <translation>比较：%1 与 %2</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The same: every byte known on either side is known on both and equal.</source>
+        <translation>相同：任一侧已知的字节在两侧均已知且相等。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>%n byte(s) differ</source>
+        <translation>
+            <numerusform>%n 个字节不同</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%n byte(s) known on one side only</source>
+        <translation>
+            <numerusform>%n 个字节仅一侧已知</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1, %2, and the UIDs differ.</source>
+        <translation>%1，%2，且卡号（UID）不同。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1, %2.</source>
+        <translation>%1，%2。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+18"/>
+        <source>%1 %2</source>
+        <comment>one sentence after another</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-17"/>
+        <source>%n sector(s) unknown on both sides, not compared.</source>
+        <translation>
+            <numerusform>%n 个扇区两侧均未知，未比较。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>First card: %1</source>
+        <translation>第一张卡：%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Second card: %1</source>
+        <translation>第二张卡：%1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Marked bytes are bold and underlined.</source>
+        <translation>有差异的字节以粗体加下划线标出。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>What differs</source>
+        <translation>差异</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Hide identical sectors</source>
+        <translation>隐藏相同的扇区(&amp;H)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hide identical sectors</source>
+        <translation>隐藏相同的扇区</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Close the comparison</source>
+        <translation>关闭比较</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::ReaderBar</name>
+    <message>
+        <location filename="../reader_bar.cpp" line="+22"/>
+        <source>Serial port</source>
+        <translation>串口</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Serial port or device path</source>
+        <translation>串口或设备路径</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The reader&apos;s serial port: one found on this computer, or a device path</source>
+        <translation>读卡器所用串口：本机找到的串口，或设备路径</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Port:</source>
+        <translation>串口(&amp;P)：</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Baud rate</source>
+        <translation>波特率</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Baud:</source>
+        <translation>波特率(&amp;B)：</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>odd</source>
+        <translation>奇校验</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>even</source>
+        <translation>偶校验</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>mark</source>
+        <translation>标记校验</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>space</source>
+        <translation>空格校验</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Parity</source>
+        <translation>校验位</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pa&amp;rity:</source>
+        <translation>校验位(&amp;R)：</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Card in the field</source>
+        <translation>感应区内的卡片</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>C&amp;lose</source>
+        <translation>关闭(&amp;L)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>&amp;Open port</source>
+        <translation>打开串口(&amp;O)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Close the port</source>
+        <translation>关闭串口</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Open the port</source>
+        <translation>打开串口</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Port closed</source>
+        <translation>串口已关闭</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Card %1 in the field</source>
+        <translation>感应区内有卡片 %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>No card in the field</source>
+        <translation>感应区内无卡片</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The reader does not answer</source>
+        <translation>读卡器无应答</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::ReaderSession</name>
+    <message>
+        <location filename="../reader_session.cpp" line="+30"/>
+        <source>The port %1 could not be opened: %2</source>
+        <translation>无法打开串口 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>the port was closed</source>
+        <translation>串口已关闭</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::StationWindow</name>
+    <message>
+        <location filename="../station_window.cpp" line="+51"/>
+        <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
+        <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>cardrw station</source>
+        <translation>cardrw 读写卡工作台</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Port %1 open.</source>
+        <translation>串口 %1 已打开。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The port closed: %1</source>
+        <translation>串口已关闭：%1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>sector %1 of %2, %3 requests</source>
+        <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Open the reader&apos;s port, then read a card; or open a card file.</source>
+        <translation>请先打开读卡器串口再读卡，或打开一个卡片文件。</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Key profile tried first</source>
+        <translation>优先尝试的密钥方案</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Keys tried first:</source>
+        <translation>优先密钥(&amp;K)：</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Card map: 16 sectors of 4 blocks</source>
+        <translation>卡片数据：16 个扇区，每扇区 4 块</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Sector</source>
+        <translation>扇区</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Block</source>
+        <translation>块</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Changed</source>
+        <translation>已修改</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Progress of the card work</source>
+        <translation>卡片操作进度</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Cancel</source>
+        <translation>取消(&amp;C)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancel the card work</source>
+        <translation>取消卡片操作</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Result of the last action</source>
+        <translation>上一操作的结果</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Traffic log</source>
+        <translation>通信记录</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Traffic log: every frame sent and received, in hexadecimal</source>
+        <translation>通信记录：收发的每一帧（十六进制）</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Co&amp;py log</source>
+        <translation>复制记录(&amp;P)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Copy the traffic log</source>
+        <translation>复制通信记录</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sa&amp;ve log…</source>
+        <translation>保存记录(&amp;V)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save the traffic log to a file</source>
+        <translation>将通信记录保存到文件</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clea&amp;r log</source>
+        <translation>清空记录(&amp;R)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clear the traffic log</source>
+        <translation>清空通信记录</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Save the traffic log</source>
+        <translation>保存通信记录</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Text files (*.txt *.log);;All files (*)</source>
+        <translation>文本文件 (*.txt *.log);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The log was not saved: %1: %2</source>
+        <translation>记录未保存：%1：%2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The log was saved to %1.</source>
+        <translation>记录已保存到 %1。</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>&amp;Open…</source>
+        <translation>打开(&amp;O)…</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open a card file</source>
+        <translation>打开卡片文件</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Save</source>
+        <translation>保存(&amp;S)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Save &amp;As…</source>
+        <translation>另存为(&amp;A)…</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Save the card</source>
+        <translation>保存卡片</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&amp;Read card</source>
+        <translation>读卡(&amp;R)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Write to card…</source>
+        <translation>写卡(&amp;W)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Compare with file…</source>
+        <translation>与文件比较(&amp;C)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ctrl+D</source>
+        <translation>Ctrl+D</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Compare the card map with a file</source>
+        <translation>将卡片数据与文件比较</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Compare &amp;two files…</source>
+        <translation>比较两个文件(&amp;T)…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The first card file</source>
+        <translation>第一个卡片文件</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The second card file</source>
+        <translation>第二个卡片文件</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>&amp;Edit block…</source>
+        <translation>编辑块(&amp;E)…</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Ctrl+E</source>
+        <translation>Ctrl+E</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cance&amp;l card work</source>
+        <translation>取消卡片操作(&amp;L)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save found keys as a &amp;profile…</source>
+        <translation>将找到的密钥存为方案(&amp;P)…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Save found keys as a profile</source>
+        <translation>将找到的密钥存为方案</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Name of the profile (the kind of card):</source>
+        <translation>方案名称（卡片种类）：</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Quit</source>
+        <translation>退出(&amp;Q)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;File</source>
+        <translation>文件(&amp;F)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Open &amp;recent</source>
+        <translation>最近打开(&amp;R)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&amp;Card</source>
+        <translation>卡片(&amp;C)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&amp;View</source>
+        <translation>视图(&amp;V)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Traffic &amp;log</source>
+        <translation>通信记录(&amp;L)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Main actions</source>
+        <translation>主要操作</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>More actions</source>
+        <translation>更多操作</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>every saved profile, then the default keys</source>
+        <translation>所有已存方案，然后是默认密钥</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Error: %1</source>
+        <translation>错误：%1</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Choose the reader&apos;s port first.</source>
+        <translation>请先选择读卡器的串口。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Opening %1…</source>
+        <translation>正在打开 %1…</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Cancelling: the work stops after the request under way.</source>
+        <translation>正在取消：当前指令完成后停止操作。</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Discard the changes?</source>
+        <translation>放弃修改？</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
+        <translation>
+            <numerusform>卡片数据自读出或打开以来有 %n 个块被修改。放弃这些修改吗？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>The card was not read: %1</source>
+        <translation>未能读卡：%1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Card %1: %2 of 16 sectors read, %3 requests.</source>
+        <translation>卡片 %1：已读 %2/16 个扇区，共 %3 条指令。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+7"/>
+        <location line="+108"/>
+        <source>%1 %2</source>
+        <comment>one sentence after another</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <location line="-114"/>
+        <source>The read stopped after %1 of 16 sectors: %2. The map shows what was read; the rest is unknown.</source>
+        <translation>读完 %1/16 个扇区后读卡中止：%2。表中显示已读出的内容，其余为未知。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Sectors with no key found are unknown.</source>
+        <translation>未找到密钥的扇区为未知。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Reading the card…</source>
+        <translation>正在读卡…</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Opened %1: %2 unknown bytes.</source>
+        <translation>已打开 %1：%2 个字节未知。</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1: not saved: the name must end in %2</source>
+        <translation>%1：未保存：文件名须以 %2 结尾</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1: not saved: %2</source>
+        <translation>%1：未保存：%2</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Saved to %1.</source>
+        <translation>已保存到 %1。</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the card map</source>
+        <translation>卡片数据</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The profile was not saved: %1</source>
+        <translation>方案未保存：%1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The keys found were saved as the profile &quot;%1&quot;.</source>
+        <translation>找到的密钥已存为方案“%1”。</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Nothing to write: the card map holds no sector.</source>
+        <translation>无可写内容：卡片数据中没有任何扇区。</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Nothing was written: %1</source>
+        <translation>未写入任何内容：%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>no card answered</source>
+        <translation>没有卡片应答</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The card in the field is %1.</source>
+        <translation>感应区内的卡片为 %1。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The card map is of card %1.</source>
+        <translation>卡片数据来自卡片 %1。</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Write to the card?</source>
+        <translation>写卡？</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Write %n sector(s) to card %1 now?</source>
+        <translation>
+            <numerusform>现在将 %n 个扇区写入卡片 %1 吗？</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nothing was written.</source>
+        <translation>未写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Reading the card to plan the write…</source>
+        <translation>正在读卡以制定写卡计划…</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Writing to the card…</source>
+        <translation>正在写卡…</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Written and verified: sectors %1.</source>
+        <translation>已写入并校验：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Unchanged: sectors %1.</source>
+        <translation>未变化：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skipped for problems: sectors %1.</source>
+        <translation>因有问题而跳过：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Failed: sectors %1.</source>
+        <translation>失败：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Written, not verified: sectors %1.</source>
+        <translation>已写入但未校验：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Possibly written (the card or the line went during the write): sectors %1.</source>
+        <translation>可能已写入（写卡时卡片离开或线路中断）：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Not reached: sectors %1.</source>
+        <translation>未执行到：扇区 %1。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Written to another card: %1.</source>
+        <translation>写到了另一张卡片上：%1。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The write stopped: %1.</source>
+        <translation>写卡中止：%1。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Everything planned was written and verified.</source>
+        <translation>计划内容已全部写入并校验。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Choose a block in the card map first.</source>
+        <translation>请先在卡片数据中选择一个块。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Block 0 is the manufacturer&apos;s: it is never written.</source>
+        <translation>块 0 是厂商块，不能写入。</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <source>Card work under way</source>
+        <translation>卡片操作进行中</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Card work is under way. Stop it after the request under way and quit?</source>
+        <translation>卡片操作正在进行。在当前指令完成后停止并退出吗？</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::TrailerDialog</name>
+    <message>
+        <location filename="../editors/trailer_dialog.cpp" line="+43"/>
+        <source>%1 is unknown: type its 12 hexadecimal digits.</source>
+        <translation>%1未知：请输入其 12 位十六进制数。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 needs exactly 12 hexadecimal digits; it has %2.</source>
+        <translation>%1须为 12 位十六进制数，现在为 %2 位。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Edit sector trailer</source>
+        <translation>编辑扇区尾块</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>What was unknown or malformed in the card&apos;s own trailer</source>
+        <translation>卡片原尾块中未知或格式错误的内容</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Key A, 12 hexadecimal digits</source>
+        <translation>密钥A，12 位十六进制数</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Key B, 12 hexadecimal digits</source>
+        <translation>密钥B，12 位十六进制数</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>unknown: type 12 hexadecimal digits</source>
+        <translation>未知：请输入 12 位十六进制数</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Access condition of the trailer</source>
+        <translation>尾块的访问条件</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Access condition of data block %1</source>
+        <translation>数据块 %1 的访问条件</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>User byte (byte 9), 2 hexadecimal digits</source>
+        <translation>用户字节（第 9 字节），2 位十六进制数</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The access bytes these choices make</source>
+        <translation>按所选条件生成的控制字</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>What these access bytes allow</source>
+        <translation>这些控制字允许的操作</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Why the new trailer cannot be accepted</source>
+        <translation>新尾块不能接受的原因</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Accept the new trailer</source>
+        <translation>接受新尾块</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Leave the trailer as it was</source>
+        <translation>保留原尾块</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Key &amp;A:</source>
+        <translation>密钥A(&amp;A)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Key &amp;B:</source>
+        <translation>密钥B(&amp;B)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Data block &amp;0:</source>
+        <translation>数据块 0(&amp;0)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Data block &amp;1:</source>
+        <translation>数据块 1(&amp;1)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Data block &amp;2:</source>
+        <translation>数据块 2(&amp;2)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Trailer:</source>
+        <translation>尾块(&amp;T)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;User byte:</source>
+        <translation>用户字节(&amp;U)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Access bytes:</source>
+        <translation>控制字：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Allows:</source>
+        <translation>允许：</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Key A was unknown; type it, nothing is made up for it.</source>
+        <translation>密钥A未知，请输入；程序不会自行填入。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Key B was unknown; type it, nothing is made up for it.</source>
+        <translation>密钥B未知，请输入；程序不会自行填入。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The card&apos;s own access bytes were unknown; the choices start at the transport configuration (FF 07 80, user byte 69).</source>
+        <translation>卡片原控制字未知；各项从出厂默认配置开始（FF 07 80，用户字节 69）。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The card&apos;s own access bytes %1 are malformed (their copies disagree); the choices start at the transport configuration (FF 07 80, user byte 69).</source>
+        <translation>卡片原控制字 %1 格式错误（正反码不一致）；各项从出厂默认配置开始（FF 07 80，用户字节 69）。</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>The card&apos;s user byte was unknown; it starts at 69.</source>
+        <translation>卡片的用户字节未知，从 69 开始。</translation>
+    </message>
+    <message>
+        <location line="+46"/>
+        <source>Key A</source>
+        <translation>密钥A</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Key B</source>
+        <translation>密钥B</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The user byte needs exactly 2 hexadecimal digits.</source>
+        <translation>用户字节须为 2 位十六进制数。</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::ValueBlockDialog</name>
+    <message>
+        <location filename="../editors/value_block_dialog.cpp" line="+47"/>
+        <source>Edit value block</source>
+        <translation>编辑值块</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>What the block held before</source>
+        <translation>该块原来的内容</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Value, a whole number from -2147483648 to 2147483647</source>
+        <translation>值，-2147483648 到 2147483647 之间的整数</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Address byte, 0 to 255</source>
+        <translation>地址字节，0 到 255</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The 16 bytes the block will hold</source>
+        <translation>该块将写入的 16 个字节</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Why the value cannot be accepted</source>
+        <translation>该值不能接受的原因</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Accept the new value block</source>
+        <translation>接受新值块</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Leave the block as it was</source>
+        <translation>保留原块</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&amp;Value:</source>
+        <translation>值(&amp;V)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Address:</source>
+        <translation>地址(&amp;A)：</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Block bytes:</source>
+        <translation>块数据：</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The block&apos;s bytes were unknown; it starts at value 0, address 0.</source>
+        <translation>该块数据未知，从值 0、地址 0 开始。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The block does not hold a value block (its copies disagree); it starts at value 0, address 0.</source>
+        <translation>该块不是值块（其值与反码不一致），从值 0、地址 0 开始。</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>The value %1 is not a whole number from -2147483648 to 2147483647.</source>
+        <translation>值 %1 不是 -2147483648 到 2147483647 之间的整数。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>(empty)</source>
+        <translation>（空）</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::WritePlanDialog</name>
+    <message>
+        <location filename="../write_plan_dialog.cpp" line="+24"/>
+        <source>Write to the card: the plan</source>
+        <translation>写卡计划</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Sector</source>
+        <translation>扇区</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>What happens</source>
+        <translation>操作</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Notes and problems</source>
+        <translation>说明与问题</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The plan, sector by sector</source>
+        <translation>逐扇区的写卡计划</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Write the &amp;trailers too (keys and access bytes)</source>
+        <translation>同时写尾块（密钥和控制字）(&amp;T)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Write the trailers too</source>
+        <translation>同时写尾块</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Skip the sectors with problems and write the others</source>
+        <translation>跳过有问题的扇区，写其余扇区(&amp;S)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Skip the sectors with problems</source>
+        <translation>跳过有问题的扇区</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Summary of the plan</source>
+        <translation>计划摘要</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&amp;Write…</source>
+        <translation>写卡(&amp;W)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Write these sectors to the card</source>
+        <translation>将这些扇区写入卡片</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Write nothing</source>
+        <translation>不写入</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>key A</source>
+        <translation>密钥A</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>key B</source>
+        <translation>密钥B</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>not written: problems</source>
+        <translation>不写：有问题</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>unchanged: the card holds it already</source>
+        <translation>不变：卡上已是此内容</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>data with %1</source>
+        <translation>用%1写数据块</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>trailer with %1</source>
+        <translation>用%1写尾块</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>nothing to write</source>
+        <translation>无需写入</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>write %1</source>
+        <translation>写入：%1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+16"/>
+        <source>%n sector(s) to write</source>
+        <translation>
+            <numerusform>待写 %n 个扇区</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1; %2.</source>
+        <translation>%1；%2。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+0"/>
+        <source>%n problem(s): each sector with one is left unwritten</source>
+        <translation>
+            <numerusform>%n 个问题：有问题的扇区均不写入</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1.</source>
+        <translation>%1。</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <location filename="../main.cpp" line="+27"/>
+        <source>Whole-card work at the desk: read a MIFARE Classic 1K card whole with key search and key profiles, edit it, open, save and compare card files, and write it back with a plan first.</source>
+        <translation>柜台整卡操作：借助密钥搜索和密钥方案读出整张 MIFARE Classic 1K 卡片，编辑卡片数据，打开、保存和比较卡片文件，并先制定计划再写回卡片。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0).</source>
+        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）。</translation>
+    </message>
+</context>
+</TS>
