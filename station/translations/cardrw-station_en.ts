@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+446"/>
+        <location filename="../station_window.cpp" line="+478"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
@@ -39,7 +39,15 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+164"/>
+        <location line="+156"/>
+        <source>%1: %n key(s), tried after the profiles and the default keys.</source>
+        <translation>
+            <numerusform>%1: %n key, tried after the profiles and the default keys.</numerusform>
+            <numerusform>%1: %n keys, tried after the profiles and the default keys.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+79"/>
         <source>Write %n sector(s) to card %1 now?</source>
         <translation>
             <numerusform>Write %n sector to card %1 now?</numerusform>

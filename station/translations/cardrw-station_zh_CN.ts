@@ -507,7 +507,7 @@
         <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Open the reader&apos;s port, then read a card; or open a card file.</source>
         <translation>请先打开读卡器串口再读卡，或打开一个卡片文件。</translation>
     </message>
@@ -522,7 +522,7 @@
         <translation>优先密钥(&amp;K)：</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+11"/>
         <source>Card map: 16 sectors of 4 blocks</source>
         <translation>卡片数据：16 个扇区，每扇区 4 块</translation>
     </message>
@@ -683,6 +683,41 @@
     </message>
     <message>
         <location line="+4"/>
+        <source>Compare the card in the &amp;field with a file…</source>
+        <translation>将感应区内的卡片与文件比较(&amp;F)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ctrl+Shift+D</source>
+        <translation>Ctrl+Shift+D</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Compare the card in the field with a file</source>
+        <translation>将感应区内的卡片与文件比较</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Add a &amp;key file…</source>
+        <translation>添加密钥文件(&amp;K)…</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>A key file: one key of 12 hexadecimal digits a line</source>
+        <translation>密钥文件：每行一个 12 位十六进制密钥</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Key files (*.keys *.dic *.txt);;All files (*)</source>
+        <translation>密钥文件 (*.keys *.dic *.txt);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Forget the key files</source>
+        <translation>不再使用密钥文件(&amp;F)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Compare &amp;two files…</source>
         <translation>比较两个文件(&amp;T)…</translation>
     </message>
@@ -742,12 +777,12 @@
         <translation>最近打开(&amp;R)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>&amp;Card</source>
         <translation>卡片(&amp;C)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+10"/>
         <source>&amp;View</source>
         <translation>视图(&amp;V)</translation>
     </message>
@@ -773,11 +808,11 @@
     </message>
     <message>
         <location line="+6"/>
-        <source>every saved profile, then the default keys</source>
-        <translation>所有已存方案，然后是默认密钥</translation>
+        <source>every saved profile</source>
+        <translation>所有已保存的密钥方案</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+34"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
@@ -797,7 +832,7 @@
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+35"/>
         <source>Discard the changes?</source>
         <translation>放弃修改？</translation>
     </message>
@@ -821,13 +856,13 @@
     <message>
         <location line="+5"/>
         <location line="+7"/>
-        <location line="+108"/>
+        <location line="+179"/>
         <source>%1 %2</source>
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
     <message>
-        <location line="-114"/>
+        <location line="-185"/>
         <source>The read stopped after %1 of 16 sectors: %2. The map shows what was read; the rest is unknown.</source>
         <translation>读完 %1/16 个扇区后读卡中止：%2。表中显示已读出的内容，其余为未知。</translation>
     </message>
@@ -867,7 +902,44 @@
         <translation>卡片数据</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+26"/>
+        <source>The card was not compared: %1</source>
+        <translation>未能比较卡片：%1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>card %1</source>
+        <translation>卡片 %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Reading the card to compare it…</source>
+        <translation>正在读卡以进行比较…</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+20"/>
+        <source>%1: %n key(s), tried after the profiles and the default keys.</source>
+        <translation>
+            <numerusform>%1：%n 个密钥，在密钥方案和默认密钥之后尝试。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Only the profiles and the default keys are tried now.</source>
+        <translation>现在只尝试密钥方案和默认密钥。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>then the default keys</source>
+        <translation>然后是默认密钥</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>then the default keys and %1</source>
+        <translation>然后是默认密钥和 %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>The profile was not saved: %1</source>
         <translation>方案未保存：%1</translation>
     </message>
@@ -1380,7 +1452,7 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../main.cpp" line="+27"/>
+        <location filename="../main.cpp" line="+29"/>
         <source>Whole-card work at the desk: read a MIFARE Classic 1K card whole with key search and key profiles, edit it, open, save and compare card files, and write it back with a plan first.</source>
         <translation>柜台整卡操作：借助密钥搜索和密钥方案读出整张 MIFARE Classic 1K 卡片，编辑卡片数据，打开、保存和比较卡片文件，并先制定计划再写回卡片。</translation>
     </message>
