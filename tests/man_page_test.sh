@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The manual pages: the built ones hold every subcommand that cardrw-cli's --help lists and the
-# include files' Chinese texts intact; the generator also reads CLI11's help layout, with
-# subcommands of subcommands (cli11_style_cli.sh).
+# The manual pages: the built ones hold every subcommand that cardrw-cli's --help lists, the
+# include files' Chinese texts intact and cardrw-station's keys and key profiles; the generator
+# also reads CLI11's help layout, with subcommands of subcommands (cli11_style_cli.sh).
 # Usage: man_page_test.sh MAKE_MAN_PAGE CARDRW_CLI PAGES_DIR
 set -uo pipefail
 make_man_page=$1
@@ -32,9 +32,13 @@ for name in $subcommands; do
     expect "a section per subcommand" "$pages/cardrw-cli.1.gz" "$(subsection "cardrw-cli $name")"
 done
 expect "Chinese texts kept" "$pages/cardrw.1.gz" 'The window (caption \(lq串口读写器\(rq) has the port box with the baud rate, the parity and the'
-for page in cardrw cardrw-cli cardrw-sim; do
+for page in cardrw cardrw-cli cardrw-sim cardrw-station; do
     expect "hand-written part" "$pages/$page.1.gz" ".SH \"SEE ALSO\""
 done
+for key in Ctrl+O Ctrl+S Ctrl+R Ctrl+W Ctrl+D Ctrl+E Esc Ctrl+L; do
+    expect "the station's keys" "$pages/cardrw-station.1.gz" ".B $key"
+done
+expect "the station's key profiles" "$pages/cardrw-station.1.gz" '.I ~/.config/cardrw/key\-profiles/*.keys.json'
 
 printf '[NAME]\ncardrw-cli \\- test page\n' >"$work/include.h2m"
 if "$make_man_page" --subcommands "$here/cli11_style_cli.sh" "$work/include.h2m" "$work/cli11.1.gz"; then
