@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -106,7 +108,7 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent, AnswerTimer* answerTimer)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs), extraPorts_(extraPorts), systemPorts_(std::async(std::launch::async, SystemPortNames)),
+      dialogs_(dialogs), extraPorts_(extraPorts),
       exchange_(Comm1, *this, answerTimer != nullptr ? answerTimer : &qtAnswerTimer_) {
     setWindowTitle(QStringLiteral("串口读写器"));
     setFont(SansSerifFont(11));
@@ -117,9 +119,14 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent,
     SetTabOrder();
     BindEvents();
     FormCreate();
+    // Started from the event loop, so that on a busy machine the probe does not take a core from
+    // building and showing the window.
+    QTimer::singleShot(0, this, &TForm1::StartPortProbe);
 }
 
 TForm1::~TForm1() {
+    if (portProbe_)
+        portProbe_->wait(); // what it reports afterwards is dropped with this object
     Comm1.OnReceiveData = nullptr;
     Comm1.OnDisconnect = nullptr;
     Comm1.OnBytesArriving = nullptr;
@@ -235,15 +242,30 @@ void TForm1::BindEvents() {
     Comm1.OnBytesArriving = [this](TComm*) { exchange_.BytesArriving(); };
 }
 
-void TForm1::FormCreate() {
-    const QStringList found = ProbePorts(Comm1, ProbeCandidates(systemPorts_.get(), extraPorts_));
+// Asking the system for its ports and opening each takes from a few to tens of milliseconds, and a
+// device that is slow to open could take far longer: none of it may hold back the first frame.
+void TForm1::StartPortProbe() {
+    portProbe_.reset(QThread::create([this, extraPaths = extraPorts_] {
+        TComm prober; // the settings Comm1 holds until the operator opens a port
+        const QStringList found = ProbePorts(prober, ProbeCandidates(extraPaths));
+        QMetaObject::invokeMethod(
+            this, [this, found] { FillPortList(found); }, Qt::QueuedConnection);
+    }));
+    portProbe_->start();
+}
+
+void TForm1::FillPortList(const QStringList& found) {
     ComboBox1->addItems(found);
     ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 8);
     if (!found.isEmpty())
         ComboBox1->setCurrentIndex(static_cast<int>(found.size() - 1));
     else
         ComboBox1->setCurrentIndex(-1);
+    hasPortList_ = true;
+    emit PortListReady();
+}
 
+void TForm1::FormCreate() {
     ComboBox4->setCurrentIndex(1);
     ComboBox5->setCurrentIndex(1);
     ComboBox6->setCurrentIndex(2);
