@@ -551,6 +551,18 @@ private slots:
         QCOMPARE(other.ComboBox4->currentIndex(), 1);
     }
 
+    // The probe still running when the window goes away reports to nothing.
+    void aWindowClosedBeforeItsPortListIsSafe() {
+        for (int i = 0; i < 5; ++i) {
+            ScriptedDialogs quiet;
+            auto early = std::make_unique<TForm1>(quiet, QStringList{QString::fromStdString(pty->SlavePath())});
+            QCoreApplication::processEvents(); // starts the probe
+            early.reset();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(form->HasPortList());
+    }
+
     void aFullSessionAgainstTheSimulatedReader() {
         QProcess sim;
         sim.start(QStringLiteral(CARDRW_SIM_PATH), {});
