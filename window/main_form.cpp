@@ -116,6 +116,7 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent,
     setAutoFillBackground(true);
     resize(kClientWidth, kClientHeight);
     CreateControls();
+    NameControls();
     SetTabOrder();
     BindEvents();
     FormCreate();
@@ -213,6 +214,46 @@ void TForm1::CreateControls() {
     };
     for (const auto& [name, control] : named)
         control->setObjectName(QLatin1String(name));
+}
+
+// What a screen reader says for each control: the text beside it, or what it does, where the
+// control shows only a value. The port button's name follows its caption (ShowPortCaption).
+void TForm1::NameControls() {
+    const std::pair<QWidget*, QString> names[] = {
+        {ComboBox1, tr("串口")},
+        {ComboBox2, tr("波特率")},
+        {ComboBox3, tr("工作校验位")},
+        {RichEdit13, tr("通讯超时，毫秒")},
+        {UpDown11, tr("调整通讯超时")},
+        {BitBtn5, tr("驱动设备发声")},
+        {RichEdit10, tr("发声时长，毫秒")},
+        {UpDown7, tr("调整发声时长")},
+        {BitBtn2, tr("仅读取IC卡序列号")},
+        {Edit3, tr("读卡结果")},
+        {BitBtn3, tr("集成读卡")},
+        {ComboBox4, tr("扇区")},
+        {ComboBox5, tr("认证密码类型")},
+        {Edit1, tr("认证密码")},
+        {BitBtn6, tr("将卡扇区密码改为")},
+        {Edit2, tr("新扇区密码")},
+        {BitBtn4, tr("集成写卡")},
+        {RichEdit3, tr("扇区数据")},
+        {BitBtn8, tr("一键改A/B密码、控制字")},
+        {Edit4, tr("新A密码")},
+        {Edit5, tr("新控制字")},
+        {Edit6, tr("新B密码")},
+        {ComboBox6, tr("修改方式")},
+        {BitBtn7, tr("清除下栏报文")},
+        {ListBox1, tr("通讯报文")},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    ShowPortCaption(false);
+}
+
+void TForm1::ShowPortCaption(bool open) {
+    BitBtn1->setText(QString::fromUtf16(open ? kCaptionOpen : kCaptionClosed));
+    BitBtn1->setAccessibleName(open ? tr("关闭串口") : tr("打开串口"));
 }
 
 void TForm1::SetTabOrder() {
@@ -315,7 +356,7 @@ void TForm1::BitBtn1Click() {
             Comm1.Open();
             exchange_.SetAnswerWindow(
                 static_cast<int32_t>(std::min<int64_t>(int64_t{kAnswerWindowBaseMs} + timeout, INT32_MAX)));
-            BitBtn1->setText(QString::fromUtf16(kCaptionOpen));
+            ShowPortCaption(true);
             ComboBox1->setEnabled(false);
         } catch (const std::exception& error) {
             // The box stays as it always was; the reason and what to do go where a user can read them.
@@ -340,7 +381,7 @@ void TForm1::BitBtn1Click() {
 // Nothing can answer a request once its line is closed, and nothing waiting may go out later.
 void TForm1::ShowClosed() {
     exchange_.EndWithoutReply();
-    BitBtn1->setText(QString::fromUtf16(kCaptionClosed));
+    ShowPortCaption(false);
     ComboBox1->setEnabled(true);
 }
 

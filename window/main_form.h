@@ -103,6 +103,8 @@ private:
     void CreateControls();
     void BindEvents();
     void SetTabOrder();
+    void NameControls();
+    void ShowPortCaption(bool open);
     void StartPortProbe();
     void FillPortList(const QStringList& found);
     bool PortIsOpen() const;
