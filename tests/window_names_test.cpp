@@ -8,6 +8,7 @@
 #include "window/up_down.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSet>
@@ -71,6 +72,21 @@ private slots:
             if (control->parentWidget() == form.get()) // the arrows of both up-downs share theirs
                 QVERIFY2(!seen.contains(name), qPrintable(Describe(control) + QStringLiteral(" repeats ") + name));
             seen.insert(name);
+        }
+    }
+
+    // A drop-down's name is its value where the platform reads it so; each is also linked to its
+    // label or described by what it chooses.
+    void everyDropDownSaysWhatItChooses() {
+        const QList<QComboBox*> boxes = form->findChildren<QComboBox*>();
+        QCOMPARE(boxes.size(), 6);
+        for (QComboBox* box : boxes) {
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(reader != nullptr);
+            const bool labelled = !reader->relations(QAccessible::Label).isEmpty();
+            const bool described = !reader->text(QAccessible::Description).isEmpty();
+            QVERIFY2(labelled || described,
+                     qPrintable(Describe(box) + QStringLiteral(" is neither labelled nor described")));
         }
     }
 

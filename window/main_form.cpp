@@ -248,6 +248,14 @@ void TForm1::NameControls() {
     };
     for (const auto& [control, name] : names)
         control->setAccessibleName(name);
+    // Screen readers on Linux read a drop-down by its value and the label it is linked to; those
+    // without a label beside them say what they choose in their description.
+    const std::pair<QLabel*, QWidget*> labelled[] = {
+        {Label1, ComboBox1}, {Label2, ComboBox2}, {Label3, ComboBox3}, {Label15, RichEdit13}};
+    for (const auto& [label, control] : labelled)
+        label->setBuddy(control);
+    for (QComboBox* box : {ComboBox4, ComboBox5, ComboBox6})
+        box->setAccessibleDescription(box->accessibleName());
     ShowPortCaption(false);
 }
 
