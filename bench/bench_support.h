@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -50,6 +51,8 @@ struct OpenWindow {
 
     explicit OpenWindow(int timeoutMs = 30) {
         form.show();
+        if (!QTest::qWaitFor([this] { return form.HasPortList(); }, 10000))
+            std::fprintf(stderr, "the port list did not come\n");
         form.RichEdit13->setPlainText(QString::number(timeoutMs));
         form.BitBtn1Click();
         if (!form.Comm1.IsOpen()) {

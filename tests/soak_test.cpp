@@ -2,6 +2,7 @@
 // reply paired with the wrong request, memory growing only with the log. SOAK_CYCLES sets the
 // count (1000 by default; the benchmark command runs 10000).
 #include "line_helpers.h"
+#include "port_list.h"
 #include "qt_test_main.h"
 #include "scripted_dialogs.h"
 #include "window/main_form.h"
@@ -63,6 +64,7 @@ private slots:
         ScriptedDialogs dialogs;
         TForm1 form(dialogs, {path});
         form.show();
+        QVERIFY(WaitForPortList(form));
         form.RichEdit13->setPlainText(QStringLiteral("10"));
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         QCOMPARE(form.BitBtn1->text(), QStringLiteral("关闭串口"));

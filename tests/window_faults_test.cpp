@@ -3,6 +3,7 @@
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "manual_answer_timer.h"
+#include "port_list.h"
 #include "protocol/frame.h"
 #include "qt_test_main.h"
 #include "scripted_dialogs.h"
@@ -63,6 +64,7 @@ private:
         timer.running = false;
         form = std::make_unique<TForm1>(*dialogs, QStringList{devicePath}, nullptr, &timer);
         form->show();
+        QVERIFY(WaitForPortList(*form));
         Click(form->BitBtn1);
         QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
     }
@@ -79,6 +81,7 @@ private slots:
         dialogs = std::make_unique<ScriptedDialogs>();
         form = std::make_unique<TForm1>(*dialogs, QStringList{devicePath});
         form->show();
+        QVERIFY(WaitForPortList(*form));
         QCOMPARE(form->ComboBox1->currentText(), devicePath);
         Click(form->BitBtn1);
         QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
@@ -262,11 +265,13 @@ private slots:
 
         ScriptedDialogs quiet;
         TForm1 other(quiet, {QString::fromStdString(held.SlavePath()), devicePath});
+        QVERIFY(WaitForPortList(other));
         QCOMPARE(other.ComboBox1->findText(QString::fromStdString(held.SlavePath())), -1);
 
         holder.closeWriteChannel();
         QVERIFY(holder.waitForFinished(5000));
         TForm1 later(quiet, {QString::fromStdString(held.SlavePath())});
+        QVERIFY(WaitForPortList(later));
         QCOMPARE(later.ComboBox1->currentText(), QString::fromStdString(held.SlavePath()));
     }
 };

@@ -2,6 +2,7 @@
 // on a pseudo-terminal whose far end the test plays.
 #include "hex_bytes.h"
 #include "line_helpers.h"
+#include "port_list.h"
 #include "protocol/frame.h"
 #include "qt_test_main.h"
 #include "scripted_dialogs.h"
@@ -80,6 +81,7 @@ private slots:
         form = std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(WaitForPortList(*form));
     }
     void cleanup() {
         form.reset();
@@ -542,10 +544,23 @@ private slots:
         const QStringList paths = {QString::fromStdString(a.SlavePath()), QString::fromStdString(held.SlavePath()),
                                    QString::fromStdString(b.SlavePath())};
         TForm1 other(quiet, paths);
+        QVERIFY(WaitForPortList(other));
         const QStringList items = Items(other.ComboBox1).split(u'|');
         QCOMPARE(items.mid(items.size() - 2), (QStringList{paths[0], paths[2]}));
         QCOMPARE(other.ComboBox1->currentText(), paths[2]);
         QCOMPARE(other.ComboBox4->currentIndex(), 1);
+    }
+
+    // The probe still running when the window goes away reports to nothing.
+    void aWindowClosedBeforeItsPortListIsSafe() {
+        for (int i = 0; i < 5; ++i) {
+            ScriptedDialogs quiet;
+            auto early = std::make_unique<TForm1>(quiet, QStringList{QString::fromStdString(pty->SlavePath())});
+            QCoreApplication::processEvents(); // starts the probe
+            early.reset();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(form->HasPortList());
     }
 
     void aFullSessionAgainstTheSimulatedReader() {
@@ -556,6 +571,7 @@ private slots:
         const QString path = QString::fromUtf8(sim.readLine()).trimmed();
         form.reset();
         form = std::make_unique<TForm1>(*dialogs, QStringList{path});
+        QVERIFY(WaitForPortList(*form));
         QCOMPARE(form->ComboBox1->currentText(), path);
         OpenPort();
 

@@ -3,6 +3,7 @@
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "manual_answer_timer.h"
+#include "port_list.h"
 #include "protocol/frame.h"
 #include "protocol/request_frames.h"
 #include "qt_test_main.h"
@@ -54,6 +55,7 @@ private:
             std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())}, nullptr, &timer);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(WaitForPortList(*form));
     }
     // The wait the exchange last started passes.
     void PassTime() {
@@ -89,6 +91,7 @@ private slots:
         form = std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(WaitForPortList(*form));
     }
     void cleanup() {
         form.reset();

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -106,7 +108,7 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) 
 TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent, AnswerTimer* answerTimer)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      dialogs_(dialogs), extraPorts_(extraPorts), systemPorts_(std::async(std::launch::async, SystemPortNames)),
+      dialogs_(dialogs), extraPorts_(extraPorts),
       exchange_(Comm1, *this, answerTimer != nullptr ? answerTimer : &qtAnswerTimer_) {
     setWindowTitle(QStringLiteral("串口读写器"));
     setFont(SansSerifFont(11));
@@ -114,12 +116,18 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent,
     setAutoFillBackground(true);
     resize(kClientWidth, kClientHeight);
     CreateControls();
+    NameControls();
     SetTabOrder();
     BindEvents();
     FormCreate();
+    // Started from the event loop, so that on a busy machine the probe does not take a core from
+    // building and showing the window.
+    QTimer::singleShot(0, this, &TForm1::StartPortProbe);
 }
 
 TForm1::~TForm1() {
+    if (portProbe_)
+        portProbe_->wait(); // what it reports afterwards is dropped with this object
     Comm1.OnReceiveData = nullptr;
     Comm1.OnDisconnect = nullptr;
     Comm1.OnBytesArriving = nullptr;
@@ -208,6 +216,54 @@ void TForm1::CreateControls() {
         control->setObjectName(QLatin1String(name));
 }
 
+// What a screen reader says for each control: the text beside it, or what it does, where the
+// control shows only a value. The port button's name follows its caption (ShowPortCaption).
+void TForm1::NameControls() {
+    const std::pair<QWidget*, QString> names[] = {
+        {ComboBox1, tr("串口")},
+        {ComboBox2, tr("波特率")},
+        {ComboBox3, tr("工作校验位")},
+        {RichEdit13, tr("通讯超时，毫秒")},
+        {UpDown11, tr("调整通讯超时")},
+        {BitBtn5, tr("驱动设备发声")},
+        {RichEdit10, tr("发声时长，毫秒")},
+        {UpDown7, tr("调整发声时长")},
+        {BitBtn2, tr("仅读取IC卡序列号")},
+        {Edit3, tr("读卡结果")},
+        {BitBtn3, tr("集成读卡")},
+        {ComboBox4, tr("扇区")},
+        {ComboBox5, tr("认证密码类型")},
+        {Edit1, tr("认证密码")},
+        {BitBtn6, tr("将卡扇区密码改为")},
+        {Edit2, tr("新扇区密码")},
+        {BitBtn4, tr("集成写卡")},
+        {RichEdit3, tr("扇区数据")},
+        {BitBtn8, tr("一键改A/B密码、控制字")},
+        {Edit4, tr("新A密码")},
+        {Edit5, tr("新控制字")},
+        {Edit6, tr("新B密码")},
+        {ComboBox6, tr("修改方式")},
+        {BitBtn7, tr("清除下栏报文")},
+        {ListBox1, tr("通讯报文")},
+    };
+    for (const auto& [control, name] : names)
+        control->setAccessibleName(name);
+    // Screen readers on Linux read a drop-down by its value and the label it is linked to; those
+    // without a label beside them say what they choose in their description.
+    const std::pair<QLabel*, QWidget*> labelled[] = {
+        {Label1, ComboBox1}, {Label2, ComboBox2}, {Label3, ComboBox3}, {Label15, RichEdit13}};
+    for (const auto& [label, control] : labelled)
+        label->setBuddy(control);
+    for (QComboBox* box : {ComboBox4, ComboBox5, ComboBox6})
+        box->setAccessibleDescription(box->accessibleName());
+    ShowPortCaption(false);
+}
+
+void TForm1::ShowPortCaption(bool open) {
+    BitBtn1->setText(QString::fromUtf16(open ? kCaptionOpen : kCaptionClosed));
+    BitBtn1->setAccessibleName(open ? tr("关闭串口") : tr("打开串口"));
+}
+
 void TForm1::SetTabOrder() {
     const QList<QWidget*> order = {ComboBox1, ComboBox2,  ComboBox3, BitBtn1,   RichEdit13, ListBox1,
                                    BitBtn5,   RichEdit10, BitBtn2,   Edit3,     BitBtn3,    ComboBox4,
@@ -235,15 +291,30 @@ void TForm1::BindEvents() {
     Comm1.OnBytesArriving = [this](TComm*) { exchange_.BytesArriving(); };
 }
 
-void TForm1::FormCreate() {
-    const QStringList found = ProbePorts(Comm1, ProbeCandidates(systemPorts_.get(), extraPorts_));
+// Asking the system for its ports and opening each takes from a few to tens of milliseconds, and a
+// device that is slow to open could take far longer: none of it may hold back the first frame.
+void TForm1::StartPortProbe() {
+    portProbe_.reset(QThread::create([this, extraPaths = extraPorts_] {
+        TComm prober; // the settings Comm1 holds until the operator opens a port
+        const QStringList found = ProbePorts(prober, ProbeCandidates(extraPaths));
+        QMetaObject::invokeMethod(
+            this, [this, found] { FillPortList(found); }, Qt::QueuedConnection);
+    }));
+    portProbe_->start();
+}
+
+void TForm1::FillPortList(const QStringList& found) {
     ComboBox1->addItems(found);
     ComboBox1->view()->setMinimumWidth(ComboBox1->view()->sizeHintForColumn(0) + 8);
     if (!found.isEmpty())
         ComboBox1->setCurrentIndex(static_cast<int>(found.size() - 1));
     else
         ComboBox1->setCurrentIndex(-1);
+    hasPortList_ = true;
+    emit PortListReady();
+}
 
+void TForm1::FormCreate() {
     ComboBox4->setCurrentIndex(1);
     ComboBox5->setCurrentIndex(1);
     ComboBox6->setCurrentIndex(2);
@@ -293,7 +364,7 @@ void TForm1::BitBtn1Click() {
             Comm1.Open();
             exchange_.SetAnswerWindow(
                 static_cast<int32_t>(std::min<int64_t>(int64_t{kAnswerWindowBaseMs} + timeout, INT32_MAX)));
-            BitBtn1->setText(QString::fromUtf16(kCaptionOpen));
+            ShowPortCaption(true);
             ComboBox1->setEnabled(false);
         } catch (const std::exception& error) {
             // The box stays as it always was; the reason and what to do go where a user can read them.
@@ -318,7 +389,7 @@ void TForm1::BitBtn1Click() {
 // Nothing can answer a request once its line is closed, and nothing waiting may go out later.
 void TForm1::ShowClosed() {
     exchange_.EndWithoutReply();
-    BitBtn1->setText(QString::fromUtf16(kCaptionClosed));
+    ShowPortCaption(false);
     ComboBox1->setEnabled(true);
 }
 

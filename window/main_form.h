@@ -11,13 +11,14 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <future>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
+class QThread;
 
 namespace cardrw {
 
@@ -34,8 +35,9 @@ class TForm1 : public QWidget, private ExchangeView {
 
 public:
     // `extraPorts`: device paths from the command line, tried by the port probe after the
-    // system's own ports. `answerTimer`: the exchange's clock, a QTimer unless a test brings its
-    // own and reports its passing through AnswerTimerPassed.
+    // system's own ports, on a worker thread so that the window shows at once; the port box is
+    // filled when the probe ends (HasPortList, PortListReady). `answerTimer`: the exchange's clock,
+    // a QTimer unless a test brings its own and reports its passing through AnswerTimerPassed.
     TForm1(Dialogs& dialogs, const QStringList& extraPorts = {}, QWidget* parent = nullptr,
            AnswerTimer* answerTimer = nullptr);
     ~TForm1() override;
@@ -75,6 +77,7 @@ public:
     QComboBox* ComboBox6;
 
     const Exchange& ExchangeState() const { return exchange_; }
+    bool HasPortList() const { return hasPortList_; }
 
     void FormCreate();
     void BitBtn1Click();
@@ -89,6 +92,9 @@ public:
     void BitBtn8Click();
     void AnswerTimerPassed();
 
+signals:
+    void PortListReady();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -97,6 +103,10 @@ private:
     void CreateControls();
     void BindEvents();
     void SetTabOrder();
+    void NameControls();
+    void ShowPortCaption(bool open);
+    void StartPortProbe();
+    void FillPortList(const QStringList& found);
     bool PortIsOpen() const;
     bool WarnIfPortClosed();
     CardTarget Target() const;
@@ -110,7 +120,8 @@ private:
 
     Dialogs& dialogs_;
     QStringList extraPorts_;
-    std::future<QStringList> systemPorts_; // asked for while the controls are built
+    std::unique_ptr<QThread> portProbe_;
+    bool hasPortList_ = false;
     QtAnswerTimer qtAnswerTimer_{[this] { AnswerTimerPassed(); }};
     Exchange exchange_;
     bool centred_ = false;

@@ -17,6 +17,8 @@ TUpDown::TUpDown(QTextEdit* associate, int min, int max, int increment, int posi
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
+    up_->setAccessibleName(tr("增大"));
+    down_->setAccessibleName(tr("减小"));
     connect(up_, &QToolButton::clicked, this, &TUpDown::StepUp);
     connect(down_, &QToolButton::clicked, this, &TUpDown::StepDown);
     setFocusPolicy(Qt::NoFocus);
