@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -175,6 +176,11 @@ private slots:
         const auto saved = KeyProfiles(Path(QStringLiteral("profiles"))).Load(QStringLiteral("found"), &error);
         QVERIFY2(saved, qPrintable(error));
         QCOMPARE(*saved, window->FoundKeys());
+        // Card keys: for the user's eyes only.
+        const QFileInfo file(Path(QStringLiteral("profiles/found.keys.json")));
+        QVERIFY(file.exists());
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
         QVERIFY(!window->SaveFoundKeysAsProfile(QStringLiteral("../escape")));
         QVERIFY(window->Status().contains(QStringLiteral("Error")));
     }
