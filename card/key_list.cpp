@@ -4,6 +4,7 @@
 #include "card/hex_text.h"
 
 #include <algorithm>
+#include <set>
 
 namespace cardrw::card {
 
@@ -43,6 +44,13 @@ const std::vector<Key>& DefaultKeys() {
         return parsed ? parsed.value() : std::vector<Key>{};
     }();
     return keys;
+}
+
+void AppendNewKeys(std::vector<Key>& list, std::span<const Key> more) {
+    std::set<Key> seen(list.begin(), list.end());
+    for (const Key& key : more)
+        if (seen.insert(key).second)
+            list.push_back(key);
 }
 
 } // namespace cardrw::card

@@ -215,11 +215,9 @@ int Run(const RestoreOptions& o, CommandContext& context) {
     std::vector<Key> list;
     for (const card::SectorKeys& keys : card::KeysOfImage(file))
         for (const auto& key : {keys.a, keys.b})
-            if (key && std::find(list.begin(), list.end(), *key) == list.end())
-                list.push_back(*key);
-    for (const Key& key : KeyListArgument(o.keyFiles))
-        if (std::find(list.begin(), list.end(), key) == list.end())
-            list.push_back(key);
+            if (key)
+                card::AppendNewKeys(list, std::span(&*key, 1));
+    card::AppendNewKeys(list, KeyListArgument(o.keyFiles));
 
     // The question is for a person at a terminal; JSON is for a program, which says yes beforehand.
     if (json && !o.yes)

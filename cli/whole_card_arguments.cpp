@@ -24,9 +24,7 @@ std::vector<Key> KeyListArgument(const std::vector<std::string>& files) {
         const auto loaded = card::LoadKeyFile(file);
         if (!loaded)
             Refuse("--keys: " + QString::fromStdString(loaded.error()));
-        for (const Key& key : *loaded)
-            if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
+        card::AppendNewKeys(keys, *loaded);
     }
     if (keys.empty())
         Refuse("--keys: the files hold no key");

@@ -81,10 +81,9 @@ CompareDialog::CompareDialog(const QString& leftTitle, const card::CardImage& le
     summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(summary, 2, 0, 1, 2);
     hideIdentical_ = new QCheckBox(tr("&Hide identical sectors"), this);
-    hideIdentical_->setAccessibleName(tr("Hide identical sectors"));
     layout->addWidget(hideIdentical_, 3, 0, 1, 2);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setAccessibleName(tr("Close the comparison"));
+    buttons->button(QDialogButtonBox::Close)->setAccessibleDescription(tr("Close the comparison"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons, 4, 0, 1, 2);
     connect(hideIdentical_, &QCheckBox::toggled, this, &CompareDialog::ShowRows);

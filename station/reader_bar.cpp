@@ -94,14 +94,13 @@ void ReaderBar::FindPorts() {
 
 void ReaderBar::ShowOpen(bool open) {
     openButton_->setText(open ? tr("C&lose") : tr("&Open port"));
-    openButton_->setAccessibleName(open ? tr("Close the port") : tr("Open the port"));
+    openButton_->setAccessibleDescription(open ? tr("Close the port") : tr("Open the port"));
     for (QWidget* setting : std::initializer_list<QWidget*>{port_, baud_, parity_})
         setting->setEnabled(!open);
-    if (!open)
-        field_->setText(tr("Port closed"));
+    field_->setText(open ? tr("Looking for a card…") : tr("Port closed"));
 }
 
-void ReaderBar::ShowField(FieldState::Kind kind, const QString& uid) {
+void ReaderBar::ShowField(FieldState::Kind kind, const QString& uid, bool answered) {
     switch (kind) {
     case FieldState::Kind::Card:
         field_->setText(tr("Card %1 in the field").arg(uid));
@@ -110,7 +109,7 @@ void ReaderBar::ShowField(FieldState::Kind kind, const QString& uid) {
         field_->setText(tr("No card in the field"));
         break;
     case FieldState::Kind::Unclear:
-        field_->setText(tr("The reader does not answer"));
+        field_->setText(answered ? tr("More than one card in the field") : tr("The reader does not answer"));
         break;
     }
 }

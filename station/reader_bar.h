@@ -26,7 +26,7 @@ public:
     // Fills the port list with the system's serial ports (asked on another thread).
     void FindPorts();
     void ShowOpen(bool open);
-    void ShowField(FieldState::Kind kind, const QString& uid);
+    void ShowField(FieldState::Kind kind, const QString& uid, bool answered);
     QPushButton* OpenButton() const { return openButton_; }
     QComboBox* PortBox() const { return port_; }
     QString FieldText() const;

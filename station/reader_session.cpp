@@ -58,15 +58,15 @@ void ReaderSession::Start(int waitMs) {
     connect(runner_.get(), &WorkRunner::progressEnded, this, &ReaderSession::progressEnded);
     connect(runner_.get(), &WorkRunner::notice, this, &ReaderSession::notice);
     connect(runner_.get(), &WorkRunner::readerSilent, this,
-            [this] { emit fieldChanged(FieldState::Kind::Unclear, QString()); });
+            [this] { emit fieldChanged(FieldState::Kind::Unclear, QString(), false); });
     connect(runner_.get(), &WorkRunner::finished, this, [this](int code, const QString& message) {
         open_ = false;
-        if (done_) {
-            // The port went while a job ran: the job ends with it.
-            const JobDone done = std::exchange(done_, nullptr);
-            done(code == kExitOk ? kExitInterrupted : code, code == kExitOk ? tr("the port was closed") : message);
-        }
+        const JobDone done = std::exchange(done_, nullptr);
         emit closed(code, message);
+        // The port went while a job ran: the job ends with it, and its report comes last, so that
+        // what it did to the card is what stays on screen.
+        if (done)
+            done(code == kExitOk ? kExitInterrupted : code, code == kExitOk ? tr("the port was closed") : message);
     });
     open_ = true;
     runner_->Start([this](Reader& reader, WorkObserver& observer) { Loop(reader, observer); });
@@ -159,15 +159,17 @@ void ReaderSession::Poll(Reader& reader) {
         throw;
     }
     logging_ = true;
-    const bool changed = !lastField_ || lastField_->kind != seen.kind || lastField_->uid != seen.uid;
+    const bool changed = !lastField_ || lastField_->kind != seen.kind || lastField_->uid != seen.uid ||
+                         lastField_->answered != seen.answered;
     lastField_ = seen;
-    if (!changed || seen.kind == FieldState::Kind::Unclear)
+    // A poll with no answer says nothing of the field: the silent-reader warning speaks for it.
+    if (!changed || !seen.answered)
         return;
     const QString uid = seen.kind == FieldState::Kind::Card
                             ? QString::fromStdU16String(BytesToHexText(seen.uid)).remove(' ')
                             : QString();
     QMetaObject::invokeMethod(
-        this, [this, kind = seen.kind, uid] { emit fieldChanged(kind, uid); }, Qt::QueuedConnection);
+        this, [this, kind = seen.kind, uid] { emit fieldChanged(kind, uid, true); }, Qt::QueuedConnection);
 }
 
 void ReaderSession::PostLog(const QString& line) {

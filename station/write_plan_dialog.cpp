@@ -30,15 +30,14 @@ WritePlanDialog::WritePlanDialog(std::function<RestorePlan(bool)> plan, const QS
     table_ = new QTableWidget(0, 3, this);
     table_->setHorizontalHeaderLabels({tr("Sector"), tr("What happens"), tr("Notes and problems")});
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setWordWrap(true);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAccessibleName(tr("The plan, sector by sector"));
     layout->addWidget(table_, 1);
 
     trailers_ = new QCheckBox(tr("Write the &trailers too (keys and access bytes)"), this);
-    trailers_->setAccessibleName(tr("Write the trailers too"));
     skipProblems_ = new QCheckBox(tr("&Skip the sectors with problems and write the others"), this);
-    skipProblems_->setAccessibleName(tr("Skip the sectors with problems"));
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
     summary_->setAccessibleDescription(tr("Summary of the plan"));
@@ -48,8 +47,8 @@ WritePlanDialog::WritePlanDialog(std::function<RestorePlan(bool)> plan, const QS
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     write_ = buttons->addButton(tr("&Write…"), QDialogButtonBox::AcceptRole);
-    write_->setAccessibleName(tr("Write these sectors to the card"));
-    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Write nothing"));
+    write_->setAccessibleDescription(tr("Write these sectors to the card"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleDescription(tr("Write nothing"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -104,6 +103,7 @@ void WritePlanDialog::Replan() {
                 table_->item(row, column)->setBackground(QColor(0xFF, 0xD8, 0xD8));
     }
     table_->resizeColumnsToContents();
+    table_->resizeRowsToContents();
     const size_t problems = plan_.ProblemCount();
     const size_t writes = SectorsWritten();
     skipProblems_->setVisible(problems > 0);

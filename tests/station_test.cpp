@@ -2,6 +2,7 @@
 // mixed keys, editing, files, comparing, writing with a plan, and what happens when the card or the
 // line goes.
 #include "card/image_file.h"
+#include "reader/failure.h"
 #include "reader/scripted_line.h"
 #include "sim/sim_reader.h"
 #include "station/card_map_model.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <atomic>
 #include <mutex>
@@ -55,12 +57,16 @@ struct Desk {
     std::atomic<size_t> cardRequests{0};
     std::optional<std::pair<size_t, ScriptedLine::Fault>> fault;
     std::atomic<bool> polled{false};
+    std::atomic<bool> portLost{false};
+    std::function<bool()> portLostWhen;
 
     void OpenIn(StationWindow& window) {
         window.Session().OpenWith(
             [this](std::function<bool()> cancelled) {
                 auto line = std::make_unique<ScriptedLine>([this](std::span<const uint8_t> frame) {
                     const std::lock_guard lock(mutex);
+                    if (portLostWhen && portLostWhen())
+                        throw Failure{kExitPortFailed, "the reader's port was lost"};
                     if (sim::SimReader::WorksOnCard(frame)) {
                         if (beforeCardRequest)
                             beforeCardRequest(cardRequests);
@@ -86,6 +92,7 @@ class StationTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir_;
+    QTranslator english_;
 
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
@@ -114,6 +121,9 @@ class StationTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The station's English, whose plural forms say "sector 5" and "sectors 1, 2".
+        QVERIFY(english_.load(QStringLiteral("cardrw-station_en"), QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&english_);
         QStandardPaths::setTestModeEnabled(true);
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
@@ -222,7 +232,60 @@ private slots:
         QVERIFY(WaitForWork(*window, ended));
         QVERIFY2(window->Status().startsWith(QStringLiteral("1 byte")), qPrintable(window->Status()));
         QCOMPARE(window->Map().Image().At(45, 2), std::optional<uint8_t>(0x00));
+
+        // A key file gone since it was added, and a profile that is no profile, are said, by name.
+        QVERIFY(QFile::remove(good));
+        QFile corrupt(Path(QStringLiteral("profiles/broken.keys.json")));
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("{\"version\": 1, \"sectors\": [");
+        corrupt.close();
+        window->SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
+        QVERIFY(Read(*window));
+        QVERIFY2(window->Status().contains(QStringLiteral("site.keys")), qPrintable(window->Status()));
+        QVERIFY2(window->Status().contains(QStringLiteral("broken.keys.json")), qPrintable(window->Status()));
+        QVERIFY2(window->Status().startsWith(QStringLiteral("Error")), qPrintable(window->Status()));
+        QVERIFY(QFile::remove(corrupt.fileName()));
         window->ForgetKeyFiles();
+    }
+
+    void twoCardsInTheFieldAreSaid() {
+        Desk desk;
+        desk.reader.field = sim::SimReader::Field::TwoCards;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(window->Bar().FieldText(), QStringLiteral("More than one card in the field"),
+                                  kDeadlineMs);
+        QVERIFY(Read(*window));
+        QVERIFY2(window->Status().startsWith(QStringLiteral("Error: The card was not read")),
+                 qPrintable(window->Status()));
+        QCOMPARE(window->Map().Image().UnknownCount(), card::kImageSize);
+    }
+
+    // The port lost in the middle of a write: what became of each sector stays on screen.
+    void thePortLostMidWriteKeepsTheReport() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        CardMapModel& map = window->Map();
+        for (const int block : {4, 8, 12})
+            QVERIFY(map.setData(map.index(block, CardMapModel::kFirstByte), QStringLiteral("AB"), Qt::EditRole));
+        QSignalSpy closed(&window->Session(), &ReaderSession::closed);
+        // From the write of sector 2 on, every request finds the port gone.
+        desk.beforeCardRequest = [&](size_t) {
+            if (desk.card.Block(2, 0)[0] == 0xAB)
+                desk.portLost = true;
+        };
+        desk.portLostWhen = [&] { return desk.portLost.load(); };
+        QVERIFY(Write(*window, [](WritePlanDialog&) { return true; }));
+        QVERIFY(QTest::qWaitFor([&] { return !closed.isEmpty(); }, kDeadlineMs));
+        const QString status = window->Status();
+        QVERIFY2(status.startsWith(QStringLiteral("Error: The write stopped")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("port was lost")), qPrintable(status));
+        // The writes answered before the loss are said, unverified, and the loss under them.
+        QVERIFY2(status.contains(QStringLiteral("Written, not verified: sectors 1, 2, 3.")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("The port closed: the reader's port was lost")), qPrintable(status));
+        QVERIFY(!window->Session().IsOpen());
     }
 
     void savesAndReloadsEveryFormatHonestly_data() {
@@ -425,7 +488,7 @@ private slots:
         QVERIFY2(status.startsWith(QStringLiteral("Error")), qPrintable(status));
         QVERIFY2(status.contains(said), qPrintable(status));
         // What became of each sector is said: the first written, the others not.
-        QVERIFY2(status.contains(QStringLiteral("sectors 1")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("sector 1.")), qPrintable(status));
         QVERIFY2(!status.contains(QStringLiteral("Written and verified: sectors 1, 2")), qPrintable(status));
         QCOMPARE(desk.card.Block(1, 0)[0], uint8_t{0xAB});
         QCOMPARE(desk.card.Block(2, 0)[0], uint8_t{0x00});

@@ -98,8 +98,8 @@ void TrailerDialog::BuildWidgets() {
     refusal_->setAccessibleName(tr("Why the new trailer cannot be accepted"));
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons_->button(QDialogButtonBox::Ok)->setAccessibleName(tr("Accept the new trailer"));
-    buttons_->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Leave the trailer as it was"));
+    buttons_->button(QDialogButtonBox::Ok)->setAccessibleDescription(tr("Accept the new trailer"));
+    buttons_->button(QDialogButtonBox::Cancel)->setAccessibleDescription(tr("Leave the trailer as it was"));
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

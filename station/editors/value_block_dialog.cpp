@@ -74,8 +74,8 @@ void ValueBlockDialog::BuildWidgets() {
     refusal_->setAccessibleName(tr("Why the value cannot be accepted"));
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons_->button(QDialogButtonBox::Ok)->setAccessibleName(tr("Accept the new value block"));
-    buttons_->button(QDialogButtonBox::Cancel)->setAccessibleName(tr("Leave the block as it was"));
+    buttons_->button(QDialogButtonBox::Ok)->setAccessibleDescription(tr("Accept the new value block"));
+    buttons_->button(QDialogButtonBox::Cancel)->setAccessibleDescription(tr("Leave the block as it was"));
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

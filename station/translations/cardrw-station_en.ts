@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+478"/>
+        <location filename="../station_window.cpp" line="+501"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
@@ -39,7 +39,15 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+156"/>
+        <location line="+34"/>
+        <source>Card %1: %2 of 16 sectors read, %n request(s).</source>
+        <translation>
+            <numerusform>Card %1: %2 of 16 sectors read, %n request.</numerusform>
+            <numerusform>Card %1: %2 of 16 sectors read, %n requests.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+126"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1: %n key, tried after the profiles and the default keys.</numerusform>
@@ -47,11 +55,67 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+79"/>
+        <location line="+80"/>
         <source>Write %n sector(s) to card %1 now?</source>
         <translation>
             <numerusform>Write %n sector to card %1 now?</numerusform>
             <numerusform>Write %n sectors to card %1 now?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+44"/>
+        <source>Written and verified: sector(s) %1.</source>
+        <translation>
+            <numerusform>Written and verified: sector %1.</numerusform>
+            <numerusform>Written and verified: sectors %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Unchanged: sector(s) %1.</source>
+        <translation>
+            <numerusform>Unchanged: sector %1.</numerusform>
+            <numerusform>Unchanged: sectors %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Skipped for problems, as chosen: sector(s) %1.</source>
+        <translation>
+            <numerusform>Skipped for problems, as chosen: sector %1.</numerusform>
+            <numerusform>Skipped for problems, as chosen: sectors %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Failed: sector(s) %1.</source>
+        <translation>
+            <numerusform>Failed: sector %1.</numerusform>
+            <numerusform>Failed: sectors %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Written, not verified: sector(s) %1.</source>
+        <translation>
+            <numerusform>Written, not verified: sector %1.</numerusform>
+            <numerusform>Written, not verified: sectors %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Possibly written (the card or the line went during the write): sector(s) %1.</source>
+        <translation>
+            <numerusform>Possibly written (the card or the line went during the write): sector %1.</numerusform>
+            <numerusform>Possibly written (the card or the line went during the write): sectors %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>Not reached: sector(s) %1.</source>
+        <translation>
+            <numerusform>Not reached: sector %1.</numerusform>
+            <numerusform>Not reached: sectors %1.</numerusform>
         </translation>
     </message>
 </context>

@@ -343,11 +343,6 @@
         <translation>隐藏相同的扇区(&amp;H)</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Hide identical sectors</source>
-        <translation>隐藏相同的扇区</translation>
-    </message>
-    <message>
         <location line="+3"/>
         <source>Close the comparison</source>
         <translation>关闭比较</translation>
@@ -446,9 +441,14 @@
         <translation>打开串口</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Port closed</source>
         <translation>串口已关闭</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Looking for a card…</source>
+        <translation>正在寻卡…</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -465,6 +465,11 @@
         <source>The reader does not answer</source>
         <translation>读卡器无应答</translation>
     </message>
+    <message>
+        <location line="+0"/>
+        <source>More than one card in the field</source>
+        <translation>感应区内有多张卡片</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ReaderSession</name>
@@ -474,7 +479,7 @@
         <translation>无法打开串口 %1：%2</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+39"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
@@ -487,22 +492,31 @@
         <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+21"/>
         <source>cardrw station</source>
         <translation>cardrw 读写卡工作台</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>Port %1 open.</source>
         <translation>串口 %1 已打开。</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+10"/>
+        <source>%1
+%2</source>
+        <comment>a report, then what happened after it</comment>
+        <translation>%1
+%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+3"/>
         <source>The port closed: %1</source>
         <translation>串口已关闭：%1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>sector %1 of %2, %3 requests</source>
         <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
     </message>
@@ -527,7 +541,7 @@
         <translation>卡片数据：16 个扇区，每扇区 4 块</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+18"/>
         <source>Sector</source>
         <translation>扇区</translation>
     </message>
@@ -762,7 +776,17 @@
         <translation>方案名称（卡片种类）：</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
+        <source>Replace the profile?</source>
+        <translation>替换该密钥方案？</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The profile &quot;%1&quot; exists. Replace its keys with the keys found on this card?</source>
+        <translation>密钥方案“%1”已存在。用本卡找到的密钥替换其中的密钥吗？</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>&amp;Quit</source>
         <translation>退出(&amp;Q)</translation>
     </message>
@@ -812,7 +836,7 @@
         <translation>所有已保存的密钥方案</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+39"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
@@ -827,7 +851,7 @@
         <translation>正在打开 %1…</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <source>Cancelling: the work stops after the request under way.</source>
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
@@ -848,31 +872,82 @@
         <source>The card was not read: %1</source>
         <translation>未能读卡：%1</translation>
     </message>
-    <message>
-        <location line="+9"/>
-        <source>Card %1: %2 of 16 sectors read, %3 requests.</source>
-        <translation>卡片 %1：已读 %2/16 个扇区，共 %3 条指令。</translation>
+    <message numerus="yes">
+        <location line="+12"/>
+        <source>Card %1: %2 of 16 sectors read, %n request(s).</source>
+        <translation>
+            <numerusform>卡片 %1：已读 %2/16 个扇区，共 %n 条指令。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+250"/>
+        <source>Written and verified: sector(s) %1.</source>
+        <translation>
+            <numerusform>已写入并校验：扇区 %1。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Unchanged: sector(s) %1.</source>
+        <translation>
+            <numerusform>未改变：扇区 %1。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Skipped for problems, as chosen: sector(s) %1.</source>
+        <translation>
+            <numerusform>按选择跳过有问题的扇区：扇区 %1。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Failed: sector(s) %1.</source>
+        <translation>
+            <numerusform>失败：扇区 %1。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Written, not verified: sector(s) %1.</source>
+        <translation>
+            <numerusform>已写入，未校验：扇区 %1。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Possibly written (the card or the line went during the write): sector(s) %1.</source>
+        <translation>
+            <numerusform>可能已写入（写卡过程中卡片离开或线路中断）：扇区 %1。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>Not reached: sector(s) %1.</source>
+        <translation>
+            <numerusform>未执行到：扇区 %1。</numerusform>
+        </translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+7"/>
-        <location line="+179"/>
+        <location line="-253"/>
+        <location line="+8"/>
+        <location line="+180"/>
         <source>%1 %2</source>
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
     <message>
-        <location line="-185"/>
+        <location line="-187"/>
         <source>The read stopped after %1 of 16 sectors: %2. The map shows what was read; the rest is unknown.</source>
         <translation>读完 %1/16 个扇区后读卡中止：%2。表中显示已读出的内容，其余为未知。</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Sectors with no key found are unknown.</source>
         <translation>未找到密钥的扇区为未知。</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Reading the card…</source>
         <translation>正在读卡…</translation>
     </message>
@@ -974,7 +1049,12 @@
         <translation>卡片数据来自卡片 %1。</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+6"/>
+        <source>The plan is open: nothing is written until it is accepted.</source>
+        <translation>写卡计划已打开：确认之前不会写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Write to the card?</source>
         <translation>写卡？</translation>
     </message>
@@ -1001,47 +1081,12 @@
         <translation>正在写卡…</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <source>Written and verified: sectors %1.</source>
-        <translation>已写入并校验：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Unchanged: sectors %1.</source>
-        <translation>未变化：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Skipped for problems: sectors %1.</source>
-        <translation>因有问题而跳过：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Failed: sectors %1.</source>
-        <translation>失败：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Written, not verified: sectors %1.</source>
-        <translation>已写入但未校验：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Possibly written (the card or the line went during the write): sectors %1.</source>
-        <translation>可能已写入（写卡时卡片离开或线路中断）：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Not reached: sectors %1.</source>
-        <translation>未执行到：扇区 %1。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+20"/>
         <source>Written to another card: %1.</source>
         <translation>写到了另一张卡片上：%1。</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>The write stopped: %1.</source>
         <translation>写卡中止：%1。</translation>
     </message>
@@ -1051,7 +1096,12 @@
         <translation>计划内容已全部写入并校验。</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+1"/>
+        <source>Every sector written was verified; the sectors with problems were left as they were.</source>
+        <translation>所有已写入的扇区均已校验；有问题的扇区保持原样。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Choose a block in the card map first.</source>
         <translation>请先在卡片数据中选择一个块。</translation>
     </message>
@@ -1335,7 +1385,7 @@
         <translation>说明与问题</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>The plan, sector by sector</source>
         <translation>逐扇区的写卡计划</translation>
     </message>
@@ -1346,18 +1396,8 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>Write the trailers too</source>
-        <translation>同时写尾块</translation>
-    </message>
-    <message>
-        <location line="+1"/>
         <source>&amp;Skip the sectors with problems and write the others</source>
         <translation>跳过有问题的扇区，写其余扇区(&amp;S)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Skip the sectors with problems</source>
-        <translation>跳过有问题的扇区</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -1425,7 +1465,7 @@
         <translation>，</translation>
     </message>
     <message numerus="yes">
-        <location line="+16"/>
+        <location line="+17"/>
         <source>%n sector(s) to write</source>
         <translation>
             <numerusform>待写 %n 个扇区</numerusform>
