@@ -15,6 +15,8 @@ QWidget* ByteDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                                   .arg(index.column() - CardMapModel::kFirstByte)
                                   .arg(index.row()));
     editor->setAlignment(Qt::AlignCenter);
+    // Said where the byte stands: Enter does nothing until both digits are there.
+    editor->setToolTip(tr("Two hexadecimal digits, 00 to FF; Esc leaves the byte as it was"));
     return editor;
 }
 

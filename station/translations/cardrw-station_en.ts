@@ -39,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+34"/>
+        <location line="+35"/>
         <source>Card %1: %2 of 16 sectors read, %n request(s).</source>
         <translation>
             <numerusform>Card %1: %2 of 16 sectors read, %n request.</numerusform>

@@ -223,6 +223,11 @@
         <source>Byte %1 of block %2, two hexadecimal digits</source>
         <translation>块 %2 的第 %1 字节，两位十六进制数</translation>
     </message>
+    <message>
+        <location line="+5"/>
+        <source>Two hexadecimal digits, 00 to FF; Esc leaves the byte as it was</source>
+        <translation>两位十六进制数，00 到 FF；按 Esc 保持该字节不变</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::CardMapModel</name>
@@ -868,12 +873,12 @@
         </translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+24"/>
         <source>The card was not read: %1</source>
         <translation>未能读卡：%1</translation>
     </message>
     <message numerus="yes">
-        <location line="+12"/>
+        <location line="+11"/>
         <source>Card %1: %2 of 16 sectors read, %n request(s).</source>
         <translation>
             <numerusform>卡片 %1：已读 %2/16 个扇区，共 %n 条指令。</numerusform>
