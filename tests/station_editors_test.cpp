@@ -11,7 +11,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,8 +80,12 @@ QLabel* TrailerStartNote(const QWidget& dialog) {
 QLabel* TrailerRefusalLabel(const QWidget& dialog) {
     return Named<QLabel>(dialog, QStringLiteral("Why the new trailer cannot be accepted"));
 }
+QPushButton* OkButton(const QWidget& dialog) {
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    return buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+}
 QPushButton* TrailerOk(const QWidget& dialog) {
-    return Named<QPushButton>(dialog, QStringLiteral("Accept the new trailer"));
+    return OkButton(dialog);
 }
 QLineEdit* ValueField(const QWidget& dialog) {
     return Named<QLineEdit>(dialog, QStringLiteral("Value, a whole number from -2147483648 to 2147483647"));
@@ -88,7 +94,7 @@ QSpinBox* AddressBox(const QWidget& dialog) {
     return Named<QSpinBox>(dialog, QStringLiteral("Address byte, 0 to 255"));
 }
 QPushButton* ValueOk(const QWidget& dialog) {
-    return Named<QPushButton>(dialog, QStringLiteral("Accept the new value block"));
+    return OkButton(dialog);
 }
 
 // The controls a person works with; a spin box's own line edit belongs to the spin box.
@@ -394,7 +400,10 @@ private slots:
             const QList<QWidget*> inputs = InputWidgets(*dialog);
             QVERIFY(inputs.size() >= 4);
             for (const QWidget* input : inputs) {
-                QVERIFY2(!input->accessibleName().isEmpty(), input->metaObject()->className());
+                // What a screen reader says: a button's visible text, or the name given.
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(input));
+                QVERIFY2(accessible && !accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                         input->metaObject()->className());
                 if (qobject_cast<const QAbstractButton*>(input))
                     continue;
                 // Every field has a label with a mnemonic that moves to it.
