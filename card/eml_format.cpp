@@ -1,6 +1,7 @@
 #include "card/eml_format.h"
 
 #include "card/hex_text.h"
+#include "card/translated.h"
 #include "card/unknown_refusal.h"
 
 namespace cardrw::card {
@@ -10,19 +11,23 @@ Outcome<CardImage> ParseEml(std::string_view text) {
     size_t block = 0;
     const std::vector<NumberedLine> lines = ContentLines(text);
     for (const auto& [number, line] : lines) {
-        const std::string where = "line " + std::to_string(number) + ": ";
-        if (block == kBlocks)
-            return Outcome<CardImage>::Fail(where + "a 1K card has 64 blocks, and this would be block 64");
+        if (block == kBlocks) {
+            return Outcome<CardImage>::Fail(Translated(
+                QT_TRANSLATE_NOOP("cardrw", "line %1: a 1K card has 64 blocks, and this would be block 64"), number));
+        }
         const auto bytes = ParseHexExact(line, kBlockSize);
         if (!bytes) {
-            return Outcome<CardImage>::Fail(where + "expected a block of 32 hexadecimal digits, found " + Quoted(line));
+            return Outcome<CardImage>::Fail(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a block of 32 hexadecimal digits, found %2"),
+                           number, Quoted(line)));
         }
         image.SetBlock(block++, std::span<const uint8_t, kBlockSize>(bytes->data(), kBlockSize));
     }
     if (block != kBlocks) {
-        return Outcome<CardImage>::Fail("holds " + std::to_string(block) +
-                                        " blocks; a 1K card has 64 (the file ends at line " +
-                                        std::to_string(SplitLines(text).size()) + ")");
+        //: Said of a card file, after its name ("dump.eml: holds 12 blocks; ...").
+        return Outcome<CardImage>::Fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "holds %1 blocks; a 1K card has 64 (the file ends at line %2)"),
+                       block, SplitLines(text).size()));
     }
     image.uid = UidFromBlockZero(image);
     return Outcome<CardImage>::Ok(std::move(image));

@@ -1,5 +1,7 @@
 #include "card/file_io.h"
 
+#include "card/translated.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,50 +11,66 @@ namespace cardrw::card {
 std::optional<std::string> WhyNotAPlainFile(const std::string& path) {
     const QFileInfo info(QString::fromStdString(path));
     if (info.isSymLink() && !info.exists())
-        return path + ": a link to nothing";
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: a link to nothing"), path);
     if (info.isDir())
-        return path + ": is a folder";
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: is a folder"), path);
     if (info.exists() && !info.isFile())
-        return path + ": is not a regular file (a device or a pipe)";
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: is not a regular file (a device or a pipe)"), path);
     return std::nullopt;
 }
 
 Outcome<QByteArray> ReadSmallFile(const std::string& path, size_t maxBytes) {
-    if (const auto why = WhyNotAPlainFile(path))
-        return Outcome<QByteArray>::Fail(*why + "; it cannot be read");
+    if (const auto why = WhyNotAPlainFile(path)) {
+        //: %1 says what the file is instead ("keys.txt: is a folder").
+        return Outcome<QByteArray>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "%1; it cannot be read"), *why));
+    }
     QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return Outcome<QByteArray>::Fail(path + ": cannot be read: " + file.errorString().toStdString());
-    if (static_cast<size_t>(file.size()) > maxBytes)
-        return Outcome<QByteArray>::Fail(path + ": " + std::to_string(file.size()) + " bytes, more than such a file " +
-                                         "ever holds (" + std::to_string(maxBytes) + ")");
+    if (!file.open(QIODevice::ReadOnly)) {
+        //: %1 is a file's name, %2 what the system said.
+        return Outcome<QByteArray>::Fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be read: %2"), path, file.errorString()));
+    }
+    if (static_cast<size_t>(file.size()) > maxBytes) {
+        return Outcome<QByteArray>::Fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2 bytes, more than such a file ever holds (%3)"), path,
+                       file.size(), maxBytes));
+    }
     QByteArray content = file.read(static_cast<qint64>(maxBytes) + 1);
-    if (file.error() != QFileDevice::NoError)
-        return Outcome<QByteArray>::Fail(path + ": cannot be read: " + file.errorString().toStdString());
-    if (static_cast<size_t>(content.size()) > maxBytes)
-        return Outcome<QByteArray>::Fail(path + ": more than " + std::to_string(maxBytes) +
-                                         " bytes, more than such a file ever holds");
+    if (file.error() != QFileDevice::NoError) {
+        return Outcome<QByteArray>::Fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be read: %2"), path, file.errorString()));
+    }
+    if (static_cast<size_t>(content.size()) > maxBytes) {
+        return Outcome<QByteArray>::Fail(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "%1: more than %2 bytes, more than such a file ever holds"), path, maxBytes));
+    }
     return Outcome<QByteArray>::Ok(std::move(content));
 }
 
 std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& content, Replace replace) {
-    if (const auto why = WhyNotAPlainFile(path))
-        return *why + "; it is never replaced";
+    if (const auto why = WhyNotAPlainFile(path)) {
+        //: %1 says what the file is instead ("dump.bin: is a folder").
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1; it is never replaced"), *why);
+    }
     const QString name = QString::fromStdString(path);
     // Another program may have made the file while the card was read.
     if (replace == Replace::No && QFileInfo(name).exists())
-        return path + ": already exists; it is left as it is";
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: already exists; it is left as it is"), path);
     QSaveFile file(name);
     // Unbuffered, so a full disk fails the write itself instead of a flush that commit() may not report.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return path + ": cannot be written: " + file.errorString().toStdString();
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be written: %2"), path, file.errorString());
     if (file.write(content) != content.size()) {
-        const std::string why = file.errorString().toStdString();
+        const QString why = file.errorString();
         file.cancelWriting();
-        return path + ": cannot be written: " + why + "; the file is left as it was";
+        //: %1 is a file's name, %2 what the system said.
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be written: %2; the file is left as it was"), path,
+                          why);
     }
-    if (!file.commit())
-        return path + ": cannot be written: " + file.errorString().toStdString() + "; the file is left as it was";
+    if (!file.commit()) {
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be written: %2; the file is left as it was"), path,
+                          file.errorString());
+    }
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "card/json_format.h"
 #include "card/mct_format.h"
 #include "card/raw_format.h"
+#include "card/translated.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,7 +45,8 @@ std::optional<ImageFormat> FormatForPath(std::string_view path) {
 }
 
 std::string KnownExtensions() {
-    return "a .bin/.mfd/.dump, .eml, .mct or .json file";
+    //: What a card image file's name ends in, as in "a card image is a .bin/.mfd/.dump, .eml, .mct or .json file".
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "a .bin/.mfd/.dump, .eml, .mct or .json file"));
 }
 
 bool HoldsUnknownBytes(ImageFormat format) {
@@ -63,7 +65,7 @@ Outcome<CardImage> ParseImage(ImageFormat format, std::span<const uint8_t> conte
     case ImageFormat::Json:
         return ParseJson(AsText(content));
     }
-    return Outcome<CardImage>::Fail("unknown format");
+    return Outcome<CardImage>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "unknown format")));
 }
 
 Outcome<std::vector<uint8_t>> WriteImage(ImageFormat format, const CardImage& image) {
@@ -85,13 +87,16 @@ Outcome<std::vector<uint8_t>> WriteImage(ImageFormat format, const CardImage& im
         return Outcome<std::vector<uint8_t>>::Ok(AsBytes(*text));
     }
     }
-    return Outcome<std::vector<uint8_t>>::Fail("unknown format");
+    return Outcome<std::vector<uint8_t>>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "unknown format")));
 }
 
 Outcome<CardImage> LoadImageFile(const std::string& path) {
     const auto format = FormatForPath(path);
     if (!format) {
-        return Outcome<CardImage>::Fail(path + ": unknown extension; a card image is " + KnownExtensions());
+        return Outcome<CardImage>::Fail(Translated(
+            QT_TRANSLATE_NOOP("cardrw",
+                              "%1: unknown extension; a card image is a .bin/.mfd/.dump, .eml, .mct or .json file"),
+            path));
     }
     const auto read = ReadSmallFile(path, kMaxCardFileBytes);
     if (!read)
@@ -99,18 +104,24 @@ Outcome<CardImage> LoadImageFile(const std::string& path) {
     const QByteArray& content = *read;
     auto image = ParseImage(
         *format, std::span(reinterpret_cast<const uint8_t*>(content.constData()), static_cast<size_t>(content.size())));
-    if (!image)
-        return Outcome<CardImage>::Fail(path + ": " + image.error());
+    if (!image) {
+        //: %1 is a card file's name, %2 what is wrong with it ("holds 12 blocks; ...").
+        return Outcome<CardImage>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), path, image.error()));
+    }
     return image;
 }
 
 Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image, Replace replace) {
     const auto format = FormatForPath(path);
-    if (!format)
-        return Outcome<Done>::Fail(path + ": unknown extension; a card image is " + KnownExtensions());
+    if (!format) {
+        return Outcome<Done>::Fail(Translated(
+            QT_TRANSLATE_NOOP("cardrw",
+                              "%1: unknown extension; a card image is a .bin/.mfd/.dump, .eml, .mct or .json file"),
+            path));
+    }
     const auto content = WriteImage(*format, image);
     if (!content)
-        return Outcome<Done>::Fail(path + ": " + content.error());
+        return Outcome<Done>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), path, content.error()));
     const QByteArray bytes(reinterpret_cast<const char*>(content->data()), static_cast<qsizetype>(content->size()));
     if (const auto why = SaveWhole(path, bytes, replace))
         return Outcome<Done>::Fail(*why);

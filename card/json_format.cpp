@@ -2,6 +2,7 @@
 
 #include "card/hex_text.h"
 #include "card/json_members.h"
+#include "card/translated.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,16 +47,22 @@ std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, con
                                             size_t offset, size_t length) {
     if (!keys.contains(QLatin1String(name)))
         return std::nullopt;
-    const std::string where = "SectorKeys \"" + std::to_string(sector) + "\" " + name + ": ";
     const std::string text = keys.value(QLatin1String(name)).toString().toStdString();
     const auto bytes = ParseHexExact(text, length);
-    if (!bytes)
-        return where + "expected " + std::to_string(2 * length) + " hexadecimal digits, found " + Quoted(text);
+    if (!bytes) {
+        //: %1 is a sector's number, %2 the member's name in the file (KeyA, KeyB or AccessConditions).
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "SectorKeys \"%1\" %2: expected %3 hexadecimal digits, found %4"),
+                          sector, name, 2 * length, Quoted(text));
+    }
     const size_t trailer = TrailerBlock(sector);
     for (size_t i = 0; i < length; ++i) {
         const MaybeByte present = image.At(trailer, offset + i);
-        if (present && *present != (*bytes)[i])
-            return where + text + " disagrees with block " + std::to_string(trailer);
+        if (present && *present != (*bytes)[i]) {
+            //: %1 is a sector's number, %2 the member's name in the file (KeyA, KeyB or AccessConditions), %3 its
+            //: hexadecimal digits.
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "SectorKeys \"%1\" %2: %3 disagrees with block %4"), sector,
+                              name, text, trailer);
+        }
         image.Set(trailer, offset + i, (*bytes)[i]);
     }
     return std::nullopt;
@@ -75,12 +82,16 @@ std::optional<std::string> WhatWouldBeLost(const CardImage& image) {
         if (AllKnown(bytes, 0, kBlockSize) || NoneKnown(bytes, 0, kBlockSize))
             continue;
         if (block % kBlocksPerSector != 3)
-            return "block " + std::to_string(block) + " is known only in part";
-        for (const auto& [from, count, name] :
-             {std::tuple{kKeyAOffset, size_t{6}, "key A"}, std::tuple{kAccessOffset, kAccessBytes, "access bytes"},
-              std::tuple{kKeyBOffset, size_t{6}, "key B"}}) {
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1 is known only in part"), block);
+        for (const auto& [from, count, said] :
+             {std::tuple{kKeyAOffset, size_t{6},
+                         QT_TRANSLATE_NOOP("cardrw", "block %1 holds key A known only in part")},
+              std::tuple{kAccessOffset, kAccessBytes,
+                         QT_TRANSLATE_NOOP("cardrw", "block %1 holds access bytes known only in part")},
+              std::tuple{kKeyBOffset, size_t{6},
+                         QT_TRANSLATE_NOOP("cardrw", "block %1 holds key B known only in part")}}) {
             if (!AllKnown(bytes, from, count) && !NoneKnown(bytes, from, count))
-                return "block " + std::to_string(block) + " holds " + name + " known only in part";
+                return Translated(said, block);
         }
     }
     return std::nullopt;
@@ -88,25 +99,30 @@ std::optional<std::string> WhatWouldBeLost(const CardImage& image) {
 } // namespace
 
 namespace {
-// "line L, column C" of a byte offset, as an editor shows it.
-std::string WhereInText(std::string_view text, size_t offset) {
+// The line and column of a byte offset, as an editor shows them.
+struct Place {
+    size_t line = 1;
+    size_t column = 1;
+};
+
+Place WhereInText(std::string_view text, size_t offset) {
     const std::string_view before = text.substr(0, std::min(offset, text.size()));
     const size_t line = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
     const size_t lineStart = before.rfind('\n');
     const size_t column = lineStart == std::string_view::npos ? before.size() + 1 : before.size() - lineStart;
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return {line, column};
 }
 
-// What a member stands for: blocks and sectors by their number ("5" and "05" name one block),
-// anything else by its name.
+// What a member stands for, in words: blocks and sectors by their number ("5" and "05" name one
+// block), anything else by its name.
 std::string Meaning(const JsonMember& member) {
     const QString name = QString::fromStdString(member.name);
     if (member.path == std::vector<std::string>{"blocks"})
         if (const auto block = Index(name, kBlocks))
-            return "block " + std::to_string(*block);
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1"), *block);
     if (member.path == std::vector<std::string>{"SectorKeys"})
         if (const auto sector = Index(name, kSectors))
-            return "sector " + std::to_string(*sector);
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1"), *sector);
     return '"' + member.name + '"';
 }
 
@@ -129,8 +145,15 @@ std::optional<std::string> NamedTwice(std::string_view text) {
         const std::string meaning = Meaning(member);
         if (seen.insert({member.object, meaning}).second)
             continue;
-        const std::string where = member.path.empty() ? "" : PathText(member.path) + ": ";
-        return WhereInText(text, member.offset) + ": " + where + meaning + " is given twice";
+        const Place place = WhereInText(text, member.offset);
+        if (member.path.empty()) {
+            //: %3 is "block 5", "sector 2" or a member's name in quotes.
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "line %1, column %2: %3 is given twice"), place.line,
+                              place.column, meaning);
+        }
+        //: %3 names the object in the file (SectorKeys "1"); %4 is "block 5", "sector 2" or a member's name in quotes.
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "line %1, column %2: %3: %4 is given twice"), place.line,
+                          place.column, PathText(member.path), meaning);
     }
     return std::nullopt;
 }
@@ -142,30 +165,37 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        return Outcome<CardImage>::Fail(WhereInText(text, static_cast<size_t>(parseError.offset)) + ": " +
-                                        parseError.errorString().toStdString());
+        const Place place = WhereInText(text, static_cast<size_t>(parseError.offset));
+        //: %3 is what the JSON reader said.
+        return Outcome<CardImage>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1, column %2: %3"), place.line,
+                                                   place.column, parseError.errorString()));
     }
     if (!document.isObject())
-        return Outcome<CardImage>::Fail("line 1, column 1: expected a JSON object");
+        return Outcome<CardImage>::Fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "line 1, column 1: expected a JSON object")));
     if (const auto twice = NamedTwice(text))
         return Outcome<CardImage>::Fail(*twice);
     const QJsonObject root = document.object();
-    if (!root.value("blocks").isObject())
-        return Outcome<CardImage>::Fail("holds no \"blocks\" object");
+    if (!root.value("blocks").isObject()) {
+        //: Said of a card file, after its name ("dump.json: holds no ...").
+        return Outcome<CardImage>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "holds no \"blocks\" object")));
+    }
 
     CardImage image;
     const QJsonObject blocks = root.value("blocks").toObject();
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
         const auto block = Index(it.key(), kBlocks);
         if (!block) {
-            return Outcome<CardImage>::Fail("blocks: " + Quoted(it.key().toStdString()) +
-                                            " is not a block number 0-63 of a 1K card");
+            return Outcome<CardImage>::Fail(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "blocks: %1 is not a block number 0-63 of a 1K card"),
+                           Quoted(it.key().toStdString())));
         }
         const std::string value = it.value().toString().toStdString();
         const auto bytes = ParseBlockText(value);
         if (!it.value().isString() || !bytes) {
-            return Outcome<CardImage>::Fail("blocks \"" + std::to_string(*block) +
-                                            "\": expected 32 hexadecimal digits, found " + Quoted(value));
+            return Outcome<CardImage>::Fail(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "blocks \"%1\": expected 32 hexadecimal digits, found %2"),
+                           *block, Quoted(value)));
         }
         image.SetBlock(*block, *bytes);
     }
@@ -174,8 +204,9 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     for (auto it = sectorKeys.begin(); it != sectorKeys.end(); ++it) {
         const auto sector = Index(it.key(), kSectors);
         if (!sector || !it.value().isObject()) {
-            return Outcome<CardImage>::Fail("SectorKeys: " + Quoted(it.key().toStdString()) +
-                                            " is not a sector 0-15 of a 1K card with an object of keys");
+            return Outcome<CardImage>::Fail(Translated(
+                QT_TRANSLATE_NOOP("cardrw", "SectorKeys: %1 is not a sector 0-15 of a 1K card with an object of keys"),
+                Quoted(it.key().toStdString())));
         }
         const QJsonObject keys = it.value().toObject();
         for (const auto& [name, offset, length] :
@@ -191,8 +222,10 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     if (!uid.isUndefined()) {
         const std::string uidText = uid.toString().toStdString();
         const auto bytes = ParseHexExact(uidText, uidText.size() / 2);
-        if (!uid.isString() || uidText.empty() || !bytes)
-            return Outcome<CardImage>::Fail("Card UID: expected hexadecimal digits, found " + Quoted(uidText));
+        if (!uid.isString() || uidText.empty() || !bytes) {
+            return Outcome<CardImage>::Fail(Translated(
+                QT_TRANSLATE_NOOP("cardrw", "Card UID: expected hexadecimal digits, found %1"), Quoted(uidText)));
+        }
         image.uid = *bytes;
     }
     return Outcome<CardImage>::Ok(std::move(image));
@@ -200,8 +233,11 @@ Outcome<CardImage> ParseJson(std::string_view text) {
 
 Outcome<std::string> WriteJson(const CardImage& image, std::string_view created) {
     if (const auto lost = WhatWouldBeLost(image)) {
-        return Outcome<std::string>::Fail(*lost + "; a .json file holds a block (or a trailer's key or access bytes) "
-                                                  "whole or not at all: save it as .mct, which can hold it");
+        //: %1 says which block, or which key or access bytes of a trailer, is not wholly known.
+        return Outcome<std::string>::Fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "%1; a .json file holds a block (or a trailer's key or access "
+                                                   "bytes) whole or not at all: save it as .mct, which can hold it"),
+                       *lost));
     }
     QJsonObject root;
     root.insert("Created", QString::fromUtf8(created.data(), static_cast<qsizetype>(created.size())));

@@ -2,6 +2,7 @@
 
 #include "card/file_io.h"
 #include "card/hex_text.h"
+#include "card/translated.h"
 
 #include <algorithm>
 #include <set>
@@ -13,8 +14,10 @@ Outcome<std::vector<Key>> ParseKeyList(std::string_view text, std::string_view n
     for (const auto& [number, line] : ContentLines(text)) {
         const auto bytes = ParseHexExact(line, Key{}.size());
         if (!bytes) {
-            return Outcome<std::vector<Key>>::Fail(std::string(name) + ": line " + std::to_string(number) + ": " +
-                                                   Quoted(line) + " is not a key of 12 hexadecimal digits");
+            //: %1 is the key file's name, %3 the line as written in it.
+            return Outcome<std::vector<Key>>::Fail(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "%1: line %2: %3 is not a key of 12 hexadecimal digits"),
+                           std::string(name), number, Quoted(line)));
         }
         Key key{};
         std::copy(bytes->begin(), bytes->end(), key.begin());

@@ -1,6 +1,7 @@
 #include "card/mct_format.h"
 
 #include "card/hex_text.h"
+#include "card/translated.h"
 
 #include <array>
 #include <charconv>
@@ -51,9 +52,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
     size_t blocksInSector = 0;
     bool dead = false;
     size_t lineNumber = 0;
-    auto fail = [&](const std::string& what) {
-        return Outcome<CardImage>::Fail("line " + std::to_string(lineNumber) + ": " + what);
-    };
+    auto fail = [](std::string why) { return Outcome<CardImage>::Fail(std::move(why)); };
     auto sectorIncomplete = [&] { return sector >= 0 && !dead && blocksInSector != kBlocksPerSector; };
 
     for (const std::string_view raw : SplitLines(text)) {
@@ -63,20 +62,26 @@ Outcome<CardImage> ParseMct(std::string_view text) {
             continue;
         if (line.starts_with(kHeader)) {
             if (sectorIncomplete()) {
-                return fail("sector " + std::to_string(sector) + " has " + std::to_string(blocksInSector) +
-                            " blocks before the next header; it needs 4");
+                return fail(Translated(
+                    QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 has %3 blocks before the next header; it needs 4"),
+                    lineNumber, sector, blocksInSector));
             }
             const std::string_view number = Trimmed(line.substr(kHeader.size()));
             int value = -1;
             const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
             if (error != std::errc{} || end != number.data() + number.size() || number.empty() || value < 0 ||
                 value > kLastSectorOfFormat) {
-                return fail("expected a sector number 0-39 after '+Sector:', found " + Quoted(number));
+                return fail(Translated(
+                    QT_TRANSLATE_NOOP("cardrw", "line %1: expected a sector number 0-39 after '+Sector:', found %2"),
+                    lineNumber, Quoted(number)));
             }
             if (value >= static_cast<int>(kSectors))
-                return fail("sector " + std::to_string(value) + " is beyond a 1K card (sectors 0-15)");
+                return fail(
+                    Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 is beyond a 1K card (sectors 0-15)"),
+                               lineNumber, value));
             if (seen[static_cast<size_t>(value)])
-                return fail("sector " + std::to_string(value) + " appears twice");
+                return fail(
+                    Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 appears twice"), lineNumber, value));
             seen[static_cast<size_t>(value)] = true;
             sector = value;
             blocksInSector = 0;
@@ -84,27 +89,37 @@ Outcome<CardImage> ParseMct(std::string_view text) {
             continue;
         }
         if (sector < 0)
-            return fail("expected a '+Sector: N' line first, found " + Quoted(line));
+            return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a '+Sector: N' line first, found %2"),
+                                   lineNumber, Quoted(line)));
         if (line == kDeadSector) {
             if (blocksInSector != 0 || dead)
-                return fail("sector " + std::to_string(sector) + " is marked dead after its blocks");
+                return fail(
+                    Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 is marked dead after its blocks"),
+                               lineNumber, sector));
             dead = true;
             continue;
         }
         if (dead || blocksInSector == kBlocksPerSector)
-            return fail("sector " + std::to_string(sector) + " has more than 4 blocks");
+            return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 has more than 4 blocks"), lineNumber,
+                                   sector));
         const auto block = ParseMctBlock(line);
         if (!block) {
-            return fail("expected a block of 32 hexadecimal digits ('-' for unknown), found " + Quoted(line));
+            return fail(Translated(
+                QT_TRANSLATE_NOOP("cardrw",
+                                  "line %1: expected a block of 32 hexadecimal digits ('-' for unknown), found %2"),
+                lineNumber, Quoted(line)));
         }
         image.SetBlock(static_cast<size_t>(sector) * kBlocksPerSector + blocksInSector++, *block);
         image.MarkRead(static_cast<size_t>(sector));
     }
-    if (sector < 0)
-        return Outcome<CardImage>::Fail("holds no '+Sector: N' line");
+    if (sector < 0) {
+        //: Said of a card file, after its name ("dump.mct: holds no ...").
+        return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "holds no '+Sector: N' line")));
+    }
     if (sectorIncomplete()) {
-        return Outcome<CardImage>::Fail("sector " + std::to_string(sector) + " has " + std::to_string(blocksInSector) +
-                                        " blocks at the end of the file; it needs 4");
+        return fail(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1 has %2 blocks at the end of the file; it needs 4"),
+                       sector, blocksInSector));
     }
     image.uid = UidFromBlockZero(image);
     return Outcome<CardImage>::Ok(std::move(image));

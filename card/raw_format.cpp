@@ -1,13 +1,15 @@
 #include "card/raw_format.h"
 
+#include "card/translated.h"
 #include "card/unknown_refusal.h"
 
 namespace cardrw::card {
 
 Outcome<CardImage> ParseRaw(std::span<const uint8_t> bytes) {
     if (bytes.size() != kImageSize) {
-        return Outcome<CardImage>::Fail("holds " + std::to_string(bytes.size()) +
-                                        " bytes; a raw card image holds exactly 1024");
+        //: Said of a card file, after its name ("dump.bin: holds 1000 bytes; ...").
+        return Outcome<CardImage>::Fail(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "holds %1 bytes; a raw card image holds exactly 1024"), bytes.size()));
     }
     return Outcome<CardImage>::Ok(CardImage::FromRaw(bytes.first<kImageSize>()));
 }

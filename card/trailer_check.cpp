@@ -1,6 +1,7 @@
 #include "card/trailer_check.h"
 
 #include "card/hex_text.h"
+#include "card/translated.h"
 
 namespace cardrw::card {
 
@@ -26,14 +27,20 @@ AccessAssessment AssessAccessBytes(std::span<const uint8_t> access) {
 }
 
 std::optional<std::string> TrailerRefusal(std::span<const uint8_t> access) {
-    const std::string named = "access bytes " + HexOf(access);
+    const std::string hex = HexOf(access);
     if (access.size() < 3)
-        return named + ": three bytes of conditions are needed";
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "access bytes %1: three bytes of conditions are needed"), hex);
     const AccessAssessment assessment = AssessAccessBytes(access);
-    if (!assessment.copiesMatch)
-        return named + ": their inverted copies do not match, which blocks the sector for good";
-    if (assessment.trailerLocked)
-        return named + ": no key could ever write this sector's trailer again";
+    if (!assessment.copiesMatch) {
+        return Translated(
+            QT_TRANSLATE_NOOP("cardrw",
+                              "access bytes %1: their inverted copies do not match, which blocks the sector for good"),
+            hex);
+    }
+    if (assessment.trailerLocked) {
+        return Translated(
+            QT_TRANSLATE_NOOP("cardrw", "access bytes %1: no key could ever write this sector's trailer again"), hex);
+    }
     return std::nullopt;
 }
 

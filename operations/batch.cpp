@@ -1,5 +1,6 @@
 #include "operations/batch.h"
 
+#include "card/translated.h"
 #include "operations/field_poll.h"
 #include "operations/perform.h"
 #include "protocol/card_departure.h"
@@ -20,7 +21,9 @@ std::u16string UidText(const Uid& uid) {
 // names another card than the one polled is a swapped card, never a success.
 void CheckSameCard(const Reader& reader, ReplyOutcome& outcome) {
     if (reader.OtherCard(outcome.uid)) {
-        outcome.note = u"polled " + UidText(*reader.Pinned()) + u", answered " + UidText(*outcome.uid);
+        outcome.note = card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "polled %1, answered %2"),
+                                            UidText(*reader.Pinned()), UidText(*outcome.uid))
+                           .toStdU16String();
         outcome.exit = kExitCardSwapped;
     } else if (!outcome.uid) {
         outcome.uid = reader.Pinned(); // the reply carries none: the polled card is all there is

@@ -1,22 +1,29 @@
 #include "operations/perform.h"
 
+#include "card/translated.h"
 #include "protocol/reply_decoder.h"
 #include "reader/failure.h"
 
 namespace cardrw {
 
 namespace {
+// A note on an outcome, which is kept as UTF-16.
+template <typename... Arguments> std::u16string Said(const char* english, const Arguments&... arguments) {
+    return card::TranslatedText(english, arguments...).toStdU16String();
+}
+
 ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPendingKind kind) {
     const auto answer = reader.Request(frame, kind);
     if (!answer)
-        throw Failure{kExitNoReply, QStringLiteral("no reply from the reader within %1 ms; the request may still have "
-                                                   "reached the card")
-                                        .arg(reader.WaitMs())};
+        throw Failure{kExitNoReply,
+                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "no reply from the reader within %1 ms; the "
+                                                                       "request may still have reached the card"),
+                                           reader.WaitMs())};
     ReplyOutcome outcome = OutcomeOf(answer->reply);
     if (answer->reply.Taken())
         outcome.resultText = DecodeReply(kind, answer->bytes).resultText;
     else if (kind == pkWriteSector || kind == pkChangeKey) // a reply not understood says nothing of the card
-        outcome.note = u"the request may still have reached the card";
+        outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "the request may still have reached the card"));
     return outcome;
 }
 
@@ -29,23 +36,24 @@ void Verify(Reader& reader, const Request& request, ReplyOutcome& outcome) {
         if (failure.code != kExitNoReply)
             throw; // a lost port ends everything
         outcome.exit = kExitNotVerified;
-        outcome.note = u"no reply to the read-back";
+        outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "no reply to the read-back"));
         return;
     }
     if (back->exit != kExitOk) {
         outcome.exit = kExitNotVerified;
         const auto why = back->status ? StatusMessage(*back->status) : std::nullopt;
-        outcome.note = why ? u"the read-back says " + *why : u"the key cannot read the sector back";
+        outcome.note = why ? Said(QT_TRANSLATE_NOOP("cardrw", "the read-back says %1"), *why)
+                           : Said(QT_TRANSLATE_NOOP("cardrw", "the key cannot read the sector back"));
         return;
     }
     if (back->uid != outcome.uid) {
         outcome.exit = kExitVerifyFailed;
-        outcome.note = u"another card answered the read-back";
+        outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "another card answered the read-back"));
         return;
     }
     if (*back->data != request.written) {
         outcome.exit = kExitVerifyFailed;
-        outcome.note = u"the sector reads back otherwise";
+        outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "the sector reads back otherwise"));
         return;
     }
     outcome.verified = true;

@@ -2,6 +2,7 @@
 
 #include "card/hex_text.h"
 #include "card/trailer_check.h"
+#include "card/translated.h"
 #include "protocol/access_bits.h"
 
 namespace cardrw {
@@ -19,9 +20,7 @@ void Problem(SectorPlan& plan, std::string problem) {
     plan.problems.push_back(std::move(problem));
 }
 
-std::string Sector(size_t sector) {
-    return "sector " + std::to_string(sector) + ": ";
-}
+using card::Translated;
 
 // `withoutConditions` says why `conditions` is missing: the file does not know the access bytes, or
 // they are malformed.
@@ -35,32 +34,44 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
         const size_t block = s * card::kBlocksPerSector + b;
         const auto bytes = (s == 0 && b == 0) ? card.KnownBlock(block) : file.KnownBlock(block);
         if (!bytes) {
-            Problem(plan,
-                    Sector(s) + (s == 0 && b == 0 ? "block 0 could not be read from the card, so it cannot be kept"
-                                                  : "block " + std::to_string(block) +
-                                                        " is unknown in the file; the data is not written"));
+            Problem(
+                plan,
+                s == 0 && b == 0
+                    ? Translated(
+                          QT_TRANSLATE_NOOP("cardrw",
+                                            "sector %1: block 0 could not be read from the card, so it cannot be kept"),
+                          s)
+                    : Translated(QT_TRANSLATE_NOOP(
+                                     "cardrw", "sector %1: block %2 is unknown in the file; the data is not written"),
+                                 s, block));
             return;
         }
         same = same && card.KnownBlock(block) == bytes;
         data.insert(data.end(), bytes->begin(), bytes->end());
     }
     if (s == 0)
-        plan.notes.push_back(Sector(s) + "block 0 is read-only and kept as the card has it; blocks 1-2 from the file");
+        plan.notes.push_back(Translated(
+            QT_TRANSLATE_NOOP("cardrw",
+                              "sector %1: block 0 is read-only and kept as the card has it; blocks 1-2 from the file"),
+            s));
     if (same) {
         plan.unchanged = true;
         return;
     }
     if (s == 0)
-        Problem(plan, Sector(s) + "the reader writes blocks 0-2 in one go; a card that keeps block 0 read-only "
-                                  "refuses the whole write");
+        Problem(plan,
+                Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: the reader writes blocks 0-2 in one go; a card "
+                                                       "that keeps block 0 read-only refuses the whole write"),
+                           s));
     const KeyRight writers = conditions ? card::DataWriters(*conditions, plan.firstBlockChecked) : KeyRight{true, true};
     plan.dataKey = Choose(keys, writers);
     if (!plan.dataKey) {
-        Problem(plan, Sector(s) + "no key known that may write the data");
+        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that may write the data"), s));
         return;
     }
     if (!conditions)
-        plan.notes.push_back(Sector(s) + withoutConditions + "; the key is chosen without them");
+        plan.notes.push_back(Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: %2; the key is chosen without them"), s,
+                                        withoutConditions));
     plan.data = std::move(data);
 }
 
@@ -81,32 +92,46 @@ void ChooseTrailerKeys(SectorPlan& plan, const card::SectorKeys& keys, const Acc
 
     const bool fileSaysSo = keyBFirst ? writers.keyB : writers.keyA;
     const std::string first = KeyName(*plan.trailerKey);
-    std::string note = Sector(plan.sector) + "the card's present access bytes cannot be read; ";
-    note += "the trailer is written with " + first;
-    if (fileSaysSo)
-        note += ", which the file's access bytes let write it";
-    if (plan.trailerFallback)
-        note += ", and with " + KeyName(*plan.trailerFallback) + " only if the card refuses " + first;
+    if (fileSaysSo && plan.trailerFallback)
+        plan.notes.push_back(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
+                                        "written with %2, which the file's access bytes let write it, and with %3 only "
+                                        "if the card refuses %2"),
+            plan.sector, first, KeyName(*plan.trailerFallback)));
+    else if (fileSaysSo)
+        plan.notes.push_back(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
+                                        "written with %2, which the file's access bytes let write it; the other key "
+                                        "is not known"),
+            plan.sector, first));
+    else if (plan.trailerFallback)
+        plan.notes.push_back(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
+                                        "written with %2, and with %3 only if the card refuses %2"),
+            plan.sector, first, KeyName(*plan.trailerFallback)));
     else
-        note += "; the other key is not known";
-    plan.notes.push_back(note);
+        plan.notes.push_back(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
+                                        "written with %2; the other key is not known"),
+            plan.sector, first));
 }
 
 void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::SectorKeys& keys) {
     const size_t s = plan.sector;
     const auto trailer = file.KnownBlock(card::TrailerBlock(s));
     if (!trailer) {
-        Problem(plan, Sector(s) + "the trailer is not wholly known in the file (keys or access bytes "
-                                  "unknown); it is not written");
+        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: the trailer is not wholly known in the file "
+                                                             "(keys or access bytes unknown); it is not written"),
+                                 s));
         return;
     }
     const std::span<const uint8_t> access(trailer->data() + card::kAccessOffset, card::kAccessBytes);
     if (const auto refusal = card::TrailerRefusal(access)) {
-        Problem(plan, Sector(s) + "trailer refused: " + *refusal);
+        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: trailer refused: %2"), s, *refusal));
         return;
     }
     if (!keys.a && !keys.b) {
-        Problem(plan, Sector(s) + "no key known that may write the trailer");
+        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that may write the trailer"), s));
         return;
     }
     ChooseTrailerKeys(plan, keys, *DecodeAccessBits(access.first(3)));
@@ -115,7 +140,8 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
 } // namespace
 
 std::string KeyName(const KeyChoice& choice) {
-    return choice.type == KeyType::A ? "key A" : "key B";
+    return choice.type == KeyType::A ? Translated(QT_TRANSLATE_NOOP("cardrw", "key A"))
+                                     : Translated(QT_TRANSLATE_NOOP("cardrw", "key B"));
 }
 
 std::string CountOf(size_t count, const std::string& thing) {
@@ -136,12 +162,16 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
         SectorPlan plan;
         plan.sector = s;
         if (!file.SectorRead(s)) {
-            Problem(plan, Sector(s) + "not in the file (it could not be read when the file was made)");
+            Problem(plan, Translated(
+                              QT_TRANSLATE_NOOP(
+                                  "cardrw", "sector %1: not in the file (it could not be read when the file was made)"),
+                              s));
             restore.sectors.push_back(std::move(plan));
             continue;
         }
         if (!cardKeys[s].a && !cardKeys[s].b) {
-            Problem(plan, Sector(s) + "no key known that opens it on this card");
+            Problem(plan,
+                    Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that opens it on this card"), s));
             restore.sectors.push_back(std::move(plan));
             continue;
         }
@@ -149,17 +179,26 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
         const std::optional<AccessConditions> conditions =
             access ? DecodeAccessBits(std::span<const uint8_t>(access->data(), 3)) : std::nullopt;
         const std::string without =
-            access ? "the file's access bytes " + HexOf(*access) + " are malformed (their inverted copies disagree)"
-                   : "the file does not know the access bytes";
+            access
+                ? Translated(QT_TRANSLATE_NOOP(
+                                 "cardrw", "the file's access bytes %1 are malformed (their inverted copies disagree)"),
+                             HexOf(*access))
+                : Translated(QT_TRANSLATE_NOOP("cardrw", "the file does not know the access bytes"));
         PlanData(plan, file, card, cardKeys[s], conditions, without);
         if (trailers)
             PlanTrailer(plan, file, cardKeys[s]);
         // Only a sector with nothing at all to write is unchanged: a trailer cannot be read to compare.
-        const std::string blocks = s == 0 ? "blocks 1-2" : "blocks 0-2";
+        const std::string blocks = s == 0 ? Translated(QT_TRANSLATE_NOOP("cardrw", "blocks 1-2"))
+                                          : Translated(QT_TRANSLATE_NOOP("cardrw", "blocks 0-2"));
         if (plan.unchanged && plan.trailer)
-            plan.notes.push_back(Sector(s) + blocks + " already hold what the file holds; only the trailer is written");
+            plan.notes.push_back(
+                Translated(QT_TRANSLATE_NOOP(
+                               "cardrw", "sector %1: %2 already hold what the file holds; only the trailer is written"),
+                           s, blocks));
         else if (plan.unchanged && s == 0)
-            plan.notes.push_back(Sector(s) + blocks + " already hold what the file holds; nothing to write");
+            plan.notes.push_back(Translated(
+                QT_TRANSLATE_NOOP("cardrw", "sector %1: %2 already hold what the file holds; nothing to write"), s,
+                blocks));
         plan.unchanged = plan.unchanged && !plan.trailer && !plan.Skipped();
         restore.sectors.push_back(std::move(plan));
     }

@@ -1,5 +1,6 @@
 #include "operations/restore_write.h"
 
+#include "card/translated.h"
 #include "protocol/hex_digits.h"
 #include "protocol/request_frames.h"
 
@@ -7,17 +8,18 @@
 
 namespace cardrw {
 
+using card::TranslatedText;
+
 QString KeyText(const KeyChoice& choice) {
-    return QString("key %1 %2")
-        .arg(choice.type == KeyType::A ? "A" : "B")
-        .arg(QString::fromStdString(HexOf(choice.key)));
+    return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "key %1 %2"), choice.type == KeyType::A ? "A" : "B",
+                          HexOf(choice.key));
 }
 
 QString SectorsText(const std::vector<size_t>& list) {
     QStringList text;
     for (const size_t s : list)
         text << QString::number(s);
-    return text.isEmpty() ? "none" : text.join(", ");
+    return text.isEmpty() ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "none")) : text.join(", ");
 }
 
 // The plan was read and answered while the card lay in the field; a card taken away or put in its
@@ -26,12 +28,14 @@ void CheckTheCardPlanned(CardLink& link) {
     try {
         const ReplyOutcome outcome = link.Send(Request{BuildReadSerialFrame(), pkReadSerial});
         if (outcome.exit == kExitNoCard)
-            throw Failure{kExitNoCard, "the card left the field"};
+            throw Failure{kExitNoCard, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card left the field"))};
         if (outcome.exit != kExitOk || !outcome.uid)
-            throw Failure{outcome.exit, "the card in the field could not be checked"};
+            throw Failure{outcome.exit,
+                          TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card in the field could not be checked"))};
         link.CheckSameCard(outcome);
     } catch (const Failure& failure) {
-        throw Failure{failure.code, "nothing was written: " + failure.message};
+        throw Failure{failure.code,
+                      TranslatedText(QT_TRANSLATE_NOOP("cardrw", "nothing was written: %1"), failure.message)};
     }
 }
 
@@ -44,10 +48,9 @@ QString UidText(const Uid& uid) {
     return QString::fromStdString(HexOf(uid));
 }
 
-// Sends one write request of sector `s` (`what`: "data" or "trailer"). Returns the card's refusal,
-// or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in
-// the report: a lost reply or a card gone leaves the write unknown, and another card's reply means
-// the request reached that card.
+// Sends one write request of sector `s` (`what`: "data" or "trailer", as the operator reads it). Returns the card's
+// refusal, or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in the report:
+// a lost reply or a card gone leaves the write unknown, and another card's reply means the request reached that card.
 std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& request, const QString& what,
                                       RestoreReport& report) {
     ReplyOutcome outcome;
@@ -55,34 +58,36 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
         outcome = link.Send(request);
     } catch (const Failure& failure) {
         report.possiblyWritten.push_back(s);
-        throw Failure{failure.code, QString("sector %1: %2; whether the card took the %3 is unknown; the restore "
-                                            "stopped there")
-                                        .arg(s)
-                                        .arg(failure.message, what)};
+        throw Failure{failure.code, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: %2; whether the card took "
+                                                                               "the %3 is unknown; the restore stopped "
+                                                                               "there"),
+                                                   s, failure.message, what)};
     }
     if (link.reader.OtherCard(outcome.uid)) {
         const QString other = UidText(*outcome.uid);
         if (outcome.exit == kExitOk) {
-            report.otherCard << QString("sector %1 (%2) to card %3").arg(s).arg(what, other);
-            throw Failure{kExitCardSwapped, QString("the %1 of sector %2 was written to another card (%3), not to %4; "
-                                                    "the restore stopped there")
-                                                .arg(what)
-                                                .arg(s)
-                                                .arg(other, UidText(*link.Card()))};
+            report.otherCard << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1 (%2) to card %3"), s, what,
+                                               other);
+            throw Failure{kExitCardSwapped,
+                          TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the %1 of sector %2 was written to another card "
+                                                                     "(%3), not to %4; the restore stopped there"),
+                                         what, s, other, UidText(*link.Card()))};
         }
         report.failed.push_back(s);
-        throw Failure{kExitCardSwapped, QString("another card (%1) answered the %2 write of sector %3 and refused it; "
-                                                "the restore stopped there")
-                                            .arg(other, what)
-                                            .arg(s)};
+        throw Failure{kExitCardSwapped,
+                      TranslatedText(QT_TRANSLATE_NOOP("cardrw", "another card (%1) answered the %2 write of sector %3 "
+                                                                 "and refused it; the restore stopped there"),
+                                     other, what, s)};
     }
     if (outcome.exit == kExitNoCard || outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck) {
         report.possiblyWritten.push_back(s);
-        const QString why = outcome.exit == kExitNoCard ? "the card left the field" : "the reply was not understood";
-        throw Failure{outcome.exit, QString("%1 during the %2 write of sector %3; whether the card took it is unknown; "
-                                            "the restore stopped there")
-                                        .arg(why, what)
-                                        .arg(s)};
+        const QString why = outcome.exit == kExitNoCard
+                                ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card left the field"))
+                                : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reply was not understood"));
+        throw Failure{outcome.exit, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 during the %2 write of sector %3; "
+                                                                               "whether the card took it is unknown; "
+                                                                               "the restore stopped there"),
+                                                   why, what, s)};
     }
     if (outcome.exit != kExitOk)
         return outcome;
@@ -121,10 +126,13 @@ struct TrailerKeyRefusal {
 std::optional<TrailerKeyRefusal> TryTrailerKey(CardLink& link, const SectorPlan& s, const KeyChoice& key,
                                                RestoreReport& report) {
     const Request request{TrailerFrame(s, key), pkChangeKey};
-    const auto refusal = SendWrite(link, s.sector, request, "trailer", report);
+    const auto refusal =
+        SendWrite(link, s.sector, request, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "trailer")), report);
     if (!refusal)
         return std::nullopt;
-    return TrailerKeyRefusal{Named(key) + " refused (" + ResultText(*refusal) + ")", KeyRefused(*refusal)};
+    return TrailerKeyRefusal{
+        TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 refused (%2)"), Named(key), ResultText(*refusal)),
+        KeyRefused(*refusal)};
 }
 
 // Writes the trailer with the plan's first key and, only when the card refuses that key, with the
@@ -137,18 +145,21 @@ std::optional<QString> WriteTrailer(CardLink& link, const SectorPlan& s, Restore
     const QString sector = QString::number(s.sector);
     const auto first = TryTrailerKey(link, s, *s.trailerKey, report);
     if (!first) {
-        report.trailerKeys << sector + " with " + Named(*s.trailerKey);
+        report.trailerKeys << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 with %2"), sector, Named(*s.trailerKey));
         return std::nullopt;
     }
     if (!first->keyRefused || !s.trailerFallback)
-        return "the trailer write was refused: " + first->why;
-    observer.Notice("sector " + sector + ": the trailer: " + first->why + "; trying " + Named(*s.trailerFallback));
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the trailer write was refused: %1"), first->why);
+    observer.Notice(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: the trailer: %2; trying %3"), sector,
+                                   first->why, Named(*s.trailerFallback)));
     const auto second = TryTrailerKey(link, s, *s.trailerFallback, report);
     if (!second) {
-        report.trailerKeys << sector + " with " + Named(*s.trailerFallback) + " (" + Named(*s.trailerKey) + " refused)";
+        report.trailerKeys << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 with %2 (%3 refused)"), sector,
+                                             Named(*s.trailerFallback), Named(*s.trailerKey));
         return std::nullopt;
     }
-    return "the trailer write was refused: " + first->why + ", then " + second->why;
+    return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the trailer write was refused: %1, then %2"), first->why,
+                          second->why);
 }
 
 std::optional<QString> Write(CardLink& link, const SectorPlan& s, RestoreReport& report, WorkObserver& observer) {
@@ -156,8 +167,9 @@ std::optional<QString> Write(CardLink& link, const SectorPlan& s, RestoreReport&
         SectorData data{}; // a shorter image is written with zeros after it, as the window pads
         std::copy_n(s.data->begin(), std::min(s.data->size(), data.size()), data.begin());
         const Request request{BuildWriteSectorFrame(TargetFor(s.sector, *s.dataKey), data), pkWriteSector};
-        if (const auto refusal = SendWrite(link, s.sector, request, "data", report))
-            return "the data write was refused (" + ResultText(*refusal) + ")";
+        if (const auto refusal =
+                SendWrite(link, s.sector, request, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "data")), report))
+            return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the data write was refused (%1)"), ResultText(*refusal));
     }
     if (s.trailer && s.trailerKey)
         return WriteTrailer(link, s, report, observer);
@@ -179,9 +191,9 @@ CheckResult Verify(CardLink& link, const SectorPlan& s, const card::CardImage& f
         const auto keyA = file.KeyA(s.sector);
         const auto keyB = file.KeyB(s.sector);
         if (JudgeKey(link, link.Read(s.sector, KeyType::A, *keyA)) != KeyVerdict::Opens)
-            return {Check::Differs, "the new key A is not accepted"};
+            return {Check::Differs, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the new key A is not accepted"))};
         if (JudgeKey(link, link.Read(s.sector, KeyType::B, *keyB)) != KeyVerdict::Opens)
-            return {Check::Differs, "the new key B is not accepted"};
+            return {Check::Differs, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the new key B is not accepted"))};
         if (reader)
             reader = KeyChoice{reader->type, reader->type == KeyType::A ? *keyA : *keyB};
     }
@@ -189,15 +201,20 @@ CheckResult Verify(CardLink& link, const SectorPlan& s, const card::CardImage& f
         return {Check::Verified, {}};
     const ReplyOutcome back = link.Read(s.sector, reader->type, reader->key);
     if (JudgeKey(link, back) != KeyVerdict::Opens)
-        return {Check::NotVerified, KeyText(*reader) + " no longer opens the sector"};
+        return {Check::NotVerified,
+                TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 no longer opens the sector"), KeyText(*reader))};
     const size_t from = s.firstBlockChecked * kBlockBytes;
     if (!back.data || back.data->size() <= from)
-        return {Check::NotVerified, KeyText(*reader) + " may not read the written blocks back"};
+        return {
+            Check::NotVerified,
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 may not read the written blocks back"), KeyText(*reader))};
     if (!std::equal(back.data->begin() + static_cast<long>(from), back.data->end(),
                     s.data->begin() + static_cast<long>(from)))
-        return {Check::Differs, "the sector reads back otherwise"};
+        return {Check::Differs, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the sector reads back otherwise"))};
     if (back.data->size() < s.data->size())
-        return {Check::NotVerified, KeyText(*reader) + " may read only part of the sector back"};
+        return {
+            Check::NotVerified,
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 may read only part of the sector back"), KeyText(*reader))};
     return {Check::Verified, {}};
 }
 
@@ -213,14 +230,15 @@ void WriteAll(CardLink& link, const RestorePlan& plan, RestoreReport& report, st
             continue;
         }
         if (!stopped && link.reader.Cancelled())
-            stopped = Failure{kExitInterrupted, "interrupted; the restore stopped there"};
+            stopped = Failure{kExitInterrupted,
+                              TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted; the restore stopped there"))};
         if (stopped) {
             report.notReached.push_back(s.sector);
             continue;
         }
         try {
             if (const auto why = Write(link, s, report, observer)) {
-                observer.Notice(QString("sector %1: %2").arg(s.sector).arg(*why));
+                observer.Notice(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: %2"), s.sector, *why));
                 report.failed.push_back(s.sector);
                 continue;
             }
@@ -239,12 +257,13 @@ void Record(RestoreReport& report, size_t s, const CheckResult& result, WorkObse
         report.verified.push_back(s);
         return;
     case Check::Differs:
-        observer.Notice(QString("sector %1: written, but %2").arg(s).arg(result.why));
+        observer.Notice(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: written, but %2"), s, result.why));
         report.failed.push_back(s);
         report.differs = true;
         return;
     case Check::NotVerified:
-        observer.Notice(QString("sector %1: written, not verified: %2").arg(s).arg(result.why));
+        observer.Notice(
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: written, not verified: %2"), s, result.why));
         report.notVerified.push_back(s);
         return;
     }
@@ -260,21 +279,31 @@ void VerifyAll(CardLink& link, const RestorePlan& plan, const card::CardImage& f
             *std::find_if(plan.sectors.begin(), plan.sectors.end(), [s](const SectorPlan& p) { return p.sector == s; });
         try {
             if (link.reader.Cancelled())
-                throw Failure{kExitInterrupted, "interrupted"};
+                throw Failure{kExitInterrupted, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted"))};
             Record(report, s, Verify(link, sector, file), observer);
             continue;
         } catch (const Failure& ended) {
             const std::vector<size_t> rest(report.written.begin() + static_cast<long>(i), report.written.end());
             report.notVerified.insert(report.notVerified.end(), rest.begin(), rest.end());
-            const QString unverified = (rest.size() == 1 ? "sector " : "sectors ") + SectorsText(rest) +
-                                       (rest.size() == 1 ? " is" : " are") + " written but not verified";
+            const QString unverified =
+                rest.size() == 1
+                    ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1 is written but not verified"),
+                                     SectorsText(rest))
+                    : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sectors %1 are written but not verified"),
+                                     SectorsText(rest));
             if (link.reader.Cancelled())
-                stopped = Failure{kExitInterrupted, "the read-back was interrupted; " + unverified};
+                stopped = Failure{
+                    kExitInterrupted,
+                    TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the read-back was interrupted; %1"), unverified)};
             else if (ended.code == kExitCardSwapped)
-                stopped = Failure{kExitCardSwapped, "the read-back stopped: " + ended.message +
-                                                        "; nothing was compared with it; " + unverified};
+                stopped = Failure{kExitCardSwapped,
+                                  TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the read-back stopped: %1; nothing was "
+                                                                             "compared with it; %2"),
+                                                 ended.message, unverified)};
             else
-                stopped = Failure{kExitNotVerified, "the read-back stopped: " + ended.message + "; " + unverified};
+                stopped = Failure{kExitNotVerified,
+                                  TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the read-back stopped: %1; %2"),
+                                                 ended.message, unverified)};
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "reader/serial_line.h"
 
+#include "card/translated.h"
 #include "link/port_probe.h"
 #include "protocol/reply_completeness.h"
 #include "reader/failure.h"
@@ -50,7 +51,8 @@ bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bo
     clock.start();
     while (!done()) {
         if (!comm_.IsOpen())
-            throw Failure{kExitPortFailed, "the reader's port was lost"};
+            throw Failure{kExitPortFailed,
+                          card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
         if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
