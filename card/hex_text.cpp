@@ -1,5 +1,7 @@
 #include "card/hex_text.h"
 
+#include <QByteArrayView>
+
 namespace cardrw::card {
 
 std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count) {
@@ -57,19 +59,37 @@ std::vector<NumberedLine> ContentLines(std::string_view text) {
     return lines;
 }
 
+namespace {
+// The length of the UTF-8 sequence for one character that `text` starts with, or 0 when it starts
+// with no such sequence.
+size_t Utf8SequenceAt(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (text.size() < length || !QByteArrayView(text.data(), static_cast<qsizetype>(length)).isValidUtf8())
+        return 0;
+    return length;
+}
+} // namespace
+
+// A piece of a file's line as an error message shows it: at most 40 bytes, control characters and
+// bytes that are not UTF-8 text as \xHH, so that a binary file never garbles the message.
 std::string Quoted(std::string_view text) {
     constexpr size_t kShown = 40;
     const bool shortened = text.size() > kShown;
+    const std::string_view part = text.substr(0, kShown);
     std::string shown;
-    for (const char c : text.substr(0, kShown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
+    for (size_t i = 0; i < part.size();) {
+        const auto byte = static_cast<unsigned char>(part[i]);
+        const size_t sequence = Utf8SequenceAt(part.substr(i));
+        if (sequence == 0 || byte < 0x20 || byte == 0x7F) {
             static constexpr char kDigits[] = "0123456789ABCDEF";
             shown += "\\x";
             shown += kDigits[byte >> 4];
             shown += kDigits[byte & 0xF];
+            ++i;
         } else {
-            shown += c;
+            shown += part.substr(i, sequence);
+            i += sequence;
         }
     }
     return "'" + shown + (shortened ? "...'" : "'");

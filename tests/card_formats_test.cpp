@@ -290,6 +290,26 @@ TEST(EmlFormat, InvisibleCharactersInABadLineAreSpelledOut) {
         << parsed.error();
 }
 
+// A binary file opened as text is quoted byte for byte, never as garbled text; text in any language
+// stays as it is, and a character cut by the 40-byte limit is spelled out, not halved.
+TEST(ImageFormats, ABadLineIsQuotedAsTextOnlyWhereItIsText) {
+    const std::string chinese = "\xE6\x89\x87\xE5\x8C\xBA"; // 扇区
+    const struct {
+        std::string line;
+        std::string quoted;
+    } cases[] = {
+        {"+Sector: x", "'+Sector: x'"},
+        {chinese, "'" + chinese + "'"},
+        {std::string("\xFF\xFE\0A", 4), "'\\xFF\\xFE\\x00A'"},
+        {"\x89PNG\r\n", "'\\x89PNG\\x0D\\x0A'"},
+        {"\xC0\xAF", "'\\xC0\\xAF'"},         // an overlong '/'
+        {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"}, // a UTF-16 surrogate
+        {std::string(39, 'a') + chinese, "'" + std::string(39, 'a') + "\\xE6...'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Quoted(c.line), c.quoted) << c.line;
+}
+
 TEST(ImageFormats, ThoseThatCannotSayUnknownRefuseAndNameOnesThatCan) {
     CardImage oneUnknown = FullCard();
     oneUnknown.Set(7, 9, std::nullopt);
