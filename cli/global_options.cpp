@@ -60,6 +60,8 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
         QString message = "the port" + which + " could not be opened: " + QString::fromStdString(e.what());
         if (e.PermissionDenied())
             message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
+        else if (e.InUse())
+            message += QStringLiteral("; another program, or another cardrw, holds it");
         throw Failure{kExitPortFailed, message};
     }
     auto reader = std::make_unique<Reader>(*serial, waitMs);

@@ -80,10 +80,13 @@ void TComm::Open() {
         const QString reason = port_.errorString();
         // Qt also reports a device locked by another program as a permission error; only the
         // device's own permissions make it this user's lack of permission.
-        const bool denied = port_.error() == QSerialPort::PermissionError &&
-                            ::access(QFile::encodeName(CommName).constData(), R_OK | W_OK) != 0 && errno == EACCES;
+        auto cause = ECommsError::Cause::Other;
+        if (port_.error() == QSerialPort::PermissionError)
+            cause = ::access(QFile::encodeName(CommName).constData(), R_OK | W_OK) != 0
+                        ? (errno == EACCES ? ECommsError::Cause::PermissionDenied : ECommsError::Cause::Other)
+                        : ECommsError::Cause::InUse;
         port_.clearError();
-        throw ECommsError(reason.toStdString(), denied);
+        throw ECommsError(reason.toStdString(), cause);
     }
     // Devices without modem lines (pseudo-terminals, some adapters) refuse these; that is no failure.
     port_.setDataTerminalReady(DtrControl == TDtrControl::DtrEnable);

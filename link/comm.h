@@ -18,13 +18,16 @@ namespace cardrw {
 // Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
 class ECommsError : public std::runtime_error {
 public:
-    explicit ECommsError(const std::string& reason, bool permissionDenied = false)
-        : std::runtime_error(reason), permissionDenied_(permissionDenied) {}
+    enum class Cause { Other, PermissionDenied, InUse };
+    explicit ECommsError(const std::string& reason, Cause cause = Cause::Other)
+        : std::runtime_error(reason), cause_(cause) {}
     // The device exists but this user may not use it (see link/port_hint.h).
-    bool PermissionDenied() const { return permissionDenied_; }
+    bool PermissionDenied() const { return cause_ == Cause::PermissionDenied; }
+    // Another program, or another window of this one, holds the device's lock.
+    bool InUse() const { return cause_ == Cause::InUse; }
 
 private:
-    bool permissionDenied_;
+    Cause cause_;
 };
 
 enum class TByteSize { _5, _6, _7, _8 };

@@ -1,5 +1,6 @@
 #include "station/reader_session.h"
 
+#include "card/translated.h"
 #include "link/comm.h"
 #include "link/port_hint.h"
 #include "protocol/hex_codec.h"
@@ -27,9 +28,12 @@ void ReaderSession::Open(const LineSettings& settings, int waitMs) {
         try {
             line->Open(settings);
         } catch (const ECommsError& e) {
-            QString message = tr("The port %1 could not be opened: %2").arg(settings.port, QString::fromUtf8(e.what()));
+            QString message =
+                e.InUse()
+                    ? tr("The port %1 is in use: another program, or another window, has it open.").arg(settings.port)
+                    : tr("The port %1 could not be opened: %2").arg(settings.port, QString::fromUtf8(e.what()));
             if (e.PermissionDenied())
-                message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
+                message += QStringLiteral("\n") + card::TranslatedText(kDialoutHint);
             throw Failure{kExitPortFailed, message};
         }
         return line;

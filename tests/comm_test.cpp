@@ -99,7 +99,7 @@ TEST(TComm, WriteRefusesWhenClosedOrEmpty) {
 
 TEST(TComm, AnotherProgramCannotOpenAPortWeHold) {
     OpenLine line;
-    EXPECT_EQ(TryOpenInAnotherProcess(line.pty.SlavePath()), 1);
+    EXPECT_EQ(TryOpenInAnotherProcess(line.pty.SlavePath()), 4); // said to be in use
     line.comm.Close();
     EXPECT_EQ(TryOpenInAnotherProcess(line.pty.SlavePath()), 0);
 }
@@ -309,7 +309,7 @@ TEST(TComm, OpeningWithoutPermissionSaysSo) {
     TComm holder;
     holder.CommName = QString::fromStdString(held.SlavePath());
     holder.Open();
-    EXPECT_EQ(TryOpenInAnotherProcess(held.SlavePath()), 1);
+    EXPECT_EQ(TryOpenInAnotherProcess(held.SlavePath()), 4);
 }
 
 TEST(TComm, OpeningDiscardsBytesLeftInTheDevice) {

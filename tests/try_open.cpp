@@ -1,5 +1,5 @@
 // Another program using the port. `try_open PATH` exits 0 when it could open the device, 1 if
-// not, 3 if not for lack of permission; `try_open --hold PATH` opens it, prints "held" and keeps it until its input
+// not, 3 if not for lack of permission, 4 if not because another program holds it; `try_open --hold PATH` opens it, prints "held" and keeps it until its input
 // closes.
 #include "link/comm.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         comm.Open();
     } catch (const cardrw::ECommsError& error) {
         std::fprintf(stderr, "%s\n", error.what());
-        return error.PermissionDenied() ? 3 : 1;
+        return error.PermissionDenied() ? 3 : error.InUse() ? 4 : 1;
     }
     if (hold) {
         std::printf("held\n");
