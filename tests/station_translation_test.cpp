@@ -2,6 +2,7 @@
 // and the window's menus, buttons and labels are Chinese; under an English locale they stay English
 // and the plural forms read well. Every entry of the committed Chinese translation is finished and
 // keeps its source's placeholders, mnemonic and shortcut.
+#include "operations/restore_plan.h"
 #include "qt_test_main.h"
 #include "station/reader_bar.h"
 #include "station/station_window.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -180,6 +182,36 @@ private slots:
                  QStringLiteral("1 sector to write"));
         QCOMPARE(QCoreApplication::translate("cardrw::station::WritePlanDialog", "%n sector(s) to write", nullptr, 2),
                  QStringLiteral("2 sectors to write"));
+    }
+
+    // What card work says (a file's fault, a write plan's problem) reaches the window in its language.
+    void cardWorkSpeaksTheWindowsLanguage_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("fileFault");
+        QTest::addColumn<QString>("planProblem");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("扇区 20 超出了 1K 卡的范围（扇区 0-15）")
+                                 << QStringLiteral("扇区 1：不在文件中（生成文件时未能读出）");
+        QTest::newRow("English") << QStringLiteral("en_US")
+                                 << QStringLiteral("sector 20 is beyond a 1K card (sectors 0-15)")
+                                 << QStringLiteral("sector 1: not in the file (it could not be read when the file was "
+                                                   "made)");
+    }
+    void cardWorkSpeaksTheWindowsLanguage() {
+        QFETCH(QString, locale);
+        QFETCH(QString, fileFault);
+        QFETCH(QString, planProblem);
+        QVERIFY(Install(locale));
+        StationWindow window;
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("broken.mct")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("+Sector: 20\n") > 0);
+        file.close();
+        QVERIFY(!window.OpenFile(file.fileName()));
+        QVERIFY2(window.Status().contains(fileFault), qPrintable(window.Status()));
+
+        cardrw::card::CardImage image; // nothing read
+        const cardrw::RestorePlan plan = cardrw::PlanRestore(image, image, cardrw::card::KeyTable{}, {1}, false);
+        QCOMPARE(plan.sectors.at(0).problems, std::vector<std::string>{planProblem.toStdString()});
     }
 
     void chineseTranslationComplete() {

@@ -217,6 +217,668 @@
     </message>
 </context>
 <context>
+    <name>cardrw</name>
+    <message>
+        <location filename="../../card/eml_format.cpp" line="+16"/>
+        <source>line %1: a 1K card has 64 blocks, and this would be block 64</source>
+        <translation>行 %1：1K 卡只有 64 个块，而这里将是块 64</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>line %1: expected a block of 32 hexadecimal digits, found %2</source>
+        <translation>行 %1：应为由 32 个十六进制数字组成的块，实际为 %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>holds %1 blocks; a 1K card has 64 (the file ends at line %2)</source>
+        <extracomment>Said of a card file, after its name (&quot;dump.eml: holds 12 blocks; ...&quot;).</extracomment>
+        <translation>含有 %1 个块；1K 卡有 64 个块（文件在行 %2 结束）</translation>
+    </message>
+    <message>
+        <location filename="../../card/file_io.cpp" line="+14"/>
+        <source>%1: a link to nothing</source>
+        <translation>%1：是指向不存在目标的链接</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: is a folder</source>
+        <translation>%1：是文件夹</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1: is not a regular file (a device or a pipe)</source>
+        <translation>%1：不是普通文件（而是设备或管道）</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1; it cannot be read</source>
+        <extracomment>%1 says what the file is instead (&quot;keys.txt: is a folder&quot;).</extracomment>
+        <translation>%1；无法读取</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+10"/>
+        <source>%1: cannot be read: %2</source>
+        <extracomment>%1 is a file&apos;s name, %2 what the system said.</extracomment>
+        <translation>%1：无法读取：%2</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>%1: %2 bytes, more than such a file ever holds (%3)</source>
+        <translation>%1：%2 字节，超过了此类文件的最大大小（%3）</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>%1: more than %2 bytes, more than such a file ever holds</source>
+        <translation>%1：超过 %2 字节，超过了此类文件的最大大小</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1; it is never replaced</source>
+        <extracomment>%1 says what the file is instead (&quot;dump.bin: is a folder&quot;).</extracomment>
+        <translation>%1；不会替换它</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1: already exists; it is left as it is</source>
+        <translation>%1：已存在；保持原样不变</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1: cannot be written: %2</source>
+        <translation>%1：无法写入：%2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+4"/>
+        <source>%1: cannot be written: %2; the file is left as it was</source>
+        <extracomment>%1 is a file&apos;s name, %2 what the system said.</extracomment>
+        <translation>%1：无法写入：%2；文件保持原样不变</translation>
+    </message>
+    <message>
+        <location filename="../../card/image_file.cpp" line="+49"/>
+        <source>a .bin/.mfd/.dump, .eml, .mct or .json file</source>
+        <extracomment>What a card image file&apos;s name ends in, as in &quot;a card image is a .bin/.mfd/.dump, .eml, .mct or .json file&quot;.</extracomment>
+        <translation>.bin/.mfd/.dump、.eml、.mct 或 .json 文件</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location line="+22"/>
+        <source>unknown format</source>
+        <translation>未知格式</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+21"/>
+        <source>%1: unknown extension; a card image is a .bin/.mfd/.dump, .eml, .mct or .json file</source>
+        <translation>%1：未知的扩展名；卡片映像应为 .bin/.mfd/.dump、.eml、.mct 或 .json 文件</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <location line="+15"/>
+        <source>%1: %2</source>
+        <extracomment>%1 is a card file&apos;s name, %2 what is wrong with it (&quot;holds 12 blocks; ...&quot;).</extracomment>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <location filename="../../card/json_format.cpp" line="+54"/>
+        <source>SectorKeys &quot;%1&quot; %2: expected %3 hexadecimal digits, found %4</source>
+        <extracomment>%1 is a sector&apos;s number, %2 the member&apos;s name in the file (KeyA, KeyB or AccessConditions).</extracomment>
+        <translation>SectorKeys &quot;%1&quot; %2：应为 %3 个十六进制数字，实际为 %4</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>SectorKeys &quot;%1&quot; %2: %3 disagrees with block %4</source>
+        <extracomment>%1 is a sector&apos;s number, %2 the member&apos;s name in the file (KeyA, KeyB or AccessConditions), %3 its hexadecimal digits.</extracomment>
+        <translation>SectorKeys &quot;%1&quot; %2：%3 与块 %4 不一致</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>block %1 is known only in part</source>
+        <translation>块 %1 只有部分已知</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>block %1 holds key A known only in part</source>
+        <translation>块 %1 中的密钥A只有部分已知</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>block %1 holds access bytes known only in part</source>
+        <translation>块 %1 中的控制字只有部分已知</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>block %1 holds key B known only in part</source>
+        <translation>块 %1 中的密钥B只有部分已知</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>block %1</source>
+        <translation>块 %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>sector %1</source>
+        <translation>扇区 %1</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>line %1, column %2: %3 is given twice</source>
+        <extracomment>%3 is &quot;block 5&quot;, &quot;sector 2&quot; or a member&apos;s name in quotes.</extracomment>
+        <translation>行 %1，第 %2 列：%3 出现了两次</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>line %1, column %2: %3: %4 is given twice</source>
+        <extracomment>%3 names the object in the file (SectorKeys &quot;1&quot;); %4 is &quot;block 5&quot;, &quot;sector 2&quot; or a member&apos;s name in quotes.</extracomment>
+        <translation>行 %1，第 %2 列：%3：%4 出现了两次</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>line %1, column %2: %3</source>
+        <extracomment>%3 is what the JSON reader said.</extracomment>
+        <translation>行 %1，第 %2 列：%3</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>line 1, column 1: expected a JSON object</source>
+        <translation>行 1，第 1 列：应为 JSON 对象</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>holds no &quot;blocks&quot; object</source>
+        <extracomment>Said of a card file, after its name (&quot;dump.json: holds no ...&quot;).</extracomment>
+        <translation>不含 &quot;blocks&quot; 对象</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>blocks: %1 is not a block number 0-63 of a 1K card</source>
+        <translation>blocks：%1 不是 1K 卡的块号（0-63）</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>blocks &quot;%1&quot;: expected 32 hexadecimal digits, found %2</source>
+        <translation>blocks &quot;%1&quot;：应为 32 个十六进制数字，实际为 %2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>SectorKeys: %1 is not a sector 0-15 of a 1K card with an object of keys</source>
+        <translation>SectorKeys：%1 不是带有密钥对象的 1K 卡扇区（0-15）</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Card UID: expected hexadecimal digits, found %1</source>
+        <translation>Card UID：应为十六进制数字，实际为 %1</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1; a .json file holds a block (or a trailer&apos;s key or access bytes) whole or not at all: save it as .mct, which can hold it</source>
+        <extracomment>%1 says which block, or which key or access bytes of a trailer, is not wholly known.</extracomment>
+        <translation>%1；.json 文件中的块（或尾块的密钥或控制字）只能完整保存或完全不保存：请另存为 .mct，它可以保存这种数据</translation>
+    </message>
+    <message>
+        <location filename="../../card/key_list.cpp" line="+19"/>
+        <source>%1: line %2: %3 is not a key of 12 hexadecimal digits</source>
+        <extracomment>%1 is the key file&apos;s name, %3 the line as written in it.</extracomment>
+        <translation>%1：行 %2：%3 不是由 12 个十六进制数字组成的密钥</translation>
+    </message>
+    <message>
+        <location filename="../../card/mct_format.cpp" line="+66"/>
+        <source>line %1: sector %2 has %3 blocks before the next header; it needs 4</source>
+        <translation>行 %1：扇区 %2 在下一个扇区标题之前有 %3 个块；需要 4 个</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>line %1: expected a sector number 0-39 after &apos;+Sector:&apos;, found %2</source>
+        <translation>行 %1：&apos;+Sector:&apos; 之后应为扇区号（0-39），实际为 %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>line %1: sector %2 is beyond a 1K card (sectors 0-15)</source>
+        <translation>行 %1：扇区 %2 超出了 1K 卡的范围（扇区 0-15）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>line %1: sector %2 appears twice</source>
+        <translation>行 %1：扇区 %2 出现了两次</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>line %1: expected a &apos;+Sector: N&apos; line first, found %2</source>
+        <translation>行 %1：开头应为 &apos;+Sector: N&apos; 行，实际为 %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>line %1: sector %2 is marked dead after its blocks</source>
+        <translation>行 %1：扇区 %2 在其块之后又被标记为无法读取</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>line %1: sector %2 has more than 4 blocks</source>
+        <translation>行 %1：扇区 %2 的块多于 4 个</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>line %1: expected a block of 32 hexadecimal digits (&apos;-&apos; for unknown), found %2</source>
+        <translation>行 %1：应为由 32 个十六进制数字组成的块（未知的用 &apos;-&apos; 表示），实际为 %2</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>holds no &apos;+Sector: N&apos; line</source>
+        <extracomment>Said of a card file, after its name (&quot;dump.mct: holds no ...&quot;).</extracomment>
+        <translation>不含 &apos;+Sector: N&apos; 行</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>sector %1 has %2 blocks at the end of the file; it needs 4</source>
+        <translation>文件结束时扇区 %1 有 %2 个块；需要 4 个</translation>
+    </message>
+    <message>
+        <location filename="../../card/raw_format.cpp" line="+12"/>
+        <source>holds %1 bytes; a raw card image holds exactly 1024</source>
+        <extracomment>Said of a card file, after its name (&quot;dump.bin: holds 1000 bytes; ...&quot;).</extracomment>
+        <translation>含有 %1 字节；原始卡片映像必须恰好为 1024 字节</translation>
+    </message>
+    <message>
+        <location filename="../../card/trailer_check.cpp" line="+32"/>
+        <source>access bytes %1: three bytes of conditions are needed</source>
+        <translation>控制字 %1：需要三个字节的访问条件</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>access bytes %1: their inverted copies do not match, which blocks the sector for good</source>
+        <translation>控制字 %1：其取反副本不一致，这会永久锁死该扇区</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>access bytes %1: no key could ever write this sector&apos;s trailer again</source>
+        <translation>控制字 %1：此后任何密钥都无法再写入该扇区的尾块</translation>
+    </message>
+    <message>
+        <location filename="../../card/unknown_refusal.cpp" line="+14"/>
+        <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (sector %3 was not read); save it as .mct or .json, which can hold unknown bytes</source>
+        <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes, %3 the first sector not read.</extracomment>
+        <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（扇区 %3 未读取）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (the first is block %3, byte %4); save it as .mct or .json, which can hold unknown bytes</source>
+        <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes; %3 and %4 place the first unknown byte.</extracomment>
+        <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（第一个位于块 %3，字节 %4）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
+    </message>
+    <message>
+        <location filename="../../link/port_hint.h" line="+10"/>
+        <source>hint: to use serial ports without root, the user must be in the &apos;dialout&apos; group (sudo adduser &quot;$USER&quot; dialout, then log in again)</source>
+        <translation>提示：要以非 root 用户使用串口，该用户必须属于 dialout 组（执行 sudo adduser &quot;$USER&quot; dialout，然后重新登录）</translation>
+    </message>
+    <message>
+        <location filename="../../operations/batch.cpp" line="+24"/>
+        <source>polled %1, answered %2</source>
+        <translation>寻到的卡是 %1，应答的卡却是 %2</translation>
+    </message>
+    <message>
+        <location filename="../../operations/card_walk.cpp" line="+58"/>
+        <source>another card (%1) answered instead of %2</source>
+        <translation>应答的是另一张卡（%1），而不是 %2</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <location filename="../../operations/restore_write.cpp" line="+31"/>
+        <location line="+54"/>
+        <source>the card left the field</source>
+        <translation>卡片已离开感应区</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>no card in the field</source>
+        <translation>感应区内没有卡片</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>a reply&apos;s check byte is wrong</source>
+        <translation>应答的校验字节错误</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>a reply the reader never sends for a read</source>
+        <translation>读卡器对读卡请求不会发出这样的应答</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the reader answered with status %1 (%2)</source>
+        <translation>读卡器应答的状态为 %1（%2）</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <location filename="../../operations/restore_write.cpp" line="+197"/>
+        <source>interrupted</source>
+        <translation>已中断</translation>
+    </message>
+    <message>
+        <location filename="../../operations/perform.cpp" line="+19"/>
+        <source>no reply from the reader within %1 ms; the request may still have reached the card</source>
+        <translation>读卡器在 %1 毫秒内没有应答；请求可能已经到达卡片</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the request may still have reached the card</source>
+        <translation>请求可能已经到达卡片</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>no reply to the read-back</source>
+        <translation>回读没有应答</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the read-back says %1</source>
+        <translation>回读结果：%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the key cannot read the sector back</source>
+        <translation>该密钥无法回读此扇区</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>another card answered the read-back</source>
+        <translation>回读时应答的是另一张卡</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location filename="../../operations/restore_write.cpp" line="-69"/>
+        <source>the sector reads back otherwise</source>
+        <translation>扇区回读的内容与写入的不同</translation>
+    </message>
+    <message>
+        <location filename="../../operations/restore_plan.cpp" line="+41"/>
+        <source>sector %1: block 0 could not be read from the card, so it cannot be kept</source>
+        <translation>扇区 %1：无法从卡上读出块 0，因此无法保留它</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>sector %1: block %2 is unknown in the file; the data is not written</source>
+        <translation>扇区 %1：文件中块 %2 未知；不写入数据</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>sector %1: block 0 is read-only and kept as the card has it; blocks 1-2 from the file</source>
+        <translation>扇区 %1：块 0 只读，保留卡上原有内容；块 1-2 取自文件</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>sector %1: the reader writes blocks 0-2 in one go; a card that keeps block 0 read-only refuses the whole write</source>
+        <translation>扇区 %1：读卡器一次写入块 0-2；块 0 只读的卡会拒绝整次写入</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>sector %1: no key known that may write the data</source>
+        <translation>扇区 %1：没有已知的密钥可以写入数据</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>sector %1: %2; the key is chosen without them</source>
+        <translation>扇区 %1：%2；选择密钥时不参考它们</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>sector %1: the card&apos;s present access bytes cannot be read; the trailer is written with %2, which the file&apos;s access bytes let write it, and with %3 only if the card refuses %2</source>
+        <translation>扇区 %1：无法读取卡上现有的控制字；尾块用%2写入（文件中的控制字允许它写尾块），仅当卡片拒绝%2时才改用%3</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>sector %1: the card&apos;s present access bytes cannot be read; the trailer is written with %2, which the file&apos;s access bytes let write it; the other key is not known</source>
+        <translation>扇区 %1：无法读取卡上现有的控制字；尾块用%2写入（文件中的控制字允许它写尾块）；另一个密钥未知</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>sector %1: the card&apos;s present access bytes cannot be read; the trailer is written with %2, and with %3 only if the card refuses %2</source>
+        <translation>扇区 %1：无法读取卡上现有的控制字；尾块用%2写入，仅当卡片拒绝%2时才改用%3</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>sector %1: the card&apos;s present access bytes cannot be read; the trailer is written with %2; the other key is not known</source>
+        <translation>扇区 %1：无法读取卡上现有的控制字；尾块用%2写入；另一个密钥未知</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>sector %1: the trailer is not wholly known in the file (keys or access bytes unknown); it is not written</source>
+        <translation>扇区 %1：文件中的尾块不完整（密钥或控制字未知）；不写入尾块</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>sector %1: trailer refused: %2</source>
+        <translation>扇区 %1：拒绝写入尾块：%2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>sector %1: no key known that may write the trailer</source>
+        <translation>扇区 %1：没有已知的密钥可以写入尾块</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>key A</source>
+        <translation>密钥A</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>key B</source>
+        <translation>密钥B</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>sector %1: not in the file (it could not be read when the file was made)</source>
+        <translation>扇区 %1：不在文件中（生成文件时未能读出）</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>sector %1: no key known that opens it on this card</source>
+        <translation>扇区 %1：没有已知的密钥能打开这张卡上的该扇区</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>the file&apos;s access bytes %1 are malformed (their inverted copies disagree)</source>
+        <translation>文件中的控制字 %1 格式错误（正反码不一致）</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the file does not know the access bytes</source>
+        <translation>文件中没有控制字</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>blocks 1-2</source>
+        <translation>块 1-2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>blocks 0-2</source>
+        <translation>块 0-2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>sector %1: %2 already hold what the file holds; only the trailer is written</source>
+        <translation>扇区 %1：%2 已与文件内容相同；只写入尾块</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>sector %1: %2 already hold what the file holds; nothing to write</source>
+        <translation>扇区 %1：%2 已与文件内容相同；无需写入</translation>
+    </message>
+    <message>
+        <location filename="../../operations/restore_write.cpp" line="-199"/>
+        <source>key %1 %2</source>
+        <translation>密钥%1 %2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>the card in the field could not be checked</source>
+        <translation>无法核对感应区内的卡片</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>nothing was written: %1</source>
+        <translation>没有写入任何内容：%1</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>sector %1: %2; whether the card took the %3 is unknown; the restore stopped there</source>
+        <translation>扇区 %1：%2；不知道卡片是否已写入%3；写卡在此停止</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>sector %1 (%2) to card %3</source>
+        <translation>扇区 %1（%2）写入了卡 %3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the %1 of sector %2 was written to another card (%3), not to %4; the restore stopped there</source>
+        <translation>扇区 %2 的%1写入了另一张卡（%3），而不是 %4；写卡在此停止</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>another card (%1) answered the %2 write of sector %3 and refused it; the restore stopped there</source>
+        <translation>另一张卡（%1）应答了扇区 %3 的%2写入并拒绝了它；写卡在此停止</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>the reply was not understood</source>
+        <translation>无法理解应答</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 during the %2 write of sector %3; whether the card took it is unknown; the restore stopped there</source>
+        <translation>写入扇区 %3 的%2时%1；不知道卡片是否已写入；写卡在此停止</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>trailer</source>
+        <translation>尾块</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 refused (%2)</source>
+        <translation>%1被拒绝（%2）</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 with %2</source>
+        <translation>%1 用%2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the trailer write was refused: %1</source>
+        <translation>尾块写入被拒绝：%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>sector %1: the trailer: %2; trying %3</source>
+        <translation>扇区 %1：尾块：%2；改用%3重试</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 with %2 (%3 refused)</source>
+        <translation>%1 用%2（%3被拒绝）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the trailer write was refused: %1, then %2</source>
+        <translation>尾块写入被拒绝：%1，随后%2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the data write was refused (%1)</source>
+        <translation>数据写入被拒绝（%1）</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>the new key A is not accepted</source>
+        <translation>新的密钥A未被接受</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the new key B is not accepted</source>
+        <translation>新的密钥B未被接受</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1 no longer opens the sector</source>
+        <translation>%1已无法打开该扇区</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 may not read the written blocks back</source>
+        <translation>%1无权回读写入的块</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 may read only part of the sector back</source>
+        <translation>%1只能回读扇区的一部分</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>interrupted; the restore stopped there</source>
+        <translation>已中断；写卡在此停止</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>sector %1: %2</source>
+        <translation>扇区 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>sector %1: written, but %2</source>
+        <translation>扇区 %1：已写入，但%2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>sector %1: written, not verified: %2</source>
+        <translation>扇区 %1：已写入，未校验：%2</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>sector %1 is written but not verified</source>
+        <translation>扇区 %1 已写入但未校验</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>sectors %1 are written but not verified</source>
+        <translation>扇区 %1 已写入但未校验</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the read-back was interrupted; %1</source>
+        <translation>回读被中断；%1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the read-back stopped: %1; nothing was compared with it; %2</source>
+        <translation>回读停止：%1；未与其内容作比较；%2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the read-back stopped: %1; %2</source>
+        <translation>回读停止：%1；%2</translation>
+    </message>
+    <message>
+        <location filename="../../reader/scripted_line.cpp" line="+12"/>
+        <location filename="../../reader/serial_line.cpp" line="+55"/>
+        <source>the reader&apos;s port was lost</source>
+        <translation>读卡器的串口已断开</translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::ByteDelegate</name>
     <message>
         <location filename="../byte_delegate.cpp" line="+14"/>
@@ -479,7 +1141,12 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+30"/>
+        <location filename="../reader_session.cpp" line="+33"/>
+        <source>The port %1 is in use: another program, or another window, has it open.</source>
+        <translation>串口 %1 正在使用中：另一个程序或另一个窗口已打开它。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>The port %1 could not be opened: %2</source>
         <translation>无法打开串口 %1：%2</translation>
     </message>
@@ -1274,7 +1941,7 @@
         <translation>卡片的用户字节未知，从 69 开始。</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+47"/>
         <source>Key A</source>
         <translation>密钥A</translation>
     </message>
