@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(access.at(3), '\x69');
         QVERIFY(Named<QLabel>(dialog, QStringLiteral("The access bytes these choices make")));
         QCOMPARE(Named<QLabel>(dialog, QStringLiteral("The access bytes these choices make"))->text(),
-                 SpacedHex(Span(access)));
+                 SpacedHex(Span(access).first(3)));
         QCOMPARE(TrailerOk(dialog)->isEnabled(), !card::TrailerRefusal(Span(access)).has_value());
 
         TrailerDialog reopened(trailer);
@@ -240,7 +240,7 @@ private slots:
         QTest::addColumn<bool>("pasted");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("okEnabled");
-        for (const QString key : {QStringLiteral("Key A"), QStringLiteral("Key B")}) {
+        for (const QString& key : {QStringLiteral("Key A"), QStringLiteral("Key B")}) {
             const auto row = [&key](const char* name) -> QTestData& {
                 return QTest::newRow(qPrintable(key + QStringLiteral(", ") + QLatin1String(name)));
             };

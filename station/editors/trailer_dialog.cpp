@@ -207,7 +207,8 @@ QString TrailerDialog::Refusal() const {
 
 void TrailerDialog::Update() {
     const std::array<uint8_t, card::kAccessBytes> access = AccessBytes();
-    accessBytes_->setText(SpacedHex(access));
+    // The three bytes the words below name; the user byte has its own field, which may be half typed.
+    accessBytes_->setText(SpacedHex(std::span(access).first(3)));
     summary_->setText(AccessBytesWords(access));
 
     QStringList problems;
