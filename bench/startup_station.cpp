@@ -1,42 +1,24 @@
 // Starts like cardrw-station (application, translations, command line, window, ports asked for after
 // it shows) or, with --bare, a plain window of the same size; prints the monotonic clock in ns when
 // the window first paints, then exits. startup_driver runs both from exec and compares.
+#include "first_paint.h"
 #include "station/reader_bar.h"
 #include "station/station_window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QEvent>
 #include <QLocale>
 #include <QTranslator>
 
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-
-namespace {
-class ExposeWatch : public QObject {
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) { // first paint: the window is on screen
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("%lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }
-        return false;
-    }
-};
-} // namespace
 
 int main(int argc, char** argv) {
     const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("cardrw-station"));
     QApplication::setOrganizationName(QStringLiteral("cardrw"));
-    ExposeWatch watch;
+    FirstPaintWatch watch;
     std::unique_ptr<QWidget> window;
     QTranslator translator;
     if (bare) {
