@@ -9,15 +9,7 @@ install_missing_packages xvfb xdotool imagemagick
 build_project "$ROOT/build" >/dev/null
 out=${1:-$ROOT/docs/station.png}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    exec 4>&- || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$ROOT/scripts/xvfb_session.sh"
 
 # wait_for FILE LINE WHAT: waits up to 10 s for LINE, whole, in FILE.
 wait_for() {
@@ -42,11 +34,7 @@ echo "present 12345678" >&4
 wait_for "$work/sim.out" "present 12345678" "the card's arrival"
 "$ROOT/build/cli/cardrw-cli" --port "$device" write --sector 1 --data "$(seq -s ' ' -f %02g 0 47)" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1280x860x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1280x860
 
 QT_QPA_PLATFORM=xcb "$ROOT/build/station/cardrw-station" "$device" 2>/dev/null &
 pids+=($!)

@@ -9,14 +9,7 @@ install_missing_packages xvfb xdotool imagemagick
 build_project "$ROOT/build" >/dev/null
 out=${1:-$ROOT/docs/screenshot.png}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$ROOT/scripts/xvfb_session.sh"
 
 wait_for_line() {
     for _ in $(seq 100); do
@@ -33,10 +26,7 @@ wait_for_line "$work/sim.out" cardrw-sim
 device=$(head -n 1 "$work/sim.out")
 "$ROOT/build/cli/cardrw-cli" --port "$device" write --sector 1 --data "$(seq -s ' ' -f %02g 0 47)" >/dev/null
 
-Xvfb -displayfd 3 -screen 0 1024x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_for_line "$work/display" Xvfb
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb 1024x600
 
 QT_QPA_PLATFORM=xcb "$ROOT/build/cardrw" "$device" 2>/dev/null &
 pids+=($!)
