@@ -83,7 +83,7 @@ struct Desk {
     }
 };
 
-bool WaitForWork(StationWindow& window, QSignalSpy& ended, int count = 1) {
+bool WaitForWork(QSignalSpy& ended, int count = 1) {
     return QTest::qWaitFor([&] { return ended.count() >= count; }, kDeadlineMs);
 }
 } // namespace
@@ -110,7 +110,19 @@ class StationTest : public QObject {
     bool Read(StationWindow& window) {
         QSignalSpy ended(&window, &StationWindow::workEnded);
         window.ReadCard();
-        return WaitForWork(window, ended);
+        return WaitForWork(ended);
+    }
+
+    // Reads the card, then types AB into the first byte of sectors 1 to 3: a write with three sectors to do,
+    // for the tests that take the card or the port away in its middle.
+    bool ReadAndChangeThreeSectors(StationWindow& window) {
+        if (!Read(window))
+            return false;
+        CardMapModel& map = window.Map();
+        for (const int block : {4, 8, 12})
+            if (!map.setData(map.index(block, CardMapModel::kFirstByte), QStringLiteral("AB"), Qt::EditRole))
+                return false;
+        return true;
     }
 
     bool Write(StationWindow& window, StationWindow::Confirm confirm, int stages = 2) {
@@ -229,7 +241,7 @@ private slots:
         QVERIFY(card::SaveImageFile(path.toStdString(), file));
         QSignalSpy ended(window.get(), &StationWindow::workEnded);
         window->CompareCardWithFile(path);
-        QVERIFY(WaitForWork(*window, ended));
+        QVERIFY(WaitForWork(ended));
         QVERIFY2(window->Status().startsWith(QStringLiteral("1 byte")), qPrintable(window->Status()));
         QCOMPARE(window->Map().Image().At(45, 2), std::optional<uint8_t>(0x00));
 
@@ -266,10 +278,7 @@ private slots:
         Desk desk;
         auto window = OpenWindow(desk);
         QVERIFY(window);
-        QVERIFY(Read(*window));
-        CardMapModel& map = window->Map();
-        for (const int block : {4, 8, 12})
-            QVERIFY(map.setData(map.index(block, CardMapModel::kFirstByte), QStringLiteral("AB"), Qt::EditRole));
+        QVERIFY(ReadAndChangeThreeSectors(*window));
         QSignalSpy closed(&window->Session(), &ReaderSession::closed);
         // From the write of sector 2 on, every request finds the port gone.
         desk.beforeCardRequest = [&](size_t) {
@@ -452,7 +461,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return reached.tryAcquire(); }, kDeadlineMs));
         window->CancelWork();
         resume.release();
-        QVERIFY(WaitForWork(*window, ended));
+        QVERIFY(WaitForWork(ended));
         QCOMPARE(desk.cardRequests.load(), size_t{6});
         QVERIFY2(window->Status().contains(QStringLiteral("stopped")), qPrintable(window->Status()));
         QVERIFY(window->Session().IsOpen());
@@ -470,10 +479,7 @@ private slots:
         Desk desk;
         auto window = OpenWindow(desk);
         QVERIFY(window);
-        QVERIFY(Read(*window));
-        CardMapModel& map = window->Map();
-        for (const int block : {4, 8, 12})
-            QVERIFY(map.setData(map.index(block, CardMapModel::kFirstByte), QStringLiteral("AB"), Qt::EditRole));
+        QVERIFY(ReadAndChangeThreeSectors(*window));
         // Once the first sector is written, another card takes the first card's place, or none does.
         desk.beforeCardRequest = [&](size_t) {
             if (desk.card.Block(1, 0)[0] != 0xAB)
