@@ -2,20 +2,56 @@
 
 #include "card/translated.h"
 
+#include <utility>
+#include <vector>
+
 namespace cardrw::card {
+
+namespace {
+// The sectors not read, in runs of neighbours.
+std::vector<std::pair<size_t, size_t>> UnreadRuns(const CardImage& image) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t sector = 0; sector < kSectors; ++sector) {
+        if (image.SectorRead(sector))
+            continue;
+        if (!runs.empty() && runs.back().second + 1 == sector)
+            runs.back().second = sector;
+        else
+            runs.emplace_back(sector, sector);
+    }
+    return runs;
+}
+
+std::string RunsText(const std::vector<std::pair<size_t, size_t>>& runs) {
+    std::string text;
+    for (const auto& [first, last] : runs) {
+        text += (text.empty() ? "" : ", ") + std::to_string(first);
+        if (last != first)
+            text += (last == first + 1 ? ", " : "-") + std::to_string(last);
+    }
+    return text;
+}
+} // namespace
 
 std::string UnknownRefusal(const CardImage& image, std::string_view format) {
     const std::string extension(format);
     const size_t unknown = image.UnknownCount();
-    for (size_t sector = 0; sector < kSectors; ++sector) {
-        if (!image.SectorRead(sector)) {
-            //: %1 is a file name's ending such as ".bin", %2 a count of bytes, %3 the first sector not read.
-            return Translated(
-                QT_TRANSLATE_NOOP("cardrw",
-                                  "a %1 file has no way to say \"unknown\", and %2 bytes of this card are unknown "
-                                  "(sector %3 was not read); save it as .mct or .json, which can hold unknown bytes"),
-                extension, unknown, sector);
-        }
+    const auto runs = UnreadRuns(image);
+    if (runs.size() == 1 && runs[0].first == runs[0].second) {
+        //: %1 is a file name's ending such as ".bin", %2 a count of bytes, %3 the sector not read.
+        return Translated(
+            QT_TRANSLATE_NOOP("cardrw",
+                              "a %1 file has no way to say \"unknown\", and %2 bytes of this card are unknown "
+                              "(sector %3 was not read); save it as .mct or .json, which can hold unknown bytes"),
+            extension, unknown, runs[0].first);
+    }
+    if (!runs.empty()) {
+        //: %1 is a file name's ending such as ".bin", %2 a count of bytes, %3 the sectors not read ("2, 7-15").
+        return Translated(
+            QT_TRANSLATE_NOOP("cardrw",
+                              "a %1 file has no way to say \"unknown\", and %2 bytes of this card are unknown "
+                              "(sectors %3 were not read); save it as .mct or .json, which can hold unknown bytes"),
+            extension, unknown, RunsText(runs));
     }
     if (const auto first = image.FirstUnknown()) {
         //: %1 is a file name's ending such as ".bin", %2 a count of bytes; %3 and %4 place the first unknown byte.

@@ -310,6 +310,14 @@ TEST(ImageFormats, ABadLineIsQuotedAsTextOnlyWhereItIsText) {
         EXPECT_EQ(Quoted(c.line), c.quoted) << c.line;
 }
 
+// A card whose sectors `notRead` were not read.
+CardImage NotRead(std::initializer_list<size_t> notRead) {
+    CardImage image = FullCard();
+    for (const size_t sector : notRead)
+        image.MarkNotRead(sector);
+    return image;
+}
+
 TEST(ImageFormats, ThoseThatCannotSayUnknownRefuseAndNameOnesThatCan) {
     CardImage oneUnknown = FullCard();
     oneUnknown.Set(7, 9, std::nullopt);
@@ -319,6 +327,11 @@ TEST(ImageFormats, ThoseThatCannotSayUnknownRefuseAndNameOnesThatCan) {
     } cases[] = {
         {PartialCard(), "sector 5 was not read"},
         {oneUnknown, "1 bytes of this card are unknown (the first is block 7, byte 9)"},
+        // Every sector not read is named, not only the first.
+        {NotRead({2, 7}), "(sectors 2, 7 were not read)"},
+        {NotRead({3, 4}), "(sectors 3, 4 were not read)"},
+        {NotRead({2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), "(sectors 2-15 were not read)"},
+        {NotRead({0, 1, 2, 9, 12, 13, 14}), "(sectors 0-2, 9, 12-14 were not read)"},
     };
     for (const auto& c : cases) {
         for (const ImageFormat format : {ImageFormat::Raw, ImageFormat::Eml}) {
