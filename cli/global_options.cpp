@@ -57,11 +57,13 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
         serial->Open(settings);
     } catch (const ECommsError& e) {
         const QString which = settings.port.isEmpty() ? QString() : " " + settings.port;
-        QString message = "the port" + which + " could not be opened: " + QString::fromStdString(e.what());
+        QString message =
+            e.InUse() ? "the port" + which + " is in use: another program, or another cardrw, holds it"
+            : e.NotADevice()
+                ? "the port" + which + " could not be opened: it is a folder or a file, not a serial device"
+                : "the port" + which + " could not be opened: " + QString::fromStdString(e.what());
         if (e.PermissionDenied())
             message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
-        else if (e.InUse())
-            message += QStringLiteral("; another program, or another cardrw, holds it");
         throw Failure{kExitPortFailed, message};
     }
     auto reader = std::make_unique<Reader>(*serial, waitMs);

@@ -1,6 +1,7 @@
 #include "link/comm.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <cerrno>
@@ -85,6 +86,10 @@ void TComm::Open() {
             cause = ::access(QFile::encodeName(CommName).constData(), R_OK | W_OK) != 0
                         ? (errno == EACCES ? ECommsError::Cause::PermissionDenied : ECommsError::Cause::Other)
                         : ECommsError::Cause::InUse;
+        // A name without a folder is one under /dev, as Qt takes it.
+        const QFileInfo info(CommName.contains(u'/') ? CommName : QStringLiteral("/dev/") + CommName);
+        if (!CommName.isEmpty() && info.exists() && (info.isDir() || info.isFile()))
+            cause = ECommsError::Cause::NotADevice;
         port_.clearError();
         throw ECommsError(reason.toStdString(), cause);
     }

@@ -18,13 +18,15 @@ namespace cardrw {
 // Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
 class ECommsError : public std::runtime_error {
 public:
-    enum class Cause { Other, PermissionDenied, InUse };
+    enum class Cause { Other, PermissionDenied, InUse, NotADevice };
     explicit ECommsError(const std::string& reason, Cause cause = Cause::Other)
         : std::runtime_error(reason), cause_(cause) {}
     // The device exists but this user may not use it (see link/port_hint.h).
     bool PermissionDenied() const { return cause_ == Cause::PermissionDenied; }
     // Another program, or another window of this one, holds the device's lock.
     bool InUse() const { return cause_ == Cause::InUse; }
+    // The path names a folder or an ordinary file, not a device.
+    bool NotADevice() const { return cause_ == Cause::NotADevice; }
 
 private:
     Cause cause_;

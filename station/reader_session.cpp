@@ -31,6 +31,9 @@ void ReaderSession::Open(const LineSettings& settings, int waitMs) {
             QString message =
                 e.InUse()
                     ? tr("The port %1 is in use: another program, or another window, has it open.").arg(settings.port)
+                : e.NotADevice()
+                    ? tr("The port %1 could not be opened: it is a folder or a file, not a serial device.")
+                          .arg(settings.port)
                     : tr("The port %1 could not be opened: %2").arg(settings.port, QString::fromUtf8(e.what()));
             if (e.PermissionDenied())
                 message += QStringLiteral("\n") + card::TranslatedText(kDialoutHint);

@@ -75,12 +75,23 @@ TEST(TComm, OpensWithEveryParityAndBaudRate) {
 }
 
 TEST(TComm, FailedOpeningThrowsAndLeavesThePortClosed) {
-    const QString paths[] = {"/dev/cardrw-no-such-device", "/dev/", "", "/tmp", "/dev/null"};
-    for (const QString& path : paths) {
+    // A folder or an ordinary file is said to be no device; anything else keeps the system's reason.
+    const struct {
+        QString path;
+        bool notADevice;
+    } cases[] = {{"/dev/cardrw-no-such-device", false}, {"/dev/", true}, {"", false}, {"/tmp", true},
+                 {"/etc/passwd", true}, {"/dev/null", false}};
+    for (const auto& [path, notADevice] : cases) {
         SCOPED_TRACE(path.toStdString());
         TComm comm;
         comm.CommName = path;
-        EXPECT_THROW(comm.Open(), ECommsError);
+        try {
+            comm.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const ECommsError& error) {
+            EXPECT_EQ(error.NotADevice(), notADevice) << error.what();
+            EXPECT_FALSE(error.InUse()) << error.what();
+        }
         EXPECT_FALSE(comm.IsOpen());
         const uint8_t byte = 0;
         EXPECT_FALSE(comm.Write(&byte, 1));
