@@ -11,11 +11,11 @@
 namespace cardrw::station {
 
 namespace {
-QString Joined(const std::vector<std::string>& lines) {
+QString Joined(const std::vector<std::string>& lines, const QString& separator) {
     QStringList list;
     for (const std::string& line : lines)
         list << QString::fromStdString(line);
-    return list.join(QStringLiteral("; "));
+    return list.join(separator);
 }
 } // namespace
 
@@ -92,9 +92,11 @@ void WritePlanDialog::Replan() {
                 parts << tr("trailer with %1").arg(KeyWord(*s.trailerKey));
             what = parts.isEmpty() ? tr("nothing to write") : tr("write %1").arg(parts.join(tr(", ")));
         }
-        const QString notes = Joined(s.problems) +
-                              (s.problems.empty() || s.notes.empty() ? QString() : QStringLiteral("; ")) +
-                              Joined(s.notes);
+        //: Between two notes of a sector in the plan.
+        const QString separator = tr("; ");
+        const QString notes = Joined(s.problems, separator) +
+                              (s.problems.empty() || s.notes.empty() ? QString() : separator) +
+                              Joined(s.notes, separator);
         table_->setItem(row, 0, new QTableWidgetItem(QString::number(s.sector)));
         table_->setItem(row, 1, new QTableWidgetItem(what));
         table_->setItem(row, 2, new QTableWidgetItem(notes));

@@ -224,6 +224,17 @@ private slots:
                      window->Status().contains(QStringLiteral("2")),
                  qPrintable(window->Status()));
         QVERIFY(window->KeyFiles().isEmpty());
+        // A file with comments and no key would add nothing to try: refused, as cardrw-cli refuses it.
+        const QString empty = Path(QStringLiteral("empty.keys"));
+        QFile emptyFile(empty);
+        QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+        emptyFile.write("# no key yet\n");
+        emptyFile.close();
+        QVERIFY(!window->AddKeyFile(empty));
+        QVERIFY2(window->Status().startsWith(QStringLiteral("Error: ")) &&
+                     window->Status().contains(QStringLiteral("empty.keys holds no key")),
+                 qPrintable(window->Status()));
+        QVERIFY(window->KeyFiles().isEmpty());
         const QString good = Path(QStringLiteral("site.keys"));
         QFile goodFile(good);
         QVERIFY(goodFile.open(QIODevice::WriteOnly));
@@ -463,7 +474,10 @@ private slots:
         resume.release();
         QVERIFY(WaitForWork(ended));
         QCOMPARE(desk.cardRequests.load(), size_t{6});
-        QVERIFY2(window->Status().contains(QStringLiteral("stopped")), qPrintable(window->Status()));
+        // Two requests a sector (key A, key B): the sixth, under way at the cancel, ended sector 2.
+        QVERIFY2(window->Status().contains(QStringLiteral("3 of 16 sectors read")) &&
+                     window->Status().contains(QStringLiteral("The read stopped in sector 3: interrupted.")),
+                 qPrintable(window->Status()));
         QVERIFY(window->Session().IsOpen());
     }
 

@@ -47,7 +47,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+126"/>
+        <location line="+130"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1: %n key, tried after the profiles and the default keys.</numerusform>
@@ -122,7 +122,7 @@
 <context>
     <name>cardrw::station::WritePlanDialog</name>
     <message numerus="yes">
-        <location filename="../write_plan_dialog.cpp" line="+110"/>
+        <location filename="../write_plan_dialog.cpp" line="+112"/>
         <source>%n sector(s) to write</source>
         <translation>
             <numerusform>%n sector to write</numerusform>

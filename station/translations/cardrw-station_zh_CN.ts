@@ -496,13 +496,19 @@
         <translation>控制字 %1：此后任何密钥都无法再写入该扇区的尾块</translation>
     </message>
     <message>
-        <location filename="../../card/unknown_refusal.cpp" line="+14"/>
+        <location filename="../../card/unknown_refusal.cpp" line="+43"/>
         <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (sector %3 was not read); save it as .mct or .json, which can hold unknown bytes</source>
-        <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes, %3 the first sector not read.</extracomment>
+        <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes, %3 the sector not read.</extracomment>
         <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（扇区 %3 未读取）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
+        <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (sectors %3 were not read); save it as .mct or .json, which can hold unknown bytes</source>
+        <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes, %3 the sectors not read (&quot;2, 7-15&quot;).</extracomment>
+        <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（扇区 %3 未读取）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (the first is block %3, byte %4); save it as .mct or .json, which can hold unknown bytes</source>
         <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes; %3 and %4 place the first unknown byte.</extracomment>
         <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（第一个位于块 %3，字节 %4）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
@@ -1146,7 +1152,12 @@
         <translation>串口 %1 正在使用中：另一个程序或另一个窗口已打开它。</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
+        <source>The port %1 could not be opened: it is a folder or a file, not a serial device.</source>
+        <translation>无法打开串口 %1：它是文件夹或普通文件，不是串口设备。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>The port %1 could not be opened: %2</source>
         <translation>无法打开串口 %1：%2</translation>
     </message>
@@ -1551,8 +1562,18 @@
             <numerusform>卡片 %1：已读 %2/16 个扇区，共 %n 条指令。</numerusform>
         </translation>
     </message>
+    <message>
+        <location line="+5"/>
+        <source>The read stopped in sector %1: %2. The map shows what was read; the rest is unknown.</source>
+        <translation>读卡在扇区 %1 中止：%2。表中显示已读出的内容，其余为未知。</translation>
+    </message>
+    <message>
+        <location line="+115"/>
+        <source>%1 holds no key; it is not added.</source>
+        <translation>%1 中没有密钥；未添加。</translation>
+    </message>
     <message numerus="yes">
-        <location line="+250"/>
+        <location line="+134"/>
         <source>Written and verified: sector(s) %1.</source>
         <translation>
             <numerusform>已写入并校验：扇区 %1。</numerusform>
@@ -1601,20 +1622,15 @@
         </translation>
     </message>
     <message>
-        <location line="-253"/>
+        <location line="-257"/>
         <location line="+8"/>
-        <location line="+180"/>
+        <location line="+184"/>
         <source>%1 %2</source>
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
     <message>
-        <location line="-187"/>
-        <source>The read stopped after %1 of 16 sectors: %2. The map shows what was read; the rest is unknown.</source>
-        <translation>读完 %1/16 个扇区后读卡中止：%2。表中显示已读出的内容，其余为未知。</translation>
-    </message>
-    <message>
-        <location line="+8"/>
+        <location line="-183"/>
         <source>Sectors with no key found are unknown.</source>
         <translation>未找到密钥的扇区为未知。</translation>
     </message>
@@ -1664,7 +1680,7 @@
         <translation>正在读卡以进行比较…</translation>
     </message>
     <message numerus="yes">
-        <location line="+20"/>
+        <location line="+24"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1：%n 个密钥，在密钥方案和默认密钥之后尝试。</numerusform>
@@ -2136,8 +2152,14 @@
         <source>, </source>
         <translation>，</translation>
     </message>
+    <message>
+        <location line="+3"/>
+        <source>; </source>
+        <extracomment>Between two notes of a sector in the plan.</extracomment>
+        <translation>；</translation>
+    </message>
     <message numerus="yes">
-        <location line="+17"/>
+        <location line="+16"/>
         <source>%n sector(s) to write</source>
         <translation>
             <numerusform>待写 %n 个扇区</numerusform>
