@@ -23,6 +23,10 @@ Outcome<CardImage> ParseEml(std::string_view text) {
         }
         image.SetBlock(block++, std::span<const uint8_t, kBlockSize>(bytes->data(), kBlockSize));
     }
+    if (block == 0) {
+        //: Said of a card file, after its name ("dump.eml: holds no block; ...").
+        return Outcome<CardImage>::Fail(Translated(QT_TRANSLATE_NOOP("cardrw", "holds no block; a 1K card has 64")));
+    }
     if (block != kBlocks) {
         //: Said of a card file, after its name ("dump.eml: holds 12 blocks; ...").
         return Outcome<CardImage>::Fail(

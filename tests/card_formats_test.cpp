@@ -129,6 +129,8 @@ TEST(EmlFormat, ReadsCommentedFilesAndNamesBadLines) {
 
     const std::string block = "00112233445566778899aabbccddeeff";
     ExpectFailsWith(ParseEml(Repeated(block, 63)), "holds 63 blocks; a 1K card has 64");
+    for (const std::string nothing : {"", "\n\n", "# only a comment\n"})
+        ExpectFailsWith(ParseEml(nothing), "holds no block; a 1K card has 64");
     ExpectFailsWith(ParseEml(Repeated(block, 65)), "line 65: a 1K card has 64 blocks");
     ExpectFailsWith(ParseEml("#\n" + block + "\n00112233\n"), "line 3: expected a block of 32 hexadecimal digits, "
                                                               "found '00112233'");
@@ -302,7 +304,7 @@ TEST(ImageFormats, ABadLineIsQuotedAsTextOnlyWhereItIsText) {
         {chinese, "'" + chinese + "'"},
         {std::string("\xFF\xFE\0A", 4), "'\\xFF\\xFE\\x00A'"},
         {"\x89PNG\r\n", "'\\x89PNG\\x0D\\x0A'"},
-        {"\xC0\xAF", "'\\xC0\\xAF'"},         // an overlong '/'
+        {"\xC0\xAF", "'\\xC0\\xAF'"},          // an overlong '/'
         {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"}, // a UTF-16 surrogate
         {std::string(39, 'a') + chinese, "'" + std::string(39, 'a') + "\\xE6...'"},
     };

@@ -227,7 +227,7 @@ TEST(SimCardProcess, ACardFileThatCannotBeReadEndsItAndIsKept) {
         {"long.dump", std::string(2048, 'x'), "holds 2048 bytes"},
         {"bad.mct", "+Sector: 0\n00\n", "line 2:"},
         {"bad.json", "{\"blocks\": 3}", "no \"blocks\" object"},
-        {"bad.eml", "# empty\n", "holds 0 blocks"},
+        {"bad.eml", "# empty\n", "holds no block"},
         {"card.txt", "anything", "unknown extension"},
     };
     for (const auto& c : cases) {

@@ -229,7 +229,13 @@
         <translation>行 %1：应为由 32 个十六进制数字组成的块，实际为 %2</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+7"/>
+        <source>holds no block; a 1K card has 64</source>
+        <extracomment>Said of a card file, after its name (&quot;dump.eml: holds no block; ...&quot;).</extracomment>
+        <translation>不含任何块；1K 卡有 64 个块</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>holds %1 blocks; a 1K card has 64 (the file ends at line %2)</source>
         <extracomment>Said of a card file, after its name (&quot;dump.eml: holds 12 blocks; ...&quot;).</extracomment>
         <translation>含有 %1 个块；1K 卡有 64 个块（文件在行 %2 结束）</translation>
