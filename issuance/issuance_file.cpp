@@ -1,6 +1,7 @@
 #include "issuance/issuance_file.h"
 
 #include "issuance/csv_records.h"
+#include "issuance/layout.h"
 #include "issuance/utf8_text.h"
 #include "protocol/access_bits.h"
 #include "protocol/hex_digits.h"
@@ -56,23 +57,46 @@ struct Columns {
     std::optional<size_t> data;
     std::array<size_t, 3> blocks{};
     std::optional<std::array<size_t, 3>> trailer; // key_a, access, key_b
+    std::vector<size_t> fields;                   // with a layout: each field's column (constants: none)
 };
 
-// The columns the rows are read from, or the problems of the header.
-std::optional<Columns> ReadHeader(const CsvRecord& header, std::vector<FileProblem>& problems) {
-    const size_t before = problems.size();
+constexpr size_t kNoColumn = static_cast<size_t>(-1);
+
+// With a layout the record comes from its column, and every field's column must be there; a data
+// column the layout does not take would be silently left off the card.
+void ReadLayoutColumns(const CsvRecord& header, const Layout& layout, Columns& columns,
+                       std::vector<FileProblem>& problems) {
     const auto& names = header.fields;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
-            names.begin() + static_cast<long>(i))
-            problems.push_back({header.line, "column " + Quoted(names[i]) + " appears twice"});
-    }
-    Columns columns;
-    if (const auto record = ColumnOf(names, "record"))
+    if (const auto record = ColumnOf(names, layout.recordColumn))
         columns.record = *record;
     else
-        problems.push_back({header.line, "missing column 'record'"});
+        problems.push_back(
+            {header.line, "missing column " + Quoted(layout.recordColumn) + ", which the layout names as the record"});
+    for (const LayoutField& field : layout.fields) {
+        if (field.type == FieldType::Constant) {
+            columns.fields.push_back(kNoColumn);
+        } else if (const auto column = ColumnOf(names, field.column)) {
+            columns.fields.push_back(*column);
+        } else {
+            columns.fields.push_back(kNoColumn);
+            problems.push_back({header.line, "missing column " + Quoted(field.column) + ", which the layout's field " +
+                                                 Quoted(field.name) + " (layout line " + std::to_string(field.line) +
+                                                 ") takes"});
+        }
+    }
+    for (const char* data : {"data", "block0", "block1", "block2"}) {
+        const bool taken = std::any_of(layout.fields.begin(), layout.fields.end(),
+                                       [&](const LayoutField& field) { return field.column == data; });
+        if (ColumnOf(names, data) && !taken)
+            problems.push_back({header.line, "column " + Quoted(data) +
+                                                 " beside a layout, which takes no such column: the layout says "
+                                                 "what is written; remove the column or name it in the layout"});
+    }
+}
 
+// The row's 48 bytes: one 'data' column or three 'block' columns.
+void ReadDataColumns(const CsvRecord& header, Columns& columns, std::vector<FileProblem>& problems) {
+    const auto& names = header.fields;
     columns.data = ColumnOf(names, "data");
     const std::array<std::optional<size_t>, 3> blocks{ColumnOf(names, "block0"), ColumnOf(names, "block1"),
                                                       ColumnOf(names, "block2")};
@@ -85,6 +109,27 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, std::vector<FileProbl
                                              : "missing column 'block0', 'block1' or 'block2': all three are needed"});
     else if (!columns.data)
         columns.blocks = {*blocks[0], *blocks[1], *blocks[2]};
+}
+
+// The columns the rows are read from, or the problems of the header.
+std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout, std::vector<FileProblem>& problems) {
+    const size_t before = problems.size();
+    const auto& names = header.fields;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
+            names.begin() + static_cast<long>(i))
+            problems.push_back({header.line, "column " + Quoted(names[i]) + " appears twice"});
+    }
+    Columns columns;
+    if (layout) {
+        ReadLayoutColumns(header, *layout, columns, problems);
+    } else {
+        if (const auto record = ColumnOf(names, "record"))
+            columns.record = *record;
+        else
+            problems.push_back({header.line, "missing column 'record'"});
+        ReadDataColumns(header, columns, problems);
+    }
 
     const std::array<std::optional<size_t>, 3> trailer{ColumnOf(names, "key_a"), ColumnOf(names, "access"),
                                                        ColumnOf(names, "key_b")};
@@ -163,8 +208,29 @@ void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column,
     }
 }
 
-void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns, size_t columnCount,
-             std::map<std::string, int>& seen, std::vector<FileProblem>& problems, std::vector<IssuanceRow>& rows) {
+// Each field of the layout encoded into its sector; the bytes no field names hold the fill.
+void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& layout, const Columns& columns,
+                     IssuanceRow& row, std::vector<FileProblem>& problems) {
+    for (const int sector : layout.Sectors()) {
+        SectorData fill;
+        fill.fill(layout.fill);
+        row.sectors.emplace(sector, fill);
+    }
+    for (size_t i = 0; i < layout.fields.size(); ++i) {
+        const LayoutField& field = layout.fields[i];
+        const size_t column = columns.fields[i];
+        const Encoded encoded = EncodeField(field, column == kNoColumn ? std::string_view{} : csv.fields[column]);
+        if (!encoded.problem.empty()) {
+            problems.push_back(ProblemAt(text, csv.offsets[column], field.name + ": " + encoded.problem));
+            continue;
+        }
+        std::copy(encoded.bytes.begin(), encoded.bytes.end(), row.sectors[field.sector].begin() + field.Start());
+    }
+}
+
+void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns, const Layout* layout,
+             size_t columnCount, std::map<std::string, int>& seen, std::vector<FileProblem>& problems,
+             std::vector<IssuanceRow>& rows) {
     const int line = csv.line;
     if (csv.fields.size() != columnCount) {
         problems.push_back(
@@ -185,7 +251,9 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
                        (it->first == row.record ? "" : " (the same text, its accents written otherwise)")});
     }
 
-    if (columns.data) {
+    if (layout) {
+        ReadLaidOutData(text, csv, *layout, columns, row, problems);
+    } else if (columns.data) {
         const std::string& text = csv.fields[*columns.data];
         if (const auto bytes = ParseHexBytes(text, 48))
             row.data = ToArray<48>(*bytes);
@@ -282,7 +350,7 @@ std::vector<std::string> IssuanceFile::Records() const {
     return records;
 }
 
-IssuanceFile ParseIssuanceFile(std::string_view text) {
+IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
     IssuanceFile file;
     for (const size_t offset : InvalidUtf8PerLine(text))
         file.problems.push_back(ProblemAt(text, offset,
@@ -297,7 +365,7 @@ IssuanceFile ParseIssuanceFile(std::string_view text) {
         file.problems.push_back({0, "the file is empty: a header row and one row per card are needed"});
         return file;
     }
-    const auto columns = ReadHeader(csv.records.front(), file.problems);
+    const auto columns = ReadHeader(csv.records.front(), layout, file.problems);
     if (!columns)
         return file;
     if (csv.records.size() == 1)
@@ -305,13 +373,14 @@ IssuanceFile ParseIssuanceFile(std::string_view text) {
 
     std::map<std::string, int> seen;
     for (size_t i = 1; i < csv.records.size(); ++i)
-        ReadRow(text, csv.records[i], *columns, csv.records.front().fields.size(), seen, file.problems, file.rows);
+        ReadRow(text, csv.records[i], *columns, layout, csv.records.front().fields.size(), seen, file.problems,
+                file.rows);
     if (!file.problems.empty())
         file.rows.clear();
     return file;
 }
 
-IssuanceFile LoadIssuanceFile(const std::string& path) {
+IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout) {
     std::error_code error;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -322,7 +391,7 @@ IssuanceFile LoadIssuanceFile(const std::string& path) {
         file.problems.push_back({0, "cannot read " + path});
         return file;
     }
-    return ParseIssuanceFile(text.str());
+    return ParseIssuanceFile(text.str(), layout);
 }
 
 std::string ProblemText(const FileProblem& problem) {

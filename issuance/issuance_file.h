@@ -2,6 +2,7 @@
 
 #include "issuance/card_values.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +10,14 @@
 
 namespace cardrw::issuance {
 
+struct Layout;
+
 // One card's worth of an issuance file.
 struct IssuanceRow {
-    int line = 0;       // where the row starts in the file
-    std::string record; // the issuer's id for the card, unique in the file
-    SectorData data{};
+    int line = 0;                         // where the row starts in the file
+    std::string record;                   // the issuer's id for the card, unique in the file
+    SectorData data{};                    // without a layout: the 48 bytes for the job's sector
+    std::map<int, SectorData> sectors{};  // with a layout: every sector it writes
     std::optional<TrailerValues> trailer; // keys and access bytes to write after the data
 };
 
@@ -37,10 +41,12 @@ struct IssuanceFile {
 // all three filled or all three empty). The file must be UTF-8 (a byte-order mark is allowed), and a
 // record one line of printable text that no spreadsheet would take for a formula (it may not start
 // with =, +, - or @). Every problem of the file is listed.
-IssuanceFile ParseIssuanceFile(std::string_view text);
+// With a layout, the record comes from the layout's record column and the sectors' bytes from its
+// fields' columns, each cell checked against its field; there are no data columns.
+IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout = nullptr);
 
 // The same for a file on disk; a file that cannot be read is one problem.
-IssuanceFile LoadIssuanceFile(const std::string& path);
+IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout = nullptr);
 
 // "line 4: data: ...", "line 4, column 2: record: ..." or the message alone for line 0.
 std::string ProblemText(const FileProblem& problem);

@@ -1,0 +1,376 @@
+#include "issuance/layout.h"
+
+#include "card/json_members.h"
+#include "card/translated.h"
+#include "issuance/utf8_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace cardrw::issuance {
+
+using card::Translated;
+
+namespace {
+constexpr int kVersion = 1;
+constexpr int kSectorBytes = 48;
+
+const std::map<std::string, FieldType> kTypes = {
+    {"text", FieldType::Text},         {"uint", FieldType::Unsigned}, {"int", FieldType::Signed},
+    {"date", FieldType::Date},         {"value", FieldType::Value},   {"hex", FieldType::Hex},
+    {"constant", FieldType::Constant},
+};
+const std::map<std::string, Charset> kCharsets = {
+    {"utf8", Charset::Utf8}, {"gb18030", Charset::Gb18030}, {"ascii", Charset::Ascii}};
+const std::map<std::string, ByteOrder> kOrders = {
+    {"be", ByteOrder::Big}, {"le", ByteOrder::Little}, {"bcd", ByteOrder::Bcd}};
+const std::set<std::string> kTopMembers = {"cardrw_layout", "description", "record", "fill", "fields"};
+const std::set<std::string> kFieldMembers = {"name",    "column", "sector", "block",   "offset", "length",     "type",
+                                             "charset", "pad",    "order",  "address", "value",  "description"};
+
+// The names a member takes, for a message: "be, bcd, le".
+std::string Names(const auto& names) {
+    std::string text;
+    for (const auto& entry : names) {
+        if constexpr (requires { entry.first; })
+            text += (text.empty() ? "" : ", ") + entry.first;
+        else
+            text += (text.empty() ? "" : ", ") + entry;
+    }
+    return text;
+}
+
+std::string Quote(const std::string& text) {
+    return "'" + Printable(text) + "'";
+}
+
+// Reads one field's object, adding a problem for each member that is wrong.
+class FieldReader {
+public:
+    FieldReader(const QJsonObject& object, int line, std::vector<FileProblem>& problems)
+        : object_(object), line_(line), problems_(problems) {}
+
+    void Problem(const std::string& message) { problems_.push_back({line_, message}); }
+
+    std::optional<int> Integer(const char* member, int low, int high, std::optional<int> otherwise) {
+        const QJsonValue value = object_.value(member);
+        if (value.isUndefined()) {
+            if (!otherwise)
+                Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is missing"), member));
+            return otherwise;
+        }
+        const double number = value.toDouble(-1e300);
+        if (!value.isDouble() || std::floor(number) != number || number < low || number > high) {
+            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a whole number from %2 to %3"), member, low,
+                               high));
+            return std::nullopt;
+        }
+        return static_cast<int>(number);
+    }
+
+    // One of `choices`, or `otherwise` when the member is left out.
+    template <typename T>
+    std::optional<T> Choice(const char* member, const std::map<std::string, T>& choices, std::optional<T> otherwise) {
+        const QJsonValue value = object_.value(member);
+        if (value.isUndefined()) {
+            if (!otherwise)
+                Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is missing"), member));
+            return otherwise;
+        }
+        const auto it = choices.find(value.toString().toStdString());
+        if (!value.isString() || it == choices.end()) {
+            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be one of %2"), member, Names(choices)));
+            return std::nullopt;
+        }
+        return it->second;
+    }
+
+    std::optional<std::string> Text(const char* member) {
+        const QJsonValue value = object_.value(member);
+        if (value.isUndefined())
+            return std::nullopt;
+        if (!value.isString() || value.toString().trimmed().isEmpty()) {
+            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a text that is not empty"), member));
+            return std::nullopt;
+        }
+        return value.toString().toStdString();
+    }
+
+    bool Has(const char* member) const { return object_.contains(member); }
+
+private:
+    const QJsonObject& object_;
+    int line_;
+    std::vector<FileProblem>& problems_;
+};
+
+std::optional<uint8_t> PadByte(const std::string& text) {
+    if (text == "00")
+        return 0x00;
+    if (text == "blank")
+        return 0x20;
+    return std::nullopt;
+}
+
+std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vector<FileProblem>& problems) {
+    const size_t before = problems.size();
+    if (!value.isObject()) {
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "a field must be a JSON object"))});
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    FieldReader read(object, line, problems);
+    LayoutField field;
+    field.line = line;
+    const auto type = read.Choice<FieldType>("type", kTypes, std::nullopt);
+    field.type = type.value_or(FieldType::Text);
+    const auto column = read.Text("column");
+    const auto name = read.Text("name");
+    field.column = column.value_or("");
+    field.name = name.value_or(field.column);
+    if (type == FieldType::Constant && column)
+        read.Problem(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "a constant takes no \"column\": its \"value\" is written")));
+    else if (type && type != FieldType::Constant && !column && !read.Has("column"))
+        read.Problem(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "\"column\" is missing: which column of the list fills it")));
+    if (type == FieldType::Constant && !name && !read.Has("name"))
+        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a constant needs a \"name\"")));
+
+    field.sector = read.Integer("sector", 1, 15, std::nullopt).value_or(1);
+    if (object.value("block").toDouble() == 3)
+        read.Problem(Translated(QT_TRANSLATE_NOOP(
+            "cardrw", "\"block\" 3 is the sector trailer (keys and access bytes): a field takes block 0, 1 or 2")));
+    else
+        field.block = read.Integer("block", 0, 2, std::nullopt).value_or(0);
+
+    const bool wholeBlock = field.type == FieldType::Value;
+    const std::optional<int> fixedLength = wholeBlock                      ? std::optional<int>(16)
+                                           : field.type == FieldType::Date ? std::optional<int>(4)
+                                                                           : std::nullopt;
+    field.offset = read.Integer("offset", 0, 15, 0).value_or(0);
+    field.length = read.Integer("length", 1, kSectorBytes, fixedLength).value_or(1);
+    if (wholeBlock && (field.offset != 0 || field.length != 16))
+        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a value block takes a whole block: offset 0, length 16")));
+    if (field.type == FieldType::Date && field.length != 4)
+        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a date takes 4 bytes (BCD YYYYMMDD)")));
+    if ((field.type == FieldType::Unsigned || field.type == FieldType::Signed) && field.length > 8)
+        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a number takes 1 to 8 bytes")));
+    if (field.Start() + field.length > kSectorBytes)
+        read.Problem(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "block %1, offset %2, length %3 runs past block 2 into the sector trailer"),
+            field.block, field.offset, field.length));
+
+    const auto allowed = [&](const char* member, bool allowedHere) {
+        if (read.Has(member) && !allowedHere)
+            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" does not apply to a field of type %2"), member,
+                                    object.value("type").toString()));
+        return allowedHere;
+    };
+    if (allowed("charset", field.type == FieldType::Text))
+        field.charset = read.Choice<Charset>("charset", kCharsets, Charset::Utf8).value_or(Charset::Utf8);
+    if (allowed("pad", field.type == FieldType::Text) && read.Has("pad")) {
+        const auto pad = PadByte(object.value("pad").toString().toStdString());
+        if (!pad)
+            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"pad\" must be \"00\" or \"blank\"")));
+        field.pad = pad.value_or(0);
+    }
+    if (allowed("order", field.type == FieldType::Unsigned || field.type == FieldType::Signed))
+        field.order = read.Choice<ByteOrder>("order", kOrders, ByteOrder::Big).value_or(ByteOrder::Big);
+    if (field.type == FieldType::Signed && field.order == ByteOrder::Bcd)
+        read.Problem(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "BCD holds no sign: a signed number takes \"be\" or \"le\"")));
+    if (allowed("address", wholeBlock))
+        field.address =
+            static_cast<uint8_t>(read.Integer("address", 0, 255, field.sector * 4 + field.block).value_or(0));
+    if (allowed("value", field.type == FieldType::Constant) && type == FieldType::Constant) {
+        const QJsonValue constant = object.value("value");
+        const auto bytes = ParseHexBytes(constant.toString().toStdString(), static_cast<size_t>(field.length));
+        if (!constant.isString() || !bytes)
+            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"value\" must be %1 bytes of hexadecimal digits"),
+                                    field.length));
+        field.constant = bytes.value_or(std::vector<uint8_t>{});
+    }
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!kFieldMembers.contains(it.key().toStdString()))
+            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a field takes %2)"),
+                                    Quote(it.key().toStdString()), Names(kFieldMembers)));
+    if (problems.size() != before)
+        return std::nullopt;
+    return field;
+}
+
+} // namespace
+
+std::string BytesText(int start, int length) {
+    const int end = start + length - 1;
+    if (start / 16 != end / 16) {
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1 byte %2 to block %3 byte %4"), start / 16, start % 16,
+                          end / 16, end % 16);
+    }
+    if (length == 1)
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1, byte %2"), start / 16, start % 16);
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1, bytes %2-%3"), start / 16, start % 16, end % 16);
+}
+
+namespace {
+
+void CheckOverlaps(const std::vector<LayoutField>& fields, std::vector<FileProblem>& problems) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const LayoutField& a = fields[j];
+            const LayoutField& b = fields[i];
+            if (a.name == b.name)
+                problems.push_back({b.line, Translated(QT_TRANSLATE_NOOP("cardrw", "field %1: the name is taken by "
+                                                                                   "the field on line %2"),
+                                                       Quote(b.name), a.line)});
+            if (a.sector == b.sector && a.Start() < b.Start() + b.length && b.Start() < a.Start() + a.length)
+                problems.push_back(
+                    {b.line, Translated(QT_TRANSLATE_NOOP("cardrw", "field %1 (sector %2, %3) overlaps field %4 (line "
+                                                                    "%5, %6)"),
+                                        Quote(b.name), b.sector, BytesText(b.Start(), b.length), Quote(a.name), a.line,
+                                        BytesText(a.Start(), a.length))});
+        }
+    }
+}
+
+// A value as it stands in the file: 2, "2", [2].
+QString JsonText(const QJsonValue& value) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+int LineAt(std::string_view text, size_t offset) {
+    return PositionAt(text, offset).line;
+}
+} // namespace
+
+std::vector<int> Layout::Sectors() const {
+    std::set<int> sectors;
+    for (const LayoutField& field : fields)
+        sectors.insert(field.sector);
+    return {sectors.begin(), sectors.end()};
+}
+
+LayoutFile ParseLayout(std::string_view text) {
+    LayoutFile file;
+    auto& problems = file.problems;
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
+    if (error.error != QJsonParseError::NoError) {
+        const TextPosition at = PositionAt(text, static_cast<size_t>(error.offset));
+        problems.push_back({at.line, error.errorString().toStdString(), at.column});
+        return file;
+    }
+    if (!document.isObject()) {
+        problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "a layout is a JSON object"))});
+        return file;
+    }
+    // Where each member and each field stands, and members given twice, which a JSON reader would
+    // quietly take one of.
+    std::map<size_t, int> fieldLines;
+    std::set<std::pair<size_t, std::string>> seen;
+    for (const card::JsonMember& member : card::MembersOf(text)) {
+        if (!seen.insert({member.object, member.name}).second)
+            problems.push_back(
+                {LineAt(text, member.offset),
+                 Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is given twice"), Printable(member.name))});
+        if (member.path.size() == 2 && member.path[0] == "fields" && member.path[1].starts_with('[')) {
+            const size_t index = std::stoul(member.path[1].substr(1));
+            fieldLines.try_emplace(index, LineAt(text, member.offset));
+        }
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue version = root.value("cardrw_layout");
+    if (version.isUndefined()) {
+        problems.push_back(
+            {1, Translated(QT_TRANSLATE_NOOP("cardrw", "not a cardrw layout: \"cardrw_layout\": %1 is missing"),
+                           kVersion)});
+        return file;
+    }
+    if (!version.isDouble() || version.toDouble() != kVersion) {
+        problems.push_back(
+            {1, Translated(QT_TRANSLATE_NOOP("cardrw", "layout version %1: this cardrw reads version %2"),
+                           JsonText(version), kVersion)});
+        return file;
+    }
+    for (auto it = root.begin(); it != root.end(); ++it)
+        if (!kTopMembers.contains(it.key().toStdString()))
+            problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a layout takes %2)"),
+                                              Quote(it.key().toStdString()), Names(kTopMembers))});
+
+    Layout layout;
+    if (root.contains("record")) {
+        const QJsonValue record = root.value("record");
+        if (!record.isString() || record.toString().trimmed().isEmpty())
+            problems.push_back({1, Translated(QT_TRANSLATE_NOOP(
+                                       "cardrw", "\"record\" must name the column that holds each card's record"))});
+        layout.recordColumn = record.toString().toStdString();
+    }
+    if (root.contains("fill")) {
+        const auto fill = ParseHexBytes(root.value("fill").toString().toStdString(), 1);
+        if (!root.value("fill").isString() || !fill)
+            problems.push_back({1, Translated(QT_TRANSLATE_NOOP(
+                                       "cardrw", "\"fill\" must be one byte in hexadecimal, such as \"00\""))});
+        layout.fill = fill ? fill->front() : 0;
+    }
+    const QJsonArray fields = root.value("fields").toArray();
+    if (!root.value("fields").isArray() || fields.isEmpty())
+        problems.push_back(
+            {1, Translated(QT_TRANSLATE_NOOP("cardrw", "\"fields\" must be a list of at least one field"))});
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const auto line = fieldLines.find(static_cast<size_t>(i));
+        if (auto field = ReadField(fields.at(i), line == fieldLines.end() ? 1 : line->second, problems))
+            layout.fields.push_back(std::move(*field));
+    }
+    CheckOverlaps(layout.fields, problems);
+    if (problems.empty())
+        file.layout = std::move(layout);
+    return file;
+}
+
+LayoutFile LoadLayout(const std::string& path) {
+    std::error_code error;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    if (in && std::filesystem::is_regular_file(path, error))
+        text << in.rdbuf();
+    if (!in || in.bad() || !std::filesystem::is_regular_file(path, error)) {
+        LayoutFile file;
+        file.problems.push_back({0, Translated(QT_TRANSLATE_NOOP("cardrw", "cannot read %1"), path)});
+        return file;
+    }
+    return ParseLayout(text.str());
+}
+
+std::vector<std::string> UnnamedBytes(const Layout& layout, int sector) {
+    std::array<bool, kSectorBytes> named{};
+    for (const LayoutField& field : layout.fields)
+        if (field.sector == sector)
+            std::fill_n(named.begin() + field.Start(), field.length, true);
+    std::vector<std::string> runs;
+    for (int at = 0; at < kSectorBytes;) {
+        if (named[static_cast<size_t>(at)]) {
+            ++at;
+            continue;
+        }
+        // A run stops at a block's end, so that each run names one block.
+        int end = at;
+        while (end < kSectorBytes && !named[static_cast<size_t>(end)] && (end == at || end % 16 != 0))
+            ++end;
+        runs.push_back(BytesText(at, end - at));
+        at = end;
+    }
+    return runs;
+}
+
+} // namespace cardrw::issuance
