@@ -1,6 +1,7 @@
 #include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
+#include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
 #include "issuance/card_report_text.h"
 #include "issuance/data_digest.h"
@@ -27,7 +28,9 @@ const char* const kIssueHelp =
     "find the field empty.\n"
     "The file has a header row and a 'record' column (the issuer's id for the card, unique in the file) with "
     "either a 'data' column of 48 bytes in hexadecimal or columns 'block0', 'block1', 'block2' of 16 bytes each; "
-    "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. The file is UTF-8 "
+    "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. With --layout the "
+    "layout's columns give the bytes instead (see 'layout preview' and cardrw-cli(1), LAYOUT FILES); the bytes no "
+    "field names are written as its fill, and said so. The file is UTF-8 "
     "text, and a record one line of printable text, with no invisible characters, that does not start with =, +, - "
     "or @ (a spreadsheet would take it for a formula). The whole file is checked before the port opens: every problem "
     "is listed with its line "
@@ -56,6 +59,7 @@ const char* const kIssueHelp =
 struct IssueOptions {
     std::string from;
     std::string sector;
+    std::string layout;
     std::string keyType = "A";
     std::string key = "FFFFFFFFFFFF";
     std::string journal = Journal::DefaultPath();
@@ -125,11 +129,14 @@ struct CheckedIssue {
 CheckedIssue Check(const IssueOptions& o) {
     if (o.from.empty())
         throw Failure{kExitBadArgument, "--from: issue needs the CSV file of the records to issue"};
-    if (o.sector.empty())
-        throw Failure{kExitBadArgument, "--sector: issue needs the sector to write (1 to 15)"};
+    if (!o.layout.empty() && !o.sector.empty())
+        throw Failure{kExitBadArgument, "--sector: the layout names the sectors it writes; give --sector or --layout"};
+    if (o.layout.empty() && o.sector.empty())
+        throw Failure{kExitBadArgument, "--sector: issue needs the sector to write (1 to 15), or a --layout"};
     CheckedIssue checked{};
     // Sector 0's first block is the manufacturer's and can never take a row's data.
-    checked.settings.sector = NumberArgument("--sector", o.sector, 1, 15);
+    if (!o.sector.empty())
+        checked.settings.sector = NumberArgument("--sector", o.sector, 1, 15);
     const QString keyType = QString::fromStdString(o.keyType).toUpper();
     if (keyType != "A" && keyType != "B")
         throw Failure{kExitBadArgument, "--key-type takes A or B."};
@@ -146,15 +153,29 @@ CheckedIssue Check(const IssueOptions& o) {
     return checked;
 }
 
-IssuanceFile LoadChecked(const std::string& path) {
-    IssuanceFile file = LoadIssuanceFile(path);
-    if (file.Accepted())
-        return file;
-    QString message = QString::fromStdString(path) + ": " + QString::number(file.problems.size()) +
-                      (file.problems.size() == 1 ? " problem" : " problems") + ", nothing written";
-    for (const FileProblem& problem : file.problems)
-        message += "\n  " + QString::fromStdString(ProblemText(problem));
-    throw Failure{kExitBadArgument, message};
+// The list, laid out by the layout when there is one: its sector is the one written.
+IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
+    if (o.layout.empty())
+        return LoadIssuanceArgument(o.from, nullptr, ", nothing written");
+    const Layout layout = LoadLayoutArgument(o.layout);
+    const std::vector<int> sectors = layout.Sectors();
+    if (sectors.size() != 1) {
+        QStringList numbers;
+        for (const int sector : sectors)
+            numbers << QString::number(sector);
+        throw Failure{kExitBadArgument, "--layout: " + QString::fromStdString(o.layout) + " writes sectors " +
+                                            numbers.join(", ") +
+                                            "; issue writes one sector per card: give a layout of one sector"};
+    }
+    settings.sector = sectors.front();
+    IssuanceFile file = LoadIssuanceArgument(o.from, &layout, ", nothing written");
+    for (IssuanceRow& row : file.rows)
+        row.data = row.sectors.at(settings.sector);
+    const QString fill = QByteArray(1, static_cast<char>(layout.fill)).toHex().toUpper();
+    for (const std::string& run : UnnamedBytes(layout, settings.sector))
+        PrintLine(stderr, "cardrw-cli: sector " + QString::number(settings.sector) + ", " +
+                              QString::fromStdString(run) + ": no field of the layout, written as the fill " + fill);
+    return file;
 }
 
 // A record the job issued with other data than the file holds now: the file was changed since, or
@@ -184,7 +205,7 @@ void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std:
 int RunIssue(const IssueOptions& o, CommandContext& context) {
     const GlobalOptions& global = context.global;
     CheckedIssue checked = Check(o);
-    const IssuanceFile file = LoadChecked(o.from);
+    const IssuanceFile file = LoadRecords(o, checked.settings);
     std::optional<Journal> journal;
     try {
         journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
@@ -231,7 +252,14 @@ CommandRun DeclareIssue(CLI::App& command) {
     auto o = std::make_shared<IssueOptions>();
     command.add_option("--from", o->from, "The CSV file of records to issue, one row per card (required).")
         ->type_name("FILE.csv");
-    command.add_option("--sector", o->sector, "The sector each row is written to, 1 to 15 (required).")->type_name("N");
+    command
+        .add_option("--sector", o->sector, "The sector each row is written to, 1 to 15 (required without --layout).")
+        ->type_name("N");
+    command
+        .add_option("--layout", o->layout,
+                    "A layout file (JSON) that names the list's columns and the bytes each is written to; see "
+                    "'layout preview'.")
+        ->type_name("LAYOUT.json");
     command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).")->type_name("A|B");
     command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).")->type_name("HEX12");
     command

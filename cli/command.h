@@ -55,6 +55,7 @@ CommandRun DeclareKeys(CLI::App& command);
 CommandRun DeclareDump(CLI::App& command);
 CommandRun DeclareConvert(CLI::App& command);
 CommandRun DeclareDiff(CLI::App& command);
+CommandRun DeclareLayout(CLI::App& command);
 CommandRun DeclareRestore(CLI::App& command);
 CommandRun DeclareValue(CLI::App& command);
 CommandRun DeclareIssue(CLI::App& command);

@@ -740,3 +740,75 @@ TEST_F(CliIssue, AFileWhoseIssuedRecordsNowHoldOtherDataIsRefused) {
     EXPECT_FALSE(reader.NextRequest(200));
     EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 AAAAAAAA issued"}));
 }
+
+namespace {
+const char* const kStaffLayout = R"({"cardrw_layout": 1, "record": "employee", "fill": "FF", "fields": [
+  {"name": "Number", "column": "employee", "sector": 3, "block": 0, "length": 4, "type": "uint", "order": "bcd"},
+  {"name": "Name", "column": "name", "sector": 3, "block": 0, "offset": 4, "length": 12, "type": "text",
+   "charset": "gb18030"},
+  {"name": "Balance", "column": "balance", "sector": 3, "block": 1, "type": "value"}]})";
+
+std::vector<uint8_t> Bytes(const char* hex) {
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    return {bytes.begin(), bytes.end()};
+}
+} // namespace
+
+TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
+    WriteText(Path("badge.json"), kStaffLayout);
+    WriteText(Path("staff.csv"), "employee,name,balance\n4711,张三,1500\n42,Ann,-3\n");
+
+    const Result preview =
+        RunCli({"layout", "preview", Path("badge.json"), "--from", Path("staff.csv"), "--record", "42"});
+    ASSERT_EQ(preview.exit, kExitOk) << preview.err.toStdString();
+    EXPECT_TRUE(preview.out.contains("block 0  00 00 00 42 41 6E 6E 00 00 00 00 00 00 00 00 00"))
+        << preview.out.toStdString();
+    EXPECT_TRUE(preview.out.contains("Balance: block 1, bytes 0-15, value block, address 13, column 'balance' = '-3'"))
+        << preview.out.toStdString();
+    EXPECT_TRUE(preview.out.contains("block 2, bytes 0-15: no field, written as the fill FF"))
+        << preview.out.toStdString();
+
+    const QString a = CardUid(1), b = CardUid(2);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(kFast + QStringList{"--port", sim.path, "issue", "--from", Path("staff.csv"), "--layout",
+                                       Path("badge.json"), "--journal", Journal(), "--poll", "20"});
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(a) && hand.Turn(b)) << cli.out.toStdString();
+    const Result r = cli.Finish();
+    ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("sector 3, block 2, bytes 0-15: no field of the layout, written as the fill FF"))
+        << r.err.toStdString();
+    EXPECT_EQ(SavedSector(Cards(), a, 3), Bytes("00004711D5C5C8FD0000000000000000"
+                                                "DC05000023FAFFFFDC0500000DF20DF2"
+                                                "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"));
+    EXPECT_EQ(SavedSector(Cards(), b, 3).at(4), 'A');
+    const std::vector<std::string> expected = {"4711 " + a.toStdString() + " issued",
+                                               "42 " + b.toStdString() + " issued"};
+    EXPECT_EQ(JournalLines(Journal(), "staff.csv"), expected);
+}
+
+TEST_F(CliIssue, AListTheLayoutCannotWriteIsRefusedWholeBeforeThePortOpens) {
+    WriteText(Path("badge.json"), kStaffLayout);
+    WriteText(Path("staff.csv"), "employee,name,balance\n4711,A name far too long,1500\n42,Ann,lots\n");
+    const QStringList issue = {"--port",   Path("no-such-port"), "issue",     "--from", Path("staff.csv"),
+                               "--layout", Path("badge.json"),   "--journal", Journal()};
+    const Result r = RunCli(issue);
+    EXPECT_EQ(r.exit, kExitBadArgument);
+    EXPECT_TRUE(r.err.contains("staff.csv: 2 problems, nothing written")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("line 2, column 6: Name: 'A name far too long' takes 19 bytes in GB18030; the field "
+                               "holds 12"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("line 3, column 8: Balance: 'lots' is not a whole number")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Journal()));
+
+    const Result both = RunCli(issue + QStringList{"--sector", "3"});
+    EXPECT_EQ(both.exit, kExitBadArgument);
+    EXPECT_TRUE(both.err.contains("--sector: the layout names the sectors it writes")) << both.err.toStdString();
+
+    WriteText(Path("bad.json"), R"({"cardrw_layout": 1,
+      "fields": [{"column": "name", "sector": 3, "block": 3, "length": 4, "type": "text"}]})");
+    const Result badLayout = RunCli({"layout", "preview", Path("bad.json")});
+    EXPECT_EQ(badLayout.exit, kExitBadArgument);
+    EXPECT_TRUE(badLayout.err.contains("bad.json: 1 problem\n  line 2: \"block\" 3 is the sector trailer"))
+        << badLayout.err.toStdString();
+}

@@ -2,13 +2,15 @@
 # Every cardrw-cli example in the README and in cardrw-cli's manual page, run in order against a
 # real cardrw-sim (a new one per file, so each starts from a new card), must succeed: the
 # documents cannot drift from the program. They run in a scratch folder, so the files they write
-# start afresh. Batch and issuance examples are left out: they wait for cards to come and go.
-# Usage: examples_test.sh CARDRW_CLI CARDRW_SIM README MAN_INCLUDE
+# start afresh, with the example files the documents name. Batch and issuance examples are left
+# out: they wait for cards to come and go.
+# Usage: examples_test.sh CARDRW_CLI CARDRW_SIM README MAN_INCLUDE EXAMPLES_DIR
 set -uo pipefail
 cli=$1
 sim=$2
 readme=$3
 man_include=$4
+examples=$5
 
 work=$(mktemp -d)
 sim_pid=
@@ -22,7 +24,7 @@ failed=0
 # run_examples NAME: runs the commands on standard input, one a line, against a new simulator.
 run_examples() {
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null
-    rm -rf "$work/files" && mkdir "$work/files"
+    rm -rf "$work/files" && cp -r "$examples" "$work/files"
     local device example count=0
     # Its first line names the device: read as soon as it is printed, with a deadline.
     [ -z "${sim_out:-}" ] || exec {sim_out}<&-

@@ -1,0 +1,146 @@
+#include "cli/command.h"
+#include "cli/issuance_arguments.h"
+#include "issuance/layout.h"
+
+#include <QJsonArray>
+
+namespace cardrw::cli {
+
+using namespace cardrw::issuance;
+
+namespace {
+struct PreviewOptions {
+    std::string layout;
+    std::string from;
+    std::string record;
+    bool recordGiven = false;
+};
+
+QString Hex(const uint8_t* bytes, size_t count) {
+    return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count)).toHex(' ').toUpper();
+}
+
+QString S(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString Place(const LayoutField& field) {
+    return S(BytesText(field.Start(), field.length));
+}
+
+const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) {
+    if (!o.recordGiven)
+        return file.rows.front();
+    for (const IssuanceRow& row : file.rows)
+        if (row.record == o.record)
+            return row;
+    throw Failure{kExitBadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
+}
+
+// The cell a field took in the row, for the reader of the preview; constants have none.
+QString CellOf(const LayoutField& field, const std::map<std::string, std::string>& cells) {
+    const auto it = cells.find(field.column);
+    return it == cells.end() ? QString() : S(it->second);
+}
+
+int RunPreview(const PreviewOptions& o, bool json) {
+    const Layout layout = LoadLayoutArgument(o.layout);
+    const IssuanceRow* row = nullptr;
+    IssuanceFile file;
+    std::map<std::string, std::string> cells;
+    if (!o.from.empty()) {
+        file = LoadIssuanceArgument(o.from, &layout, "");
+        row = &RowToShow(file, o);
+        cells = CellsOfRow(o.from, row->line);
+    } else if (o.recordGiven) {
+        throw Failure{kExitBadArgument, "--record: give the list it is in with --from"};
+    }
+
+    QJsonArray sectors;
+    if (!json) {
+        PrintLine(stdout,
+                  S(o.layout) + ": record column '" + S(layout.recordColumn) + "', fill " + Hex(&layout.fill, 1));
+        if (row)
+            PrintLine(stdout,
+                      "record " + S(row->record) + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
+    }
+    for (const int sector : layout.Sectors()) {
+        QJsonArray fields;
+        QStringList lines;
+        const SectorData* data = row ? &row->sectors.at(sector) : nullptr;
+        if (data)
+            for (int block = 0; block < 3; ++block)
+                lines << QString("  block %1  %2").arg(block).arg(Hex(data->data() + block * 16, 16));
+        for (const LayoutField& field : layout.fields) {
+            if (field.sector != sector)
+                continue;
+            const QString bytes = data ? Hex(data->data() + field.Start(), static_cast<size_t>(field.length)) : "";
+            const QString cell = field.type == FieldType::Constant ? QString() : CellOf(field, cells);
+            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", S(FieldTypeText(field))}};
+            if (field.type != FieldType::Constant)
+                entry["column"] = S(field.column);
+            if (data) {
+                entry["bytes"] = bytes;
+                if (field.type != FieldType::Constant)
+                    entry["cell"] = cell;
+            }
+            fields.append(entry);
+            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), S(FieldTypeText(field)));
+            if (field.type != FieldType::Constant)
+                line += ", column '" + S(field.column) + "'";
+            if (data)
+                line += (field.type == FieldType::Constant ? QString() : " = '" + cell + "'") + "  " + bytes;
+            lines << line;
+        }
+        QJsonArray fill;
+        for (const std::string& run : UnnamedBytes(layout, sector)) {
+            fill.append(S(run));
+            lines << "  " + S(run) + ": no field, written as the fill " + Hex(&layout.fill, 1);
+        }
+        QJsonObject entry{{"sector", sector}, {"fields", fields}, {"fill", fill}};
+        if (data)
+            entry["data"] = Hex(data->data(), data->size()).remove(' ');
+        sectors.append(entry);
+        if (!json)
+            PrintLine(stdout, "sector " + QString::number(sector) + "\n" + lines.join('\n'));
+    }
+    if (json) {
+        QJsonObject object{{"exit", kExitOk},
+                           {"layout", S(o.layout)},
+                           {"record_column", S(layout.recordColumn)},
+                           {"fill", Hex(&layout.fill, 1)},
+                           {"sectors", sectors}};
+        if (row) {
+            object["record"] = S(row->record);
+            object["line"] = row->line;
+            object["records"] = static_cast<int>(file.rows.size());
+        }
+        PrintJson(object);
+    }
+    return kExitOk;
+}
+} // namespace
+
+CommandRun DeclareLayout(CLI::App& command) {
+    command.require_subcommand(1, 1);
+    CLI::App* preview = command.add_subcommand(
+        "preview", "Shows where each field of a layout goes, and with --from one record's sector images.");
+    auto o = std::make_shared<PreviewOptions>();
+    preview->add_option("LAYOUT", o->layout, "The layout file (JSON).")->required()->type_name("LAYOUT.json");
+    preview->add_option("--from", o->from, "The list of records (CSV); every row is checked against the layout.")
+        ->type_name("FILE.csv");
+    CLI::Option* record = preview->add_option("--record", o->record, "The record to show (default: the list's first).")
+                              ->type_name("RECORD");
+    preview->footer(
+        "Prints each sector the layout writes: its fields with their place (block, bytes), encoding and column, and "
+        "the bytes no field names, which are written as the layout's fill. With --from, the whole list is checked as "
+        "'issue --layout' checks it (every problem listed with its line and column, exit 2) and the record's three "
+        "blocks are printed in hexadecimal, with each field's cell and bytes. No reader is needed. The layout file "
+        "is described in cardrw-cli(1), LAYOUT FILES.");
+    return [o, record](CommandContext& context) {
+        o->recordGiven = record->count() > 0;
+        return RunPreview(*o, context.global.json);
+    };
+}
+
+} // namespace cardrw::cli

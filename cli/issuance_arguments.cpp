@@ -1,0 +1,56 @@
+#include "cli/issuance_arguments.h"
+
+#include "issuance/csv_records.h"
+#include "reader/failure.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace cardrw::cli {
+
+using namespace cardrw::issuance;
+
+namespace {
+[[noreturn]] void Refuse(const std::string& path, const std::vector<FileProblem>& problems, const char* consequence) {
+    QString message = QString::fromStdString(path) + ": " + QString::number(problems.size()) +
+                      (problems.size() == 1 ? " problem" : " problems") + consequence;
+    for (const FileProblem& problem : problems)
+        message += "\n  " + QString::fromStdString(ProblemText(problem));
+    throw Failure{kExitBadArgument, message};
+}
+} // namespace
+
+Layout LoadLayoutArgument(const std::string& path) {
+    LayoutFile file = LoadLayout(path);
+    if (!file.layout)
+        Refuse(path, file.problems, "");
+    return std::move(*file.layout);
+}
+
+IssuanceFile LoadIssuanceArgument(const std::string& path, const Layout* layout, const char* consequence) {
+    IssuanceFile file = LoadIssuanceFile(path, layout);
+    if (!file.Accepted())
+        Refuse(path, file.problems, consequence);
+    return file;
+}
+
+std::map<std::string, std::string> CellsOfRow(const std::string& path, int line) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = file.readAll();
+    const CsvParse csv = ParseCsv(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    std::map<std::string, std::string> cells;
+    if (csv.records.empty())
+        return cells;
+    for (const CsvRecord& record : csv.records) {
+        if (record.line != line)
+            continue;
+        const auto& header = csv.records.front().fields;
+        for (size_t i = 0; i < header.size() && i < record.fields.size(); ++i)
+            cells[header[i]] = record.fields[i];
+    }
+    return cells;
+}
+
+} // namespace cardrw::cli

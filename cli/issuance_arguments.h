@@ -1,0 +1,23 @@
+#pragma once
+
+// The files issuance is given: the list of records and its layout. Each is checked whole; a file
+// with problems is a bad argument that lists every one of them.
+
+#include "issuance/issuance_file.h"
+#include "issuance/layout.h"
+
+#include <map>
+#include <string>
+
+namespace cardrw::cli {
+
+issuance::Layout LoadLayoutArgument(const std::string& path);
+
+// `consequence` ends the first line of the refusal: "nothing written".
+issuance::IssuanceFile LoadIssuanceArgument(const std::string& path, const issuance::Layout* layout,
+                                            const char* consequence);
+
+// The cells of the row that starts on `line`, by the header's column names.
+std::map<std::string, std::string> CellsOfRow(const std::string& path, int line);
+
+} // namespace cardrw::cli
