@@ -74,7 +74,8 @@ Key IssuanceEngine::ReadKeyAfterTrailer(const TrailerValues& trailer) const {
 }
 
 AttemptStart IssuanceEngine::StartFor(const Uid& uid, const IssuanceRow& row) const {
-    return {settings_.job, row.record, uid, settings_.sector, DataSha256(row.data), settings_.port};
+    return {settings_.job,         row.record, uid, settings_.sector, DataSha256(row.data), settings_.port,
+            settings_.operatorName};
 }
 
 size_t IssuanceEngine::RowsLeft() {
@@ -174,8 +175,9 @@ CardReport IssuanceEngine::HandleCard(const Uid& uid) {
 CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
     if (!settings_.again) {
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {
-            journal_.RecordAttempt({settings_.job, issued->record, uid, settings_.sector, "", settings_.port},
-                                   AttemptResult::SkippedAlreadyIssued);
+            journal_.RecordAttempt(
+                {settings_.job, issued->record, uid, settings_.sector, "", settings_.port, settings_.operatorName},
+                AttemptResult::SkippedAlreadyIssued);
             return {issued->record, uid, AttemptResult::SkippedAlreadyIssued,
                     "already issued in this job; not written again", issued->finished};
         }

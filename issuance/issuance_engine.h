@@ -16,8 +16,9 @@ struct IssuanceSettings {
     int sector = 1;
     KeyType keyType = KeyType::A;
     Key key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::string port;   // kept in the journal with each attempt
-    bool again = false; // a card already issued in the job gets the next row all the same
+    std::string port;              // kept in the journal with each attempt
+    bool again = false;            // a card already issued in the job gets the next row all the same
+    std::string operatorName = {}; // kept in the journal with each attempt
 };
 
 // The one line the operator sees for a card.

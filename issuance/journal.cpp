@@ -20,9 +20,28 @@
 
 namespace cardrw::issuance {
 
+std::string_view ReleaseKindName(ReleaseKind kind) {
+    switch (kind) {
+    case ReleaseKind::Overwritten:
+        return "overwritten";
+    case ReleaseKind::Reissue:
+        return "reissue";
+    case ReleaseKind::Release:
+        break;
+    }
+    return "release";
+}
+
 namespace {
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+ReleaseKind KindFromName(const QString& name) {
+    for (const ReleaseKind kind : {ReleaseKind::Overwritten, ReleaseKind::Reissue})
+        if (name.toStdString() == ReleaseKindName(kind))
+            return kind;
+    return ReleaseKind::Release;
 }
 
 std::string S(const QString& text) {
@@ -217,7 +236,8 @@ int64_t Journal::BeginAttempt(const AttemptStart& start) {
 int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, "
-                                 "data_sha256, keys_changed, port, detail) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"));
+                                 "data_sha256, keys_changed, port, detail, operator) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
     const std::string now = UtcNow();
     query.addBindValue(Q(start.job));
     query.addBindValue(Q(start.record));
@@ -229,6 +249,7 @@ int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, 
     query.addBindValue(start.dataSha256.empty() ? QVariant() : QVariant(Q(start.dataSha256)));
     query.addBindValue(Q(start.port));
     query.addBindValue(detail.empty() ? QVariant() : QVariant(Q(detail)));
+    query.addBindValue(start.operatorName.empty() ? QVariant() : QVariant(Q(start.operatorName)));
     // Outside a transaction every statement is its own commit: the row is on disk when this returns.
     if (!query.exec())
         throw JournalError("journal " + path_ + ": cannot record an attempt: " + S(query.lastError().text()));
@@ -249,8 +270,9 @@ void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
           end.detail.empty() ? QVariant() : QVariant(Q(end.detail)), QVariant::fromValue<qlonglong>(id)});
     if (end.result == AttemptResult::Issued) {
         // Another record issued to this card and sector in the job is no longer on it.
-        Exec(QStringLiteral("INSERT INTO releases (job, record, attempt_id, reason, released) "
-                            "SELECT o.job, o.record, o.id, 'overwritten: the card was issued record ' || n.record, ? "
+        Exec(QStringLiteral("INSERT INTO releases (job, record, attempt_id, reason, released, kind, operator) "
+                            "SELECT o.job, o.record, o.id, 'overwritten: the card was issued record ' || n.record, ?, "
+                            "'overwritten', n.operator "
                             "FROM attempt n JOIN attempt o ON o.job = n.job AND o.uid = n.uid AND o.sector = n.sector "
                             "AND o.record <> n.record AND o.result = 'issued' WHERE n.id = ? AND NOT EXISTS "
                             "(SELECT 1 FROM releases r WHERE r.attempt_id = o.id)"),
@@ -277,10 +299,10 @@ std::vector<Uid> AttemptRow::Holders() const {
 std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList& values) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT id, job, record, uid, reply_uid, sector, started, finished, result, "
-                                 "data_sha256, keys_changed, port, holder_uid, keys_unknown, detail, "
-                                 "(SELECT reason FROM releases r WHERE r.attempt_id = a.id), "
-                                 "(SELECT released FROM releases r WHERE r.attempt_id = a.id) FROM attempt a ") +
+    query.prepare(QStringLiteral("SELECT a.id, a.job, a.record, a.uid, a.reply_uid, a.sector, a.started, a.finished, "
+                                 "a.result, a.data_sha256, a.keys_changed, a.port, a.holder_uid, a.keys_unknown, "
+                                 "a.detail, r.reason, r.released, r.kind, a.operator "
+                                 "FROM attempt a LEFT JOIN releases r ON r.attempt_id = a.id ") +
                   where);
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -306,6 +328,8 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
         row.detail = S(query.value(14).toString());
         row.releasedBy = S(query.value(15).toString());
         row.releasedAt = S(query.value(16).toString());
+        row.releaseKind = KindFromName(query.value(17).toString());
+        row.operatorName = S(query.value(18).toString());
         rows.push_back(std::move(row));
     }
     return rows;
@@ -382,7 +406,8 @@ std::optional<AttemptRow> Journal::IssuedTo(const std::string& job, const Uid& u
 }
 
 std::optional<AttemptRow> Journal::LastAttempt(const std::string& job, const std::string& record) {
-    auto rows = Select(QStringLiteral("WHERE job = ? AND record = ? ORDER BY id DESC LIMIT 1"), {Q(job), Q(record)});
+    auto rows =
+        Select(QStringLiteral("WHERE a.job = ? AND a.record = ? ORDER BY a.id DESC LIMIT 1"), {Q(job), Q(record)});
     if (rows.empty())
         return std::nullopt;
     return rows.front();
@@ -400,41 +425,64 @@ std::vector<AttemptRow> Journal::UnknownRows(const std::string& job, std::option
 
 std::vector<AttemptRow> Journal::Attempts(const std::optional<std::string>& job) {
     if (job)
-        return Select(QStringLiteral("WHERE job = ? ORDER BY id"), {Q(*job)});
-    return Select(QStringLiteral("ORDER BY id"), {});
+        return Select(QStringLiteral("WHERE a.job = ? ORDER BY a.id"), {Q(*job)});
+    return Select(QStringLiteral("ORDER BY a.id"), {});
 }
 
-std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::string& record,
-                                           const std::string& reason) {
+ReleaseRow Journal::InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const std::string& reason,
+                                  const std::string& operatorName) {
+    ReleaseRow release{0,      attempt.job, attempt.record, attempt.id,  attempt.Holder(),
+                       reason, UtcNow(),    kind,           operatorName};
+    QSqlQuery query(Database());
+    query.prepare(QStringLiteral("INSERT INTO releases (job, record, attempt_id, reason, released, kind, operator) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& value :
+         {QVariant(Q(release.job)), QVariant(Q(release.record)), QVariant::fromValue<qlonglong>(release.attemptId),
+          QVariant(Q(reason)), QVariant(Q(release.released)), QVariant(Q(std::string(ReleaseKindName(kind)))),
+          operatorName.empty() ? QVariant() : QVariant(Q(operatorName))})
+        query.addBindValue(value);
+    if (!query.exec())
+        throw JournalError("journal " + path_ + ": cannot release record " + release.record + ": " +
+                           S(query.lastError().text()));
+    release.id = query.lastInsertId().toLongLong();
+    return release;
+}
+
+std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::string& record, const std::string& reason,
+                                           const std::string& operatorName) {
     WriteTransaction transaction(Database(), "journal " + path_ + ": cannot release record " + record);
     const auto doubt =
         Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kInDoubt), {Q(job), Q(record)});
     if (doubt.empty())
         return std::nullopt;
-    const ReleaseRow release{0, job, record, doubt.front().id, doubt.front().Holder(), reason, UtcNow()};
-    QSqlQuery query(Database());
-    query.prepare(
-        QStringLiteral("INSERT INTO releases (job, record, attempt_id, reason, released) VALUES (?, ?, ?, ?, ?)"));
-    for (const QVariant& value :
-         {QVariant(Q(job)), QVariant(Q(record)), QVariant::fromValue<qlonglong>(release.attemptId), QVariant(Q(reason)),
-          QVariant(Q(release.released))})
-        query.addBindValue(value);
-    if (!query.exec())
-        throw JournalError("journal " + path_ + ": cannot release record " + record + ": " +
-                           S(query.lastError().text()));
-    ReleaseRow done = release;
-    done.id = query.lastInsertId().toLongLong();
-    query.finish();
+    const ReleaseRow release = InsertRelease(doubt.front(), ReleaseKind::Release, reason, operatorName);
     transaction.Commit();
-    return done;
+    return release;
+}
+
+std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::string& record, const std::string& reason,
+                                           const std::string& operatorName) {
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot re-issue record " + record);
+    // Every issue of the record that still counts: normally one.
+    const auto issued = Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kIssuedNow) +
+                                   QStringLiteral(" ORDER BY a.id"),
+                               {Q(job), Q(record)});
+    if (issued.empty())
+        return std::nullopt;
+    std::optional<ReleaseRow> release;
+    for (const AttemptRow& attempt : issued)
+        release = InsertRelease(attempt, ReleaseKind::Reissue, reason, operatorName);
+    transaction.Commit();
+    return release;
 }
 
 std::vector<ReleaseRow> Journal::Releases(const std::optional<std::string>& job) {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT r.id, r.job, r.record, r.attempt_id, coalesce(a.holder_uid, a.uid), r.reason, "
-                                 "r.released FROM releases r JOIN attempt a ON a.id = r.attempt_id") +
-                  (job ? QStringLiteral(" WHERE r.job = ?") : QString()) + QStringLiteral(" ORDER BY r.id"));
+    query.prepare(
+        QStringLiteral("SELECT r.id, r.job, r.record, r.attempt_id, coalesce(a.holder_uid, a.uid), r.reason, "
+                       "r.released, r.kind, r.operator FROM releases r JOIN attempt a ON a.id = r.attempt_id") +
+        (job ? QStringLiteral(" WHERE r.job = ?") : QString()) + QStringLiteral(" ORDER BY r.id"));
     if (job)
         query.addBindValue(Q(*job));
     if (!query.exec())
@@ -443,7 +491,8 @@ std::vector<ReleaseRow> Journal::Releases(const std::optional<std::string>& job)
     while (query.next())
         rows.push_back({query.value(0).toLongLong(), S(query.value(1).toString()), S(query.value(2).toString()),
                         query.value(3).toLongLong(), S(query.value(4).toString()), S(query.value(5).toString()),
-                        S(query.value(6).toString())});
+                        S(query.value(6).toString()), KindFromName(query.value(7).toString()),
+                        S(query.value(8).toString())});
     return rows;
 }
 

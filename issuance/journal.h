@@ -33,7 +33,16 @@ struct AttemptStart {
     int sector = 0;
     std::string dataSha256; // empty for an attempt that writes nothing
     std::string port;
+    std::string operatorName = {}; // who was at the desk, when the station was told
 };
+
+// Why a record's attempt stopped counting.
+enum class ReleaseKind {
+    Release,     // the operator freed a record in doubt for other cards
+    Overwritten, // the issued card was issued another record since
+    Reissue,     // the operator sent an issued record to a new card: the old one is lost or broken
+};
+std::string_view ReleaseKindName(ReleaseKind kind); // "release", "overwritten", "reissue"
 
 // How an attempt ended. An attempt that ends "unknown" is in doubt: each card of `holders` may
 // hold the record's data, and the record goes to no other card until those cards are read back or
@@ -66,6 +75,8 @@ struct AttemptRow {
     std::string detail;
     std::string releasedBy; // the reason of the release that settled this attempt, if any
     std::string releasedAt;
+    ReleaseKind releaseKind = ReleaseKind::Release;
+    std::string operatorName;
 
     // The cards that may hold the record's data while this attempt is in doubt, blank-separated.
     const std::string& Holder() const { return holderUid.empty() ? uid : holderUid; }
@@ -81,6 +92,8 @@ struct ReleaseRow {
     std::string holderUid; // the cards that were in doubt, blank-separated
     std::string reason;
     std::string released; // UTC, ISO 8601
+    ReleaseKind kind = ReleaseKind::Release;
+    std::string operatorName = {};
 };
 
 // A record taken for a card, with its attempt begun.
@@ -147,7 +160,12 @@ public:
 
     // Frees a record in doubt for other cards, journalling the reason and the time; nothing when
     // the record is not in doubt in the job.
-    std::optional<ReleaseRow> Release(const std::string& job, const std::string& record, const std::string& reason);
+    std::optional<ReleaseRow> Release(const std::string& job, const std::string& record, const std::string& reason,
+                                      const std::string& operatorName = {});
+    // Sends an issued record to a new card: its card is journalled as replaced, with the reason,
+    // and the record is issued again to the next card. Nothing when the record is not issued in the job.
+    std::optional<ReleaseRow> Reissue(const std::string& job, const std::string& record, const std::string& reason,
+                                      const std::string& operatorName = {});
     // Every release, oldest first; of one job when `job` is given.
     std::vector<ReleaseRow> Releases(const std::optional<std::string>& job = {});
 
@@ -156,6 +174,8 @@ public:
 
 private:
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
+    ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const std::string& reason,
+                             const std::string& operatorName);
     void Exec(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase Database() const;

@@ -24,10 +24,15 @@ std::string InDoubtOn(const AttemptRow& row) {
 
 std::string Note(const AttemptRow& row) {
     if (!row.releasedBy.empty())
-        return "released " + row.releasedAt + ": " + row.releasedBy;
+        return (row.releaseKind == ReleaseKind::Reissue ? "re-issued " : "released ") + row.releasedAt + ": " +
+               row.releasedBy;
     if (row.result == AttemptResult::Unknown)
         return "in doubt on " + row.Holder();
     return "";
+}
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string KeysText(const AttemptRow& row) {
@@ -71,20 +76,25 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
                 object.insert(QStringLiteral("release"),
                               QJsonObject{{QStringLiteral("reason"), QString::fromStdString(a.releasedBy)},
                                           {QStringLiteral("time"), QString::fromStdString(a.releasedAt)},
-                                          {QStringLiteral("holder"), QString::fromStdString(a.Holder())}});
+                                          {QStringLiteral("holder"), QString::fromStdString(a.Holder())},
+                                          {QStringLiteral("kind"), Text(ReleaseKindName(a.releaseKind))}});
+            if (!a.operatorName.empty())
+                object.insert(QStringLiteral("operator"), QString::fromStdString(a.operatorName));
             array.append(object);
         }
         return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
     }
     case ListingFormat::Csv:
         out = "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port,keys_unknown,"
-              "in_doubt_on,detail,released,release_reason\r\n";
+              "in_doubt_on,detail,released,release_reason,release_kind,operator\r\n";
         for (const AttemptRow& a : attempts) {
             out += CsvField(a.job) + "," + CsvField(a.record) + "," + a.uid + "," + a.replyUid + "," +
                    std::to_string(a.sector) + "," + a.started + "," + a.finished + "," +
                    std::string(ResultName(a.result)) + "," + a.dataSha256 + "," + (a.keysChanged ? "1" : "0") + "," +
                    CsvField(a.port) + "," + (a.keysUnknown ? "1" : "0") + "," + InDoubtOn(a) + "," +
-                   CsvField(a.detail) + "," + a.releasedAt + "," + CsvField(a.releasedBy) + "\r\n";
+                   CsvField(a.detail) + "," + a.releasedAt + "," + CsvField(a.releasedBy) + "," +
+                   (a.releasedBy.empty() ? "" : std::string(ReleaseKindName(a.releaseKind))) + "," +
+                   CsvField(a.operatorName) + "\r\n";
         }
         return out;
     case ListingFormat::Text:
@@ -123,7 +133,9 @@ std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
         const AttemptRow& a = *chosen[record];
         // A record in doubt names the card that may hold it; a released one says so.
         const std::string uid = a.result == AttemptResult::Unknown ? a.Holder() : a.uid;
-        const std::string result = a.releasedBy.empty() ? std::string(ResultName(a.result)) : "released";
+        const std::string result = a.releasedBy.empty()                    ? std::string(ResultName(a.result))
+                                   : a.releaseKind == ReleaseKind::Reissue ? "re-issued"
+                                                                           : "released";
         out += CsvField(a.record) + "," + uid + "," + TimeOf(a) + "," + result + "\r\n";
     }
     return out;

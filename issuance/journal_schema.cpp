@@ -47,7 +47,20 @@ const MigrationStep kVersion2{
                    " released TEXT NOT NULL)"),
 };
 
-const MigrationStep kSteps[] = {kVersion1, kVersion2};
+const MigrationStep kVersion3{
+    // Who was at the desk, and the sectors a card's record spans when it is more than `sector`.
+    QStringLiteral("ALTER TABLE attempt ADD COLUMN operator TEXT"),
+    QStringLiteral("ALTER TABLE attempt ADD COLUMN sectors TEXT"),
+    // What a release was: the operator freeing a record in doubt, an issued card overwritten with
+    // another record, or an issued record re-issued to a new card (the card lost or broken).
+    QStringLiteral("ALTER TABLE releases ADD COLUMN kind TEXT NOT NULL DEFAULT 'release'"
+                   " CHECK (kind IN ('release', 'overwritten', 'reissue'))"),
+    QStringLiteral("ALTER TABLE releases ADD COLUMN operator TEXT"),
+    QStringLiteral("UPDATE releases SET kind = 'overwritten' WHERE reason LIKE 'overwritten: the card was issued "
+                   "record %' AND attempt_id IN (SELECT id FROM attempt WHERE result = 'issued')"),
+};
+
+const MigrationStep kSteps[] = {kVersion1, kVersion2, kVersion3};
 } // namespace
 
 std::span<const MigrationStep> JournalMigrations() {

@@ -177,7 +177,7 @@ TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
     const Case cases[] = {
         {"text file", "notes.txt", "is not an SQLite database"},
         {"someone else's database", "other.sqlite", "is an SQLite database but not a cardrw journal"},
-        {"newer journal", "newer.sqlite", "has version 99, newer than this program's 2: use a newer cardrw-cli"},
+        {"newer journal", "newer.sqlite", "has version 99, newer than this program's 3: use a newer cardrw-cli"},
         {"directory cannot be created", "blocker/cardrw/journal.sqlite", "cannot create the journal's directory"},
         {"a directory", "", "is a directory, not a file"},
     };
@@ -259,12 +259,12 @@ TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
     }
 
     auto working = steps;
-    working.push_back({QStringLiteral("ALTER TABLE attempt ADD COLUMN operator TEXT")});
+    working.push_back({QStringLiteral("ALTER TABLE attempt ADD COLUMN badge TEXT")});
     MigrateJournal(db, current, working);
     EXPECT_EQ(version(), current + 1);
     {
         QSqlQuery query(db);
-        ASSERT_TRUE(query.exec(QStringLiteral("SELECT record, result, operator FROM attempt")));
+        ASSERT_TRUE(query.exec(QStringLiteral("SELECT record, result, badge FROM attempt")));
         ASSERT_TRUE(query.next());
         EXPECT_EQ(query.value(0).toString(), QStringLiteral("R1"));
         EXPECT_EQ(query.value(1).toString(), QStringLiteral("issued"));
@@ -327,7 +327,7 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
     EXPECT_EQ(csv.substr(0, csv.find('\r')), "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,"
                                              "keys_changed,port,keys_unknown,in_doubt_on,detail,released,"
-                                             "release_reason");
+                                             "release_reason,release_kind,operator");
     EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
 
     // The record keeps its issue even though a skip came after it.
@@ -565,4 +565,87 @@ TEST_F(JournalTest, RefusesADeviceAndNamesALockFileWithoutAProcess) {
               std::string::npos)
         << error;
     EXPECT_EQ(ReadAll(Path("journal.sqlite.lock")), "not a lock of ours");
+}
+
+// A journal of the previous version keeps its attempts and releases; an issued card that was
+// overwritten is told apart from a release by the operator.
+TEST_F(JournalTest, ASecondVersionJournalIsMigratedWithItsReleasesToldApart) {
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v2"));
+        db.setDatabaseName(Path());
+        ASSERT_TRUE(db.open());
+        MigrateJournal(db, 0, JournalMigrations().first(2));
+        QSqlQuery query(db);
+        for (const char* statement :
+             {"INSERT INTO attempt (id, job, record, uid, sector, started, finished, result, data_sha256, port) VALUES "
+              "(1, 'job', 'R1', '10000001', 1, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:01.000Z', 'issued', "
+              "'a', '/dev/x'), (2, 'job', 'R2', '10000001', 1, '2026-01-01T00:00:02.000Z', "
+              "'2026-01-01T00:00:03.000Z', 'issued', 'b', '/dev/x'), (3, 'job', 'R3', '10000003', 1, "
+              "'2026-01-01T00:00:04.000Z', NULL, 'unknown', 'c', '/dev/x')",
+              "INSERT INTO releases (job, record, attempt_id, reason, released) VALUES ('job', 'R1', 1, "
+              "'overwritten: the card was issued record R2', '2026-01-01T00:00:03.000Z'), ('job', 'R3', 3, "
+              "'card shredded', '2026-01-01T00:00:05.000Z')"})
+            ASSERT_TRUE(query.exec(QString::fromUtf8(statement))) << query.lastError().text().toStdString();
+        query.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("v2"));
+    }
+    Journal journal(PathS(), Journal::Access::Issue);
+    const auto releases = journal.Releases("job");
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_EQ(releases[0].kind, ReleaseKind::Overwritten);
+    EXPECT_EQ(releases[1].kind, ReleaseKind::Release);
+    EXPECT_EQ(releases[1].reason, "card shredded");
+    EXPECT_EQ(journal.IssuedRecords("job"), (std::set<std::string>{"R2"}));
+    EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R1");
+    const auto attempts = journal.Attempts("job");
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[0].releaseKind, ReleaseKind::Overwritten);
+    EXPECT_EQ(attempts[2].releasedBy, "card shredded");
+    EXPECT_EQ(attempts[2].operatorName, "");
+}
+
+// A card lost by its holder: its record goes to the next card, and the journal keeps the old
+// card, the reason and who said so.
+TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
+    Journal journal(PathS(), Journal::Access::Issue);
+    AttemptStart start = Start("R1", 1);
+    start.operatorName = "Li Na";
+    journal.FinishAttempt(journal.BeginAttempt(start), {.result = AttemptResult::Issued});
+    journal.FinishAttempt(journal.BeginAttempt(Start("R2", 2)), {.result = AttemptResult::Unknown});
+
+    EXPECT_FALSE(journal.Reissue("job", "R2", "not issued: in doubt")) << "only an issued record is re-issued";
+    EXPECT_FALSE(journal.Reissue("job", "R9", "never seen"));
+    EXPECT_FALSE(journal.Release("job", "R1", "issued, not in doubt"));
+    const auto reissue = journal.Reissue("job", "R1", "card lost by its holder", "Wang Wei");
+    ASSERT_TRUE(reissue);
+    EXPECT_EQ(reissue->kind, ReleaseKind::Reissue);
+    EXPECT_EQ(reissue->holderUid, "10000001");
+    EXPECT_EQ(reissue->operatorName, "Wang Wei");
+    EXPECT_FALSE(journal.Reissue("job", "R1", "twice")) << "re-issued already: it waits for its new card";
+
+    EXPECT_TRUE(journal.IssuedRecords("job").empty());
+    EXPECT_FALSE(journal.IssuedTo("job", {0x10, 0, 0, 1})) << "the old card no longer holds the job's record";
+    EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R1");
+    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 3)), {.result = AttemptResult::Issued});
+    EXPECT_EQ(journal.IssuedTo("job", {0x10, 0, 0, 3})->record, "R1");
+
+    const auto attempts = journal.Attempts("job");
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[0].operatorName, "Li Na");
+    EXPECT_EQ(attempts[0].releaseKind, ReleaseKind::Reissue);
+    EXPECT_EQ(attempts[0].releasedBy, "card lost by its holder");
+    const auto releases = journal.Releases("job");
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].operatorName, "Wang Wei");
+
+    const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
+    EXPECT_NE(csv.find(",card lost by its holder,reissue,Li Na\r\n"), std::string::npos) << csv;
+    const std::string text = FormatAttempts(attempts, ListingFormat::Text);
+    EXPECT_NE(text.find(": card lost by its holder"), std::string::npos) << text;
+    EXPECT_NE(text.find("re-issued 20"), std::string::npos) << text;
+    // The export gives the record's new card once it is issued there.
+    EXPECT_NE(ExportCsv(attempts).find("R1,10000003,"), std::string::npos) << ExportCsv(attempts);
+    EXPECT_NE(ExportCsv({attempts[0]}).find(",re-issued\r\n"), std::string::npos) << ExportCsv({attempts[0]});
 }
