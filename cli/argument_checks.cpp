@@ -104,6 +104,16 @@ void RefuseBlankJob(const std::string& job) {
                                             QString::fromStdString(*problem)};
 }
 
+void CheckJournalledLine(const QString& option, const std::string& text, size_t longest) {
+    if (text.size() > longest)
+        throw Failure{kExitBadArgument, option + QString(": longer than %1 bytes").arg(longest)};
+    if (text.empty())
+        return;
+    if (const auto problem = issuance::PrintableLineProblem(text))
+        throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(issuance::Printable(text)) + "' " +
+                                            QString::fromStdString(*problem)};
+}
+
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {
     const QFileInfo out(QString::fromStdString(output));
     if (!out.exists())

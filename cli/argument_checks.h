@@ -27,6 +27,9 @@ void RefuseOverwritingInput(const QString& option, const std::string& output, co
 // Refuses, before the port or the journal opens, an output that is not a regular file (never
 // replaced), a file that exists (without --force), and a folder that does not exist or cannot be written.
 void RefuseUnfitOutput(const QString& option, const std::string& output, bool force);
+// A text the journal keeps and listings show (a reason, an operator's name): one line of
+// printable text of at most `longest` bytes, or nothing.
+void CheckJournalledLine(const QString& option, const std::string& text, size_t longest);
 // Refuses a job name that is empty or only blanks.
 void RefuseBlankJob(const std::string& job);
 

@@ -60,6 +60,7 @@ struct IssueOptions {
     std::string from;
     std::string sector;
     std::string layout;
+    std::string operatorName;
     std::string keyType = "A";
     std::string key = "FFFFFFFFFFFF";
     std::string journal = Journal::DefaultPath();
@@ -147,6 +148,8 @@ CheckedIssue Check(const IssueOptions& o) {
     checked.settings.job = JobFor(o);
     RefuseBlankJob(checked.settings.job);
     checked.settings.again = o.again;
+    CheckJournalledLine("--operator", o.operatorName, 100);
+    checked.settings.operatorName = o.operatorName;
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
     checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
@@ -272,6 +275,8 @@ CommandRun DeclareIssue(CLI::App& command) {
             .add_option("--job", o->job,
                         "The job the attempts are journalled under (default: the CSV's file name without its folder).")
             ->type_name("NAME");
+    command.add_option("--operator", o->operatorName, "Who is at the desk, kept in the journal with each attempt.")
+        ->type_name("NAME");
     command.add_flag("--again", o->again, "Give a card already issued in the job the next row all the same.");
     command
         .add_option("--count", o->count,

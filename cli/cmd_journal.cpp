@@ -27,36 +27,66 @@ struct JournalOptions {
     bool force = false;
 };
 
+// `journal release` and `journal reissue`.
 struct ReleaseOptions {
+    bool reissue = false;
     std::string job;
     std::string record;
     std::string reason;
+    std::string operatorName;
 };
 
-// A reason is kept in the journal and shown in listings: one line of printable UTF-8 text.
-void CheckReason(const std::string& reason) {
-    if (QString::fromStdString(reason).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, "--reason: a release needs the reason it is made for"};
-    constexpr size_t kLongestReason = 500;
-    if (reason.size() > kLongestReason)
-        throw Failure{kExitBadArgument, QString("--reason: longer than %1 bytes").arg(kLongestReason)};
-    if (const auto problem = PrintableLineProblem(reason))
-        throw Failure{kExitBadArgument, "--reason: '" + QString::fromStdString(Printable(reason)) + "' " +
-                                            QString::fromStdString(*problem)};
+int Reissued(Journal& journal, const ReleaseOptions& o, const GlobalOptions& global) {
+    const auto reissue = journal.Reissue(o.job, o.record, o.reason, o.operatorName);
+    if (!reissue) {
+        const auto last = journal.LastAttempt(o.job, o.record);
+        const QString state =
+            !last ? "has no attempt in the job"
+                  : "is not issued (its last attempt: " + QString::fromUtf8(ResultName(last->result).data()) +
+                        (last->releasedBy.empty() ? ""
+                         : last->releaseKind == ReleaseKind::Reissue
+                             ? ", re-issued already; it goes to the next card presented"
+                             : ", released") +
+                        ")";
+        throw Failure{kExitBadArgument, "nothing re-issued: record '" + QString::fromStdString(Printable(o.record)) +
+                                            "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
+    }
+    if (global.json) {
+        PrintJson({{"exit", kExitOk},
+                   {"job", QString::fromStdString(reissue->job)},
+                   {"record", QString::fromStdString(reissue->record)},
+                   {"replaced", QString::fromStdString(reissue->holderUid)},
+                   {"reason", QString::fromStdString(reissue->reason)},
+                   {"reissued", QString::fromStdString(reissue->released)}});
+    } else {
+        PrintLine(stdout, "re-issued record " + QString::fromStdString(reissue->record) + " of job '" +
+                              QString::fromStdString(reissue->job) + "': card " +
+                              QString::fromStdString(reissue->holderUid) +
+                              " is journalled as replaced; the record goes to the next card presented");
+    }
+    return kExitOk;
 }
 
 int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, const GlobalOptions& global) {
+    const QString command = o.reissue ? "journal reissue" : "journal release";
     if (journalOptions.journal.empty())
         throw Failure{kExitBadArgument, "--journal: an empty file name"};
     if (o.job.empty())
-        throw Failure{kExitBadArgument, "--job: journal release needs the job of the record"};
+        throw Failure{kExitBadArgument, "--job: " + command + " needs the job of the record"};
     RefuseBlankJob(o.job);
     if (o.record.empty())
-        throw Failure{kExitBadArgument, "--record: journal release needs the record to release"};
-    CheckReason(o.reason);
+        throw Failure{kExitBadArgument,
+                      "--record: " + command + " needs the record to " + (o.reissue ? "re-issue" : "release")};
+    if (QString::fromStdString(o.reason).trimmed().isEmpty())
+        throw Failure{kExitBadArgument, QString("--reason: a ") + (o.reissue ? "re-issue" : "release") +
+                                            " needs the reason it is made for"};
+    CheckJournalledLine("--reason", o.reason, 500);
+    CheckJournalledLine("--operator", o.operatorName, 100);
     try {
         Journal journal(journalOptions.journal, Journal::Access::Amend);
-        const auto release = journal.Release(o.job, o.record, o.reason);
+        if (o.reissue)
+            return Reissued(journal, o, global);
+        const auto release = journal.Release(o.job, o.record, o.reason, o.operatorName);
         if (!release) {
             const auto last = journal.LastAttempt(o.job, o.record);
             const QString state = !last ? "has no attempt in the job"
@@ -176,6 +206,7 @@ CommandRun DeclareJournal(CLI::App& command) {
     release->add_option("--record", r->record, "The record in doubt (required).")->type_name("RECORD");
     release->add_option("--reason", r->reason, "Why it may go to another card, kept in the journal (required).")
         ->type_name("TEXT");
+    release->add_option("--operator", r->operatorName, "Who releases it, kept in the journal.")->type_name("NAME");
     release->footer(
         "A record is in doubt when a card may hold its data and nobody could read that card back: a reply lost after "
         "a write or a keys request, a card swapped or taken away at the wrong moment, a process stopped. Such a record "
@@ -183,7 +214,25 @@ CommandRun DeclareJournal(CLI::App& command) {
         "command, for a card that is lost, broken or known to be blank. The journal keeps the release, its reason and "
         "its time; the card named in doubt is no longer checked for the record. A release may be made while issue runs "
         "on the same journal. Exit status 2: the record is not in doubt (issued, free, or released already).");
-    return [o, job, release, r](CommandContext& context) {
+
+    CLI::App* reissue = command.add_subcommand(
+        "reissue", "Sends an issued record to a new card (the old one lost or broken), journalling the old card, "
+                   "the reason and the time.");
+    auto re = std::make_shared<ReleaseOptions>();
+    re->reissue = true;
+    reissue->add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
+        ->type_name("DB");
+    reissue->add_option("--job", re->job, "The job of the record (required).")->type_name("NAME");
+    reissue->add_option("--record", re->record, "The issued record (required).")->type_name("RECORD");
+    reissue->add_option("--reason", re->reason, "Why it needs a new card, kept in the journal (required).")
+        ->type_name("TEXT");
+    reissue->add_option("--operator", re->operatorName, "Who re-issues it, kept in the journal.")->type_name("NAME");
+    reissue->footer("The record's card is journalled as replaced, with the reason and the time, and the record is "
+                    "issued again, with the same data, to the next card presented to 'issue' in the job. The old "
+                    "card no longer counts as holding it: presented again, it is given a record like a blank card. "
+                    "May be run while issue runs on the same journal. Exit status 2: the record is not issued in the "
+                    "job (waiting, in doubt, or re-issued already).");
+    return [o, job, release, r, reissue, re](CommandContext& context) {
         const GlobalOptions& global = context.global;
         o->jobGiven = job->count() > 0;
         if (release->parsed()) {
@@ -192,6 +241,13 @@ CommandRun DeclareJournal(CLI::App& command) {
                     kExitBadArgument,
                     "journal release: give --job after 'release'; --csv, --export and --force list or export"};
             return RunRelease(*o, *r, global);
+        }
+        if (reissue->parsed()) {
+            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty())
+                throw Failure{
+                    kExitBadArgument,
+                    "journal reissue: give --job after 'reissue'; --csv, --export and --force list or export"};
+            return RunRelease(*o, *re, global);
         }
         return RunJournal(*o, global);
     };

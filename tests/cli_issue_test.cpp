@@ -812,3 +812,53 @@ TEST_F(CliIssue, AListTheLayoutCannotWriteIsRefusedWholeBeforeThePortOpens) {
     EXPECT_TRUE(badLayout.err.contains("bad.json: 1 problem\n  line 2: \"block\" 3 is the sector trailer"))
         << badLayout.err.toStdString();
 }
+
+// A card lost by its holder: the record goes to the next card with the same data, and the
+// journal keeps who was at the desk, the old card and the reason.
+TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
+    const QString a = CardUid(1), b = CardUid(2), c = CardUid(3);
+    const QString csv = Csv(2);
+    {
+        Sim sim({"--control", "--card", Cards()});
+        CliProcess cli(Issue(sim.path, csv) + QStringList{"--operator", "Li Na"});
+        Hand hand(sim, cli);
+        ASSERT_TRUE(hand.Turn(a) && hand.Turn(b)) << cli.out.toStdString();
+        ASSERT_EQ(cli.Finish().exit, kExitOk);
+    }
+    const QStringList reissue{"journal", "reissue", "--journal", Journal(), "--job", "staff.csv"};
+    const Result refused = RunCli(reissue + QStringList{"--record", "R009", "--reason", "lost"});
+    EXPECT_EQ(refused.exit, kExitBadArgument);
+    EXPECT_TRUE(refused.err.contains("nothing re-issued: record 'R009' of job 'staff.csv' has no attempt in the job"))
+        << refused.err.toStdString();
+    const Result badName = RunCli(reissue + QStringList{"--record", "R001", "--reason", "lost", "--operator", "a\tb"});
+    EXPECT_EQ(badName.exit, kExitBadArgument);
+    EXPECT_TRUE(badName.err.contains("--operator: 'a\\x09b' holds the control character U+0009"))
+        << badName.err.toStdString();
+
+    const Result done = RunCli(
+        reissue + QStringList{"--record", "R001", "--reason", "card lost by its holder", "--operator", "Wang Wei"});
+    ASSERT_EQ(done.exit, kExitOk) << done.err.toStdString();
+    EXPECT_TRUE(done.out.contains("re-issued record R001 of job 'staff.csv': card " + a + " is journalled as replaced"))
+        << done.out.toStdString();
+    const Result twice = RunCli(reissue + QStringList{"--record", "R001", "--reason", "again"});
+    EXPECT_EQ(twice.exit, kExitBadArgument);
+    EXPECT_TRUE(twice.err.contains("re-issued already")) << twice.err.toStdString();
+
+    {
+        Sim sim({"--control", "--card", Cards()});
+        CliProcess cli(Issue(sim.path, csv) + QStringList{"--operator", "Wang Wei"});
+        Hand hand(sim, cli);
+        ASSERT_TRUE(hand.Turn(c)) << cli.out.toStdString();
+        const Result r = cli.Finish();
+        ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("R001")) << r.out.toStdString();
+    }
+    EXPECT_EQ(SavedSector(Cards(), c, 2), RowData(1));
+    const Result listing = RunCli({"journal", "--journal", Journal(), "--csv"});
+    EXPECT_TRUE(listing.out.contains(",card lost by its holder,reissue,Li Na\r\n")) << listing.out.toStdString();
+    EXPECT_TRUE(listing.out.contains(",issued,")) << listing.out.toStdString();
+    ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
+    const std::string exported = ReadText(Path("out.csv"));
+    EXPECT_NE(exported.find("R001," + c.toStdString() + ","), std::string::npos) << exported;
+    EXPECT_NE(exported.find("R002," + b.toStdString() + ","), std::string::npos) << exported;
+}
