@@ -24,6 +24,7 @@ struct JournalOptions {
     bool jobGiven = false;
     bool csv = false;
     std::string exportTo;
+    std::string auditTo;
     bool force = false;
 };
 
@@ -126,15 +127,19 @@ void ReplaceFile(const std::string& path, const std::string& text) {
 int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
     if (o.csv && global.json)
         throw Failure{kExitBadArgument, "--csv and --json: choose one"};
-    if (o.force && o.exportTo.empty())
-        throw Failure{kExitBadArgument, "--force: only with --export"};
+    if (o.force && o.exportTo.empty() && o.auditTo.empty())
+        throw Failure{kExitBadArgument, "--force: only with --export or --audit"};
+    if (!o.exportTo.empty() && !o.auditTo.empty())
+        throw Failure{kExitBadArgument, "--export and --audit: one file at a time"};
     if (o.jobGiven)
         RefuseBlankJob(o.job);
-    if (!o.exportTo.empty()) {
+    const QString option = o.auditTo.empty() ? "--export" : "--audit";
+    const std::string& output = o.auditTo.empty() ? o.exportTo : o.auditTo;
+    if (!output.empty()) {
         // The journal and the files SQLite keeps beside it are never an export's target.
         const std::string& j = o.journal;
-        RefuseOverwritingInput("--export", o.exportTo, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
-        RefuseUnfitOutput("--export", o.exportTo, o.force);
+        RefuseOverwritingInput(option, output, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
+        RefuseUnfitOutput(option, output, o.force);
     }
     const std::optional<std::string> job = o.jobGiven ? std::optional(o.job) : std::nullopt;
     try {
@@ -144,6 +149,18 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         if (job && attempts.empty())
             throw Failure{kExitBadArgument, "--job: journal " + QString::fromStdString(o.journal) + " has no job '" +
                                                 QString::fromStdString(Printable(*job)) + "'"};
+        if (!o.auditTo.empty()) {
+            const std::string text = AuditCsv(attempts, journal.Releases(job));
+            if (o.force)
+                ReplaceFile(o.auditTo, text);
+            else
+                WriteNewFile(o.auditTo, text);
+            if (global.json)
+                PrintJson({{"exit", kExitOk},
+                           {"audit", QString::fromStdString(o.auditTo)},
+                           {"events", static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1}});
+            return kExitOk;
+        }
         if (o.exportTo.empty()) {
             const std::string text = FormatAttempts(
                 attempts, global.json ? ListingFormat::Json : (o.csv ? ListingFormat::Csv : ListingFormat::Text));
@@ -186,12 +203,20 @@ CommandRun DeclareJournal(CLI::App& command) {
         command.add_option("--job", o->job, "Only this job's attempts (default: every job).")->type_name("NAME");
     command.add_flag("--csv", o->csv, "List as CSV with a header row (--json: as one JSON array).");
     command
-        .add_option("--export", o->exportTo,
-                    "Write record,uid,time,result for the issuer's own system, one line per record: its latest "
-                    "issue, or its latest attempt when it was never issued.")
+        .add_option(
+            "--export", o->exportTo,
+            "Write record,uid,time,result,uid_decimal for the issuer's own system, one line per record: its latest "
+            "issue, or its latest attempt when it was never issued.")
         ->type_name("FILE.csv");
-    command.add_flag("--force", o->force,
-                     "Let --export replace a file that exists (without it, such a file is refused, exit 2).");
+    command
+        .add_option("--audit", o->auditTo,
+                    "Write every attempt, release and re-issue in the order they happened, with the operator, the "
+                    "reason and the detail: time,event,job,record,uid,uid_decimal,result,finished,operator,reason,"
+                    "detail.")
+        ->type_name("FILE.csv");
+    command.add_flag(
+        "--force", o->force,
+        "Let --export or --audit replace a file that exists (without it, such a file is refused, exit 2).");
     command.footer("Lists every attempt of the issuance journal, oldest first: job, record, card, result, time and "
                    "whether the keys were changed. The data and keys written are never kept, only the data's "
                    "SHA-256. Exit status 12: the journal cannot be read (missing, not a journal, newer than this "
@@ -236,17 +261,17 @@ CommandRun DeclareJournal(CLI::App& command) {
         const GlobalOptions& global = context.global;
         o->jobGiven = job->count() > 0;
         if (release->parsed()) {
-            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty())
+            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
                 throw Failure{
                     kExitBadArgument,
-                    "journal release: give --job after 'release'; --csv, --export and --force list or export"};
+                    "journal release: give --job after 'release'; --csv, --export, --audit and --force list or export"};
             return RunRelease(*o, *r, global);
         }
         if (reissue->parsed()) {
-            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty())
+            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
                 throw Failure{
                     kExitBadArgument,
-                    "journal reissue: give --job after 'reissue'; --csv, --export and --force list or export"};
+                    "journal reissue: give --job after 'reissue'; --csv, --export, --audit and --force list or export"};
             return RunRelease(*o, *re, global);
         }
         return RunJournal(*o, global);

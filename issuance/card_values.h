@@ -21,4 +21,10 @@ struct TrailerValues {
 // "12345678": the UID as the journal and the reports show it, byte 0 first.
 std::string UidText(const Uid& uid);
 
+// "0305419896": the ten-digit card number the main window shows for a UID (its bytes read as one
+// number, byte 0 first).
+std::string UidTenDigits(const Uid& uid);
+// The same for blank-separated UIDs as the journal keeps them ("12345678 9ABCDEF0").
+std::string UidsTenDigits(const std::string& uids);
+
 } // namespace cardrw::issuance

@@ -128,7 +128,7 @@ std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
         if (a.result == AttemptResult::Issued || it->second->result != AttemptResult::Issued)
             it->second = &a;
     }
-    std::string out = "record,uid,time,result\r\n";
+    std::string out = "record,uid,time,result,uid_decimal\r\n";
     for (const std::string& record : order) {
         const AttemptRow& a = *chosen[record];
         // A record in doubt names the card that may hold it; a released one says so.
@@ -136,7 +136,37 @@ std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
         const std::string result = a.releasedBy.empty()                    ? std::string(ResultName(a.result))
                                    : a.releaseKind == ReleaseKind::Reissue ? "re-issued"
                                                                            : "released";
-        out += CsvField(a.record) + "," + uid + "," + TimeOf(a) + "," + result + "\r\n";
+        out += CsvField(a.record) + "," + uid + "," + TimeOf(a) + "," + result + "," + UidsTenDigits(uid) + "\r\n";
+    }
+    return out;
+}
+
+std::string AuditCsv(const std::vector<AttemptRow>& attempts, const std::vector<ReleaseRow>& releases) {
+    const auto attemptLine = [](const AttemptRow& a) {
+        const std::string uid = a.result == AttemptResult::Unknown ? a.Holder() : a.uid;
+        return a.started + ",attempt," + CsvField(a.job) + "," + CsvField(a.record) + "," + uid + "," +
+               UidsTenDigits(uid) + "," + std::string(ResultName(a.result)) + "," + a.finished + "," +
+               CsvField(a.operatorName) + ",," + CsvField(a.detail) + "\r\n";
+    };
+    const auto releaseLine = [](const ReleaseRow& r) {
+        return r.released + "," + std::string(ReleaseKindName(r.kind)) + "," + CsvField(r.job) + "," +
+               CsvField(r.record) + "," + r.holderUid + "," + UidsTenDigits(r.holderUid) + ",,," +
+               CsvField(r.operatorName) + "," + CsvField(r.reason) + ",\r\n";
+    };
+    // Both lists are in the order they were journalled; merged by time (UTC, one fixed format, so
+    // the text sorts as they happened). Within one millisecond a release comes before a later
+    // attempt at its own record, which it made possible, and after any other.
+    const auto releaseFirst = [](const ReleaseRow& r, const AttemptRow& a) {
+        return r.released < a.started || (r.released == a.started && r.record == a.record && a.id > r.attemptId);
+    };
+    std::string out = "time,event,job,record,uid,uid_decimal,result,finished,operator,reason,detail\r\n";
+    auto attempt = attempts.begin();
+    auto release = releases.begin();
+    while (attempt != attempts.end() || release != releases.end()) {
+        if (release != releases.end() && (attempt == attempts.end() || releaseFirst(*release, *attempt)))
+            out += releaseLine(*release++);
+        else
+            out += attemptLine(*attempt++);
     }
     return out;
 }

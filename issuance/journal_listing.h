@@ -12,9 +12,15 @@ enum class ListingFormat { Text, Csv, Json };
 // Every attempt, one per line (text, CSV with a header row) or one JSON array of objects.
 std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat format);
 
-// For the issuer's own system: `record,uid,time,result`, one line per record in the order of its
-// first attempt. A record that was issued shows its latest issue; any other its latest attempt.
+// For the issuer's own system: `record,uid,time,result,uid_decimal`, one line per record in the
+// order of its first attempt. A record that was issued shows its latest issue; any other its
+// latest attempt. uid_decimal is the card's ten-digit number.
 std::string ExportCsv(const std::vector<AttemptRow>& attempts);
+
+// For an audit: every attempt (when it started), every release, overwritten issue and re-issue
+// (when it was made), in the order they happened, with the operator, the reason and the detail:
+// `time,event,job,record,uid,uid_decimal,result,finished,operator,reason,detail`.
+std::string AuditCsv(const std::vector<AttemptRow>& attempts, const std::vector<ReleaseRow>& releases);
 
 // Writes `text` to a new file (through a temporary file, so a failure leaves nothing half
 // written). An existing file is never replaced. Throws JournalError naming the file.

@@ -274,9 +274,9 @@ TEST_F(CliIssue, IssuesEachRecordOnceSkipsARepeatedCardAndExportsWhatTheCardsHol
     ASSERT_EQ(exported.exit, kExitOk) << exported.err.toStdString();
     const QStringList lines = QString::fromStdString(ReadText(Path("out.csv"))).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "record,uid,time,result");
+    EXPECT_EQ(lines[0], "record,uid,time,result,uid_decimal");
     EXPECT_TRUE(lines[1].startsWith("R001," + a + ",")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(",issued"));
+    EXPECT_TRUE(lines[1].endsWith(",issued,2684354561")) << lines[1].toStdString(); // A0000001
     EXPECT_TRUE(lines[3].startsWith("R003," + c + ","));
 
     // An existing file is never replaced without --force.
@@ -430,7 +430,7 @@ TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
     EXPECT_TRUE(typo.err.contains("has no job 'staff.cvs'")) << typo.err.toStdString();
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
     EXPECT_NE(ReadText(Path("out.csv")).find("R001,AAAAAAAA,"), std::string::npos);
-    EXPECT_NE(ReadText(Path("out.csv")).find(",released\r\n"), std::string::npos);
+    EXPECT_NE(ReadText(Path("out.csv")).find(",released,2863311530\r\n"), std::string::npos);
 }
 
 // Killed while the reply to the write is awaited: the journal is sound, the card "unknown"; the
@@ -582,7 +582,7 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     ASSERT_EQ(lines.size(), kRecords + 1);
     for (int row = 1; row <= kRecords; ++row) {
         const QStringList fields = lines[row].split(',');
-        ASSERT_EQ(fields.size(), 4);
+        ASSERT_EQ(fields.size(), 5);
         EXPECT_EQ(fields[0].toStdString(), RecordName(row));
         EXPECT_EQ(fields[3], "issued");
         EXPECT_EQ(SavedSector(Cards(), fields[1], 2), RowData(row)) << fields[1].toStdString();
@@ -861,4 +861,15 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     const std::string exported = ReadText(Path("out.csv"));
     EXPECT_NE(exported.find("R001," + c.toStdString() + ","), std::string::npos) << exported;
     EXPECT_NE(exported.find("R002," + b.toStdString() + ","), std::string::npos) << exported;
+
+    const Result audit = RunCli({"--json", "journal", "--journal", Journal(), "--audit", Path("audit.csv")});
+    ASSERT_EQ(audit.exit, kExitOk) << audit.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(audit.out.toUtf8()).object()["events"].toInt(), 4) << audit.out.toStdString();
+    const std::string trail = ReadText(Path("audit.csv"));
+    EXPECT_NE(
+        trail.find(",reissue,staff.csv,R001," + a.toStdString() + ",2684354561,,,Wang Wei,card lost by its holder,"),
+        std::string::npos)
+        << trail;
+    EXPECT_EQ(RunCli({"journal", "--journal", Journal(), "--audit", Path("audit.csv")}).exit, kExitBadArgument)
+        << "an audit file is never replaced without --force";
 }

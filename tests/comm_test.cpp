@@ -79,8 +79,12 @@ TEST(TComm, FailedOpeningThrowsAndLeavesThePortClosed) {
     const struct {
         QString path;
         bool notADevice;
-    } cases[] = {{"/dev/cardrw-no-such-device", false}, {"/dev/", true}, {"", false}, {"/tmp", true},
-                 {"/etc/passwd", true}, {"/dev/null", false}};
+    } cases[] = {{"/dev/cardrw-no-such-device", false},
+                 {"/dev/", true},
+                 {"", false},
+                 {"/tmp", true},
+                 {"/etc/passwd", true},
+                 {"/dev/null", false}};
     for (const auto& [path, notADevice] : cases) {
         SCOPED_TRACE(path.toStdString());
         TComm comm;

@@ -506,7 +506,7 @@ TEST_F(IssuanceEngineTest, TheExportMatchesWhatTheCardsHold) {
     ASSERT_EQ(lines.size(), 21);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(QLatin1Char(','));
-        ASSERT_EQ(fields.size(), 4);
+        ASSERT_EQ(fields.size(), 5);
         EXPECT_EQ(fields[3], QStringLiteral("issued"));
         const auto& card = *std::find_if(station_.cards.begin(), station_.cards.end(), [&](const ScriptedCard& c) {
             return QString::fromStdString(UidText(c.uid)) == fields[1];

@@ -334,11 +334,11 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     const std::string exported = ExportCsv(attempts);
     const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], QStringLiteral("record,uid,time,result"));
+    EXPECT_EQ(lines[0], QStringLiteral("record,uid,time,result,uid_decimal"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("\"R,1\",10000001,"))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",issued")));
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",swapped")));
-    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",unknown")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(",issued,0268435457")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",swapped,0268435458")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",unknown,0268435459")));
 
     WriteNewFile(PathS("export.csv"), exported);
     EXPECT_EQ(ReadAll(Path("export.csv")), exported);
@@ -647,5 +647,47 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     EXPECT_NE(text.find("re-issued 20"), std::string::npos) << text;
     // The export gives the record's new card once it is issued there.
     EXPECT_NE(ExportCsv(attempts).find("R1,10000003,"), std::string::npos) << ExportCsv(attempts);
-    EXPECT_NE(ExportCsv({attempts[0]}).find(",re-issued\r\n"), std::string::npos) << ExportCsv({attempts[0]});
+    EXPECT_NE(ExportCsv({attempts[0]}).find(",re-issued,0268435457\r\n"), std::string::npos)
+        << ExportCsv({attempts[0]});
+
+    // The audit tells every step in the order it happened, with who and why.
+    const auto audit =
+        QString::fromStdString(AuditCsv(attempts, journal.Releases("job"))).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(audit.size(), 5) << audit.join('\n').toStdString();
+    EXPECT_EQ(audit[0], "time,event,job,record,uid,uid_decimal,result,finished,operator,reason,detail");
+    EXPECT_TRUE(audit[1].contains(",attempt,job,R1,10000001,0268435457,issued,") && audit[1].contains(",Li Na,,"))
+        << audit[1].toStdString();
+    EXPECT_TRUE(audit[2].contains(",attempt,job,R2,10000002,0268435458,unknown,")) << audit[2].toStdString();
+    EXPECT_TRUE(audit[3].endsWith(",reissue,job,R1,10000001,0268435457,,,Wang Wei,card lost by its holder,"))
+        << audit[3].toStdString();
+    EXPECT_TRUE(audit[4].contains(",attempt,job,R1,10000003,0268435459,issued,")) << audit[4].toStdString();
+}
+
+// Within one millisecond the audit still tells cause before effect: a re-issue before the new
+// attempt at its record, the attempt that overwrote a card before the release it caused.
+TEST(JournalAudit, EventsOfOneMillisecondKeepTheirCausalOrder) {
+    const std::string t = "2026-12-16T10:00:00.000Z";
+    AttemptRow first;
+    first.id = 1;
+    first.job = "j";
+    first.record = "R1";
+    first.uid = "10000001";
+    first.started = first.finished = t;
+    first.result = AttemptResult::Issued;
+    AttemptRow again = first;
+    again.id = 2;
+    again.uid = "10000002";
+    AttemptRow other = first;
+    other.id = 3;
+    other.record = "R2";
+    other.uid = "10000002";
+    const ReleaseRow reissue{1, "j", "R1", 1, "10000001", "lost", t, ReleaseKind::Reissue, "Li"};
+    const ReleaseRow overwritten{2, "j", "R1", 2, "10000002", "overwritten", t, ReleaseKind::Overwritten, ""};
+    const auto lines = QString::fromStdString(AuditCsv({first, again, other}, {reissue, overwritten}))
+                           .split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    const QStringList events = {lines[1].section(',', 1, 3), lines[2].section(',', 1, 3), lines[3].section(',', 1, 3),
+                                lines[4].section(',', 1, 3), lines[5].section(',', 1, 3)};
+    EXPECT_EQ(events,
+              (QStringList{"attempt,j,R1", "reissue,j,R1", "attempt,j,R1", "attempt,j,R2", "overwritten,j,R1"}));
 }

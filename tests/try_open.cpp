@@ -1,6 +1,6 @@
 // Another program using the port. `try_open PATH` exits 0 when it could open the device, 1 if
-// not, 3 if not for lack of permission, 4 if not because another program holds it; `try_open --hold PATH` opens it, prints "held" and keeps it until its input
-// closes.
+// not, 3 if not for lack of permission, 4 if not because another program holds it; `try_open --hold PATH` opens it,
+// prints "held" and keeps it until its input closes.
 #include "link/comm.h"
 
 #include <QCoreApplication>
