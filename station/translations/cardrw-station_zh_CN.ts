@@ -889,6 +889,288 @@
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
+    <message>
+        <location filename="../../issuance/layout.cpp" line="+68"/>
+        <location line="+18"/>
+        <source>&quot;%1&quot; is missing</source>
+        <translation>缺少 &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <source>&quot;%1&quot; must be a whole number from %2 to %3</source>
+        <translation>&quot;%1&quot; 必须是 %2 到 %3 之间的整数</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>&quot;%1&quot; must be one of %2</source>
+        <translation>&quot;%1&quot; 必须是以下之一：%2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&quot;%1&quot; must be a text that is not empty</source>
+        <translation>&quot;%1&quot; 必须是非空文本</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>a field must be a JSON object</source>
+        <translation>字段必须是 JSON 对象</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>a constant takes no &quot;column&quot;: its &quot;value&quot; is written</source>
+        <translation>常量不取 &quot;column&quot;：写入的是它的 &quot;value&quot;</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&quot;column&quot; is missing: which column of the list fills it</source>
+        <translation>缺少 &quot;column&quot;：应指明由名单的哪一列填入</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a constant needs a &quot;name&quot;</source>
+        <translation>常量需要 &quot;name&quot;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&quot;block&quot; 3 is the sector trailer (keys and access bytes): a field takes block 0, 1 or 2</source>
+        <translation>&quot;block&quot; 3 是扇区尾块（密钥和控制字）：字段只能放在块 0、1 或 2</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>a value block takes a whole block: offset 0, length 16</source>
+        <translation>值块占用整个块：偏移 0，长度 16</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a date takes 4 bytes (BCD YYYYMMDD)</source>
+        <translation>日期占 4 个字节（BCD 码 YYYYMMDD）</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a number takes 1 to 8 bytes</source>
+        <translation>数字占 1 到 8 个字节</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>block %1, offset %2, length %3 runs past block 2 into the sector trailer</source>
+        <translation>块 %1、偏移 %2、长度 %3 超出块 2，进入了扇区尾块</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>&quot;%1&quot; does not apply to a field of type %2</source>
+        <translation>&quot;%1&quot; 不适用于 %2 类型的字段</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>&quot;pad&quot; must be &quot;00&quot; or &quot;blank&quot;</source>
+        <translation>&quot;pad&quot; 必须是 &quot;00&quot; 或 &quot;blank&quot;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>BCD holds no sign: a signed number takes &quot;be&quot; or &quot;le&quot;</source>
+        <translation>BCD 码不能表示正负号：有符号数只能用 &quot;be&quot; 或 &quot;le&quot;</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&quot;value&quot; must be %1 bytes of hexadecimal digits</source>
+        <translation>&quot;value&quot; 必须是 %1 个字节的十六进制数字</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>unknown member %1 (a field takes %2)</source>
+        <translation>未知成员 %1（字段可用的成员：%2）</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>block %1 byte %2 to block %3 byte %4</source>
+        <translation>块 %1 字节 %2 至块 %3 字节 %4</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>block %1, byte %2</source>
+        <translation>块 %1，字节 %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>block %1, bytes %2-%3</source>
+        <translation>块 %1，字节 %2-%3</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>field %1: the name is taken by the field on line %2</source>
+        <translation>字段 %1：该名称已被第 %2 行的字段使用</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>field %1 (sector %2, %3) overlaps field %4 (line %5, %6)</source>
+        <translation>字段 %1（扇区 %2，%3）与字段 %4（第 %5 行，%6）重叠</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>a layout is a JSON object</source>
+        <translation>布局文件必须是 JSON 对象</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&quot;%1&quot; is given twice</source>
+        <translation>&quot;%1&quot; 出现了两次</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>not a cardrw layout: &quot;cardrw_layout&quot;: %1 is missing</source>
+        <translation>不是 cardrw 布局文件：缺少 &quot;cardrw_layout&quot;: %1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>layout version %1: this cardrw reads version %2</source>
+        <translation>布局版本 %1：本程序只能读取版本 %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>unknown member %1 (a layout takes %2)</source>
+        <translation>未知成员 %1（布局可用的成员：%2）</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>&quot;record&quot; must name the column that holds each card&apos;s record</source>
+        <translation>&quot;record&quot; 必须指明保存每张卡记录号的列</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>&quot;fill&quot; must be one byte in hexadecimal, such as &quot;00&quot;</source>
+        <translation>&quot;fill&quot; 必须是一个十六进制字节，例如 &quot;00&quot;</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>&quot;fields&quot; must be a list of at least one field</source>
+        <translation>&quot;fields&quot; 必须是至少含一个字段的列表</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/layout_field.cpp" line="+69"/>
+        <source>%1 is not UTF-8 text</source>
+        <translation>%1 不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 holds the control character %2</source>
+        <translation>%1 含有控制字符 %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 holds %2, which is not ASCII</source>
+        <translation>%1 含有 %2，它不是 ASCII 字符</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>this system cannot encode GB18030</source>
+        <translation>本系统无法进行 GB18030 编码</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1 takes %2 bytes in %3; the field holds %4</source>
+        <extracomment>%3 names the character set: UTF-8, GB18030 or ASCII.</extracomment>
+        <translation>%1 按 %3 编码需要 %2 个字节；该字段只能容纳 %4 个</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1 is not a whole number of 0 or more</source>
+        <translation>%1 不是大于或等于 0 的整数</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 has more than the %2 digits that %3 BCD bytes hold</source>
+        <translation>%1 超过了 %3 个 BCD 字节所能容纳的 %2 位数字</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%1 does not fit in %2 bytes (0 to %3)</source>
+        <translation>%1 超出了 %2 个字节的范围（0 到 %3）</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%1 is not a whole number</source>
+        <translation>%1 不是整数</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 does not fit in %2 bytes (%3 to %4)</source>
+        <translation>%1 超出了 %2 个字节的范围（%3 到 %4）</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 is not a date written YYYY-MM-DD or YYYYMMDD</source>
+        <translation>%1 不是按 YYYY-MM-DD 或 YYYYMMDD 书写的日期</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 is not a whole number from %2 to %3</source>
+        <translation>%1 不是 %2 到 %3 之间的整数</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>%1 is not %2 bytes of hexadecimal digits</source>
+        <translation>%1 不是 %2 个字节的十六进制数字</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>little endian</source>
+        <translation>小端序</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>BCD</source>
+        <translation>BCD 码</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>big endian</source>
+        <translation>大端序</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>text, %1, padded with blanks</source>
+        <translation>文本，%1，以空格补齐</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>text, %1, padded with 00</source>
+        <translation>文本，%1，以 00 补齐</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>number 0 or more, %1</source>
+        <translation>非负整数，%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>number, %1</source>
+        <translation>整数，%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>date, BCD YYYYMMDD</source>
+        <translation>日期，BCD 码 YYYYMMDD</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>value block, address %1</source>
+        <translation>值块，地址 %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>hexadecimal bytes</source>
+        <translation>十六进制字节</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>constant</source>
+        <translation>常量</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
