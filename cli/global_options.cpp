@@ -2,7 +2,7 @@
 
 #include "cli/argument_checks.h"
 #include "cli/interrupt.h"
-#include "link/port_hint.h"
+#include "link/port_failure.h"
 
 #include <stdexcept>
 
@@ -56,15 +56,7 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     try {
         serial->Open(settings);
     } catch (const ECommsError& e) {
-        const QString which = settings.port.isEmpty() ? QString() : " " + settings.port;
-        QString message =
-            e.InUse() ? "the port" + which + " is in use: another program, or another cardrw, holds it"
-            : e.NotADevice()
-                ? "the port" + which + " could not be opened: it is a folder or a file, not a serial device"
-                : "the port" + which + " could not be opened: " + QString::fromStdString(e.what());
-        if (e.PermissionDenied())
-            message += QStringLiteral("\n") + QString::fromUtf8(kDialoutHint);
-        throw Failure{kExitPortFailed, message};
+        throw Failure{kExitPortFailed, PortOpeningFailure(e, settings.port)};
     }
     auto reader = std::make_unique<Reader>(*serial, waitMs);
     return {std::move(serial), std::move(reader), Output{o.json}};

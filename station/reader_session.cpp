@@ -1,8 +1,7 @@
 #include "station/reader_session.h"
 
-#include "card/translated.h"
 #include "link/comm.h"
-#include "link/port_hint.h"
+#include "link/port_failure.h"
 #include "protocol/hex_codec.h"
 #include "reader/failure.h"
 
@@ -28,15 +27,9 @@ void ReaderSession::Open(const LineSettings& settings, int waitMs) {
         try {
             line->Open(settings);
         } catch (const ECommsError& e) {
-            QString message =
-                e.InUse()
-                    ? tr("The port %1 is in use: another program, or another window, has it open.").arg(settings.port)
-                : e.NotADevice()
-                    ? tr("The port %1 could not be opened: it is a folder or a file, not a serial device.")
-                          .arg(settings.port)
-                    : tr("The port %1 could not be opened: %2").arg(settings.port, QString::fromUtf8(e.what()));
-            if (e.PermissionDenied())
-                message += QStringLiteral("\n") + card::TranslatedText(kDialoutHint);
+            // A sentence of its own in the window's status line.
+            QString message = PortOpeningFailure(e, settings.port);
+            message[0] = message[0].toUpper();
             throw Failure{kExitPortFailed, message};
         }
         return line;

@@ -1171,6 +1171,21 @@
         <source>constant</source>
         <translation>常量</translation>
     </message>
+    <message>
+        <location filename="../../link/port_failure.cpp" line="+12"/>
+        <source>the port %1 is in use: another program, or another cardrw, holds it</source>
+        <translation>串口 %1 正在使用中：另一个程序或另一个 cardrw 占用了它</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the port %1 could not be opened: it is a folder or a file, not a serial device</source>
+        <translation>无法打开串口 %1：它是文件夹或普通文件，不是串口设备</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the port %1 could not be opened: %2</source>
+        <translation>无法打开串口 %1：%2</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
@@ -1435,22 +1450,7 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+33"/>
-        <source>The port %1 is in use: another program, or another window, has it open.</source>
-        <translation>串口 %1 正在使用中：另一个程序或另一个窗口已打开它。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>The port %1 could not be opened: it is a folder or a file, not a serial device.</source>
-        <translation>无法打开串口 %1：它是文件夹或普通文件，不是串口设备。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>The port %1 could not be opened: %2</source>
-        <translation>无法打开串口 %1：%2</translation>
-    </message>
-    <message>
-        <location line="+39"/>
+        <location filename="../reader_session.cpp" line="+69"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
