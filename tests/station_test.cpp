@@ -17,6 +17,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QSemaphore>
@@ -95,6 +96,14 @@ class StationTest : public QObject {
     QTranslator english_;
 
     QString Path(const QString& name) const { return dir_->filePath(name); }
+    // The file `name` in the test's folder (its folder made), holding `bytes`; its path.
+    QString WriteFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
 
     // A window on the desk's reader, the port open, with its key profiles in the test's folder.
     std::unique_ptr<StationWindow> OpenWindow(Desk& desk) {
@@ -214,32 +223,20 @@ private slots:
         auto window = OpenWindow(desk);
         QVERIFY(window);
         window->ForgetKeyFiles();
-        const QString bad = Path(QStringLiteral("bad.keys"));
-        QFile badFile(bad);
-        QVERIFY(badFile.open(QIODevice::WriteOnly));
-        badFile.write("FFFFFFFFFFFF\n5A5B5C5D5E\n");
-        badFile.close();
+        const QString bad = WriteFile(QStringLiteral("bad.keys"), "FFFFFFFFFFFF\n5A5B5C5D5E\n");
         QVERIFY(!window->AddKeyFile(bad));
         QVERIFY2(window->Status().contains(QStringLiteral("bad.keys")) &&
                      window->Status().contains(QStringLiteral("2")),
                  qPrintable(window->Status()));
         QVERIFY(window->KeyFiles().isEmpty());
         // A file with comments and no key would add nothing to try: refused, as cardrw-cli refuses it.
-        const QString empty = Path(QStringLiteral("empty.keys"));
-        QFile emptyFile(empty);
-        QVERIFY(emptyFile.open(QIODevice::WriteOnly));
-        emptyFile.write("# no key yet\n");
-        emptyFile.close();
+        const QString empty = WriteFile(QStringLiteral("empty.keys"), "# no key yet\n");
         QVERIFY(!window->AddKeyFile(empty));
         QVERIFY2(window->Status().startsWith(QStringLiteral("Error: ")) &&
                      window->Status().contains(QStringLiteral("empty.keys holds no key")),
                  qPrintable(window->Status()));
         QVERIFY(window->KeyFiles().isEmpty());
-        const QString good = Path(QStringLiteral("site.keys"));
-        QFile goodFile(good);
-        QVERIFY(goodFile.open(QIODevice::WriteOnly));
-        goodFile.write("# the site's key\n5A5B5C5D5E5F\n");
-        goodFile.close();
+        const QString good = WriteFile(QStringLiteral("site.keys"), "# the site's key\n5A5B5C5D5E5F\n");
         QVERIFY(window->AddKeyFile(good));
         QVERIFY(Read(*window));
         QVERIFY2(window->Status().contains(QStringLiteral("16 of 16 sectors read")), qPrintable(window->Status()));
@@ -258,16 +255,14 @@ private slots:
 
         // A key file gone since it was added, and a profile that is no profile, are said, by name.
         QVERIFY(QFile::remove(good));
-        QFile corrupt(Path(QStringLiteral("profiles/broken.keys.json")));
-        QVERIFY(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write("{\"version\": 1, \"sectors\": [");
-        corrupt.close();
+        const QString corrupt =
+            WriteFile(QStringLiteral("profiles/broken.keys.json"), "{\"version\": 1, \"sectors\": [");
         window->SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
         QVERIFY(Read(*window));
         QVERIFY2(window->Status().contains(QStringLiteral("site.keys")), qPrintable(window->Status()));
         QVERIFY2(window->Status().contains(QStringLiteral("broken.keys.json")), qPrintable(window->Status()));
         QVERIFY2(window->Status().startsWith(QStringLiteral("Error")), qPrintable(window->Status()));
-        QVERIFY(QFile::remove(corrupt.fileName()));
+        QVERIFY(QFile::remove(corrupt));
         window->ForgetKeyFiles();
     }
 
