@@ -1,5 +1,6 @@
 #include "issuance/issuance_file.h"
 
+#include "card/file_io.h"
 #include "issuance/csv_records.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
@@ -10,10 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace cardrw::issuance {
 
@@ -381,17 +379,13 @@ IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
 }
 
 IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout) {
-    std::error_code error;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in && std::filesystem::is_regular_file(path, error))
-        text << in.rdbuf();
-    if (!in || in.bad() || !std::filesystem::is_regular_file(path, error)) {
+    const auto text = card::ReadSmallFile(path, kMaxListFileBytes);
+    if (!text) {
         IssuanceFile file;
-        file.problems.push_back({0, "cannot read " + path});
+        file.problems.push_back({0, text.error()});
         return file;
     }
-    return ParseIssuanceFile(text.str(), layout);
+    return ParseIssuanceFile(std::string_view(text->constData(), static_cast<size_t>(text->size())), layout);
 }
 
 std::string ProblemText(const FileProblem& problem) {

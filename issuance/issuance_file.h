@@ -45,6 +45,9 @@ struct IssuanceFile {
 // fields' columns, each cell checked against its field; there are no data columns.
 IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout = nullptr);
 
+// A list of a quarter of a gigabyte is millions of cards; a bound keeps a wrong file from filling memory.
+inline constexpr size_t kMaxListFileBytes = 256 << 20;
+
 // The same for a file on disk; a file that cannot be read is one problem.
 IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout = nullptr);
 

@@ -1,5 +1,6 @@
 #include "issuance/layout.h"
 
+#include "card/file_io.h"
 #include "card/json_members.h"
 #include "card/translated.h"
 #include "issuance/utf8_text.h"
@@ -10,11 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 namespace cardrw::issuance {
 
@@ -339,17 +337,13 @@ LayoutFile ParseLayout(std::string_view text) {
 }
 
 LayoutFile LoadLayout(const std::string& path) {
-    std::error_code error;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in && std::filesystem::is_regular_file(path, error))
-        text << in.rdbuf();
-    if (!in || in.bad() || !std::filesystem::is_regular_file(path, error)) {
+    const auto text = card::ReadSmallFile(path, card::kMaxCardFileBytes);
+    if (!text) {
         LayoutFile file;
-        file.problems.push_back({0, Translated(QT_TRANSLATE_NOOP("cardrw", "cannot read %1"), path)});
+        file.problems.push_back({0, text.error()});
         return file;
     }
-    return ParseLayout(text.str());
+    return ParseLayout(std::string_view(text->constData(), static_cast<size_t>(text->size())));
 }
 
 std::vector<std::string> UnnamedBytes(const Layout& layout, int sector) {

@@ -264,5 +264,5 @@ TEST(IssuanceFile, TrailerWritabilityFollowsTheAccessConditions) {
 TEST(IssuanceFile, AFileThatCannotBeReadIsOneProblem) {
     const IssuanceFile file = LoadIssuanceFile("/nonexistent/rows.csv");
     ASSERT_EQ(file.problems.size(), 1u);
-    EXPECT_EQ(ProblemText(file.problems[0]), "cannot read /nonexistent/rows.csv");
+    EXPECT_EQ(ProblemText(file.problems[0]), "/nonexistent/rows.csv: cannot be read: No such file or directory");
 }
