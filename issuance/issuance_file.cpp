@@ -158,8 +158,9 @@ size_t OffsetInFile(std::string_view text, size_t fieldStart, std::string_view v
     return fieldStart + 1 + index + quotes;
 }
 
-FileProblem ProblemAt(std::string_view text, size_t offset, std::string message) {
-    const TextPosition at = PositionAt(text, offset);
+// A problem at `offset` in the record `csv`, counted from the record's first byte.
+FileProblem ProblemAt(std::string_view text, const CsvRecord& csv, size_t offset, std::string message) {
+    const TextPosition at = PositionFrom(text, csv.offsets.front(), {csv.line, 1}, offset);
     return {at.line, std::move(message), at.column};
 }
 
@@ -179,25 +180,25 @@ void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column,
     const size_t end = value.find_last_not_of(" \t") + 1;
     const auto at = [&](size_t index) { return OffsetInFile(text, csv.offsets[column], value, index); };
     if (std::string_view("=+-@").find(value[start]) != std::string_view::npos)
-        problems.push_back(ProblemAt(text, at(start),
+        problems.push_back(ProblemAt(text, csv, at(start),
                                      std::string("record: starts with '") + value[start] +
                                          "', which a spreadsheet takes for the start of a formula"));
     for (size_t i = start; i < end;) {
         const auto c = DecodeUtf8(value, i);
         if (c && IsControlOrLineBreak(c->code)) {
-            problems.push_back(ProblemAt(text, at(i),
+            problems.push_back(ProblemAt(text, csv, at(i),
                                          "record: holds the control character " + CodePointText(c->code) +
                                              "; a record is one line of printable text"));
             return;
         }
         if (c && IsInvisible(c->code)) {
-            problems.push_back(ProblemAt(text, at(i),
+            problems.push_back(ProblemAt(text, csv, at(i),
                                          "record: holds the invisible character " + CodePointText(c->code) +
                                              "; two records could then look the same"));
             return;
         }
         if (c && IsOtherSpace(c->code)) {
-            problems.push_back(ProblemAt(text, at(i),
+            problems.push_back(ProblemAt(text, csv, at(i),
                                          "record: holds the space character " + CodePointText(c->code) +
                                              ", not the plain blank; two records could then look the same"));
             return;
@@ -219,7 +220,7 @@ void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& 
         const size_t column = columns.fields[i];
         const Encoded encoded = EncodeField(field, column == kNoColumn ? std::string_view{} : csv.fields[column]);
         if (!encoded.problem.empty()) {
-            problems.push_back(ProblemAt(text, csv.offsets[column], field.name + ": " + encoded.problem));
+            problems.push_back(ProblemAt(text, csv, csv.offsets[column], field.name + ": " + encoded.problem));
             continue;
         }
         std::copy(encoded.bytes.begin(), encoded.bytes.end(), row.sectors[field.sector].begin() + field.Start());
@@ -350,10 +351,17 @@ std::vector<std::string> IssuanceFile::Records() const {
 
 IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
     IssuanceFile file;
-    for (const size_t offset : InvalidUtf8PerLine(text))
-        file.problems.push_back(ProblemAt(text, offset,
-                                          "not UTF-8 text (byte " + ByteText(static_cast<uint8_t>(text[offset])) +
-                                              "): save the file as UTF-8"));
+    // The offsets ascend: each is placed counting on from the one before.
+    std::optional<size_t> from;
+    TextPosition place;
+    for (const size_t offset : InvalidUtf8PerLine(text)) {
+        place = from ? PositionFrom(text, *from, place, offset) : PositionAt(text, offset);
+        from = offset;
+        file.problems.push_back(
+            {place.line,
+             "not UTF-8 text (byte " + ByteText(static_cast<uint8_t>(text[offset])) + "): save the file as UTF-8",
+             place.column});
+    }
     const CsvParse csv = ParseCsv(text);
     if (!csv.error.empty()) {
         file.problems.push_back({csv.errorLine, csv.error});

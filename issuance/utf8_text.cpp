@@ -83,9 +83,13 @@ bool IsControlOrLineBreak(char32_t code) {
 }
 
 TextPosition PositionAt(std::string_view text, size_t offset) {
-    TextPosition position;
     const size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    for (size_t i = start; i < offset && i < text.size(); ++i) {
+    return PositionFrom(text, start, TextPosition{}, offset);
+}
+
+TextPosition PositionFrom(std::string_view text, size_t from, TextPosition at, size_t offset) {
+    TextPosition position = at;
+    for (size_t i = from; i < offset && i < text.size(); ++i) {
         if (text[i] == '\n') {
             ++position.line;
             position.column = 1;

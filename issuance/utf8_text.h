@@ -45,6 +45,9 @@ struct TextPosition {
     int column = 1;
 };
 TextPosition PositionAt(std::string_view text, size_t offset);
+// The same counted on from the byte `from`, whose place is `at`: a file's problems are placed from
+// the start of their own line, not from the start of the file each time.
+TextPosition PositionFrom(std::string_view text, size_t from, TextPosition at, size_t offset);
 
 // Offsets of the first byte that is not UTF-8 on each line that has one.
 std::vector<size_t> InvalidUtf8PerLine(std::string_view text);

@@ -21,5 +21,7 @@ echo "== 4. log append"
 "$bench/bench_log_append" 2000 2>/dev/null
 echo "== 5. cardrw-station: a whole-card read at 19200 baud, and the event loop's longest stall"
 "$bench/bench_station_dump" "$ROOT/build/sim/cardrw-sim" 5 2>/dev/null
+echo "== checking a list of 100000 records against a layout"
+bash "$ROOT/bench/list_check.sh" "$ROOT/build/cli/cardrw-cli" "$ROOT/examples/badge.json" 100000
 echo "== soak, 10000 cycles"
 SOAK_CYCLES=${SOAK_CYCLES:-10000} "$ROOT/build/tests/soak_test" 2>/dev/null | grep -E 'QINFO|Totals|FAIL'

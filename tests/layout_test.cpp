@@ -218,7 +218,8 @@ TEST(Layout, ChecksEveryRowAndNamesLineAndColumnOfEachProblem) {
     const IssuanceFile file = ParseIssuanceFile("employee,name,expiry,balance\n"
                                                 "1,A very long name indeed,2027-12-31,0\n"
                                                 "2,Bo,2027-13-01,ten\n"
-                                                "1,Cy,2027-12-31,0\n",
+                                                "1,Cy,2027-12-31,0\n"
+                                                "5,\"Two\nlines\",2027-12-31,x\n",
                                                 &*layout.layout);
     EXPECT_FALSE(file.Accepted());
     EXPECT_TRUE(file.rows.empty());
@@ -230,6 +231,11 @@ TEST(Layout, ChecksEveryRowAndNamesLineAndColumnOfEachProblem) {
     EXPECT_NE(problems.find("line 3, column 6: Expiry: '2027-13-01' is not a date"), std::string::npos) << problems;
     EXPECT_NE(problems.find("line 3, column 17: Balance: 'ten' is not a whole number"), std::string::npos) << problems;
     EXPECT_NE(problems.find("line 4: record: '1' already on line 2"), std::string::npos) << problems;
+    // A cell that runs over two lines: what follows it is placed on its own line.
+    EXPECT_NE(problems.find("line 5, column 3: Name: 'Two\\x0Alines' holds the control character U+000A"),
+              std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find("line 6, column 19: Balance: 'x' is not a whole number"), std::string::npos) << problems;
 }
 
 TEST(Layout, NamesTheColumnsTheListLacks) {
