@@ -109,6 +109,8 @@ void CheckJournalledLine(const QString& option, const std::string& text, size_t 
         throw Failure{kExitBadArgument, option + QString(": longer than %1 bytes").arg(longest)};
     if (text.empty())
         return;
+    if (QString::fromStdString(text).trimmed().isEmpty())
+        throw Failure{kExitBadArgument, option + ": only blanks"};
     if (const auto problem = issuance::PrintableLineProblem(text))
         throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(issuance::Printable(text)) + "' " +
                                             QString::fromStdString(*problem)};

@@ -58,6 +58,7 @@ int Reissued(Journal& journal, const ReleaseOptions& o, const GlobalOptions& glo
                    {"record", QString::fromStdString(reissue->record)},
                    {"replaced", QString::fromStdString(reissue->holderUid)},
                    {"reason", QString::fromStdString(reissue->reason)},
+                   {"operator", QString::fromStdString(reissue->operatorName)},
                    {"reissued", QString::fromStdString(reissue->released)}});
     } else {
         PrintLine(stdout, "re-issued record " + QString::fromStdString(reissue->record) + " of job '" +
@@ -106,6 +107,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
                        {"record", QString::fromStdString(release->record)},
                        {"holder", QString::fromStdString(release->holderUid)},
                        {"reason", QString::fromStdString(release->reason)},
+                       {"operator", QString::fromStdString(release->operatorName)},
                        {"released", QString::fromStdString(release->released)}});
         } else {
             PrintLine(stdout, "released record " + QString::fromStdString(release->record) + " of job '" +
@@ -252,11 +254,13 @@ CommandRun DeclareJournal(CLI::App& command) {
     reissue->add_option("--reason", re->reason, "Why it needs a new card, kept in the journal (required).")
         ->type_name("TEXT");
     reissue->add_option("--operator", re->operatorName, "Who re-issues it, kept in the journal.")->type_name("NAME");
-    reissue->footer("The record's card is journalled as replaced, with the reason and the time, and the record is "
-                    "issued again, with the same data, to the next card presented to 'issue' in the job. The old "
-                    "card no longer counts as holding it: presented again, it is given a record like a blank card. "
-                    "May be run while issue runs on the same journal. Exit status 2: the record is not issued in the "
-                    "job (waiting, in doubt, or re-issued already).");
+    reissue->footer(
+        "The record's card is journalled as replaced, with the reason and the time, and the record is "
+        "issued again, with the same data, to the next card presented to 'issue' in the job. The old "
+        "card no longer counts as holding it: presented again, it takes no record of the job (issue --again gives it "
+        "one). "
+        "May be run while issue runs on the same journal. Exit status 2: the record is not issued in the "
+        "job (waiting, in doubt, or re-issued already).");
     return [o, job, release, r, reissue, re](CommandContext& context) {
         const GlobalOptions& global = context.global;
         o->jobGiven = job->count() > 0;

@@ -181,6 +181,13 @@ CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
             return {issued->record, uid, AttemptResult::SkippedAlreadyIssued,
                     "already issued in this job; not written again", issued->finished};
         }
+        // A card lost or broken and replaced by a new one: found again, it takes no record. Nothing
+        // is journalled under the record, whose own attempts (perhaps in doubt on the new card) stand.
+        if (const auto replaced = journal_.ReplacedCard(settings_.job, uid))
+            return {"", uid, std::nullopt,
+                    "this card was replaced in this job (record " + replaced->record +
+                        " re-issued: " + replaced->releasedBy + "); nothing was written (--again gives it a record)",
+                    ""};
     }
     const auto taken = journal_.TakeNextRecord(
         settings_.job, records_, [&](const std::string& record) { return StartFor(uid, *RowOf(record)); });

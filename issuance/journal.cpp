@@ -132,7 +132,7 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
         }
         if (info.exists() && !info.isWritable())
             throw JournalError("journal " + path + " is read-only: " +
-                               (access == Access::Issue ? "issuing" : "a release") + " needs to write to it");
+                               (access == Access::Issue ? "issuing" : "settling a record") + " needs to write to it");
         if (!QFileInfo(directory).isWritable())
             throw JournalError("the journal's directory " + S(directory) +
                                " is read-only: the journal keeps its write-ahead log there");
@@ -301,7 +301,7 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT a.id, a.job, a.record, a.uid, a.reply_uid, a.sector, a.started, a.finished, "
                                  "a.result, a.data_sha256, a.keys_changed, a.port, a.holder_uid, a.keys_unknown, "
-                                 "a.detail, r.reason, r.released, r.kind, a.operator "
+                                 "a.detail, r.reason, r.released, r.kind, a.operator, r.operator "
                                  "FROM attempt a LEFT JOIN releases r ON r.attempt_id = a.id ") +
                   where);
     for (const QVariant& value : values)
@@ -330,6 +330,7 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
         row.releasedAt = S(query.value(16).toString());
         row.releaseKind = KindFromName(query.value(17).toString());
         row.operatorName = S(query.value(18).toString());
+        row.releasedByOperator = S(query.value(19).toString());
         rows.push_back(std::move(row));
     }
     return rows;
@@ -399,6 +400,15 @@ std::set<std::string> Journal::IssuedRecords(const std::string& job) {
 std::optional<AttemptRow> Journal::IssuedTo(const std::string& job, const Uid& uid) {
     auto rows = Select(QStringLiteral("WHERE a.job = ? AND a.uid = ? AND ") + QLatin1String(kIssuedNow) +
                            QStringLiteral(" ORDER BY a.id DESC LIMIT 1"),
+                       {Q(job), Q(UidText(uid))});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+std::optional<AttemptRow> Journal::ReplacedCard(const std::string& job, const Uid& uid) {
+    auto rows = Select(QStringLiteral("WHERE a.job = ? AND a.uid = ? AND a.result = 'issued' AND r.kind = 'reissue' "
+                                      "ORDER BY a.id DESC LIMIT 1"),
                        {Q(job), Q(UidText(uid))});
     if (rows.empty())
         return std::nullopt;

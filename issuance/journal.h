@@ -76,7 +76,8 @@ struct AttemptRow {
     std::string releasedBy; // the reason of the release that settled this attempt, if any
     std::string releasedAt;
     ReleaseKind releaseKind = ReleaseKind::Release;
-    std::string operatorName;
+    std::string operatorName;       // who was at the desk for the attempt
+    std::string releasedByOperator; // who made the release
 
     // The cards that may hold the record's data while this attempt is in doubt, blank-separated.
     const std::string& Holder() const { return holderUid.empty() ? uid : holderUid; }
@@ -150,6 +151,9 @@ public:
     std::set<std::string> IssuedRecords(const std::string& job);
     // The last issued attempt of this card in the job.
     std::optional<AttemptRow> IssuedTo(const std::string& job, const Uid& uid);
+    // The card's last issue in the job that was re-issued to a new card: the card was lost or
+    // broken, and takes no record of the job again unless asked.
+    std::optional<AttemptRow> ReplacedCard(const std::string& job, const Uid& uid);
     // The last attempt of the record in the job.
     std::optional<AttemptRow> LastAttempt(const std::string& job, const std::string& record);
     // The records in doubt: attempts that are the last of their record, not issued, "unknown"

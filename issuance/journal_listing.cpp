@@ -24,8 +24,8 @@ std::string InDoubtOn(const AttemptRow& row) {
 
 std::string Note(const AttemptRow& row) {
     if (!row.releasedBy.empty())
-        return (row.releaseKind == ReleaseKind::Reissue ? "re-issued " : "released ") + row.releasedAt + ": " +
-               row.releasedBy;
+        return (row.releaseKind == ReleaseKind::Reissue ? "re-issued " : "released ") + row.releasedAt +
+               (row.releasedByOperator.empty() ? "" : " by " + row.releasedByOperator) + ": " + row.releasedBy;
     if (row.result == AttemptResult::Unknown)
         return "in doubt on " + row.Holder();
     return "";
@@ -77,16 +77,18 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
                               QJsonObject{{QStringLiteral("reason"), QString::fromStdString(a.releasedBy)},
                                           {QStringLiteral("time"), QString::fromStdString(a.releasedAt)},
                                           {QStringLiteral("holder"), QString::fromStdString(a.Holder())},
-                                          {QStringLiteral("kind"), Text(ReleaseKindName(a.releaseKind))}});
+                                          {QStringLiteral("kind"), Text(ReleaseKindName(a.releaseKind))},
+                                          {QStringLiteral("operator"), QString::fromStdString(a.releasedByOperator)}});
             if (!a.operatorName.empty())
                 object.insert(QStringLiteral("operator"), QString::fromStdString(a.operatorName));
             array.append(object);
         }
-        return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+        // One line, as every JSON answer of cardrw-cli.
+        return QJsonDocument(array).toJson(QJsonDocument::Compact).toStdString() + "\n";
     }
     case ListingFormat::Csv:
         out = "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port,keys_unknown,"
-              "in_doubt_on,detail,released,release_reason,release_kind,operator\r\n";
+              "in_doubt_on,detail,released,release_reason,release_kind,operator,release_operator\r\n";
         for (const AttemptRow& a : attempts) {
             out += CsvField(a.job) + "," + CsvField(a.record) + "," + a.uid + "," + a.replyUid + "," +
                    std::to_string(a.sector) + "," + a.started + "," + a.finished + "," +
@@ -94,7 +96,7 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
                    CsvField(a.port) + "," + (a.keysUnknown ? "1" : "0") + "," + InDoubtOn(a) + "," +
                    CsvField(a.detail) + "," + a.releasedAt + "," + CsvField(a.releasedBy) + "," +
                    (a.releasedBy.empty() ? "" : std::string(ReleaseKindName(a.releaseKind))) + "," +
-                   CsvField(a.operatorName) + "\r\n";
+                   CsvField(a.operatorName) + "," + CsvField(a.releasedByOperator) + "\r\n";
         }
         return out;
     case ListingFormat::Text:

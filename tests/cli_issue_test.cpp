@@ -830,6 +830,9 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_EQ(refused.exit, kExitBadArgument);
     EXPECT_TRUE(refused.err.contains("nothing re-issued: record 'R009' of job 'staff.csv' has no attempt in the job"))
         << refused.err.toStdString();
+    const Result blanks = RunCli(reissue + QStringList{"--record", "R001", "--reason", "lost", "--operator", "  "});
+    EXPECT_EQ(blanks.exit, kExitBadArgument);
+    EXPECT_TRUE(blanks.err.contains("--operator: only blanks")) << blanks.err.toStdString();
     const Result badName = RunCli(reissue + QStringList{"--record", "R001", "--reason", "lost", "--operator", "a\tb"});
     EXPECT_EQ(badName.exit, kExitBadArgument);
     EXPECT_TRUE(badName.err.contains("--operator: 'a\\x09b' holds the control character U+0009"))
@@ -848,14 +851,21 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
         Sim sim({"--control", "--card", Cards()});
         CliProcess cli(Issue(sim.path, csv) + QStringList{"--operator", "Wang Wei"});
         Hand hand(sim, cli);
-        ASSERT_TRUE(hand.Turn(c)) << cli.out.toStdString();
+        // The lost card, found again, takes no record; the new card takes the one re-issued.
+        ASSERT_TRUE(hand.Turn(a) && hand.Turn(c)) << cli.out.toStdString();
         const Result r = cli.Finish();
         ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString();
-        EXPECT_TRUE(r.out.contains("R001")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("- " + a +
+                                   " not-journalled: this card was replaced in this job (record R001 "
+                                   "re-issued: card lost by its holder); nothing was written"))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("R001 " + c + " issued")) << r.out.toStdString();
     }
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1)) << "the replaced card was not written";
     EXPECT_EQ(SavedSector(Cards(), c, 2), RowData(1));
     const Result listing = RunCli({"journal", "--journal", Journal(), "--csv"});
-    EXPECT_TRUE(listing.out.contains(",card lost by its holder,reissue,Li Na\r\n")) << listing.out.toStdString();
+    EXPECT_TRUE(listing.out.contains(",card lost by its holder,reissue,Li Na,Wang Wei\r\n"))
+        << listing.out.toStdString();
     EXPECT_TRUE(listing.out.contains(",issued,")) << listing.out.toStdString();
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
     const std::string exported = ReadText(Path("out.csv"));

@@ -327,7 +327,7 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
     EXPECT_EQ(csv.substr(0, csv.find('\r')), "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,"
                                              "keys_changed,port,keys_unknown,in_doubt_on,detail,released,"
-                                             "release_reason,release_kind,operator");
+                                             "release_reason,release_kind,operator,release_operator");
     EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
 
     // The record keeps its issue even though a skip came after it.
@@ -641,9 +641,11 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     EXPECT_EQ(releases[0].operatorName, "Wang Wei");
 
     const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
-    EXPECT_NE(csv.find(",card lost by its holder,reissue,Li Na\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",card lost by its holder,reissue,Li Na,Wang Wei\r\n"), std::string::npos) << csv;
     const std::string text = FormatAttempts(attempts, ListingFormat::Text);
-    EXPECT_NE(text.find(": card lost by its holder"), std::string::npos) << text;
+    EXPECT_NE(text.find(" by Wang Wei: card lost by its holder"), std::string::npos) << text;
+    EXPECT_EQ(journal.ReplacedCard("job", {0x10, 0, 0, 1})->record, "R1");
+    EXPECT_FALSE(journal.ReplacedCard("job", {0x10, 0, 0, 3}));
     EXPECT_NE(text.find("re-issued 20"), std::string::npos) << text;
     // The export gives the record's new card once it is issued there.
     EXPECT_NE(ExportCsv(attempts).find("R1,10000003,"), std::string::npos) << ExportCsv(attempts);
