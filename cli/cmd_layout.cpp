@@ -75,12 +75,13 @@ int RunPreview(const PreviewOptions& o, bool json) {
             if (field.sector != sector)
                 continue;
             const QString bytes = data ? Hex(data->data() + field.Start(), static_cast<size_t>(field.length)) : "";
+            QString hex = bytes;
             const QString cell = field.type == FieldType::Constant ? QString() : CellOf(field, cells);
             QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", S(FieldTypeText(field))}};
             if (field.type != FieldType::Constant)
                 entry["column"] = S(field.column);
             if (data) {
-                entry["bytes"] = bytes;
+                entry["bytes"] = hex.remove(' ');
                 if (field.type != FieldType::Constant)
                     entry["cell"] = cell;
             }

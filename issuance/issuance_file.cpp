@@ -25,18 +25,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// Quoted for a message, with anything that would act on the terminal written out; a long value
-// is cut after its first characters, so that a runaway field does not flood the terminal.
-std::string Quoted(std::string_view text) {
-    constexpr size_t kShown = 120;
-    if (text.size() <= kShown)
-        return "'" + Printable(text) + "'";
-    size_t cut = kShown;
-    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
-        --cut; // never inside a character
-    return "'" + Printable(text.substr(0, cut)) + "'... (" + std::to_string(text.size()) + " bytes)";
-}
-
 std::optional<size_t> ColumnOf(const std::vector<std::string>& header, std::string_view name) {
     const auto it = std::find(header.begin(), header.end(), name);
     if (it == header.end())

@@ -47,8 +47,15 @@ std::string Names(const auto& names) {
     return text;
 }
 
-std::string Quote(const std::string& text) {
-    return "'" + Printable(text) + "'";
+// Names are printed and matched against the list's header: one line of text.
+std::optional<char32_t> ControlCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = DecodeUtf8(text, i);
+        if (c && IsControlOrLineBreak(c->code))
+            return c->code;
+        i += c ? c->size : 1;
+    }
+    return std::nullopt;
 }
 
 // Reads one field's object, adding a problem for each member that is wrong.
@@ -100,7 +107,13 @@ public:
             Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a text that is not empty"), member));
             return std::nullopt;
         }
-        return value.toString().toStdString();
+        const std::string text = value.toString().toStdString();
+        if (const auto control = ControlCharacter(text)) {
+            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" holds the control character %2"), member,
+                               CodePointText(*control)));
+            return std::nullopt;
+        }
+        return text;
     }
 
     bool Has(const char* member) const { return object_.contains(member); }
@@ -190,24 +203,29 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
     if (allowed("address", wholeBlock))
         field.address =
             static_cast<uint8_t>(read.Integer("address", 0, 255, field.sector * 4 + field.block).value_or(0));
-    if (allowed("value", field.type == FieldType::Constant) && type == FieldType::Constant) {
+    if (allowed("value", field.type == FieldType::Constant) && type == FieldType::Constant && read.Has("length")) {
         const QJsonValue constant = object.value("value");
         const auto bytes = ParseHexBytes(constant.toString().toStdString(), static_cast<size_t>(field.length));
         if (!constant.isString() || !bytes)
-            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"value\" must be %1 bytes of hexadecimal digits"),
-                                    field.length));
+            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"value\" must be %1 in hexadecimal"),
+                                    ByteCount(field.length)));
         field.constant = bytes.value_or(std::vector<uint8_t>{});
     }
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!kFieldMembers.contains(it.key().toStdString()))
             read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a field takes %2)"),
-                                    Quote(it.key().toStdString()), Names(kFieldMembers)));
+                                    Quoted(it.key().toStdString()), Names(kFieldMembers)));
     if (problems.size() != before)
         return std::nullopt;
     return field;
 }
 
 } // namespace
+
+std::string ByteCount(int count) {
+    return count == 1 ? Translated(QT_TRANSLATE_NOOP("cardrw", "1 byte"))
+                      : Translated(QT_TRANSLATE_NOOP("cardrw", "%1 bytes"), count);
+}
 
 std::string BytesText(int start, int length) {
     const int end = start + length - 1;
@@ -230,13 +248,13 @@ void CheckOverlaps(const std::vector<LayoutField>& fields, std::vector<FileProbl
             if (a.name == b.name)
                 problems.push_back({b.line, Translated(QT_TRANSLATE_NOOP("cardrw", "field %1: the name is taken by "
                                                                                    "the field on line %2"),
-                                                       Quote(b.name), a.line)});
+                                                       Quoted(b.name), a.line)});
             if (a.sector == b.sector && a.Start() < b.Start() + b.length && b.Start() < a.Start() + a.length)
                 problems.push_back(
                     {b.line, Translated(QT_TRANSLATE_NOOP("cardrw", "field %1 (sector %2, %3) overlaps field %4 (line "
                                                                     "%5, %6)"),
-                                        Quote(b.name), b.sector, BytesText(b.Start(), b.length), Quote(a.name), a.line,
-                                        BytesText(a.Start(), a.length))});
+                                        Quoted(b.name), b.sector, BytesText(b.Start(), b.length), Quoted(a.name),
+                                        a.line, BytesText(a.Start(), a.length))});
         }
     }
 }
@@ -246,9 +264,6 @@ QString JsonText(const QJsonValue& value) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-int LineAt(std::string_view text, size_t offset) {
-    return PositionAt(text, offset).line;
-}
 } // namespace
 
 std::vector<int> Layout::Sectors() const {
@@ -277,15 +292,18 @@ LayoutFile ParseLayout(std::string_view text) {
     // quietly take one of.
     std::map<size_t, int> fieldLines;
     std::set<std::pair<size_t, std::string>> seen;
+    // The members come in the order of the text: each line is counted on from the member before.
+    size_t counted = 0;
+    int line = 1;
     for (const card::JsonMember& member : card::MembersOf(text)) {
+        line += static_cast<int>(std::count(text.begin() + static_cast<long>(counted),
+                                            text.begin() + static_cast<long>(member.offset), '\n'));
+        counted = member.offset;
         if (!seen.insert({member.object, member.name}).second)
             problems.push_back(
-                {LineAt(text, member.offset),
-                 Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is given twice"), Printable(member.name))});
-        if (member.path.size() == 2 && member.path[0] == "fields" && member.path[1].starts_with('[')) {
-            const size_t index = std::stoul(member.path[1].substr(1));
-            fieldLines.try_emplace(index, LineAt(text, member.offset));
-        }
+                {line, Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is given twice"), Printable(member.name))});
+        if (member.path.size() == 2 && member.path[0] == "fields" && member.path[1].starts_with('['))
+            fieldLines.try_emplace(std::stoul(member.path[1].substr(1)), line);
     }
     const QJsonObject root = document.object();
     const QJsonValue version = root.value("cardrw_layout");
@@ -304,15 +322,15 @@ LayoutFile ParseLayout(std::string_view text) {
     for (auto it = root.begin(); it != root.end(); ++it)
         if (!kTopMembers.contains(it.key().toStdString()))
             problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a layout takes %2)"),
-                                              Quote(it.key().toStdString()), Names(kTopMembers))});
+                                              Quoted(it.key().toStdString()), Names(kTopMembers))});
 
     Layout layout;
     if (root.contains("record")) {
         const QJsonValue record = root.value("record");
-        if (!record.isString() || record.toString().trimmed().isEmpty())
-            problems.push_back({1, Translated(QT_TRANSLATE_NOOP(
-                                       "cardrw", "\"record\" must name the column that holds each card's record"))});
         layout.recordColumn = record.toString().toStdString();
+        if (!record.isString() || record.toString().trimmed().isEmpty() || ControlCharacter(layout.recordColumn))
+            problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "\"record\" must name the column that "
+                                                                          "holds each card's record, in one line"))});
     }
     if (root.contains("fill")) {
         const auto fill = ParseHexBytes(root.value("fill").toString().toStdString(), 1);
@@ -325,6 +343,13 @@ LayoutFile ParseLayout(std::string_view text) {
     if (!root.value("fields").isArray() || fields.isEmpty())
         problems.push_back(
             {1, Translated(QT_TRANSLATE_NOOP("cardrw", "\"fields\" must be a list of at least one field"))});
+    // No more fields fit on a card: one byte each, 48 bytes in each of 15 sectors.
+    constexpr qsizetype kMostFields = 15 * kSectorBytes;
+    if (fields.size() > kMostFields) {
+        problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields: no more than %2 fit on a card"),
+                                          fields.size(), kMostFields)});
+        return file;
+    }
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const auto line = fieldLines.find(static_cast<size_t>(i));
         if (auto field = ReadField(fields.at(i), line == fieldLines.end() ? 1 : line->second, problems))

@@ -67,6 +67,9 @@ struct LayoutFile {
 LayoutFile ParseLayout(std::string_view text);
 LayoutFile LoadLayout(const std::string& path);
 
+// "1 byte", "12 bytes", in the translator's language.
+std::string ByteCount(int count);
+
 // Where bytes lie in a sector's 48 data bytes: "block 0, bytes 4-15", "block 1, byte 3" or, for a
 // field that runs on, "block 0 byte 4 to block 1 byte 3".
 std::string BytesText(int start, int length);

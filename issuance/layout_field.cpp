@@ -14,10 +14,6 @@ namespace cardrw::issuance {
 using card::Translated;
 
 namespace {
-std::string Quote(std::string_view text) {
-    return "'" + Printable(text) + "'";
-}
-
 std::string_view Trimmed(std::string_view text) {
     const size_t start = text.find_first_not_of(" \t");
     if (start == std::string_view::npos)
@@ -66,12 +62,12 @@ Encoded EncodeText(const LayoutField& field, std::string_view cell) {
     for (size_t i = 0; i < cell.size();) {
         const auto c = DecodeUtf8(cell, i);
         if (!c)
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not UTF-8 text"), Quote(cell)));
+            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not UTF-8 text"), Quoted(cell)));
         if (IsControlOrLineBreak(c->code))
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 holds the control character %2"), Quote(cell),
+            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 holds the control character %2"), Quoted(cell),
                                       CodePointText(c->code)));
         if (field.charset == Charset::Ascii && c->code > 0x7E)
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 holds %2, which is not ASCII"), Quote(cell),
+            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 holds %2, which is not ASCII"), Quoted(cell),
                                       CodePointText(c->code)));
         i += c->size;
     }
@@ -86,7 +82,7 @@ Encoded EncodeText(const LayoutField& field, std::string_view cell) {
     if (bytes.size() > static_cast<size_t>(field.length)) {
         //: %3 names the character set: UTF-8, GB18030 or ASCII.
         return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 takes %2 bytes in %3; the field holds %4"),
-                                  Quote(cell), bytes.size(), CharsetName(field.charset), field.length));
+                                  Quoted(cell), bytes.size(), CharsetName(field.charset), ByteCount(field.length)));
     }
     bytes.resize(static_cast<size_t>(field.length), field.pad);
     return {bytes, {}};
@@ -96,20 +92,20 @@ Encoded EncodeUnsigned(const LayoutField& field, std::string_view text, std::str
     const auto length = static_cast<size_t>(field.length);
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number of 0 or more"), Quote(cell)));
+        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number of 0 or more"), Quoted(cell)));
     if (field.order == ByteOrder::Bcd) {
         const std::string_view significant = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
         if (significant.size() > length * 2)
             return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 has more than the %2 digits that %3 BCD bytes "
                                                                   "hold"),
-                                      Quote(cell), length * 2, length));
+                                      Quoted(cell), length * 2, length));
         return {Bcd(significant, length), {}};
     }
     const uint64_t most = length == 8 ? std::numeric_limits<uint64_t>::max() : (uint64_t{1} << (8 * length)) - 1;
     const auto value = WholeNumber<uint64_t>(text);
     if (!value || *value > most)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 bytes (0 to %3)"), Quote(cell),
-                                  length, QString::number(most)));
+        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 (0 to %3)"), Quoted(cell),
+                                  ByteCount(field.length), QString::number(most)));
     return {Ordered(*value, length, field.order), {}};
 }
 
@@ -117,13 +113,13 @@ Encoded EncodeSigned(const LayoutField& field, std::string_view text, std::strin
     const auto length = static_cast<size_t>(field.length);
     const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number"), Quote(cell)));
+        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number"), Quoted(cell)));
     const int64_t most = length == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * length - 1)) - 1;
     const int64_t least = -most - 1;
     const auto value = WholeNumber<int64_t>(text);
     if (!value || *value > most || *value < least)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 bytes (%3 to %4)"), Quote(cell),
-                                  length, QString::number(least), QString::number(most)));
+        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 (%3 to %4)"), Quoted(cell),
+                                  ByteCount(field.length), QString::number(least), QString::number(most)));
     return {Ordered(static_cast<uint64_t>(*value), length, field.order), {}};
 }
 
@@ -134,14 +130,14 @@ Encoded EncodeDate(std::string_view text, std::string_view cell) {
         day = QDate::fromString(date, "yyyyMMdd");
     if (!day.isValid() || day.year() < 1 || (date.size() != 10 && date.size() != 8))
         return Problem(
-            Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a date written YYYY-MM-DD or YYYYMMDD"), Quote(cell)));
+            Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a date written YYYY-MM-DD or YYYYMMDD"), Quoted(cell)));
     return {Bcd(day.toString("yyyyMMdd").toStdString(), 4), {}};
 }
 
 Encoded EncodeValue(const LayoutField& field, std::string_view text, std::string_view cell) {
     const auto value = WholeNumber<int32_t>(text);
     if (!value)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number from %2 to %3"), Quote(cell),
+        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number from %2 to %3"), Quoted(cell),
                                   QString::number(std::numeric_limits<int32_t>::min()),
                                   QString::number(std::numeric_limits<int32_t>::max())));
     const auto block = card::EncodeValueBlock({*value, field.address});
@@ -165,8 +161,8 @@ Encoded EncodeField(const LayoutField& field, std::string_view cell) {
     case FieldType::Hex:
         if (const auto bytes = ParseHexBytes(cell, static_cast<size_t>(field.length)))
             return {*bytes, {}};
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not %2 bytes of hexadecimal digits"), Quote(cell),
-                                  field.length));
+        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not %2 in hexadecimal"), Quoted(cell),
+                                  ByteCount(field.length)));
     case FieldType::Constant:
         return {field.constant, {}};
     }

@@ -140,4 +140,14 @@ std::string Printable(std::string_view text) {
     return out;
 }
 
+std::string Quoted(std::string_view text) {
+    constexpr size_t kShown = 120;
+    if (text.size() <= kShown)
+        return "'" + Printable(text) + "'";
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
+        --cut; // never inside a character
+    return "'" + Printable(text.substr(0, cut)) + "'... (" + std::to_string(text.size()) + " bytes)";
+}
+
 } // namespace cardrw::issuance

@@ -56,4 +56,8 @@ std::vector<size_t> InvalidUtf8PerLine(std::string_view text);
 // written as \xNN or \uNNNN, so a message never carries them to the terminal.
 std::string Printable(std::string_view text);
 
+// In quotes for a message, Printable; a long value is cut after its first characters (never
+// inside one), with its length, so that a runaway field does not flood the terminal.
+std::string Quoted(std::string_view text);
+
 } // namespace cardrw::issuance

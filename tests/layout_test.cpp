@@ -96,20 +96,22 @@ TEST(Layout, RefusesACellTheFieldCannotHoldRatherThanCuttingIt) {
         {R"("length": 3, "type": "text", "charset": "gb18030")", "张三", "takes 4 bytes in GB18030; the field holds 3"},
         {R"("length": 8, "type": "text", "charset": "ascii")", "Zoë", "holds U+00EB, which is not ASCII"},
         {R"("length": 8, "type": "text")", "a\tb", "holds the control character U+0009"},
-        {R"("length": 1, "type": "uint")", "256", "'256' does not fit in 1 bytes (0 to 255)"},
+        {R"("length": 1, "type": "uint")", "256", "'256' does not fit in 1 byte (0 to 255)"},
         {R"("length": 8, "type": "uint")", "18446744073709551616", "does not fit in 8 bytes"},
         {R"("length": 2, "type": "uint")", "-1", "'-1' is not a whole number of 0 or more"},
         {R"("length": 2, "type": "uint")", "1,000", "is not a whole number of 0 or more"},
         {R"("length": 2, "type": "uint")", "", "'' is not a whole number of 0 or more"},
         {R"("length": 2, "type": "uint", "order": "bcd")", "12345", "has more than the 4 digits that 2 BCD bytes hold"},
-        {R"("length": 1, "type": "int")", "128", "'128' does not fit in 1 bytes (-128 to 127)"},
-        {R"("length": 1, "type": "int")", "-129", "does not fit in 1 bytes (-128 to 127)"},
+        {R"("length": 1, "type": "int")", "128", "'128' does not fit in 1 byte (-128 to 127)"},
+        {R"("length": 1, "type": "int")", "-129", "does not fit in 1 byte (-128 to 127)"},
         {R"("length": 2, "type": "int")", "12.5", "'12.5' is not a whole number"},
         {R"("length": 2, "type": "int")", "+5", "is not a whole number"},
         {R"("type": "date")", "2027-02-29", "is not a date written YYYY-MM-DD or YYYYMMDD"},
         {R"("type": "date")", "31.12.2027", "is not a date"},
         {R"("type": "value")", "2147483648", "is not a whole number from -2147483648 to 2147483647"},
-        {R"("length": 2, "type": "hex")", "0A0B0C", "'0A0B0C' is not 2 bytes of hexadecimal digits"},
+        {R"("length": 2, "type": "hex")", "0A0B0C", "'0A0B0C' is not 2 bytes in hexadecimal"},
+        // A runaway cell is quoted by its start and its length, not whole.
+        {R"("length": 4, "type": "text")", std::string(5000, 'x'), "'... (5000 bytes) takes 5000 bytes in UTF-8"},
     };
     for (const Case& c : cases) {
         const Encoded encoded = EncodeField(FieldOf(c.field), c.cell);
@@ -145,6 +147,17 @@ TEST(Layout, RefusesALayoutThatCannotBeWrittenNamingTheLine) {
         {OneField(R"("length": 4, "type": "text", "pad": "FF")"), "\"pad\" must be \"00\" or \"blank\""},
         {OneField(R"("length": 4, "type": "uint", "pad": "00")"), "\"pad\" does not apply to a field of type uint"},
         {OneField(R"("length": 9, "type": "uint")"), "a number takes 1 to 8 bytes"},
+        {OneField(R"("length": 4, "type": "text", "name": "A\u001b[31m")"),
+         "\"name\" holds the control character U+001B"},
+        {R"({"cardrw_layout": 1, "record": "a\nb", "fields": [{"column": "c", "sector": 1, "block": 0, "length": 1}]})",
+         "\"record\" must name the column that holds each card's record, in one line"},
+        {[] {
+             std::string fields;
+             for (int i = 0; i < 721; ++i)
+                 fields += std::string(i ? "," : "") + R"({"column": "c", "sector": 1, "block": 0, "length": 1})";
+             return R"({"cardrw_layout": 1, "fields": [)" + fields + "]}";
+         }(),
+         "721 fields: no more than 720 fit on a card"},
         {OneField(R"("length": 2, "type": "int", "order": "bcd")"), "BCD holds no sign"},
         {OneField(R"("length": 4, "type": "uint", "offset": 16)"), "\"offset\" must be a whole number from 0 to 15"},
         {OneField(R"("length": 1.5, "type": "uint")"), "\"length\" must be a whole number from 1 to 48"},
@@ -154,7 +167,7 @@ TEST(Layout, RefusesALayoutThatCannotBeWrittenNamingTheLine) {
         {OneField(R"("length": 2, "type": "constant", "value": "0102")"), "a constant takes no \"column\""},
         {R"({"cardrw_layout": 1, "fields": [{"name": "k", "sector": 1, "block": 0, "length": 2, "type": "constant",
             "value": "010203"}]})",
-         "\"value\" must be 2 bytes of hexadecimal digits"},
+         "\"value\" must be 2 bytes in hexadecimal"},
         {R"({"cardrw_layout": 1, "fields": [{"column": "c", "sector": 16, "block": 0, "length": 1, "type": "uint"}]})",
          "\"sector\" must be a whole number from 1 to 15"},
         {R"({"cardrw_layout": 1, "fields": [{"column": "c", "sector": 0, "block": 1, "length": 1, "type": "uint"}]})",

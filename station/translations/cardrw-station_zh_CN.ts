@@ -514,7 +514,7 @@
         <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（扇区 %3 未读取）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (the first is block %3, byte %4); save it as .mct or .json, which can hold unknown bytes</source>
         <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes; %3 and %4 place the first unknown byte.</extracomment>
         <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（第一个位于块 %3，字节 %4）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
@@ -890,7 +890,7 @@
         <translation>读卡器的串口已断开</translation>
     </message>
     <message>
-        <location filename="../../issuance/layout.cpp" line="+68"/>
+        <location filename="../../issuance/layout.cpp" line="+73"/>
         <location line="+18"/>
         <source>&quot;%1&quot; is missing</source>
         <translation>缺少 &quot;%1&quot;</translation>
@@ -911,7 +911,12 @@
         <translation>&quot;%1&quot; 必须是非空文本</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+5"/>
+        <source>&quot;%1&quot; holds the control character %2</source>
+        <translation>&quot;%1&quot; 含有控制字符 %2</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>a field must be a JSON object</source>
         <translation>字段必须是 JSON 对象</translation>
     </message>
@@ -972,16 +977,36 @@
     </message>
     <message>
         <location line="+8"/>
-        <source>&quot;value&quot; must be %1 bytes of hexadecimal digits</source>
-        <translation>&quot;value&quot; 必须是 %1 个字节的十六进制数字</translation>
+        <source>&quot;value&quot; must be %1 in hexadecimal</source>
+        <translation>&quot;value&quot; 必须是十六进制表示的 %1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+122"/>
+        <source>&quot;record&quot; must name the column that holds each card&apos;s record, in one line</source>
+        <translation>&quot;record&quot; 必须用一行文字指明保存每张卡记录号的列</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>%1 fields: no more than %2 fit on a card</source>
+        <translation>%1 个字段：一张卡最多只能容纳 %2 个</translation>
+    </message>
+    <message>
+        <location line="-133"/>
         <source>unknown member %1 (a field takes %2)</source>
         <translation>未知成员 %1（字段可用的成员：%2）</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+10"/>
+        <source>1 byte</source>
+        <translation>1 个字节</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 bytes</source>
+        <translation>%1 个字节</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>block %1 byte %2 to block %3 byte %4</source>
         <translation>块 %1 字节 %2 至块 %3 字节 %4</translation>
     </message>
@@ -1031,12 +1056,7 @@
         <translation>未知成员 %1（布局可用的成员：%2）</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <source>&quot;record&quot; must name the column that holds each card&apos;s record</source>
-        <translation>&quot;record&quot; 必须指明保存每张卡记录号的列</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>&quot;fill&quot; must be one byte in hexadecimal, such as &quot;00&quot;</source>
         <translation>&quot;fill&quot; 必须是一个十六进制字节，例如 &quot;00&quot;</translation>
     </message>
@@ -1046,12 +1066,7 @@
         <translation>&quot;fields&quot; 必须是至少含一个字段的列表</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <source>cannot read %1</source>
-        <translation>无法读取 %1</translation>
-    </message>
-    <message>
-        <location filename="../../issuance/layout_field.cpp" line="+69"/>
+        <location filename="../../issuance/layout_field.cpp" line="+65"/>
         <source>%1 is not UTF-8 text</source>
         <translation>%1 不是 UTF-8 文本</translation>
     </message>
@@ -1074,7 +1089,7 @@
         <location line="+6"/>
         <source>%1 takes %2 bytes in %3; the field holds %4</source>
         <extracomment>%3 names the character set: UTF-8, GB18030 or ASCII.</extracomment>
-        <translation>%1 按 %3 编码需要 %2 个字节；该字段只能容纳 %4 个</translation>
+        <translation>%1 按 %3 编码需要 %2 个字节；该字段只能容纳 %4</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -1087,22 +1102,12 @@
         <translation>%1 超过了 %3 个 BCD 字节所能容纳的 %2 位数字</translation>
     </message>
     <message>
-        <location line="+8"/>
-        <source>%1 does not fit in %2 bytes (0 to %3)</source>
-        <translation>%1 超出了 %2 个字节的范围（0 到 %3）</translation>
-    </message>
-    <message>
-        <location line="+9"/>
+        <location line="+17"/>
         <source>%1 is not a whole number</source>
         <translation>%1 不是整数</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>%1 does not fit in %2 bytes (%3 to %4)</source>
-        <translation>%1 超出了 %2 个字节的范围（%3 到 %4）</translation>
-    </message>
-    <message>
-        <location line="+12"/>
+        <location line="+17"/>
         <source>%1 is not a date written YYYY-MM-DD or YYYYMMDD</source>
         <translation>%1 不是按 YYYY-MM-DD 或 YYYYMMDD 书写的日期</translation>
     </message>
@@ -1112,9 +1117,19 @@
         <translation>%1 不是 %2 到 %3 之间的整数</translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>%1 is not %2 bytes of hexadecimal digits</source>
-        <translation>%1 不是 %2 个字节的十六进制数字</translation>
+        <location line="-33"/>
+        <source>%1 does not fit in %2 (0 to %3)</source>
+        <translation>%1 超出了 %2 的范围（0 到 %3）</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 does not fit in %2 (%3 to %4)</source>
+        <translation>%1 超出了 %2 的范围（%3 到 %4）</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>%1 is not %2 in hexadecimal</source>
+        <translation>%1 不是十六进制表示的 %2</translation>
     </message>
     <message>
         <location line="+10"/>
