@@ -30,7 +30,8 @@ const char* const kIssueHelp =
     "either a 'data' column of 48 bytes in hexadecimal or columns 'block0', 'block1', 'block2' of 16 bytes each; "
     "optional columns 'key_a', 'access', 'key_b' rewrite the sector's trailer after the data. With --layout the "
     "layout's columns give the bytes instead (see 'layout preview' and cardrw-cli(1), LAYOUT FILES); the bytes no "
-    "field names are written as its fill, and said so. The file is UTF-8 "
+    "field names are written as its fill, and said so; each sector the layout names is written and read back, and "
+    "the card is issued only when all are verified. The file is UTF-8 "
     "text, and a record one line of printable text, with no invisible characters, that does not start with =, +, - "
     "or @ (a spreadsheet would take it for a formula). The whole file is checked before the port opens: every problem "
     "is listed with its line "
@@ -156,35 +157,27 @@ CheckedIssue Check(const IssueOptions& o) {
     return checked;
 }
 
-// The list, laid out by the layout when there is one: its sector is the one written.
+// The list, laid out by the layout when there is one: the layout names the sectors written, and
+// the first is the one journalled with each attempt.
 IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
     if (o.layout.empty())
         return LoadIssuanceArgument(o.from, nullptr, ", nothing written");
     const Layout layout = LoadLayoutArgument(o.layout);
     const std::vector<int> sectors = layout.Sectors();
-    if (sectors.size() != 1) {
-        QStringList numbers;
-        for (const int sector : sectors)
-            numbers << QString::number(sector);
-        throw Failure{kExitBadArgument, "--layout: " + QString::fromStdString(o.layout) + " writes sectors " +
-                                            numbers.join(", ") +
-                                            "; issue writes one sector per card: give a layout of one sector"};
-    }
     settings.sector = sectors.front();
     IssuanceFile file = LoadIssuanceArgument(o.from, &layout, ", nothing written");
-    for (IssuanceRow& row : file.rows)
-        row.data = row.sectors.at(settings.sector);
     const QString fill = QByteArray(1, static_cast<char>(layout.fill)).toHex().toUpper();
-    for (const std::string& run : UnnamedBytes(layout, settings.sector))
-        PrintLine(stderr, "cardrw-cli: sector " + QString::number(settings.sector) + ", " +
-                              QString::fromStdString(run) + ": no field of the layout, written as the fill " + fill);
+    for (const int sector : sectors)
+        for (const std::string& run : UnnamedBytes(layout, sector))
+            PrintLine(stderr, "cardrw-cli: sector " + QString::number(sector) + ", " + QString::fromStdString(run) +
+                                  ": no field of the layout, written as the fill " + fill);
     return file;
 }
 
 // A record the job issued with other data than the file holds now: the file was changed since, or
 // another file of the same name is run under the same job. Taking the record as issued would leave
 // the new data on no card without a word.
-void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job) {
+void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector) {
     std::map<std::string, std::string> issued;
     for (const AttemptRow& attempt : journal.Attempts(job))
         if (attempt.result == AttemptResult::Issued)
@@ -192,7 +185,7 @@ void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std:
     QStringList changed;
     for (const IssuanceRow& row : file.rows) {
         const auto it = issued.find(row.record);
-        if (it != issued.end() && !it->second.empty() && it->second != DataSha256(row.data))
+        if (it != issued.end() && !it->second.empty() && it->second != SectorsSha256(RowSectors(row, sector)))
             changed << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(row.record));
     }
     if (changed.isEmpty())
@@ -212,7 +205,7 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     std::optional<Journal> journal;
     try {
         journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
-        RefuseChangedRecords(*journal, file, checked.settings.job);
+        RefuseChangedRecords(*journal, file, checked.settings.job, checked.settings.sector);
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }

@@ -6,8 +6,14 @@
 namespace cardrw::issuance {
 
 std::string DataSha256(const SectorData& data) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    return SectorsSha256({{0, data}});
+}
+
+std::string SectorsSha256(const std::map<int, SectorData>& sectors) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const auto& [sector, data] : sectors)
+        hash.addData(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())));
+    return hash.result().toHex().toStdString();
 }
 
 } // namespace cardrw::issuance

@@ -73,9 +73,23 @@ Key IssuanceEngine::ReadKeyAfterTrailer(const TrailerValues& trailer) const {
     return settings_.keyType == KeyType::A ? trailer.keyA : trailer.keyB;
 }
 
+std::map<int, SectorData> IssuanceEngine::SectorsOf(const IssuanceRow& row) const {
+    return RowSectors(row, settings_.sector);
+}
+
 AttemptStart IssuanceEngine::StartFor(const Uid& uid, const IssuanceRow& row) const {
-    return {settings_.job,         row.record, uid, settings_.sector, DataSha256(row.data), settings_.port,
-            settings_.operatorName};
+    const std::map<int, SectorData> sectors = SectorsOf(row);
+    std::vector<int> numbers;
+    for (const auto& [sector, data] : sectors)
+        numbers.push_back(sector);
+    return {settings_.job,
+            row.record,
+            uid,
+            numbers.front(),
+            SectorsSha256(sectors),
+            settings_.port,
+            settings_.operatorName,
+            numbers.size() > 1 ? numbers : std::vector<int>{}};
 }
 
 size_t IssuanceEngine::RowsLeft() {
@@ -194,7 +208,7 @@ CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
     if (!taken)
         return {"", uid, std::nullopt,
                 "no row left for this card: the rows not issued are in doubt and wait for their own cards", ""};
-    return Issue(uid, *RowOf(taken->record), taken->attemptId, false);
+    return Issue(uid, *RowOf(taken->record), taken->attemptId, {});
 }
 
 std::vector<Key> IssuanceEngine::KeysToReadBack(const std::vector<AttemptRow>& doubts) const {
@@ -214,15 +228,53 @@ std::vector<Key> IssuanceEngine::KeysToReadBack(const std::vector<AttemptRow>& d
     return keys;
 }
 
-SectorRead IssuanceEngine::ReadBack(const Uid& uid, const std::vector<Key>& keys, Key& used) {
-    SectorRead read;
-    for (const Key& key : keys) {
-        used = key;
-        read = station_.ReadSector(settings_.sector, settings_.keyType, key);
-        if (read.status != CardStatus::AuthFailed || OtherCard(read.uid, uid))
-            break;
+IssuanceEngine::ReadBackCard IssuanceEngine::ReadBack(const Uid& uid, const std::set<int>& sectors,
+                                                      const std::vector<Key>& keys) {
+    ReadBackCard card;
+    for (const int sector : sectors) {
+        const std::string where = sectors.size() > 1 ? "sector " + std::to_string(sector) + ": " : "";
+        SectorRead read;
+        for (const Key& key : keys) {
+            card.keys[sector] = key;
+            read = station_.ReadSector(sector, settings_.keyType, key);
+            if (read.status != CardStatus::AuthFailed || OtherCard(read.uid, uid))
+                break;
+        }
+        if (OtherCard(read.uid, uid)) {
+            card.otherCard = read.uid;
+            card.why = where + "the reader answered for card " + UidText(*read.uid) + ", not the card polled";
+        } else if (read.status != CardStatus::Ok || !read.complete) {
+            card.why = where + (read.status == CardStatus::Ok ? std::string("only part of the sector was read")
+                                                              : StatusText(read.status));
+        }
+        if (!card.why.empty())
+            return card;
+        card.data[sector] = read.data;
     }
-    return read;
+    return card;
+}
+
+std::string IssuanceEngine::ReadAgain(const Uid& uid, const ReadBackCard& first) {
+    for (const auto& [sector, data] : first.data) {
+        const SectorRead again = station_.ReadSector(sector, settings_.keyType, first.keys.at(sector));
+        if (OtherCard(again.uid, uid) || again.status != CardStatus::Ok || !again.complete || again.data != data)
+            return first.data.size() > 1 ? "two readings of sector " + std::to_string(sector) + " differ"
+                                         : "two readings of the sector differ";
+    }
+    return "";
+}
+
+CardReport IssuanceEngine::KeepInDoubt(const Uid& uid, const AttemptRow& doubt, const std::optional<Uid>& replied,
+                                       const std::string& why) {
+    const IssuanceRow& row = *RowOf(doubt.record);
+    const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
+    return Finish(uid, row, id,
+                  {.result = AttemptResult::Unknown,
+                   .keysChanged = doubt.keysChanged,
+                   .keysUnknown = doubt.keysUnknown,
+                   .replyUid = replied,
+                   .holders = doubt.Holders(),
+                   .detail = "read back: " + why + InDoubtText(doubt.record, doubt.Holders())});
 }
 
 std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts,
@@ -230,38 +282,55 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
     // The card may hold the data of one of these records (of several, when it took more than one
     // write without a read-back): read it back with every key it may have now. A reading that
     // holds none of them frees this card of them only when a second reading says the same.
-    Key used{};
-    SectorRead read = ReadBack(uid, KeysToReadBack(doubts), used);
-    const auto holds = [&](const AttemptRow& d) { return RowOf(d.record)->data == read.data; };
-    const bool whole = !OtherCard(read.uid, uid) && read.status == CardStatus::Ok && read.complete;
-    std::string why;
-    if (OtherCard(read.uid, uid))
-        why = "the reader answered for card " + UidText(*read.uid) + ", not the card polled";
-    else if (!whole)
-        why = read.status == CardStatus::Ok ? std::string("only part of the sector was read") : StatusText(read.status);
-    else if (std::none_of(doubts.begin(), doubts.end(), holds)) {
-        const SectorRead again = station_.ReadSector(settings_.sector, settings_.keyType, used);
-        if (OtherCard(again.uid, uid) || again.status != CardStatus::Ok || !again.complete || again.data != read.data)
-            why = "two readings of the sector differ";
-    }
-    const std::string here = UidText(uid);
-    if (!why.empty()) {
-        const AttemptRow& first = doubts.front();
-        const IssuanceRow& row = *RowOf(first.record);
-        const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
-        return Finish(uid, row, id,
-                      {.result = AttemptResult::Unknown,
-                       .keysChanged = first.keysChanged,
-                       .keysUnknown = first.keysUnknown,
-                       .replyUid = OtherCard(read.uid, uid) ? read.uid : std::nullopt,
-                       .holders = first.Holders(),
-                       .detail = "read back: " + why + InDoubtText(first.record, first.Holders())});
+    std::set<int> sectors;
+    for (const AttemptRow& doubt : doubts)
+        for (const auto& [sector, data] : SectorsOf(*RowOf(doubt.record)))
+            sectors.insert(sector);
+    const ReadBackCard card = ReadBack(uid, sectors, KeysToReadBack(doubts));
+    if (!card.why.empty())
+        return KeepInDoubt(uid, doubts.front(), card.otherCard, card.why);
+
+    // How many of a row's sectors hold its data.
+    const auto matching = [&](const IssuanceRow& row) {
+        size_t count = 0;
+        for (const auto& [sector, data] : SectorsOf(row))
+            count += card.data.at(sector) == data ? 1 : 0;
+        return count;
+    };
+    const auto holds = [&](const AttemptRow& d) {
+        const IssuanceRow& row = *RowOf(d.record);
+        return matching(row) == SectorsOf(row).size();
+    };
+    const auto held = std::find_if(doubts.begin(), doubts.end(), holds);
+
+    // No record whole on the card: one whose write stopped midway holds some of its sectors. Only
+    // a card that holds the row it was issued here, whole, is known to hold none of them.
+    const AttemptRow* redo = nullptr;
+    if (held == doubts.end()) {
+        if (const std::string why = ReadAgain(uid, card); !why.empty())
+            return KeepInDoubt(uid, doubts.front(), {}, why);
+        const auto issued = journal_.IssuedTo(settings_.job, uid);
+        const IssuanceRow* issuedRow = issued ? RowOf(issued->record) : nullptr;
+        const bool holdsIssued = issuedRow != nullptr && matching(*issuedRow) == SectorsOf(*issuedRow).size();
+        std::vector<const AttemptRow*> partial;
+        for (const AttemptRow& doubt : doubts)
+            if (!holdsIssued && matching(*RowOf(doubt.record)) > 0)
+                partial.push_back(&doubt);
+        if (partial.size() > 1 || (partial.size() == 1 && partial.front()->Holders() != std::vector<Uid>{uid})) {
+            std::string records;
+            for (const AttemptRow* doubt : partial)
+                records += (records.empty() ? "" : ", ") + doubt->record;
+            return KeepInDoubt(uid, *partial.front(), {}, "the card holds part of the data of " + records);
+        }
+        // The write that stopped midway went to this card alone: it takes the same row again.
+        if (partial.size() == 1)
+            redo = partial.front();
     }
 
     // The card was read: it holds at most one of the records, and none of the others.
-    const auto held = std::find_if(doubts.begin(), doubts.end(), holds);
+    const std::string here = UidText(uid);
     for (const AttemptRow& doubt : doubts) {
-        if (held != doubts.end() && &doubt == &*held)
+        if ((held != doubts.end() && &doubt == &*held) || &doubt == redo)
             continue;
         std::vector<Uid> others = doubt.Holders();
         std::erase(others, uid);
@@ -282,19 +351,33 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
     }
     if (!freed.empty())
         freed = " (read back first: the card holds no data of " + freed + ", freed)";
+    if (redo != nullptr) {
+        const IssuanceRow& row = *RowOf(redo->record);
+        const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
+        CardReport report = Issue(uid, row, id, {.mayHoldRow = true});
+        report.detail = "read back: the card held part of this row, written again" +
+                        (report.detail.empty() ? "" : "; " + report.detail) + freed;
+        return report;
+    }
     if (held == doubts.end())
         return std::nullopt;
 
     const IssuanceRow& row = *RowOf(held->record);
     const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
-    const bool newKeys = row.trailer && used == ReadKeyAfterTrailer(*row.trailer) && used != settings_.key;
-    if (row.trailer && !newKeys) {
-        CardReport report = Issue(uid, row, id, true);
+    OnCard onCard{.mayHoldRow = true};
+    for (const auto& [sector, key] : card.keys) {
+        onCard.data.insert(sector);
+        if (row.trailer && key == ReadKeyAfterTrailer(*row.trailer) && key != settings_.key)
+            onCard.keys.insert(sector);
+    }
+    if (row.trailer && onCard.keys.size() != onCard.data.size()) {
+        CardReport report = Issue(uid, row, id, onCard);
         report.detail += freed;
         return report;
     }
-    journal_.FinishAttempt(
-        id, {.result = AttemptResult::Issued, .keysChanged = newKeys, .detail = "read back: the card held this row"});
+    journal_.FinishAttempt(id, {.result = AttemptResult::Issued,
+                                .keysChanged = row.trailer.has_value(),
+                                .detail = "read back: the card held this row"});
     station_.Beep();
     return CardReport{row.record, uid, AttemptResult::Issued, "checked: the card already held this row" + freed, ""};
 }
@@ -307,7 +390,7 @@ CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_
     return report;
 }
 
-CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t id, bool dataOnCard) {
+CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t id, const OnCard& onCard) {
     // In doubt: the cards that may hold the data keep the record.
     const auto inDoubt = [&](std::vector<Uid> holders, std::optional<Uid> replied, std::string detail,
                              bool keysUnknown = false) {
@@ -320,17 +403,28 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
                        .detail = std::move(text)});
     };
 
-    if (!dataOnCard) {
-        const CardReply write = station_.WriteSector(settings_.sector, settings_.keyType, settings_.key, row.data);
+    const std::map<int, SectorData> sectors = SectorsOf(row);
+    // Once part of the row may be on the card, no failure frees the record.
+    bool mayHoldRow = onCard.mayHoldRow;
+    for (const auto& [sector, data] : sectors) {
+        if (onCard.data.contains(sector))
+            continue;
+        const std::string where = sectors.size() > 1 ? "sector " + std::to_string(sector) + ": " : "";
+        const std::string before = mayHoldRow ? "; the card may hold part of the row" : "";
+        const CardReply write = station_.WriteSector(sector, settings_.keyType, settings_.key, data);
         if (OtherCard(write.uid, uid)) {
             const std::string other = UidText(*write.uid);
-            if (NothingDone(write.status))
+            if (NothingDone(write.status) && !mayHoldRow)
                 return Finish(uid, row, id,
                               {.result = AttemptResult::Swapped,
                                .replyUid = write.uid,
                                .detail = "the reader answered for card " + other +
                                          ", not the card polled; nothing was written (" + StatusText(write.status) +
                                          ")"});
+            if (NothingDone(write.status))
+                return inDoubt({uid}, write.uid,
+                               where + "write: the reader answered for card " + other + ", not the card polled (" +
+                                   StatusText(write.status) + ")" + before);
             // The card that answered most likely took the write; the reply may also have been one
             // meant for another request, and the polled card took it: both may hold the record.
             std::string overwritten;
@@ -338,56 +432,69 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
                 overwritten = "; card " + other + " was issued record " + issued->record +
                               " in this job and may no longer hold its data";
             return inDoubt({*write.uid, uid}, write.uid,
-                           "write: the reader answered for card " + other + ", not the card polled (" +
+                           where + "write: the reader answered for card " + other + ", not the card polled (" +
                                StatusText(write.status) + ")" + overwritten);
         }
+        if (NothingDone(write.status) && !mayHoldRow)
+            return Finish(
+                uid, row, id,
+                {.result = DefiniteResult(write.status), .detail = where + "write: " + StatusText(write.status)});
         if (NothingDone(write.status))
-            return Finish(uid, row, id,
-                          {.result = DefiniteResult(write.status), .detail = "write: " + StatusText(write.status)});
+            return inDoubt({uid}, {}, where + "write: " + StatusText(write.status) + before);
         if (write.status != CardStatus::Ok)
-            return inDoubt({uid}, {}, "write: " + StatusText(write.status) + "; the card may have been written");
+            return inDoubt({uid}, {},
+                           where + "write: " + StatusText(write.status) + "; the card may have been written");
 
-        SectorRead read = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
+        const bool heldBefore = mayHoldRow;
+        mayHoldRow = true;
+        SectorRead read = station_.ReadSector(sector, settings_.keyType, settings_.key);
         if (OtherCard(read.uid, uid))
             return inDoubt({uid}, read.uid,
-                           "written, not verified: the reader answered the read-back for card " + UidText(*read.uid));
+                           where + "written, not verified: the reader answered the read-back for card " +
+                               UidText(*read.uid));
         if (read.status != CardStatus::Ok || !read.complete)
-            return inDoubt({uid}, {},
-                           "written, not verified: " + (read.status == CardStatus::Ok
-                                                            ? "only part of the sector was read"
-                                                            : StatusText(read.status)));
-        if (read.data != row.data) {
+            return inDoubt(
+                {uid}, {},
+                where + "written, not verified: " +
+                    (read.status == CardStatus::Ok ? "only part of the sector was read" : StatusText(read.status)));
+        if (read.data != data) {
             // The card said it was written: other data is believed only when a second reading
             // says the same, since one reply may have been damaged on its way.
-            const SectorRead again = station_.ReadSector(settings_.sector, settings_.keyType, settings_.key);
+            const SectorRead again = station_.ReadSector(sector, settings_.keyType, settings_.key);
             const bool same = !OtherCard(again.uid, uid) && again.status == CardStatus::Ok && again.complete;
-            if (!same || (again.data != read.data && again.data != row.data))
-                return inDoubt({uid}, {}, "written, not verified: two readings of the sector differ");
-            if (again.data != row.data)
+            if (!same || (again.data != read.data && again.data != data))
+                return inDoubt({uid}, {}, where + "written, not verified: two readings of the sector differ");
+            if (again.data != data && heldBefore)
+                return inDoubt({uid}, {}, where + "the sector read back twice differs from the row's data" + before);
+            if (again.data != data)
                 return Finish(uid, row, id,
                               {.result = AttemptResult::VerifyFailed,
-                               .detail = "the sector read back twice differs from the row's data"});
+                               .detail = where + "the sector read back twice differs from the row's data"});
         }
     }
 
     bool keysChanged = false;
     if (row.trailer) {
-        // Journalled before the request goes out: a stop from here on leaves the keys unknown.
+        // Journalled before the first request goes out: a stop from here on leaves the keys unknown.
         journal_.MarkKeysRequested(id);
-        const CardReply change =
-            station_.ChangeTrailer(settings_.sector, settings_.keyType, settings_.key, *row.trailer);
-        if (OtherCard(change.uid, uid))
-            return inDoubt({uid}, change.uid,
-                           "data written and verified; the keys request was answered for card " + UidText(*change.uid) +
-                               ": the keys of either card may have been changed",
-                           true);
-        if (change.status != CardStatus::Ok)
-            return inDoubt({uid}, {},
-                           "data written and verified; " +
-                               std::string(NothingDone(change.status) ? "the reader says the keys were not changed"
-                                                                      : "the keys may have been changed") +
-                               ": " + StatusText(change.status),
-                           true);
+        for (const auto& [sector, data] : sectors) {
+            if (onCard.keys.contains(sector))
+                continue;
+            const std::string where = sectors.size() > 1 ? "sector " + std::to_string(sector) + ": " : "";
+            const CardReply change = station_.ChangeTrailer(sector, settings_.keyType, settings_.key, *row.trailer);
+            if (OtherCard(change.uid, uid))
+                return inDoubt({uid}, change.uid,
+                               "data written and verified; " + where + "the keys request was answered for card " +
+                                   UidText(*change.uid) + ": the keys of either card may have been changed",
+                               true);
+            if (change.status != CardStatus::Ok)
+                return inDoubt({uid}, {},
+                               "data written and verified; " + where +
+                                   std::string(NothingDone(change.status) ? "the reader says the keys were not changed"
+                                                                          : "the keys may have been changed") +
+                                   ": " + StatusText(change.status),
+                               true);
+        }
         keysChanged = true;
     }
     // The outcome is on disk before the operator hears the beep and takes the card away.

@@ -5,7 +5,9 @@
 #include "issuance/journal.h"
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,20 @@ public:
     size_t RowsLeft();
 
 private:
+    // What a card read back holds of a row already.
+    struct OnCard {
+        bool mayHoldRow = false; // part of the row's data may be on the card: no failure frees the record
+        std::set<int> data = {}; // sectors holding the row's data
+        std::set<int> keys = {}; // sectors whose keys are the row's new keys
+    };
+    // The card read back, sector by sector; `why` says what kept it from being read whole.
+    struct ReadBackCard {
+        std::map<int, SectorData> data;
+        std::map<int, Key> keys; // the key that opened each sector
+        std::optional<Uid> otherCard;
+        std::string why;
+    };
+
     CardReport HandleCard(const Uid& uid);
     void ReportUnfinished(const Uid& uid) noexcept;
     // Reads the card back for the records it may hold. A report when that settled the card's
@@ -62,12 +78,17 @@ private:
     // then names those it was freed of).
     std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts, std::string& freed);
     std::vector<Key> KeysToReadBack(const std::vector<AttemptRow>& doubts) const;
-    SectorRead ReadBack(const Uid& uid, const std::vector<Key>& keys, Key& used);
+    ReadBackCard ReadBack(const Uid& uid, const std::set<int>& sectors, const std::vector<Key>& keys);
+    // A second reading with the keys that opened each sector: an empty text when it says the same.
+    std::string ReadAgain(const Uid& uid, const ReadBackCard& first);
+    CardReport KeepInDoubt(const Uid& uid, const AttemptRow& doubt, const std::optional<Uid>& replied,
+                           const std::string& why);
     // The card holds no record in doubt: it is skipped when issued already, else takes the next.
     CardReport IssueAnother(const Uid& uid);
-    // Writes the row to the card and reads it back, then writes the keys; with `dataOnCard` (the
-    // card was read back holding the row's data) only the keys.
-    CardReport Issue(const Uid& uid, const IssuanceRow& row, int64_t attemptId, bool dataOnCard);
+    // Writes the row to each of its sectors and reads each back, then writes the keys of each;
+    // what `onCard` holds already is not written again.
+    CardReport Issue(const Uid& uid, const IssuanceRow& row, int64_t attemptId, const OnCard& onCard);
+    std::map<int, SectorData> SectorsOf(const IssuanceRow& row) const;
     CardReport Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end);
     AttemptStart StartFor(const Uid& uid, const IssuanceRow& row) const;
     bool WaitUntilGone(const Uid& uid);

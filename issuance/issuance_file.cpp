@@ -384,6 +384,12 @@ IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout) {
     return ParseIssuanceFile(std::string_view(text->constData(), static_cast<size_t>(text->size())), layout);
 }
 
+std::map<int, SectorData> RowSectors(const IssuanceRow& row, int jobSector) {
+    if (!row.sectors.empty())
+        return row.sectors;
+    return {{jobSector, row.data}};
+}
+
 std::string ProblemText(const FileProblem& problem) {
     if (problem.line == 0)
         return problem.message;

@@ -27,6 +27,10 @@ struct FileProblem {
     int column = 0; // in characters from 1, when the problem is one spot of the line
 };
 
+// The row's bytes by sector, in the order of their sectors: a layout's sectors, or `jobSector`
+// for a row of data columns.
+std::map<int, SectorData> RowSectors(const IssuanceRow& row, int jobSector);
+
 // A whole file is taken or refused: `rows` is filled only when `problems` is empty.
 struct IssuanceFile {
     std::vector<IssuanceRow> rows;

@@ -48,6 +48,13 @@ std::string S(const QString& text) {
     return text.toStdString();
 }
 
+std::string SectorsText(const std::vector<int>& sectors) {
+    std::string text;
+    for (const int sector : sectors)
+        text += (text.empty() ? "" : ",") + std::to_string(sector);
+    return text;
+}
+
 // Qt leaves the connection registered until it is removed by name, after its last user is gone.
 void RemoveConnection(const QString& name) {
     { QSqlDatabase::database(name, false).close(); }
@@ -236,8 +243,8 @@ int64_t Journal::BeginAttempt(const AttemptStart& start) {
 int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, "
-                                 "data_sha256, keys_changed, port, detail, operator) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
+                                 "data_sha256, keys_changed, port, detail, operator, sectors) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"));
     const std::string now = UtcNow();
     query.addBindValue(Q(start.job));
     query.addBindValue(Q(start.record));
@@ -250,6 +257,7 @@ int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, 
     query.addBindValue(Q(start.port));
     query.addBindValue(detail.empty() ? QVariant() : QVariant(Q(detail)));
     query.addBindValue(start.operatorName.empty() ? QVariant() : QVariant(Q(start.operatorName)));
+    query.addBindValue(start.sectors.size() > 1 ? QVariant(Q(SectorsText(start.sectors))) : QVariant());
     // Outside a transaction every statement is its own commit: the row is on disk when this returns.
     if (!query.exec())
         throw JournalError("journal " + path_ + ": cannot record an attempt: " + S(query.lastError().text()));
@@ -301,7 +309,7 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT a.id, a.job, a.record, a.uid, a.reply_uid, a.sector, a.started, a.finished, "
                                  "a.result, a.data_sha256, a.keys_changed, a.port, a.holder_uid, a.keys_unknown, "
-                                 "a.detail, r.reason, r.released, r.kind, a.operator, r.operator "
+                                 "a.detail, r.reason, r.released, r.kind, a.operator, r.operator, a.sectors "
                                  "FROM attempt a LEFT JOIN releases r ON r.attempt_id = a.id ") +
                   where);
     for (const QVariant& value : values)
@@ -331,6 +339,7 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
         row.releaseKind = KindFromName(query.value(17).toString());
         row.operatorName = S(query.value(18).toString());
         row.releasedByOperator = S(query.value(19).toString());
+        row.sectors = S(query.value(20).toString());
         rows.push_back(std::move(row));
     }
     return rows;

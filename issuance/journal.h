@@ -30,10 +30,11 @@ struct AttemptStart {
     std::string job;
     std::string record;
     Uid uid{};
-    int sector = 0;
+    int sector = 0;         // the first the record is written to
     std::string dataSha256; // empty for an attempt that writes nothing
     std::string port;
     std::string operatorName = {}; // who was at the desk, when the station was told
+    std::vector<int> sectors = {}; // every sector written, when there are more than one
 };
 
 // Why a record's attempt stopped counting.
@@ -63,6 +64,7 @@ struct AttemptRow {
     std::string uid;
     std::string replyUid; // the UID the reader answered with, when it was another card's
     int sector = 0;
+    std::string sectors;  // "1,2" when the record spans more than `sector`
     std::string started;  // UTC, ISO 8601
     std::string finished; // empty while the outcome is unknown
     AttemptResult result = AttemptResult::Unknown;

@@ -81,6 +81,12 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
                                           {QStringLiteral("operator"), QString::fromStdString(a.releasedByOperator)}});
             if (!a.operatorName.empty())
                 object.insert(QStringLiteral("operator"), QString::fromStdString(a.operatorName));
+            if (!a.sectors.empty()) {
+                QJsonArray sectors;
+                for (const QString& sector : QString::fromStdString(a.sectors).split(QLatin1Char(',')))
+                    sectors.append(sector.toInt());
+                object.insert(QStringLiteral("sectors"), sectors);
+            }
             array.append(object);
         }
         // One line, as every JSON answer of cardrw-cli.
@@ -88,7 +94,7 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
     }
     case ListingFormat::Csv:
         out = "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,keys_changed,port,keys_unknown,"
-              "in_doubt_on,detail,released,release_reason,release_kind,operator,release_operator\r\n";
+              "in_doubt_on,detail,released,release_reason,release_kind,operator,release_operator,sectors\r\n";
         for (const AttemptRow& a : attempts) {
             out += CsvField(a.job) + "," + CsvField(a.record) + "," + a.uid + "," + a.replyUid + "," +
                    std::to_string(a.sector) + "," + a.started + "," + a.finished + "," +
@@ -96,7 +102,7 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
                    CsvField(a.port) + "," + (a.keysUnknown ? "1" : "0") + "," + InDoubtOn(a) + "," +
                    CsvField(a.detail) + "," + a.releasedAt + "," + CsvField(a.releasedBy) + "," +
                    (a.releasedBy.empty() ? "" : std::string(ReleaseKindName(a.releaseKind))) + "," +
-                   CsvField(a.operatorName) + "," + CsvField(a.releasedByOperator) + "\r\n";
+                   CsvField(a.operatorName) + "," + CsvField(a.releasedByOperator) + "," + CsvField(a.sectors) + "\r\n";
         }
         return out;
     case ListingFormat::Text:

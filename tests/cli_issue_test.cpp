@@ -746,7 +746,8 @@ const char* const kStaffLayout = R"({"cardrw_layout": 1, "record": "employee", "
   {"name": "Number", "column": "employee", "sector": 3, "block": 0, "length": 4, "type": "uint", "order": "bcd"},
   {"name": "Name", "column": "name", "sector": 3, "block": 0, "offset": 4, "length": 12, "type": "text",
    "charset": "gb18030"},
-  {"name": "Balance", "column": "balance", "sector": 3, "block": 1, "type": "value"}]})";
+  {"name": "Balance", "column": "balance", "sector": 3, "block": 1, "type": "value"},
+  {"name": "Site", "sector": 4, "block": 0, "length": 2, "type": "constant", "value": "5A5A"}]})";
 
 std::vector<uint8_t> Bytes(const char* hex) {
     const QByteArray bytes = QByteArray::fromHex(hex);
@@ -754,6 +755,7 @@ std::vector<uint8_t> Bytes(const char* hex) {
 }
 } // namespace
 
+// Both sectors the layout names are written, each read back before the card counts as issued.
 TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
     WriteText(Path("badge.json"), kStaffLayout);
     WriteText(Path("staff.csv"), "employee,name,balance\n4711,张三,1500\n42,Ann,-3\n");
@@ -781,7 +783,11 @@ TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
     EXPECT_EQ(SavedSector(Cards(), a, 3), Bytes("00004711D5C5C8FD0000000000000000"
                                                 "DC05000023FAFFFFDC0500000DF20DF2"
                                                 "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"));
+    EXPECT_EQ(SavedSector(Cards(), a, 4), Bytes("5A5AFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                                "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                                "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"));
     EXPECT_EQ(SavedSector(Cards(), b, 3).at(4), 'A');
+    EXPECT_EQ(SavedSector(Cards(), b, 4).at(0), 0x5A);
     const std::vector<std::string> expected = {"4711 " + a.toStdString() + " issued",
                                                "42 " + b.toStdString() + " issued"};
     EXPECT_EQ(JournalLines(Journal(), "staff.csv"), expected);
@@ -864,7 +870,7 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1)) << "the replaced card was not written";
     EXPECT_EQ(SavedSector(Cards(), c, 2), RowData(1));
     const Result listing = RunCli({"journal", "--journal", Journal(), "--csv"});
-    EXPECT_TRUE(listing.out.contains(",card lost by its holder,reissue,Li Na,Wang Wei\r\n"))
+    EXPECT_TRUE(listing.out.contains(",card lost by its holder,reissue,Li Na,Wang Wei,\r\n"))
         << listing.out.toStdString();
     EXPECT_TRUE(listing.out.contains(",issued,")) << listing.out.toStdString();
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);

@@ -327,7 +327,7 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
     EXPECT_EQ(csv.substr(0, csv.find('\r')), "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,"
                                              "keys_changed,port,keys_unknown,in_doubt_on,detail,released,"
-                                             "release_reason,release_kind,operator,release_operator");
+                                             "release_reason,release_kind,operator,release_operator,sectors");
     EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
 
     // The record keeps its issue even though a skip came after it.
@@ -641,7 +641,7 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     EXPECT_EQ(releases[0].operatorName, "Wang Wei");
 
     const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
-    EXPECT_NE(csv.find(",card lost by its holder,reissue,Li Na,Wang Wei\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",card lost by its holder,reissue,Li Na,Wang Wei,\r\n"), std::string::npos) << csv;
     const std::string text = FormatAttempts(attempts, ListingFormat::Text);
     EXPECT_NE(text.find(" by Wang Wei: card lost by its holder"), std::string::npos) << text;
     EXPECT_EQ(journal.ReplacedCard("job", {0x10, 0, 0, 1})->record, "R1");

@@ -6,6 +6,7 @@
 #include "issuance/card_station.h"
 #include "protocol/hex_digits.h"
 
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -17,12 +18,22 @@
 
 namespace cardrw::issuance::testing {
 
+inline constexpr TrailerValues kTransportTrailer{
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0x07, 0x80, 0x69}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+
+inline constexpr std::array<TrailerValues, 16> TransportTrailers() {
+    std::array<TrailerValues, 16> trailers{};
+    trailers.fill(kTransportTrailer);
+    return trailers;
+}
+
 struct ScriptedCard {
     Uid uid{};
-    SectorData data{};
-    TrailerValues trailer{
-        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0x07, 0x80, 0x69}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    SectorData data{}; // every sector's, unless the station keeps sectors apart
+    TrailerValues trailer = kTransportTrailer;
     int writes = 0;
+    std::array<SectorData, 16> sectorData{}; // with ScriptedStation::sectorsApart
+    std::array<TrailerValues, 16> sectorTrailers = TransportTrailers();
 };
 
 inline constexpr int kNoCard = -1;
@@ -57,6 +68,7 @@ public:
     int requests = 0;                    // card requests so far
     std::vector<std::string> requestLog; // "read 10000000 A FFFFFFFFFFFF", "write ...", "keys ..."
     std::function<void(const std::string& what)> beforeRequest; // "read", "write" or "keys"
+    bool sectorsApart = false; // each sector of a card has its own data and trailer; the log names the sector
 
     // The card comes, stays for one poll, and leaves (two polls find nothing).
     void Present(int card) { script.insert(script.end(), {card, kNoCard, kNoCard}); }
@@ -73,16 +85,16 @@ public:
         return {PollOutcome::Kind::Card, cards[inField_].uid};
     }
 
-    SectorRead ReadSector(int, KeyType keyType, const Key& key) override {
-        const Fault now = NextRequest("read", keyType, key);
+    SectorRead ReadSector(int sector, KeyType keyType, const Key& key) override {
+        const Fault now = NextRequest("read", sector, keyType, key);
         if (now == Fault::LoseRequest)
             return {CardStatus::NoReply, {}, {}, false};
         if (inField_ == kNoCard)
             return {CardStatus::NoCard, {}, {}, false};
-        const ScriptedCard& card = cards[inField_];
+        ScriptedCard& card = cards[inField_];
         SectorRead read{CardStatus::AuthFailed, card.uid, {}, false};
-        if (KeyFits(card, keyType, key))
-            read = {CardStatus::Ok, card.uid, card.data, true};
+        if (KeyFits(TrailerOf(card, sector), keyType, key))
+            read = {CardStatus::Ok, card.uid, DataOf(card, sector), true};
         if (now == Fault::LoseReply)
             return {CardStatus::NoReply, {}, {}, false};
         if (now == Fault::DamageReply)
@@ -90,12 +102,12 @@ public:
         return read;
     }
 
-    CardReply WriteSector(int, KeyType keyType, const Key& key, const SectorData& data) override {
+    CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) override {
         if (swapAtWrite != kNoCard) {
             inField_ = swapAtWrite;
             swapAtWrite = kNoCard;
         }
-        const Fault now = NextRequest("write", keyType, key);
+        const Fault now = NextRequest("write", sector, keyType, key);
         if (now == Fault::LoseRequest)
             return {CardStatus::NoReply, {}};
         if (writeStatus != CardStatus::Ok) {
@@ -106,10 +118,11 @@ public:
             return {CardStatus::NoCard, {}};
         ScriptedCard& card = cards[inField_];
         CardReply reply{CardStatus::AuthFailed, card.uid};
-        if (KeyFits(card, keyType, key)) {
-            card.data = data;
+        if (KeyFits(TrailerOf(card, sector), keyType, key)) {
+            SectorData& stored = DataOf(card, sector);
+            stored = data;
             if (std::exchange(weakNextWrite, false))
-                card.data[17] ^= 0x01;
+                stored[17] ^= 0x01;
             ++card.writes;
             if (afterWrite)
                 afterWrite();
@@ -118,16 +131,16 @@ public:
         return Delivered(now, reply);
     }
 
-    CardReply ChangeTrailer(int, KeyType keyType, const Key& key, const TrailerValues& trailer) override {
-        const Fault now = NextRequest("keys", keyType, key);
+    CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) override {
+        const Fault now = NextRequest("keys", sector, keyType, key);
         if (now == Fault::LoseRequest)
             return {CardStatus::NoReply, {}};
         if (inField_ == kNoCard)
             return {CardStatus::NoCard, {}};
         ScriptedCard& card = cards[inField_];
         CardReply reply{CardStatus::AuthFailed, card.uid};
-        if (KeyFits(card, keyType, key)) {
-            card.trailer = trailer;
+        if (KeyFits(TrailerOf(card, sector), keyType, key)) {
+            TrailerOf(card, sector) = trailer;
             reply.status = CardStatus::Ok;
         }
         return Delivered(now, reply);
@@ -160,7 +173,7 @@ private:
     }
 
     // Counts the request, logs it against the card in the field, and says what goes wrong with it.
-    Fault NextRequest(const char* what, KeyType keyType, const Key& key) {
+    Fault NextRequest(const char* what, int sector, KeyType keyType, const Key& key) {
         if (beforeRequest)
             beforeRequest(what);
         ++requests;
@@ -168,12 +181,19 @@ private:
         if (now == Fault::OtherCardAnswers)
             inField_ = faultCard;
         requestLog.push_back(std::string(what) + " " + (inField_ == kNoCard ? "-" : UidText(cards[inField_].uid)) +
-                             (keyType == KeyType::A ? " A " : " B ") + HexOf(key));
+                             (keyType == KeyType::A ? " A " : " B ") + HexOf(key) +
+                             (sectorsApart ? " " + std::to_string(sector) : ""));
         return now;
     }
 
-    static bool KeyFits(const ScriptedCard& card, KeyType keyType, const Key& key) {
-        return key == (keyType == KeyType::A ? card.trailer.keyA : card.trailer.keyB);
+    SectorData& DataOf(ScriptedCard& card, int sector) const {
+        return sectorsApart ? card.sectorData.at(static_cast<size_t>(sector)) : card.data;
+    }
+    TrailerValues& TrailerOf(ScriptedCard& card, int sector) const {
+        return sectorsApart ? card.sectorTrailers.at(static_cast<size_t>(sector)) : card.trailer;
+    }
+    static bool KeyFits(const TrailerValues& trailer, KeyType keyType, const Key& key) {
+        return key == (keyType == KeyType::A ? trailer.keyA : trailer.keyB);
     }
 
     int inField_ = kNoCard;
