@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -196,11 +197,10 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
                                " is an SQLite database but not a cardrw journal; it is left as it is");
 
         if (access == Access::Read) {
-            if (version < CurrentJournalVersion() && !empty)
-                throw JournalError("journal " + path + " has the older version " + std::to_string(version) +
-                                   "; an issue run brings it up to date");
             if (empty)
                 throw JournalError("journal " + path + " is empty");
+            if (version < CurrentJournalVersion())
+                ReadUpToDateCopy(db, version);
             return;
         }
         // Only an issue run makes a journal of an empty file: a release has nothing to release there.
@@ -217,6 +217,31 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
         RemoveConnection(connection_);
         throw;
     }
+}
+
+void Journal::ReadUpToDateCopy(QSqlDatabase& db, int version) {
+    // An older journal is read as the next issue run will leave it, from a copy brought up to
+    // date: the journal itself stays as it is, for a reader that may not write it, or an older
+    // cardrw still issuing on it.
+    const std::string older = "journal " + path_ + " has the older version " + std::to_string(version);
+    copy_ = std::make_unique<QTemporaryDir>();
+    if (!copy_->isValid())
+        throw JournalError(older + "; no room to bring a copy up to date: " + S(copy_->errorString()));
+    const QString copy = copy_->filePath(QStringLiteral("journal.sqlite"));
+    {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("VACUUM INTO ?"));
+        query.addBindValue(copy);
+        if (!query.exec())
+            throw JournalError(older +
+                               "; it could not be copied to bring it up to date: " + S(query.lastError().text()));
+    }
+    db.close();
+    db.setConnectOptions({});
+    db.setDatabaseName(copy);
+    if (!db.open())
+        throw JournalError(older + "; its copy could not be opened: " + S(db.lastError().text()));
+    MigrateJournal(db, version, JournalMigrations());
 }
 
 Journal::~Journal() {

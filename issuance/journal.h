@@ -6,6 +6,7 @@
 #include <QLockFile>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <cstdint>
@@ -110,7 +111,7 @@ class Journal {
 public:
     enum class Access {
         Issue, // read and write, and no other process may issue on the same journal meanwhile
-        Read,  // only reads; the file must exist
+        Read,  // only reads; the file must exist (an older journal is read as brought up to date, left as it is)
         Amend, // settles records in doubt beside a running issue; the file must exist
     };
 
@@ -185,10 +186,13 @@ private:
     void Exec(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase Database() const;
+    // Reads an older journal from a copy brought up to date, the journal left as it is.
+    void ReadUpToDateCopy(QSqlDatabase& db, int version);
 
     std::string path_;
     QString connection_;
     std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QTemporaryDir> copy_; // an older journal's up-to-date copy, while it is read
 };
 
 // UTC now, ISO 8601 with milliseconds: 2026-12-15T10:07:05.123Z.

@@ -391,8 +391,20 @@ TEST_F(JournalTest, AFirstVersionJournalIsMigratedWithItsAttemptsInDoubt) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("v1"));
     }
-    EXPECT_NE(OpenError([&] { Journal j(PathS(), Journal::Access::Read); }).find("has the older version 1"),
-              std::string::npos);
+    {
+        // A listing reads it as it will be, and leaves it as it is, even where it may not write it.
+        const std::string before = ReadAll(Path());
+        QFile::setPermissions(Path(), QFileDevice::ReadOwner);
+        {
+            Journal reader(PathS(), Journal::Access::Read);
+            const auto read = reader.Attempts();
+            ASSERT_EQ(read.size(), 2u);
+            EXPECT_EQ(read[1].result, AttemptResult::Unknown);
+            EXPECT_EQ(reader.UnknownRows("job").size(), 1u);
+        }
+        EXPECT_EQ(ReadAll(Path()), before);
+        QFile::setPermissions(Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     Journal journal(PathS(), Journal::Access::Issue);
     const auto attempts = journal.Attempts();
     ASSERT_EQ(attempts.size(), 2u);
