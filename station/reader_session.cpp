@@ -5,6 +5,8 @@
 #include "protocol/hex_codec.h"
 #include "reader/failure.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 
 namespace cardrw::station {
@@ -27,9 +29,11 @@ void ReaderSession::Open(const LineSettings& settings, int waitMs) {
         try {
             line->Open(settings);
         } catch (const ECommsError& e) {
-            // A sentence of its own in the window's status line.
+            // A sentence of its own in the window's status line, the hint on its own line after it.
             QString message = PortOpeningFailure(e, settings.port);
             message[0] = message[0].toUpper();
+            const qsizetype end = message.indexOf(QLatin1Char('\n'));
+            message.insert(end < 0 ? message.size() : end, QCoreApplication::translate("cardrw", "."));
             throw Failure{kExitPortFailed, message};
         }
         return line;

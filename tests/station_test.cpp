@@ -4,6 +4,7 @@
 #include "card/image_file.h"
 #include "reader/failure.h"
 #include "reader/scripted_line.h"
+#include "reader/serial_line.h"
 #include "sim/sim_reader.h"
 #include "station/card_map_model.h"
 #include "station/key_profiles.h"
@@ -535,6 +536,17 @@ private slots:
         window.OpenPort(); // closes it
         QVERIFY(closed.wait(kDeadlineMs));
         QCOMPARE(closed.at(0).at(0).toInt(), int{kExitOk});
+    }
+
+    void aPortThatCannotBeOpenedIsSaidInASentenceOfItsOwn() {
+        auto window = std::make_unique<StationWindow>();
+        LineSettings settings;
+        settings.port = QStringLiteral("/dev/cardrw-no-such-device");
+        window->Session().Open(settings, 200);
+        const QString said = QStringLiteral("The port /dev/cardrw-no-such-device could not be opened: ");
+        QVERIFY(QTest::qWaitFor([&] { return window->Status().contains(said); }, kDeadlineMs));
+        QVERIFY2(window->Status().endsWith(QLatin1Char('.')), qPrintable(window->Status()));
+        QVERIFY(!window->Session().IsOpen());
     }
 
     void theDeviceLostMidReadClosesThePortAndSaysSo() {

@@ -1031,17 +1031,17 @@
         <translation>字段 %1（扇区 %2，%3）与字段 %4（第 %5 行，%6）重叠</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+34"/>
         <source>a layout is a JSON object</source>
         <translation>布局文件必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+16"/>
         <source>&quot;%1&quot; is given twice</source>
         <translation>&quot;%1&quot; 出现了两次</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+8"/>
         <source>not a cardrw layout: &quot;cardrw_layout&quot;: %1 is missing</source>
         <translation>不是 cardrw 布局文件：缺少 &quot;cardrw_layout&quot;: %1</translation>
     </message>
@@ -1200,6 +1200,11 @@
         <location line="+3"/>
         <source>the port %1 could not be opened: %2</source>
         <translation>无法打开串口 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../reader_session.cpp" line="+36"/>
+        <source>.</source>
+        <translation>。</translation>
     </message>
 </context>
 <context>
@@ -1465,7 +1470,7 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+69"/>
+        <location filename="../reader_session.cpp" line="+37"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
