@@ -1,5 +1,6 @@
 #include "card/file_io.h"
 #include "cli/argument_checks.h"
+#include "cli/cmd_journal_status.h"
 #include "cli/command.h"
 #include "cli/output.h"
 #include "issuance/journal.h"
@@ -261,9 +262,19 @@ CommandRun DeclareJournal(CLI::App& command) {
         "one). "
         "May be run while issue runs on the same journal. Exit status 2: the record is not issued in the "
         "job (waiting, in doubt, or re-issued already).");
-    return [o, job, release, r, reissue, re](CommandContext& context) {
+    CLI::App* status =
+        command.add_subcommand("status", "Where each record of a list stands in its job: issued, waiting, in doubt...");
+    auto runStatus = DeclareJournalStatus(*status, o->journal);
+    return [o, job, release, r, reissue, re, status, runStatus](CommandContext& context) {
         const GlobalOptions& global = context.global;
         o->jobGiven = job->count() > 0;
+        if (status->parsed()) {
+            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
+                throw Failure{
+                    kExitBadArgument,
+                    "journal status: give --job after 'status'; --csv, --export, --audit and --force list or export"};
+            return runStatus(global);
+        }
         if (release->parsed()) {
             if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
                 throw Failure{

@@ -130,6 +130,9 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     const std::string& Path() const { return path_; }
+    // The journal's connection, for queries of its own (a table model): only on the thread that
+    // opened the journal.
+    QSqlDatabase Connection() const { return Database(); }
 
     // Commits an attempt with the result "unknown"; returns its id.
     int64_t BeginAttempt(const AttemptStart& start);

@@ -853,6 +853,30 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_EQ(twice.exit, kExitBadArgument);
     EXPECT_TRUE(twice.err.contains("re-issued already")) << twice.err.toStdString();
 
+    // Where each record stands: the re-issued one waits for its new card.
+    const QStringList status{"journal", "status", "--journal", Journal(), "--from", csv};
+    const Result standing = RunCli(status);
+    ASSERT_EQ(standing.exit, kExitOk) << standing.err.toStdString();
+    const QStringList lines = standing.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << standing.out.toStdString();
+    const QString tenDigits = QString::number(a.toUInt(nullptr, 16)).rightJustified(10, '0');
+    EXPECT_TRUE(lines[1].startsWith("R001    re-issued  " + a + "           " + tenDigits + "   20"))
+        << standing.out.toStdString();
+    EXPECT_TRUE(lines[2].startsWith("R002    issued     " + b)) << standing.out.toStdString();
+    EXPECT_TRUE(lines[2].endsWith("  1")) << standing.out.toStdString();
+    EXPECT_EQ(lines[3], "2 records: 1 issued, 1 re-issued");
+    const Result problems = RunCli(QStringList{"--json"} + status + QStringList{"--show", "problems"});
+    ASSERT_EQ(problems.exit, kExitOk) << problems.err.toStdString();
+    const QJsonObject shown = QJsonDocument::fromJson(problems.out.toUtf8()).object();
+    ASSERT_EQ(shown["records"].toArray().size(), 1) << problems.out.toStdString();
+    EXPECT_EQ(shown["records"].toArray()[0].toObject()["state"].toString(), "re-issued");
+    EXPECT_EQ(shown["records"].toArray()[0].toObject()["line"].toInt(), 2);
+    EXPECT_EQ(shown["counts"].toObject()["issued"].toInt(), 1);
+    const Result otherJob = RunCli(status + QStringList{"--job", "staff"});
+    EXPECT_EQ(otherJob.exit, kExitOk);
+    EXPECT_TRUE(otherJob.err.contains("has no attempt of job 'staff' yet")) << otherJob.err.toStdString();
+    EXPECT_TRUE(otherJob.out.contains("2 records: 0 issued, 2 waiting")) << otherJob.out.toStdString();
+
     {
         Sim sim({"--control", "--card", Cards()});
         CliProcess cli(Issue(sim.path, csv) + QStringList{"--operator", "Wang Wei"});

@@ -1,0 +1,154 @@
+#include "cli/cmd_journal_status.h"
+
+#include "cli/argument_checks.h"
+#include "cli/issuance_arguments.h"
+#include "cli/output.h"
+#include "issuance/card_values.h"
+#include "issuance/journal.h"
+#include "issuance/record_states.h"
+#include "issuance/utf8_text.h"
+#include "reader/failure.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace cardrw::cli {
+
+using namespace cardrw::issuance;
+
+namespace {
+struct StatusOptions {
+    std::string from;
+    std::string layout;
+    std::string job;
+    bool jobGiven = false;
+    std::string show = "all";
+};
+
+constexpr std::array kStates{RecordState::Issued, RecordState::Waiting,  RecordState::InDoubt,
+                             RecordState::Failed, RecordState::Released, RecordState::Reissued};
+
+// "problems": each went wrong at least once and may need the operator; "waiting": goes to the
+// next card presented.
+bool Shown(const std::string& show, RecordState state) {
+    if (show == "issued")
+        return state == RecordState::Issued;
+    if (show == "waiting")
+        return state != RecordState::Issued && state != RecordState::InDoubt;
+    if (show == "problems")
+        return state != RecordState::Issued && state != RecordState::Waiting;
+    return true;
+}
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Padded(const QString& text, qsizetype width) {
+    return text.leftJustified(width);
+}
+
+int RunStatus(const StatusOptions& o, const std::string& journalFile, const GlobalOptions& global) {
+    if (o.from.empty())
+        throw Failure{kExitBadArgument, "--from: journal status needs the list of the job's records"};
+    if (o.show != "all" && o.show != "issued" && o.show != "waiting" && o.show != "problems")
+        throw Failure{kExitBadArgument, "--show: '" + QString::fromStdString(Printable(o.show)) +
+                                            "' is none of all, issued, waiting, problems"};
+    const std::string job = o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
+    RefuseBlankJob(job);
+    std::optional<Layout> layout;
+    if (!o.layout.empty())
+        layout = LoadLayoutArgument(o.layout);
+    const IssuanceFile file = LoadIssuanceArgument(o.from, layout ? &*layout : nullptr, "");
+    std::vector<RecordStatus> states;
+    bool tried = false;
+    try {
+        Journal journal(journalFile, Journal::Access::Read);
+        states = RecordStates(journal, job, file.Records());
+        tried = !journal.Attempts(job).empty();
+    } catch (const JournalError& e) {
+        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+    }
+    // A job typed wrong shows every record waiting: said, not refused, since a new job is just that.
+    if (!tried)
+        PrintLine(stderr, "cardrw-cli: journal " + QString::fromStdString(journalFile) + " has no attempt of job '" +
+                              QString::fromStdString(Printable(job)) + "' yet");
+
+    std::map<RecordState, int> counts;
+    for (const RecordStatus& s : states)
+        ++counts[s.state];
+    if (global.json) {
+        QJsonArray records;
+        for (const RecordStatus& s : states) {
+            if (!Shown(o.show, s.state))
+                continue;
+            records.append(QJsonObject{{"record", QString::fromStdString(s.record)},
+                                       {"line", file.rows.at(static_cast<size_t>(s.position)).line},
+                                       {"state", Text(RecordStateName(s.state))},
+                                       {"uid", QString::fromStdString(s.uid)},
+                                       {"uid_decimal", QString::fromStdString(UidsTenDigits(s.uid))},
+                                       {"time", QString::fromStdString(s.time)},
+                                       {"attempts", s.attempts}});
+        }
+        QJsonObject count;
+        for (const RecordState state : kStates)
+            count.insert(Text(RecordStateName(state)), counts[state]);
+        PrintJson({{"exit", kExitOk}, {"job", QString::fromStdString(job)}, {"records", records}, {"counts", count}});
+        return kExitOk;
+    }
+    qsizetype recordWidth = 6;
+    for (const RecordStatus& s : states)
+        recordWidth = std::max(recordWidth, QString::fromStdString(Printable(s.record)).size());
+    PrintLine(stdout, Padded("record", recordWidth) + "  state      uid                number       time" +
+                          QString(21, QLatin1Char(' ')) + "attempts");
+    for (const RecordStatus& s : states) {
+        if (!Shown(o.show, s.state))
+            continue;
+        PrintLine(stdout, Padded(QString::fromStdString(Printable(s.record)), recordWidth) + "  " +
+                              Padded(Text(RecordStateName(s.state)), 9) + "  " +
+                              Padded(QString::fromStdString(s.uid), 17) + "  " +
+                              Padded(QString::fromStdString(UidsTenDigits(s.uid)), 11) + "  " +
+                              Padded(QString::fromStdString(s.time), 24) + "  " + QString::number(s.attempts));
+    }
+    QStringList summary;
+    for (const RecordState state : kStates)
+        if (counts[state] > 0 || state == RecordState::Issued)
+            summary << QString::number(counts[state]) + " " + Text(RecordStateName(state));
+    PrintLine(stdout,
+              QString::number(states.size()) + (states.size() == 1 ? " record: " : " records: ") + summary.join(", "));
+    return kExitOk;
+}
+} // namespace
+
+std::function<int(const GlobalOptions&)> DeclareJournalStatus(CLI::App& status, std::string& journalFile) {
+    auto o = std::make_shared<StatusOptions>();
+    status.add_option("--journal", journalFile, "The journal's SQLite file (default " + journalFile + ").")
+        ->type_name("DB");
+    status.add_option("--from", o->from, "The job's list of records, as given to issue (required).")
+        ->type_name("FILE.csv");
+    status.add_option("--layout", o->layout, "The list's layout, when issue was given one.")->type_name("LAYOUT");
+    CLI::Option* job = status.add_option(
+        "--job", o->job, "The job, when issue was given one (default: the list's file name without its folder).");
+    job->type_name("NAME");
+    status
+        .add_option("--show", o->show,
+                    "Which records: all (default), issued, waiting (those the next cards take) or problems (in "
+                    "doubt, failed, released or re-issued).")
+        ->type_name("WHICH");
+    status.footer(
+        "One line per record of the list, in its order: its state (waiting, issued, in-doubt, failed, released, "
+        "re-issued), the card that holds it (or may, in doubt) as UID and as the ten-digit number, the time of the "
+        "attempt that settled it and how many cards were tried for it, then the counts. May be run while issue runs "
+        "on the same journal. Exit status 2: the list or layout has a problem; 12: the journal cannot be read.");
+    return [o, job, &journalFile](const GlobalOptions& global) {
+        o->jobGiven = job->count() > 0;
+        return RunStatus(*o, journalFile, global);
+    };
+}
+
+} // namespace cardrw::cli

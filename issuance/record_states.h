@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cardrw::issuance {
+
+class Journal;
+
+// Where one record of a list stands in its job.
+enum class RecordState {
+    Waiting,  // no card holds it yet (never tried, or a card it was issued to took another record)
+    Issued,   // a card holds it, verified
+    InDoubt,  // a card may hold it: it waits for that card or a release
+    Failed,   // its last attempt failed and wrote nothing; it goes to the next card
+    Released, // an attempt in doubt was released by the operator; it goes to the next card
+    Reissued, // its card was lost or broken; it goes to the next card
+};
+std::string_view RecordStateName(RecordState state); // "waiting", "issued", "in-doubt", ...
+
+struct RecordStatus {
+    int position = 0; // in the list, from 0
+    std::string record;
+    RecordState state = RecordState::Waiting;
+    std::string uid;  // the card that holds it, or the cards that may (blank-separated)
+    std::string time; // of the attempt that settled its state
+    int attempts = 0; // cards tried for it, skips of a card already issued not counted
+};
+
+// The columns position, record, state (a RecordStateName), uid, time and attempts, one row per
+// record of the list bound as a JSON array of strings (the second value; the job is the first), in
+// the list's order: for a table model over the journal as well as for RecordStates.
+QString RecordStatesQuery();
+
+// Every record of `records` in the job, in order.
+std::vector<RecordStatus> RecordStates(Journal& journal, const std::string& job,
+                                       const std::vector<std::string>& records);
+
+} // namespace cardrw::issuance

@@ -1,0 +1,83 @@
+// Where each record of a list stands in its job, as the journal tells it.
+
+#include "issuance/journal.h"
+#include "issuance/record_states.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace cardrw;
+using namespace cardrw::issuance;
+
+namespace {
+Uid Card(uint8_t n) {
+    return {0x10, 0x00, 0x00, n};
+}
+
+AttemptStart Start(const std::string& record, uint8_t card) {
+    return {"job", record, Card(card), 1, "abc", "/dev/test"};
+}
+
+void Attempt(Journal& journal, const std::string& record, uint8_t card, AttemptEnd end) {
+    journal.FinishAttempt(journal.BeginAttempt(Start(record, card)), end);
+}
+} // namespace
+
+TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("journal.sqlite")).toStdString();
+    {
+        Journal journal(path, Journal::Access::Issue);
+        Attempt(journal, "R1", 1, {.result = AttemptResult::Issued});
+        journal.RecordAttempt(Start("R1", 1), AttemptResult::SkippedAlreadyIssued);
+        Attempt(journal, "R2", 2, {.result = AttemptResult::Unknown, .holders = {Card(2), Card(9)}});
+        Attempt(journal, "R3", 3, {.result = AttemptResult::AuthFailed});
+        Attempt(journal, "R4", 4, {.result = AttemptResult::Unknown});
+        ASSERT_TRUE(journal.Release("job", "R4", "card shredded"));
+        Attempt(journal, "R5", 5, {.result = AttemptResult::Issued});
+        ASSERT_TRUE(journal.Reissue("job", "R5", "card lost"));
+        Attempt(journal, "R6", 6, {.result = AttemptResult::Issued});
+        Attempt(journal, "R7", 6, {.result = AttemptResult::Issued}); // card 6 now holds R7, not R6
+        Attempt(journal, "R9", 7, {.result = AttemptResult::VerifyFailed});
+        Attempt(journal, "R9", 8, {.result = AttemptResult::Issued});
+        // Another job's attempts are not this one's.
+        journal.FinishAttempt(journal.BeginAttempt({"other", "R8", Card(8), 1, "abc", "/dev/test"}),
+                              {.result = AttemptResult::Issued});
+    }
+    const std::vector<std::string> list = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "it's \"R10\""};
+    struct Expected {
+        RecordState state;
+        std::string uid;
+        int attempts;
+    };
+    const std::vector<Expected> expected = {
+        {RecordState::Issued, "10000001", 1}, // the skip of its card is no attempt
+        {RecordState::InDoubt, "10000002 10000009", 1},
+        {RecordState::Failed, "10000003", 1},
+        {RecordState::Released, "10000004", 1},
+        {RecordState::Reissued, "10000005", 1},
+        {RecordState::Waiting, "10000006", 1},
+        {RecordState::Issued, "10000006", 1},
+        {RecordState::Waiting, "", 0},
+        {RecordState::Issued, "10000008", 2},
+        {RecordState::Waiting, "", 0},
+    };
+    // Alike from the issuing process and from a reader beside it.
+    for (const Journal::Access access : {Journal::Access::Issue, Journal::Access::Read}) {
+        Journal journal(path, access);
+        const std::vector<RecordStatus> states = RecordStates(journal, "job", list);
+        ASSERT_EQ(states.size(), list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(list[i]);
+            EXPECT_EQ(states[i].position, static_cast<int>(i));
+            EXPECT_EQ(states[i].record, list[i]);
+            EXPECT_EQ(RecordStateName(states[i].state), RecordStateName(expected[i].state));
+            EXPECT_EQ(states[i].uid, expected[i].uid);
+            EXPECT_EQ(states[i].attempts, expected[i].attempts);
+            EXPECT_EQ(states[i].time.empty(), expected[i].attempts == 0);
+        }
+        EXPECT_TRUE(RecordStates(journal, "another job", {"R1"}).front().state == RecordState::Waiting);
+    }
+}
