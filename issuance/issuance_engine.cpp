@@ -316,13 +316,29 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
         for (const AttemptRow& doubt : doubts)
             if (!holdsIssued && matching(*RowOf(doubt.record)) > 0)
                 partial.push_back(&doubt);
-        if (partial.size() > 1 || (partial.size() == 1 && partial.front()->Holders() != std::vector<Uid>{uid})) {
+        // A stop midway leaves the row's first sectors written and the rest not. Where the reader
+        // answered another card's write, only that card, holding such a start, is known to have taken it.
+        const auto writtenHere = [&](const AttemptRow& d) {
+            if (d.Holders() == std::vector<Uid>{uid})
+                return true;
+            if (d.replyUid != UidText(uid))
+                return false;
+            bool rest = false;
+            for (const auto& [sector, data] : SectorsOf(*RowOf(d.record))) {
+                const bool same = card.data.at(sector) == data;
+                if (same && rest)
+                    return false;
+                rest = rest || !same;
+            }
+            return true;
+        };
+        if (partial.size() > 1 || (partial.size() == 1 && !writtenHere(*partial.front()))) {
             std::string records;
             for (const AttemptRow* doubt : partial)
                 records += (records.empty() ? "" : ", ") + doubt->record;
             return KeepInDoubt(uid, *partial.front(), {}, "the card holds part of the data of " + records);
         }
-        // The write that stopped midway went to this card alone: it takes the same row again.
+        // The write that stopped midway went to this card: it takes the same row again.
         if (partial.size() == 1)
             redo = partial.front();
     }

@@ -271,3 +271,30 @@ TEST_F(IssuanceSectorsTest, ACardHoldingItsIssuedRecordIsNotTakenForPartOfAnothe
     EXPECT_EQ(Issued("R001"), 1);
     EXPECT_EQ(Issued("R002"), 1);
 }
+
+// Another card slid in before the first write and answered it: that card, holding the row's first
+// sector and nothing after it, is known to have taken the write; read back, it is given the row
+// whole. The card polled got nothing and takes the next record.
+TEST_F(IssuanceSectorsTest, ACardThatAnsweredTheFirstWriteIsGivenTheWholeRowWhenReadBack) {
+    file_ = TwoSectorRows(2, false);
+    station_.fault = Fault::OtherCardAnswers;
+    station_.faultAt = 1;
+    station_.faultCard = 1;
+    station_.Present(0);
+    station_.Present(1);
+    station_.Present(0);
+    Run();
+
+    ASSERT_EQ(reports_.size(), 3u);
+    EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
+    EXPECT_NE(reports_[0].detail.find("sector 1: write: the reader answered for card 10000001"), std::string::npos)
+        << reports_[0].detail;
+    EXPECT_EQ(reports_[1].record, "R001");
+    EXPECT_EQ(reports_[1].result, AttemptResult::Issued) << reports_[1].detail;
+    EXPECT_EQ(reports_[2].record, "R002");
+    EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail;
+    EXPECT_TRUE(Holds(1, "R001"));
+    EXPECT_TRUE(Holds(0, "R002"));
+    EXPECT_EQ(Issued("R001"), 1);
+    EXPECT_EQ(Issued("R002"), 1);
+}
