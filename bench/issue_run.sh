@@ -38,7 +38,7 @@ start=$(date +%s.%N)
 # 1: the swapped attempt left its record in doubt until the card slid in was read back, as planned.
 [ "${status:-0}" -eq 0 ] || [ "${status:-0}" -eq 1 ] || { echo "issue failed: $status"; tail "$work/out.txt"; exit 1; }
 end=$(date +%s.%N)
-issued=$(grep -c ' issued\(: checked: .*\)\?$' "$work/out.txt" || true)
+issued=$(grep -c ' issued\(: .*\)\?$' "$work/out.txt" || true)
 swapped=$(grep -c ' unknown: \(sector 2: \)\?write: the reader answered for card B0000001' "$work/out.txt" || true)
 seen=$(($(wc -l <"$work/out.txt") - swapped)) # the card swapped out and the one slid in share a turn
 awk -v n="$seen" -v i="$issued" -v s="$start" -v e="$end" -v p="$present" -v a="$absent" 'BEGIN {
