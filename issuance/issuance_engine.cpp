@@ -306,6 +306,7 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
     // No record whole on the card: one whose write stopped midway holds some of its sectors. Only
     // a card that holds the row it was issued here, whole, is known to hold none of them.
     const AttemptRow* redo = nullptr;
+    std::vector<const AttemptRow*> fragments; // partly on the card, written over by `redo`
     if (held == doubts.end()) {
         if (const std::string why = ReadAgain(uid, card); !why.empty())
             return KeepInDoubt(uid, doubts.front(), {}, why);
@@ -319,8 +320,9 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
         // A stop midway leaves the row's first sectors written and the rest not. Where the reader
         // answered another card's write, only that card, holding such a start, is known to have taken it.
         const auto writtenHere = [&](const AttemptRow& d) {
+            // A record in doubt because its card was overwritten was written by no attempt of its own.
             if (d.Holders() == std::vector<Uid>{uid})
-                return true;
+                return !d.dataSha256.empty();
             if (d.replyUid != UidText(uid))
                 return false;
             bool rest = false;
@@ -332,38 +334,51 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
             }
             return true;
         };
-        if (partial.size() > 1 || (partial.size() == 1 && !writtenHere(*partial.front()))) {
+        std::vector<const AttemptRow*> written;
+        for (const AttemptRow* doubt : partial)
+            if (writtenHere(*doubt))
+                written.push_back(doubt);
+        if (!partial.empty() && written.size() != 1) {
             std::string records;
             for (const AttemptRow* doubt : partial)
                 records += (records.empty() ? "" : ", ") + doubt->record;
             return KeepInDoubt(uid, *partial.front(), {}, "the card holds part of the data of " + records);
         }
-        // The write that stopped midway went to this card: it takes the same row again.
-        if (partial.size() == 1)
-            redo = partial.front();
+        // The write that stopped midway went to this card: it takes the same row again, over what
+        // is left of the others.
+        if (written.size() == 1) {
+            redo = written.front();
+            for (const AttemptRow* doubt : partial)
+                if (doubt != redo)
+                    fragments.push_back(doubt);
+        }
     }
 
     // The card was read: it holds at most one of the records, and none of the others.
     const std::string here = UidText(uid);
-    for (const AttemptRow& doubt : doubts) {
-        if ((held != doubts.end() && &doubt == &*held) || &doubt == redo)
-            continue;
+    const auto settleOthers = [&](const AttemptRow& doubt, const std::string& holds, std::string& names) {
         std::vector<Uid> others = doubt.Holders();
         std::erase(others, uid);
         const int64_t id = journal_.BeginAttempt(StartFor(uid, *RowOf(doubt.record)));
         if (others.empty()) {
-            journal_.FinishAttempt(id, {.result = AttemptResult::VerifyFailed,
-                                        .detail = "read back: the card holds other data; the record goes to "
-                                                  "another card"});
-            freed += (freed.empty() ? "" : ", ") + doubt.record;
+            journal_.FinishAttempt(
+                id, {.result = AttemptResult::VerifyFailed,
+                     .detail = "read back: the card holds " + holds + "; the record goes to another card"});
+            names += (names.empty() ? "" : ", ") + doubt.record;
         } else {
             journal_.FinishAttempt(
                 id, {.result = AttemptResult::Unknown,
                      .keysChanged = doubt.keysChanged,
                      .keysUnknown = doubt.keysUnknown,
                      .holders = others,
-                     .detail = "read back: card " + here + " holds other data" + InDoubtText(doubt.record, others)});
+                     .detail = "read back: card " + here + " holds " + holds + InDoubtText(doubt.record, others)});
         }
+    };
+    for (const AttemptRow& doubt : doubts) {
+        const bool waits = std::find(fragments.begin(), fragments.end(), &doubt) != fragments.end();
+        if ((held != doubts.end() && &doubt == &*held) || &doubt == redo || waits)
+            continue;
+        settleOthers(doubt, "other data", freed);
     }
     if (!freed.empty())
         freed = " (read back first: the card holds no data of " + freed + ", freed)";
@@ -371,6 +386,14 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
         const IssuanceRow& row = *RowOf(redo->record);
         const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
         CardReport report = Issue(uid, row, id, {.mayHoldRow = true});
+        // Written over whole: what was left of the others is gone. Otherwise they wait with it.
+        if (report.result == AttemptResult::Issued) {
+            std::string gone;
+            for (const AttemptRow* doubt : fragments)
+                settleOthers(*doubt, "record " + row.record + " now", gone);
+            if (!gone.empty())
+                freed += " (written over what was left of " + gone + ", freed)";
+        }
         report.detail = "read back: the card held part of this row, written again" +
                         (report.detail.empty() ? "" : "; " + report.detail) + freed;
         return report;
@@ -422,6 +445,24 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
     const std::map<int, SectorData> sectors = SectorsOf(row);
     // Once part of the row may be on the card, no failure frees the record.
     bool mayHoldRow = onCard.mayHoldRow;
+    // A card with a sector the key does not open (other keys, a swap's keys request) would be left
+    // with part of the row: every sector after the first is opened before anything is written.
+    if (!mayHoldRow)
+        for (auto it = std::next(sectors.begin()); sectors.size() > 1 && it != sectors.end(); ++it) {
+            const SectorRead check = station_.ReadSector(it->first, settings_.keyType, settings_.key);
+            if (check.status == CardStatus::Ok && !OtherCard(check.uid, uid))
+                continue;
+            const std::string why = "sector " + std::to_string(it->first) + ", opened before writing: " +
+                                    (OtherCard(check.uid, uid) ? "the reader answered for card " + UidText(*check.uid) +
+                                                                     ", not the card polled"
+                                                               : StatusText(check.status)) +
+                                    "; nothing was written";
+            const AttemptResult result = OtherCard(check.uid, uid)                ? AttemptResult::Swapped
+                                         : check.status == CardStatus::AuthFailed ? AttemptResult::AuthFailed
+                                         : check.status == CardStatus::NoCard     ? AttemptResult::NoCard
+                                                                                  : AttemptResult::NoReply;
+            return Finish(uid, row, id, {.result = result, .replyUid = check.uid, .detail = why});
+        }
     for (const auto& [sector, data] : sectors) {
         if (onCard.data.contains(sector))
             continue;
@@ -444,12 +485,20 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
             // The card that answered most likely took the write; the reply may also have been one
             // meant for another request, and the polled card took it: both may hold the record.
             std::string overwritten;
-            if (const auto issued = journal_.IssuedTo(settings_.job, *write.uid))
+            if (const auto issued = journal_.IssuedTo(settings_.job, *write.uid)) {
+                // That card's own record no longer counts as issued: it waits for the card to be read back.
                 overwritten = "; card " + other + " was issued record " + issued->record +
-                              " in this job and may no longer hold its data";
+                              " in this job and may no longer hold its data: that record is in doubt on it";
+                journal_.DoubtIssue({settings_.job, issued->record, *write.uid, issued->sector, "", settings_.port,
+                                     settings_.operatorName},
+                                    "overwritten: the card may have taken the write of record " + row.record,
+                                    "card " + other + " may have been written with record " + row.record + "'s data" +
+                                        InDoubtText(issued->record, {*write.uid}));
+            }
+            const std::string status = write.status == CardStatus::Ok ? "" : " (" + StatusText(write.status) + ")";
             return inDoubt({*write.uid, uid}, write.uid,
-                           where + "write: the reader answered for card " + other + ", not the card polled (" +
-                               StatusText(write.status) + ")" + overwritten);
+                           where + "write: the reader answered for card " + other + ", not the card polled" + status +
+                               overwritten);
         }
         if (NothingDone(write.status) && !mayHoldRow)
             return Finish(

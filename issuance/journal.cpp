@@ -451,7 +451,9 @@ std::optional<AttemptRow> Journal::ReplacedCard(const std::string& job, const Ui
 
 std::optional<AttemptRow> Journal::LastAttempt(const std::string& job, const std::string& record) {
     auto rows =
-        Select(QStringLiteral("WHERE a.job = ? AND a.record = ? ORDER BY a.id DESC LIMIT 1"), {Q(job), Q(record)});
+        Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND a.result <> 'skipped-already-issued' ORDER BY "
+                              "a.id DESC LIMIT 1"),
+               {Q(job), Q(record)});
     if (rows.empty())
         return std::nullopt;
     return rows.front();
@@ -518,6 +520,21 @@ std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::st
         release = InsertRelease(attempt, ReleaseKind::Reissue, reason, operatorName);
     transaction.Commit();
     return release;
+}
+
+void Journal::DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail) {
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot put record " + start.record + " in doubt");
+    const auto issued = Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND a.uid = ? AND ") +
+                                   QLatin1String(kIssuedNow) + QStringLiteral(" ORDER BY a.id"),
+                               {Q(start.job), Q(start.record), Q(UidText(start.uid))});
+    if (issued.empty())
+        return;
+    for (const AttemptRow& attempt : issued)
+        InsertRelease(attempt, ReleaseKind::Overwritten, reason, start.operatorName);
+    const int64_t id = RecordAttempt(start, AttemptResult::Unknown);
+    Exec(QStringLiteral("UPDATE attempt SET finished = ?, detail = ? WHERE id = ?"),
+         {Q(UtcNow()), Q(detail), QVariant::fromValue<qlonglong>(id)});
+    transaction.Commit();
 }
 
 std::vector<ReleaseRow> Journal::Releases(const std::optional<std::string>& job) {

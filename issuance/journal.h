@@ -160,7 +160,7 @@ public:
     // The card's last issue in the job that was re-issued to a new card: the card was lost or
     // broken, and takes no record of the job again unless asked.
     std::optional<AttemptRow> ReplacedCard(const std::string& job, const Uid& uid);
-    // The last attempt of the record in the job.
+    // The last attempt of the record in the job, a card found issued already and skipped not counted.
     std::optional<AttemptRow> LastAttempt(const std::string& job, const std::string& record);
     // The records in doubt: attempts that are the last of their record, not issued, "unknown"
     // and not released; only those that `holder` may hold when it is given (one of their holders).
@@ -176,6 +176,11 @@ public:
     // and the record is issued again to the next card. Nothing when the record is not issued in the job.
     std::optional<ReleaseRow> Reissue(const std::string& job, const std::string& record, const std::string& reason,
                                       const std::string& operatorName = {});
+    // The card of an issued record may have been written with another record's data: the issue
+    // stops counting (released as overwritten, for `reason`) and the record is in doubt on that card
+    // (`start.uid`), with an attempt that wrote nothing, in one commit. Nothing when the record is
+    // not issued to that card.
+    void DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail);
     // Every release, oldest first; of one job when `job` is given.
     std::vector<ReleaseRow> Releases(const std::optional<std::string>& job = {});
 

@@ -3,6 +3,7 @@
 
 #include "issuance/data_digest.h"
 #include "issuance/issuance_engine.h"
+#include "issuance/record_states.h"
 #include "scripted_card_station.h"
 
 #include <QTemporaryDir>
@@ -113,11 +114,12 @@ TEST_F(IssuanceSectorsTest, EachSectorIsWrittenAndReadBackBeforeAnyKeysChange) {
         EXPECT_EQ(station_.cards[card].sectorTrailers[3], kTransportTrailer);
     }
     const std::string card0 = "10000000";
-    EXPECT_EQ(RequestsFrom(0).size(), 12u);
-    EXPECT_EQ(std::vector<std::string>(station_.requestLog.begin(), station_.requestLog.begin() + 6),
-              (std::vector<std::string>{"write " + card0 + kFresh + "1", "read " + card0 + kFresh + "1",
-                                        "write " + card0 + kFresh + "2", "read " + card0 + kFresh + "2",
-                                        "keys " + card0 + kFresh + "1", "keys " + card0 + kFresh + "2"}));
+    EXPECT_EQ(RequestsFrom(0).size(), 14u);
+    EXPECT_EQ(std::vector<std::string>(station_.requestLog.begin(), station_.requestLog.begin() + 7),
+              (std::vector<std::string>{"read " + card0 + kFresh + "2", "write " + card0 + kFresh + "1",
+                                        "read " + card0 + kFresh + "1", "write " + card0 + kFresh + "2",
+                                        "read " + card0 + kFresh + "2", "keys " + card0 + kFresh + "1",
+                                        "keys " + card0 + kFresh + "2"}));
     EXPECT_EQ(station_.beeps, 2);
 
     const AttemptRow first = journal_->Attempts().front();
@@ -136,7 +138,7 @@ TEST_F(IssuanceSectorsTest, ACardStoppedBetweenSectorsKeepsItsRecordAndIsFinishe
         const char* name;
         bool withKeys;
         Fault fault;
-        int at;      // card request: 1 write 1, 2 read 1, 3 write 2, 4 read 2, 5 keys 1, 6 keys 2
+        int at;      // card request: 1 sector 2 opened, 2 write 1, 3 read 1, 4 write 2, 5 read 2, 6 keys 1, 7 keys 2
         bool pulled; // instead of a fault, the reader finds no card at the second write
         std::string firstDetail;
         std::vector<std::string> comeback; // card 0's requests when it comes back
@@ -147,28 +149,28 @@ TEST_F(IssuanceSectorsTest, ACardStoppedBetweenSectorsKeepsItsRecordAndIsFinishe
                                                 "write " + c + kFresh + "1", "read " + c + kFresh + "1",
                                                 "write " + c + kFresh + "2", "read " + c + kFresh + "2"};
     const std::vector<Case> cases = {
-        {"second write lost", false, Fault::LoseRequest, 3, false,
+        {"second write lost", false, Fault::LoseRequest, 4, false,
          "sector 2: write: no reply from the reader; the card may have been written", rewritten},
         {"card pulled before the second write", false, Fault::None, 0, true,
          "sector 2: write: the reader found no card to work on; the card may hold part of the row", rewritten},
         {"second read-back lost",
          false,
          Fault::LoseReply,
-         4,
+         5,
          false,
          "sector 2: written, not verified: no reply from the reader",
          {"read " + c + kFresh + "1", "read " + c + kFresh + "2"}},
         {"second keys reply lost",
          true,
          Fault::LoseReply,
-         6,
+         7,
          false,
          "data written and verified; sector 2: the keys may have been changed: no reply from the reader",
          {"read " + c + kKeyed + "1", "read " + c + kKeyed + "2"}},
         {"second keys request lost",
          true,
          Fault::LoseRequest,
-         6,
+         7,
          false,
          "data written and verified; sector 2: the keys may have been changed: no reply from the reader",
          {"read " + c + kKeyed + "1", "read " + c + kKeyed + "2", "read " + c + kFresh + "2",
@@ -222,7 +224,7 @@ TEST_F(IssuanceSectorsTest, ACardStoppedBetweenSectorsKeepsItsRecordAndIsFinishe
 TEST_F(IssuanceSectorsTest, APartSplitOverTwoCardsStaysInDoubtOnBoth) {
     file_ = TwoSectorRows(2, false);
     station_.fault = Fault::OtherCardAnswers;
-    station_.faultAt = 3;
+    station_.faultAt = 4;
     station_.faultCard = 1;
     station_.Present(0);
     station_.Present(0);
@@ -278,7 +280,7 @@ TEST_F(IssuanceSectorsTest, ACardHoldingItsIssuedRecordIsNotTakenForPartOfAnothe
 TEST_F(IssuanceSectorsTest, ACardThatAnsweredTheFirstWriteIsGivenTheWholeRowWhenReadBack) {
     file_ = TwoSectorRows(2, false);
     station_.fault = Fault::OtherCardAnswers;
-    station_.faultAt = 1;
+    station_.faultAt = 2;
     station_.faultCard = 1;
     station_.Present(0);
     station_.Present(1);
@@ -297,4 +299,76 @@ TEST_F(IssuanceSectorsTest, ACardThatAnsweredTheFirstWriteIsGivenTheWholeRowWhen
     EXPECT_TRUE(Holds(0, "R002"));
     EXPECT_EQ(Issued("R001"), 1);
     EXPECT_EQ(Issued("R002"), 1);
+}
+
+// A swap sends a write to a card issued another record: that record no longer counts as issued,
+// but waits in doubt on the card until it is read back, with one sector or with two.
+TEST_F(IssuanceSectorsTest, ACardIssuedBeforeThatTakesAnotherCardsWriteHoldsItsRecordInDoubt) {
+    for (const bool twoSectors : {false, true}) {
+        SCOPED_TRACE(twoSectors ? "two sectors" : "one sector");
+        Fresh();
+        file_ = TwoSectorRows(3, false);
+        if (!twoSectors)
+            for (IssuanceRow& row : file_.rows)
+                row.sectors.erase(2);
+        station_.Present(0);
+        Run();
+        ASSERT_EQ(reports_.size(), 1u);
+        ASSERT_EQ(reports_[0].result, AttemptResult::Issued);
+
+        // Card 1 is polled; card 0, slid in, takes the write of the first sector.
+        station_.fault = Fault::OtherCardAnswers;
+        station_.faultAt = station_.requests + (twoSectors ? 2 : 1); // its first write
+        station_.faultCard = 0;
+        station_.Present(1);
+        Run();
+        ASSERT_EQ(reports_.size(), 2u);
+        EXPECT_EQ(reports_[1].record, "R002");
+        EXPECT_NE(reports_[1].detail.find("card 10000000 was issued record R001 in this job and may no longer hold "
+                                          "its data: that record is in doubt on it"),
+                  std::string::npos)
+            << reports_[1].detail;
+        const auto states = RecordStates(*journal_, "job", {"R001", "R002", "R003"});
+        EXPECT_EQ(states[0].state, RecordState::InDoubt);
+        EXPECT_EQ(states[0].uid, "10000000");
+        EXPECT_EQ(states[1].state, RecordState::InDoubt);
+        EXPECT_EQ(states[2].state, RecordState::Waiting);
+
+        // Card 0 read back holds R002 (whole, or its first sector over R001's second): it gets
+        // R002 whole, and R001 goes to the next card; card 1 got nothing and takes it.
+        station_.Present(0);
+        station_.Present(1);
+        Run();
+        ASSERT_EQ(reports_.size(), 4u);
+        EXPECT_EQ(reports_[2].record, "R002");
+        EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail;
+        EXPECT_EQ(reports_[3].record, "R001");
+        EXPECT_EQ(reports_[3].result, AttemptResult::Issued) << reports_[3].detail;
+        EXPECT_EQ(station_.cards[0].sectorData[1], file_.rows[1].sectors.at(1));
+        EXPECT_EQ(station_.cards[1].sectorData[1], file_.rows[0].sectors.at(1));
+        if (twoSectors) {
+            EXPECT_TRUE(Holds(0, "R002"));
+            EXPECT_TRUE(Holds(1, "R001"));
+        }
+        EXPECT_EQ(Issued("R001"), 1);
+        EXPECT_EQ(Issued("R002"), 1);
+    }
+}
+
+// A card whose second sector the key does not open is refused before anything is written: it is
+// never left with part of a row, and the record goes to the next card.
+TEST_F(IssuanceSectorsTest, ACardWithASectorTheKeyDoesNotOpenIsRefusedBeforeAnyWrite) {
+    file_ = TwoSectorRows(1, false);
+    station_.cards[0].sectorTrailers[2] = kRowTrailer;
+    station_.Present(0);
+    station_.Present(1);
+    Run();
+
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[0].result, AttemptResult::AuthFailed);
+    EXPECT_EQ(reports_[0].detail, "sector 2, opened before writing: the key was refused; nothing was written");
+    EXPECT_EQ(station_.cards[0].writes, 0);
+    EXPECT_EQ(reports_[1].record, "R001");
+    EXPECT_EQ(reports_[1].result, AttemptResult::Issued);
+    EXPECT_EQ(Issued("R001"), 1);
 }
