@@ -4,6 +4,7 @@
 #include "cli/issuance_arguments.h"
 #include "cli/output.h"
 #include "issuance/card_values.h"
+#include "issuance/data_digest.h"
 #include "issuance/journal.h"
 #include "issuance/record_states.h"
 #include "issuance/utf8_text.h"
@@ -82,38 +83,60 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
     std::map<RecordState, int> counts;
     for (const RecordStatus& s : states)
         ++counts[s.state];
+    // An issued record whose card holds other data than the list does now: the list was changed
+    // since, and issue refuses to go on with it under this job.
+    std::vector<bool> otherData(states.size(), false);
+    QStringList changed;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const IssuanceRow& row = file.rows.at(static_cast<size_t>(states[i].position));
+        otherData[i] = !states[i].issuedSha256.empty() && states[i].issuedSha256 != SectorsSha256(RowSectors(row, 1));
+        if (otherData[i])
+            changed << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(Printable(row.record)));
+    }
+    const auto shown = [&](size_t i) {
+        return Shown(o.show, states[i].state) || (otherData[i] && o.show == "problems");
+    };
     if (global.json) {
         QJsonArray records;
-        for (const RecordStatus& s : states) {
-            if (!Shown(o.show, s.state))
+        for (size_t i = 0; i < states.size(); ++i) {
+            const RecordStatus& s = states[i];
+            if (!shown(i))
                 continue;
+            // The card that holds it, or each that may: UIDs never carry a blank.
+            QJsonArray cards;
+            for (const QString& uid : QString::fromStdString(s.uid).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                cards.append(QJsonObject{{"uid", uid},
+                                         {"uid_decimal", QString::fromStdString(UidsTenDigits(uid.toStdString()))}});
             records.append(QJsonObject{{"record", QString::fromStdString(s.record)},
                                        {"line", file.rows.at(static_cast<size_t>(s.position)).line},
                                        {"state", Text(RecordStateName(s.state))},
-                                       {"uid", QString::fromStdString(s.uid)},
-                                       {"uid_decimal", QString::fromStdString(UidsTenDigits(s.uid))},
-                                       {"time", QString::fromStdString(s.time)},
-                                       {"attempts", s.attempts}});
+                                       {"cards", cards},
+                                       {"time", s.time.empty() ? QJsonValue() : QString::fromStdString(s.time)},
+                                       {"attempts", s.attempts},
+                                       {"other_data", static_cast<bool>(otherData[i])}});
         }
         QJsonObject count;
         for (const RecordState state : kStates)
             count.insert(Text(RecordStateName(state)), counts[state]);
-        PrintJson({{"exit", kExitOk}, {"job", QString::fromStdString(job)}, {"records", records}, {"counts", count}});
-        return kExitOk;
+        const int exit = changed.isEmpty() ? kExitOk : kExitBadArgument;
+        PrintJson({{"exit", exit}, {"job", QString::fromStdString(job)}, {"records", records}, {"counts", count}});
+        return exit;
     }
     qsizetype recordWidth = 6;
     for (const RecordStatus& s : states)
         recordWidth = std::max(recordWidth, QString::fromStdString(Printable(s.record)).size());
     PrintLine(stdout, Padded("record", recordWidth) + "  state      uid                number       time" +
                           QString(21, QLatin1Char(' ')) + "attempts");
-    for (const RecordStatus& s : states) {
-        if (!Shown(o.show, s.state))
+    for (size_t i = 0; i < states.size(); ++i) {
+        const RecordStatus& s = states[i];
+        if (!shown(i))
             continue;
         PrintLine(stdout, Padded(QString::fromStdString(Printable(s.record)), recordWidth) + "  " +
                               Padded(Text(RecordStateName(s.state)), 9) + "  " +
                               Padded(QString::fromStdString(s.uid), 17) + "  " +
                               Padded(QString::fromStdString(UidsTenDigits(s.uid)), 11) + "  " +
-                              Padded(QString::fromStdString(s.time), 24) + "  " + QString::number(s.attempts));
+                              Padded(QString::fromStdString(s.time), 24) + "  " + QString::number(s.attempts) +
+                              (otherData[i] ? "  issued with other data than the list holds now" : ""));
     }
     QStringList summary;
     for (const RecordState state : kStates)
@@ -121,7 +144,14 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
             summary << QString::number(counts[state]) + " " + Text(RecordStateName(state));
     PrintLine(stdout,
               QString::number(states.size()) + (states.size() == 1 ? " record: " : " records: ") + summary.join(", "));
-    return kExitOk;
+    if (changed.isEmpty())
+        return kExitOk;
+    throw Failure{kExitBadArgument, QString::fromStdString(journalFile) + ": job '" +
+                                        QString::fromStdString(Printable(job)) + "' issued " +
+                                        (changed.size() == 1 ? "this record" : "these records") +
+                                        " with other data than the list holds now; issue refuses the list under "
+                                        "this job (a changed list is a new job: give --job NAME)\n  " +
+                                        changed.join("\n  ")};
 }
 } // namespace
 
@@ -144,7 +174,8 @@ std::function<int(const GlobalOptions&)> DeclareJournalStatus(CLI::App& status, 
         "One line per record of the list, in its order: its state (waiting, issued, in-doubt, failed, released, "
         "re-issued), the card that holds it (or may, in doubt) as UID and as the ten-digit number, the time of the "
         "attempt that settled it and how many cards were tried for it, then the counts. May be run while issue runs "
-        "on the same journal. Exit status 2: the list or layout has a problem; 12: the journal cannot be read.");
+        "on the same journal. Exit status 2: the list or layout has a problem, or the job issued a record with other "
+        "data than the list holds now (each named); 12: the journal cannot be read.");
     return [o, job, &journalFile](const GlobalOptions& global) {
         o->jobGiven = job->count() > 0;
         return RunStatus(*o, journalFile, global);

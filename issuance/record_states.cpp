@@ -42,7 +42,8 @@ QString RecordStatesQuery() {
     // if any, say where it stands.
     return QStringLiteral(
         "WITH list(position, record) AS (SELECT key, value FROM json_each(:records)), "
-        "tried(record, last_id, attempts) AS (SELECT record, max(id), "
+        "tried(record, last_id, attempts) AS (SELECT record, max(CASE WHEN result <> 'skipped-already-issued' THEN id "
+        "END), "
         " sum(result <> 'skipped-already-issued') FROM attempt WHERE job = :job GROUP BY record), "
         "held(record, id) AS (SELECT a.record, max(a.id) FROM attempt a WHERE a.job = :job AND a.result = 'issued' "
         " AND NOT EXISTS (SELECT 1 FROM releases q WHERE q.attempt_id = a.id) GROUP BY a.record) "
@@ -57,7 +58,8 @@ QString RecordStatesQuery() {
         " CASE WHEN h.id IS NOT NULL THEN i.uid WHEN a.result = 'unknown' AND r.id IS NULL "
         "  THEN coalesce(a.holder_uid, a.uid) ELSE coalesce(a.uid, '') END, "
         " coalesce(i.finished, r.released, a.finished, a.started, ''), "
-        " coalesce(t.attempts, 0) "
+        " coalesce(t.attempts, 0), "
+        " coalesce(i.data_sha256, '') "
         "FROM list l LEFT JOIN tried t ON t.record = l.record LEFT JOIN attempt a ON a.id = t.last_id "
         "LEFT JOIN releases r ON r.attempt_id = a.id LEFT JOIN held h ON h.record = l.record "
         "LEFT JOIN attempt i ON i.id = h.id ORDER BY l.position");
@@ -80,7 +82,8 @@ std::vector<RecordStatus> RecordStates(Journal& journal, const std::string& job,
     while (query.next())
         states.push_back({query.value(0).toInt(), query.value(1).toString().toStdString(),
                           StateFromName(query.value(2).toString()), query.value(3).toString().toStdString(),
-                          query.value(4).toString().toStdString(), query.value(5).toInt()});
+                          query.value(4).toString().toStdString(), query.value(5).toInt(),
+                          query.value(6).toString().toStdString()});
     return states;
 }
 

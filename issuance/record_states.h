@@ -25,12 +25,14 @@ struct RecordStatus {
     int position = 0; // in the list, from 0
     std::string record;
     RecordState state = RecordState::Waiting;
-    std::string uid;  // the card that holds it, or the cards that may (blank-separated)
-    std::string time; // of the attempt that settled its state
-    int attempts = 0; // cards tried for it, skips of a card already issued not counted
+    std::string uid;               // the card that holds it, or the cards that may (blank-separated)
+    std::string time;              // of the attempt that settled its state
+    int attempts = 0;              // cards tried for it, skips of a card already issued not counted
+    std::string issuedSha256 = {}; // issued: the digest of the data its card was written with
 };
 
-// The columns position, record, state (a RecordStateName), uid, time and attempts, one row per
+// The columns position, record, state (a RecordStateName), uid, time, attempts and the issued
+// data's digest, one row per
 // record of the list bound as a JSON array of strings (the second value; the job is the first), in
 // the list's order: for a table model over the journal as well as for RecordStates.
 QString RecordStatesQuery();

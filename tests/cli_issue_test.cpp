@@ -349,7 +349,7 @@ TEST_F(CliIssue, ASwappedCardThatTookTheWriteKeepsTheRecordAndThePolledCardGetsA
     QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith("R001 " + a + " unknown: write: the reader answered for card " + b +
-                                    ", not the card polled (ok); record R001 stays with card " + b))
+                                    ", not the card polled; record R001 stays with card " + b))
         << lines[0].toStdString();
     lines.removeFirst();
     lines.sort();
@@ -876,6 +876,15 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_EQ(otherJob.exit, kExitOk);
     EXPECT_TRUE(otherJob.err.contains("has no attempt of job 'staff' yet")) << otherJob.err.toStdString();
     EXPECT_TRUE(otherJob.out.contains("2 records: 0 issued, 2 waiting")) << otherJob.out.toStdString();
+    // A list changed since: the issued record whose data differs is named, as issue would refuse it.
+    WriteText(Path("changed.csv"), "record,data\nR001," + HexOf(RowData(1)) + "\nR002," + HexOf(RowData(7)) + "\n");
+    const Result changed =
+        RunCli({"journal", "status", "--journal", Journal(), "--from", Path("changed.csv"), "--job", "staff.csv"});
+    EXPECT_EQ(changed.exit, kExitBadArgument);
+    EXPECT_TRUE(changed.out.contains("issued with other data than the list holds now")) << changed.out.toStdString();
+    EXPECT_TRUE(changed.err.contains("issued this record with other data than the list holds now"))
+        << changed.err.toStdString();
+    EXPECT_TRUE(changed.err.contains("line 3: record R002")) << changed.err.toStdString();
 
     {
         Sim sim({"--control", "--card", Cards()});

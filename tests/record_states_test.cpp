@@ -37,6 +37,7 @@ TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
         Attempt(journal, "R4", 4, {.result = AttemptResult::Unknown});
         ASSERT_TRUE(journal.Release("job", "R4", "card shredded"));
         Attempt(journal, "R5", 5, {.result = AttemptResult::Issued});
+        journal.RecordAttempt(Start("R5", 5), AttemptResult::SkippedAlreadyIssued); // shown again before it was lost
         ASSERT_TRUE(journal.Reissue("job", "R5", "card lost"));
         Attempt(journal, "R6", 6, {.result = AttemptResult::Issued});
         Attempt(journal, "R7", 6, {.result = AttemptResult::Issued}); // card 6 now holds R7, not R6
