@@ -35,11 +35,12 @@ read -r port <&"${SIM[0]}"
 start=$(date +%s.%N)
 "$cli" --port "$port" --timeout 5 --wait 1000 issue --from "$work/run.csv" "${target[@]}" --journal "$work/j.sqlite" \
     --poll 20 >"$work/out.txt" || status=$?
-# 1: the swapped attempt left its record in doubt until the card slid in was read back, as planned.
-[ "${status:-0}" -eq 0 ] || [ "${status:-0}" -eq 1 ] || { echo "issue failed: $status"; tail "$work/out.txt"; exit 1; }
+# 1: the swapped write left its record in doubt until the card slid in was read back, as planned; 11:
+# with two sectors the swap is met by the check of the second sector, before any write.
+case "${status:-0}" in 0 | 1 | 11) ;; *) echo "issue failed: $status"; tail "$work/out.txt"; exit 1 ;; esac
 end=$(date +%s.%N)
 issued=$(grep -c ' issued\(: .*\)\?$' "$work/out.txt" || true)
-swapped=$(grep -c ' unknown: \(sector 2: \)\?write: the reader answered for card B0000001' "$work/out.txt" || true)
+swapped=$(grep -c ' \(unknown\|swapped\): .*the reader answered for card B0000001' "$work/out.txt" || true)
 seen=$(($(wc -l <"$work/out.txt") - swapped)) # the card swapped out and the one slid in share a turn
 awk -v n="$seen" -v i="$issued" -v s="$start" -v e="$end" -v p="$present" -v a="$absent" 'BEGIN {
     printf "%d cards presented (%d issued) in %.1f s: %.1f cards a minute (present %d ms, absent %d ms)\n",
