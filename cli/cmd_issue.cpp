@@ -4,7 +4,7 @@
 #include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
 #include "issuance/card_report_text.h"
-#include "issuance/data_digest.h"
+#include "issuance/changed_records.h"
 #include "issuance/issuance_engine.h"
 #include "operations/reader_card_station.h"
 #include "reader/failure.h"
@@ -14,7 +14,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <map>
 
 namespace cardrw::cli {
 
@@ -174,34 +173,32 @@ IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
     return file;
 }
 
-// A record the job issued with other data than the file holds now: the file was changed since, or
-// another file of the same name is run under the same job. Taking the record as issued would leave
-// the new data on no card without a word.
+// A record the job issued with other data than the file holds now is refused before any card.
 void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector) {
-    std::map<std::string, std::string> issued;
-    for (const AttemptRow& attempt : journal.Attempts(job))
-        if (attempt.result == AttemptResult::Issued)
-            issued[attempt.record] = attempt.dataSha256;
-    QStringList changed;
-    for (const IssuanceRow& row : file.rows) {
-        const auto it = issued.find(row.record);
-        if (it != issued.end() && !it->second.empty() && it->second != SectorsSha256(RowSectors(row, sector)))
-            changed << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(row.record));
-    }
-    if (changed.isEmpty())
+    const std::vector<std::string> changed = ChangedRecords(journal, file, job, sector);
+    if (changed.empty())
         return;
+    QStringList lines;
+    for (const std::string& line : changed)
+        lines << QString::fromStdString(line);
     throw Failure{kExitBadArgument,
                   QString::fromStdString(journal.Path()) + ": job '" + QString::fromStdString(job) + "' issued " +
                       (changed.size() == 1 ? "this record" : "these records") +
                       " with other data than the file holds now; nothing was written (a changed file is a new "
                       "job: give --job NAME)\n  " +
-                      changed.join("\n  ")};
+                      lines.join("\n  ")};
 }
 
 int RunIssue(const IssueOptions& o, CommandContext& context) {
     const GlobalOptions& global = context.global;
+    // From here on an interrupt ends the run between cards, with every outcome journalled; one
+    // that comes before the port opens ends it with nothing done (and the journal untouched when
+    // it comes before the journal is opened).
+    InstallInterruptHandler();
     CheckedIssue checked = Check(o);
     const IssuanceFile file = LoadRecords(o, checked.settings);
+    if (Interrupted())
+        return InterruptExitStatus();
     std::optional<Journal> journal;
     try {
         journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
@@ -209,9 +206,10 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
+    if (Interrupted())
+        return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
     checked.settings.port = line.serial->PortName().toStdString();
-    InstallInterruptHandler();
 
     TerminalObserver observer(line.output);
     ReaderCardStation station(*line.reader, checked.pollMs, checked.beepMs, observer);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "issuance/issuance_file.h"
+#include "issuance/journal.h"
+
+#include <string>
+#include <vector>
+
+namespace cardrw::issuance {
+
+// The rows of `file` whose record the job issued with other data than the row holds now: the file
+// was changed since, or another file of the same name is run under the same job. Taking such a
+// record as issued would leave the new data on no card without a word. "line 4: record R004", in
+// the file's order.
+std::vector<std::string> ChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job,
+                                        int sector);
+
+} // namespace cardrw::issuance
