@@ -29,9 +29,60 @@
     </message>
 </context>
 <context>
+    <name>cardrw::station::IssuanceView</name>
+    <message numerus="yes">
+        <location filename="../issuance_view.cpp" line="+391"/>
+        <source>&amp;Problems in the list: %n (nothing is written until there are none)</source>
+        <translation>
+            <numerusform>&amp;Problems in the list: %n (nothing is written until there are none)</numerusform>
+            <numerusform>&amp;Problems in the list: %n (nothing is written until there are none)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+17"/>
+        <source>&amp;Problems in the layout %1: %n</source>
+        <translation>
+            <numerusform>&amp;Problems in the layout %1: %n</numerusform>
+            <numerusform>&amp;Problems in the layout %1: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+12"/>
+        <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
+        <translation>
+            <numerusform>The list %1 has %n problem; nothing is written until every row can be issued.</numerusform>
+            <numerusform>The list %1 has %n problems; nothing is written until every row can be issued.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+10"/>
+        <source>The list holds %n record(s), every one can be issued.</source>
+        <translation>
+            <numerusform>The list holds %n record, every one can be issued.</numerusform>
+            <numerusform>The list holds %n records, every one can be issued.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+162"/>
+        <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
+        <translation>
+            <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>
+            <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+39"/>
+        <source>%1 of %2 issued, %3 left; %n card(s) presented in this job; %4</source>
+        <translation>
+            <numerusform>%1 of %2 issued, %3 left; %n card presented in this job; %4</numerusform>
+            <numerusform>%1 of %2 issued, %3 left; %n cards presented in this job; %4</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+501"/>
+        <location filename="../station_window.cpp" line="+534"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>

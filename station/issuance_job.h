@@ -1,0 +1,44 @@
+#pragma once
+
+#include "issuance/issuance_engine.h"
+#include "operations/work_observer.h"
+#include "reader/reader.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace cardrw::station {
+
+// An issuance run as the station starts it: the checked list, where its journal is, and how the
+// reader is paced.
+struct IssuanceJob {
+    std::string journalPath;
+    bool createJournalFolder = false; // only the default journal's folder is made
+    std::shared_ptr<const issuance::IssuanceFile> file;
+    issuance::IssuanceSettings settings;
+    int pollMs = 300;
+    int beepMs = 60;
+};
+
+// What the run says on the reader's thread: once the journal is open (the records left and the
+// one the next card takes), then after each card.
+struct IssuanceEvents {
+    std::function<void(size_t rowsLeft, const std::optional<std::string>& next)> started;
+    std::function<void(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)>
+        cardDone;
+};
+
+// Issues the job's records to the cards presented, on the reader's thread, until every record is
+// issued or the work is cancelled (after the card in hand). The journal is opened for issuing here,
+// so that no other process issues on it meanwhile, and closed when the run ends. A card that was
+// not issued is told by three short beeps; the engine beeps once for a card issued. A journal that
+// cannot be used throws Failure (kExitJournalFailed), before any card is touched.
+issuance::IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, WorkObserver& observer,
+                                              const IssuanceEvents& events);
+
+// Whether the operator should hear that the card was not issued.
+bool CardFailed(const issuance::CardReport& report);
+
+} // namespace cardrw::station

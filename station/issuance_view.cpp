@@ -1,0 +1,794 @@
+#include "station/issuance_view.h"
+
+#include "issuance/card_values.h"
+#include "issuance/journal.h"
+#include "issuance/journal_listing.h"
+#include "issuance/layout.h"
+#include "issuance/utf8_text.h"
+#include "reader/failure.h"
+#include "station/issuance_job.h"
+#include "station/reader_session.h"
+#include "station/record_table_model.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace cardrw::station {
+
+using namespace cardrw::issuance;
+
+namespace {
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QLabel* LargeLabel(QWidget* parent, double scale) {
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    font.setBold(true);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return label;
+}
+
+QTableView* TableOf(QAbstractItemModel* model, QWidget* parent) {
+    auto* view = new QTableView(parent);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    view->setWordWrap(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);
+    return view;
+}
+} // namespace
+
+IssuanceView::IssuanceView(ReaderSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    records_ = new RecordTableModel(this);
+    filter_ = new RecordFilter(this);
+    filter_->setSourceModel(records_);
+    problems_ = new QStandardItemModel(0, 3, this);
+    problems_->setHorizontalHeaderLabels({tr("Line"), tr("Column"), tr("Problem")});
+    BuildLayout();
+    connect(&session_, &ReaderSession::opened, this, &IssuanceView::ReaderChanged);
+    connect(&session_, &ReaderSession::closed, this, &IssuanceView::ReaderChanged);
+    UpdateControls();
+    SetStatus(tr("Choose a list of records and a job name, check the list, then start."));
+}
+
+IssuanceView::~IssuanceView() {
+    // The table's query goes before the connection it runs on.
+    records_->Clear();
+}
+
+void IssuanceView::BuildLayout() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildJobForm());
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(BuildOutcomePanel());
+    splitter->addWidget(BuildTablePanel());
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+    status_ = new QLabel(this);
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    status_->setAccessibleName(tr("Result of the last issuance action"));
+    status_->setFrameShape(QFrame::StyledPanel);
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing() * 2);
+    layout->addWidget(status_);
+}
+
+QWidget* IssuanceView::BuildJobForm() {
+    auto* box = new QGroupBox(tr("Job"), this);
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    auto addPath = [&](QLineEdit*& field, const QString& label, const QString& name, const QString& title,
+                       const QString& filter) {
+        field = new QLineEdit(box);
+        field->setAccessibleName(name);
+        auto* caption = new QLabel(label, box);
+        caption->setBuddy(field);
+        auto* browse = new QPushButton(tr("Browse…"), box);
+        browse->setAccessibleName(tr("Choose: %1").arg(name));
+        connect(browse, &QPushButton::clicked, this,
+                [this, field, title, filter] { Guarded([&] { ChooseInto(field, title, filter); }); });
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(field, row, 1, 1, 5);
+        grid->addWidget(browse, row, 6);
+        ++row;
+    };
+    addPath(listPath_, tr("&List:"), tr("List of records (CSV)"), tr("The list of records"),
+            tr("Lists (*.csv);;All files (*)"));
+    addPath(layoutPath_, tr("La&yout:"), tr("Layout of the card (none: the list holds the data columns)"),
+            tr("The card's layout"), tr("Layouts (*.json);;All files (*)"));
+    layoutPath_->setPlaceholderText(tr("none: the list has data columns of hexadecimal bytes"));
+
+    job_ = new QLineEdit(box);
+    job_->setAccessibleName(tr("Job name"));
+    auto* jobLabel = new QLabel(tr("&Job name:"), box);
+    jobLabel->setBuddy(job_);
+    operator_ = new QLineEdit(box);
+    operator_->setAccessibleName(tr("Operator's name"));
+    operator_->setMaxLength(100);
+    auto* operatorLabel = new QLabel(tr("&Operator:"), box);
+    operatorLabel->setBuddy(operator_);
+    grid->addWidget(jobLabel, row, 0);
+    grid->addWidget(job_, row, 1, 1, 2);
+    grid->addWidget(operatorLabel, row, 3);
+    grid->addWidget(operator_, row, 4, 1, 3);
+    ++row;
+
+    sector_ = new QSpinBox(box);
+    sector_->setRange(1, 15);
+    sector_->setValue(1);
+    sector_->setAccessibleName(tr("Sector written (a layout names its own)"));
+    // The spin box's own text field is what takes the focus and what a screen reader names.
+    if (auto* text = sector_->findChild<QLineEdit*>())
+        text->setAccessibleName(sector_->accessibleName());
+    auto* sectorLabel = new QLabel(tr("&Sector:"), box);
+    sectorLabel->setBuddy(sector_);
+    keyType_ = new QComboBox(box);
+    keyType_->addItem(tr("key A"), static_cast<int>(cardrw::KeyType::A));
+    keyType_->addItem(tr("key B"), static_cast<int>(cardrw::KeyType::B));
+    keyType_->setAccessibleName(tr("Key type that opens the sectors"));
+    auto* keyTypeLabel = new QLabel(tr("Key &type:"), box);
+    keyTypeLabel->setBuddy(keyType_);
+    key_ = new QLineEdit(QStringLiteral("FFFFFFFFFFFF"), box);
+    key_->setAccessibleName(tr("Key that opens the sectors, 12 hexadecimal digits"));
+    key_->setMaxLength(17);
+    auto* keyLabel = new QLabel(tr("&Key:"), box);
+    keyLabel->setBuddy(key_);
+    grid->addWidget(sectorLabel, row, 0);
+    grid->addWidget(sector_, row, 1);
+    grid->addWidget(keyTypeLabel, row, 2);
+    grid->addWidget(keyType_, row, 3);
+    grid->addWidget(keyLabel, row, 4);
+    grid->addWidget(key_, row, 5, 1, 2);
+    ++row;
+    addPath(journalPath_, tr("Jour&nal:"), tr("Journal file"), tr("The journal"),
+            tr("Journals (*.sqlite);;All files (*)"));
+    journalPath_->setText(Text(Journal::DefaultPath()));
+
+    auto* buttons = new QHBoxLayout;
+    check_ = new QPushButton(tr("C&heck the list"), box);
+    check_->setAccessibleName(tr("Check every row of the list against the layout"));
+    start_ = new QPushButton(tr("S&tart"), box);
+    start_->setAccessibleName(tr("Start issuing"));
+    start_->setShortcut(QKeySequence(Qt::Key_F5));
+    pause_ = new QPushButton(tr("&Pause"), box);
+    pause_->setAccessibleName(tr("Pause after the card in hand"));
+    stop_ = new QPushButton(tr("St&op"), box);
+    stop_->setAccessibleName(tr("Stop the job after the card in hand"));
+    connect(check_, &QPushButton::clicked, this, [this] { Guarded([this] { CheckList(); }); });
+    connect(start_, &QPushButton::clicked, this, [this] { Guarded([this] { Start(); }); });
+    connect(pause_, &QPushButton::clicked, this, [this] { Guarded([this] { Pause(); }); });
+    connect(stop_, &QPushButton::clicked, this, [this] { Guarded([this] { Stop(); }); });
+    buttons->addWidget(check_);
+    buttons->addWidget(start_);
+    buttons->addWidget(pause_);
+    buttons->addWidget(stop_);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, row, 0, 1, 7);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(5, 1);
+    connect(layoutPath_, &QLineEdit::textChanged, this, &IssuanceView::UpdateControls);
+    return box;
+}
+
+QWidget* IssuanceView::BuildOutcomePanel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    next_ = LargeLabel(panel, 2.0);
+    next_->setAccessibleName(tr("The record the next card takes"));
+    outcome_ = LargeLabel(panel, 1.6);
+    outcome_->setAccessibleName(tr("The last card's outcome"));
+    outcome_->setFrameShape(QFrame::StyledPanel);
+    outcome_->setMinimumHeight(outcome_->fontMetrics().lineSpacing() * 2);
+    counts_ = new QLabel(panel);
+    counts_->setAccessibleName(tr("Counts of the job"));
+    counts_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout->addWidget(next_);
+    layout->addWidget(outcome_);
+    layout->addWidget(counts_);
+
+    problemsTitle_ = new QLabel(panel);
+    problemView_ = TableOf(problems_, panel);
+    problemView_->setAccessibleName(tr("Problems of the list, by line"));
+    problemsTitle_->setBuddy(problemView_);
+    layout->addWidget(problemsTitle_);
+    layout->addWidget(problemView_, 1);
+    problemsTitle_->hide();
+    problemView_->hide();
+    return panel;
+}
+
+QWidget* IssuanceView::BuildTablePanel() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* filterRow = new QHBoxLayout;
+    show_ = new QComboBox(panel);
+    show_->addItem(tr("all records"), static_cast<int>(RecordFilter::Show::All));
+    show_->addItem(tr("waiting"), static_cast<int>(RecordFilter::Show::Waiting));
+    show_->addItem(tr("issued"), static_cast<int>(RecordFilter::Show::Issued));
+    show_->addItem(tr("problems (in doubt, failed, released, re-issued)"),
+                   static_cast<int>(RecordFilter::Show::Problems));
+    show_->setAccessibleName(tr("Which records the table shows"));
+    auto* showLabel = new QLabel(tr("Sho&w:"), panel);
+    showLabel->setBuddy(show_);
+    search_ = new QLineEdit(panel);
+    search_->setPlaceholderText(tr("record or card"));
+    search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(tr("Search the records by record or card"));
+    auto* searchLabel = new QLabel(tr("Sear&ch:"), panel);
+    searchLabel->setBuddy(search_);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, search_, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
+    connect(show_, &QComboBox::currentIndexChanged, this, [this] {
+        filter_->SetShow(static_cast<RecordFilter::Show>(show_->currentData().toInt()));
+    });
+    connect(search_, &QLineEdit::textChanged, filter_, &RecordFilter::SetSearch);
+    filterRow->addWidget(showLabel);
+    filterRow->addWidget(show_);
+    filterRow->addWidget(searchLabel);
+    filterRow->addWidget(search_, 1);
+    layout->addLayout(filterRow);
+
+    recordView_ = TableOf(filter_, panel);
+    recordView_->setSortingEnabled(true);
+    recordView_->sortByColumn(RecordTableModel::kLine, Qt::AscendingOrder);
+    recordView_->setAccessibleName(tr("Records of the job and where each stands"));
+    connect(recordView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &IssuanceView::UpdateControls);
+    layout->addWidget(recordView_, 1);
+
+    auto* actions = new QHBoxLayout;
+    reissue_ = new QPushButton(tr("Re-&issue…"), panel);
+    reissue_->setAccessibleName(tr("Re-issue the chosen record to a new card"));
+    release_ = new QPushButton(tr("&Release…"), panel);
+    release_->setAccessibleName(tr("Release the chosen record in doubt for other cards"));
+    export_ = new QPushButton(tr("E&xport…"), panel);
+    export_->setAccessibleName(tr("Export the issuer's list of cards"));
+    audit_ = new QPushButton(tr("&Audit export…"), panel);
+    audit_->setAccessibleName(tr("Export every attempt, release and re-issue"));
+    connect(reissue_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(true); }); });
+    connect(release_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(false); }); });
+    connect(export_, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            const QString path = Choose(tr("Export the issuer's list"), tr("CSV files (*.csv)"), true);
+            if (!path.isEmpty())
+                ExportIssuer(path);
+        });
+    });
+    connect(audit_, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            const QString path = Choose(tr("Export the audit trail"), tr("CSV files (*.csv)"), true);
+            if (!path.isEmpty())
+                ExportAudit(path);
+        });
+    });
+    actions->addWidget(reissue_);
+    actions->addWidget(release_);
+    actions->addStretch(1);
+    actions->addWidget(export_);
+    actions->addWidget(audit_);
+    layout->addLayout(actions);
+    return panel;
+}
+
+QString IssuanceView::Choose(const QString& title, const QString& filter, bool save) {
+    if (choosePath)
+        return choosePath(title, filter, save);
+    return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
+                : QFileDialog::getOpenFileName(this, title, QString(), filter);
+}
+
+void IssuanceView::ChooseInto(QLineEdit* field, const QString& title, const QString& filter) {
+    const QString path = Choose(title, filter, field == journalPath_);
+    if (!path.isEmpty())
+        field->setText(path);
+}
+
+void IssuanceView::Guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        SetStatus(failure.message, true);
+    } catch (const std::exception& e) {
+        SetStatus(QString::fromUtf8(e.what()), true);
+    }
+}
+
+void IssuanceView::ReaderChanged() {
+    UpdateControls();
+}
+
+void IssuanceView::UpdateControls() {
+    const bool idle = state_ == State::Idle;
+    const bool chosen = idle || state_ == State::Paused;
+    for (QWidget* field : std::initializer_list<QWidget*>{listPath_, layoutPath_, job_, keyType_, key_, operator_,
+                                                          journalPath_, check_})
+        field->setEnabled(idle);
+    sector_->setEnabled(idle && layoutPath_->text().trimmed().isEmpty());
+    start_->setEnabled(chosen && session_.IsOpen() && !session_.Busy());
+    start_->setText(state_ == State::Paused ? tr("&Resume") : tr("S&tart"));
+    start_->setAccessibleName(state_ == State::Paused ? tr("Resume issuing") : tr("Start issuing"));
+    pause_->setEnabled(state_ == State::Running);
+    stop_->setEnabled(state_ == State::Running || state_ == State::Paused);
+    const QModelIndexList rows = recordView_->selectionModel()->selectedRows();
+    const QString chosenState =
+        rows.isEmpty() ? QString() : records_->StateName(filter_->mapToSource(rows.first()).row());
+    reissue_->setEnabled(chosenState == QLatin1String("issued"));
+    release_->setEnabled(chosenState == QLatin1String("in-doubt"));
+    export_->setEnabled(records_->rowCount() > 0);
+    audit_->setEnabled(records_->rowCount() > 0);
+}
+
+void IssuanceView::SetState(State state) {
+    state_ = state;
+    UpdateControls();
+    emit stateChanged(state);
+}
+
+void IssuanceView::SetStatus(const QString& text, bool error) {
+    // The word says it is an error; the colour only repeats it.
+    statusText_ = text;
+    status_->setText(error ? tr("Error: %1").arg(text) : text);
+    status_->setStyleSheet(error ? QStringLiteral("color: #a00000;") : QString());
+}
+
+QString IssuanceView::Status() const {
+    return status_->text();
+}
+
+QString IssuanceView::NextText() const {
+    return next_->text();
+}
+
+QString IssuanceView::OutcomeText() const {
+    return outcome_->text();
+}
+
+QString IssuanceView::CountsText() const {
+    return counts_->text();
+}
+
+std::string IssuanceView::JournalFile() const {
+    return journalPath_->text().trimmed().toStdString();
+}
+
+void IssuanceView::ShowProblems(const std::vector<FileProblem>& problems) {
+    problems_->removeRows(0, problems_->rowCount());
+    for (const FileProblem& problem : problems) {
+        QList<QStandardItem*> row{new QStandardItem(problem.line > 0 ? QString::number(problem.line) : QString()),
+                                  new QStandardItem(problem.column > 0 ? QString::number(problem.column) : QString()),
+                                  new QStandardItem(Text(problem.message))};
+        for (QStandardItem* item : row)
+            item->setEditable(false);
+        problems_->appendRow(row);
+    }
+    problemsTitle_->setText(tr("&Problems in the list: %n (nothing is written until there are none)", nullptr,
+                               static_cast<int>(problems.size())));
+    problemsTitle_->setVisible(!problems.empty());
+    problemView_->setVisible(!problems.empty());
+}
+
+bool IssuanceView::CheckList() {
+    const QString list = listPath_->text().trimmed();
+    if (list.isEmpty()) {
+        SetStatus(tr("Choose the list of records first."), true);
+        return false;
+    }
+    std::optional<Layout> layout;
+    if (const QString path = layoutPath_->text().trimmed(); !path.isEmpty()) {
+        LayoutFile file = LoadLayout(path.toStdString());
+        if (!file.layout) {
+            ShowProblems(file.problems);
+            problemsTitle_->setText(tr("&Problems in the layout %1: %n", nullptr, static_cast<int>(file.problems.size()))
+                                        .arg(QFileInfo(path).fileName()));
+            SetStatus(tr("The layout %1 cannot be used; nothing is written.").arg(path), true);
+            file_.reset();
+            return false;
+        }
+        layout = std::move(file.layout);
+    }
+    auto file = std::make_shared<IssuanceFile>(LoadIssuanceFile(list.toStdString(), layout ? &*layout : nullptr));
+    ShowProblems(file->problems);
+    if (!file->Accepted()) {
+        file_.reset();
+        SetStatus(tr("The list %1 has %n problem(s); nothing is written until every row can be issued.", nullptr,
+                     static_cast<int>(file->problems.size()))
+                      .arg(list),
+                  true);
+        return false;
+    }
+    if (layout)
+        sector_->setValue(layout->Sectors().front());
+    file_ = file;
+    const bool shown = OpenTable();
+    SetStatus(tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size())) +
+              (shown ? QString() : QStringLiteral(" ") + tr("The journal has no attempts yet.")));
+    return true;
+}
+
+bool IssuanceView::OpenTable() {
+    if (!file_)
+        return false;
+    QStringList records;
+    for (const std::string& record : file_->Records())
+        records << Text(record);
+    records_->Clear();
+    tableJournal_.reset();
+    if (!QFileInfo::exists(journalPath_->text().trimmed())) {
+        // Nothing journalled yet: every record waits.
+        rowsLeft_ = file_->rows.size();
+        return false;
+    }
+    try {
+        tableJournal_ = std::make_unique<Journal>(JournalFile(), Journal::Access::Read);
+    } catch (const JournalError& e) {
+        SetStatus(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    QString error;
+    if (!records_->Show(tableJournal_->Connection(), job_->text(), records, &error))
+        SetStatus(tr("The journal's table cannot be shown: %1").arg(error), true);
+    UpdateControls();
+    return true;
+}
+
+void IssuanceView::RefreshTable() {
+    QString error;
+    if (!records_->Refresh(&error))
+        SetStatus(tr("The journal's table cannot be shown: %1").arg(error), true);
+    UpdateControls();
+}
+
+std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
+    IssuanceSettings settings;
+    settings.job = job_->text().toStdString();
+    if (job_->text().trimmed().isEmpty()) {
+        SetStatus(tr("Give the job a name: the journal keeps every card under it."), true);
+        return std::nullopt;
+    }
+    if (const auto problem = PrintableLineProblem(settings.job)) {
+        SetStatus(tr("The job name \"%1\" %2.").arg(Text(Printable(settings.job)), Text(*problem)), true);
+        return std::nullopt;
+    }
+    const auto key = ParseHexBytes(key_->text().toStdString(), 6);
+    if (!key) {
+        SetStatus(tr("The key \"%1\" is not 12 hexadecimal digits.").arg(key_->text()), true);
+        return std::nullopt;
+    }
+    std::copy(key->begin(), key->end(), settings.key.begin());
+    settings.keyType = static_cast<cardrw::KeyType>(keyType_->currentData().toInt());
+    settings.sector = sector_->value();
+    if (JournalFile().empty()) {
+        SetStatus(tr("Choose the journal file."), true);
+        return std::nullopt;
+    }
+    if (operator_->text().trimmed().isEmpty()) {
+        // Asked once per job: the name stays in its field for the next run.
+        const auto name = ask ? ask(tr("Operator"), tr("Your name, journalled with every card of this job:"))
+                              : [this]() -> std::optional<QString> {
+            bool ok = false;
+            const QString text = QInputDialog::getText(this, tr("Operator"),
+                                                       tr("Your name, journalled with every card of this job:"),
+                                                       QLineEdit::Normal, QString(), &ok);
+            return ok ? std::optional(text) : std::nullopt;
+        }();
+        if (!name || name->trimmed().isEmpty()) {
+            SetStatus(tr("Nothing started: the job needs the operator's name."), true);
+            return std::nullopt;
+        }
+        operator_->setText(name->trimmed());
+    }
+    settings.operatorName = operator_->text().trimmed().toStdString();
+    if (const auto problem = PrintableLineProblem(settings.operatorName)) {
+        SetStatus(tr("The operator's name \"%1\" %2.").arg(Text(Printable(settings.operatorName)), Text(*problem)),
+                  true);
+        return std::nullopt;
+    }
+    settings.port = portName_.toStdString();
+    return settings;
+}
+
+bool IssuanceView::Start() {
+    if (state_ == State::Paused) {
+        RunJob();
+        return state_ == State::Running;
+    }
+    if (state_ != State::Idle)
+        return false;
+    if (!session_.IsOpen()) {
+        SetStatus(tr("Open the reader's port first."), true);
+        return false;
+    }
+    auto settings = SettingsFromFields();
+    if (!settings || !CheckList())
+        return false;
+    settings->sector = sector_->value();
+    settings_ = settings;
+    lastReport_.reset();
+    cardsThisJob_ = 0;
+    runningMs_ = 0;
+    outcome_->clear();
+    outcome_->setStyleSheet(QString());
+    RunJob();
+    return state_ == State::Running;
+}
+
+void IssuanceView::RunJob() {
+    IssuanceJob job{JournalFile(), JournalFile() == Journal::DefaultPath(), file_, *settings_};
+    // Events come on the reader's thread; the view takes them on its own.
+    IssuanceEvents events{
+        [this](size_t rowsLeft, const std::optional<std::string>& next) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, rowsLeft, next] {
+                    // Opened again now that the run's journal is made and up to date: an older
+                    // journal was read from a copy until it was migrated.
+                    OpenTable();
+                    ShowNext(rowsLeft, next);
+                    RefreshTable();
+                    UpdateCounts();
+                },
+                Qt::QueuedConnection);
+        },
+        [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+            QMetaObject::invokeMethod(
+                this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); }, Qt::QueuedConnection);
+        }};
+    const bool started = session_.Run(
+        [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); },
+        [this](int code, const QString& message) { RunFinished(code, message); });
+    if (!started) {
+        SetStatus(tr("The reader is busy with other card work."), true);
+        return;
+    }
+    running_.start();
+    SetState(State::Running);
+    SetStatus(tr("Issuing job \"%1\": present the cards one at a time.").arg(job_->text()));
+}
+
+void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+    lastReport_ = report;
+    ++cardsThisJob_;
+    ShowOutcome(report);
+    ShowNext(rowsLeft, next);
+    RefreshTable();
+    UpdateCounts();
+    emit cardDone();
+}
+
+void IssuanceView::ShowNext(size_t rowsLeft, const std::optional<std::string>& next) {
+    rowsLeft_ = rowsLeft;
+    if (next)
+        next_->setText(tr("Place the card for %1").arg(Text(*next)));
+    else if (rowsLeft == 0)
+        next_->setText(tr("Every record of the job is issued."));
+    else
+        next_->setText(tr("Records that wait for the cards that may hold them, or for a release: %n.", nullptr,
+                          static_cast<int>(rowsLeft)));
+}
+
+void IssuanceView::ShowOutcome(const CardReport& report) {
+    const QString card = Text(UidText(report.uid));
+    const QString record = Text(report.record);
+    QString headline;
+    const bool failed = CardFailed(report);
+    if (!report.result)
+        headline = tr("✗ Card %1 not issued").arg(card);
+    else if (*report.result == AttemptResult::Issued)
+        headline = tr("✓ %1 issued to card %2").arg(record, card);
+    else if (*report.result == AttemptResult::SkippedAlreadyIssued)
+        headline = tr("• Card %1 holds %2 already: not written again").arg(card, record);
+    else if (*report.result == AttemptResult::Unknown)
+        headline = tr("? %1 in doubt on card %2: present the card again").arg(record, card);
+    else
+        headline = record.isEmpty() ? tr("✗ Card %1 not issued").arg(card)
+                                    : tr("✗ %1 not issued to card %2").arg(record, card);
+    // The outcome stays on screen until the next card's replaces it.
+    outcome_->setText(report.detail.empty() ? headline
+                                            : headline + QStringLiteral("\n") + Text(report.detail));
+    outcome_->setStyleSheet(failed ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
+}
+
+void IssuanceView::UpdateCounts() {
+    if (!file_) {
+        counts_->clear();
+        return;
+    }
+    const size_t total = file_->rows.size();
+    const qint64 ms = runningMs_ + (state_ == State::Running || state_ == State::Pausing ||
+                                            state_ == State::Stopping
+                                        ? running_.elapsed()
+                                        : 0);
+    const QString rate = ms > 0 && cardsThisJob_ > 0
+                             ? tr("%1 cards a minute").arg(static_cast<double>(cardsThisJob_) * 60000.0 / ms, 0, 'f', 1)
+                             : tr("no card yet");
+    counts_->setText(tr("%1 of %2 issued, %3 left; %n card(s) presented in this job; %4", nullptr,
+                        static_cast<int>(cardsThisJob_))
+                         .arg(total - rowsLeft_)
+                         .arg(total)
+                         .arg(rowsLeft_)
+                         .arg(rate));
+}
+
+void IssuanceView::Pause() {
+    if (state_ != State::Running)
+        return;
+    session_.CancelJob();
+    SetState(State::Pausing);
+    SetStatus(tr("Pausing: the card in hand is finished first."));
+}
+
+void IssuanceView::Stop() {
+    if (state_ == State::Paused) {
+        SetState(State::Idle);
+        settings_.reset();
+        SetStatus(tr("Job \"%1\" stopped.").arg(job_->text()));
+        return;
+    }
+    if (state_ != State::Running && state_ != State::Pausing)
+        return;
+    session_.CancelJob();
+    SetState(State::Stopping);
+    SetStatus(tr("Stopping: the card in hand is finished first."));
+}
+
+void IssuanceView::RunFinished(int code, const QString& message) {
+    runningMs_ += running_.elapsed();
+    const State was = state_;
+    RefreshTable();
+    UpdateCounts();
+    if (code == kExitOk && rowsLeft_ == 0 && file_) {
+        SetState(State::Idle);
+        settings_.reset();
+        SetStatus(tr("Job \"%1\" is done: every record is issued.").arg(job_->text()));
+    } else if (code == kExitOk || code == kExitInterrupted) {
+        const bool pausing = was == State::Pausing && code == kExitOk;
+        SetState(pausing ? State::Paused : State::Idle);
+        if (!pausing)
+            settings_.reset();
+        SetStatus(pausing ? tr("Paused. Resume goes on with job \"%1\".").arg(job_->text())
+                          : code == kExitOk ? tr("Job \"%1\" stopped.").arg(job_->text())
+                                            : tr("Job \"%1\" stopped: %2").arg(job_->text(), message));
+    } else {
+        SetState(State::Idle);
+        settings_.reset();
+        SetStatus(tr("Job \"%1\" stopped: %2").arg(job_->text(), message), true);
+    }
+    emit runEnded();
+}
+
+QString IssuanceView::SelectedRecord() const {
+    const QModelIndexList rows = recordView_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QString() : records_->RecordOf(filter_->mapToSource(rows.first()).row());
+}
+
+void IssuanceView::AskAndAmend(bool reissue) {
+    const QString record = SelectedRecord();
+    if (record.isEmpty())
+        return;
+    const QString title = reissue ? tr("Re-issue %1").arg(record) : tr("Release %1").arg(record);
+    const QString label = reissue ? tr("Why does %1 go to a new card (lost, broken…)?").arg(record)
+                                  : tr("Why is %1 freed for other cards?").arg(record);
+    std::optional<QString> reason;
+    if (ask) {
+        reason = ask(title, label);
+    } else {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
+        if (ok)
+            reason = text;
+    }
+    if (!reason)
+        return;
+    if (reissue)
+        Reissue(record, *reason);
+    else
+        Release(record, *reason);
+}
+
+bool IssuanceView::Reissue(const QString& record, const QString& reason) {
+    if (reason.trimmed().isEmpty()) {
+        SetStatus(tr("Nothing re-issued: give the reason the card is replaced."), true);
+        return false;
+    }
+    if (const auto problem = PrintableLineProblem(reason.toStdString()); problem || reason.toUtf8().size() > 500) {
+        SetStatus(tr("Nothing re-issued: the reason must be one line of printable text, at most 500 bytes."), true);
+        return false;
+    }
+    try {
+        Journal journal(JournalFile(), Journal::Access::Amend);
+        const auto done = journal.Reissue(job_->text().toStdString(), record.toStdString(), reason.toStdString(),
+                                          operator_->text().trimmed().toStdString());
+        if (!done) {
+            SetStatus(tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job_->text()), true);
+            return false;
+        }
+        SetStatus(tr("%1 goes to the next card presented; card %2 is journalled as replaced.")
+                      .arg(record, Text(done->holderUid)));
+    } catch (const JournalError& e) {
+        SetStatus(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    RefreshTable();
+    return true;
+}
+
+bool IssuanceView::Release(const QString& record, const QString& reason) {
+    if (reason.trimmed().isEmpty()) {
+        SetStatus(tr("Nothing released: give the reason the record is freed."), true);
+        return false;
+    }
+    if (const auto problem = PrintableLineProblem(reason.toStdString()); problem || reason.toUtf8().size() > 500) {
+        SetStatus(tr("Nothing released: the reason must be one line of printable text, at most 500 bytes."), true);
+        return false;
+    }
+    try {
+        Journal journal(JournalFile(), Journal::Access::Amend);
+        const auto done = journal.Release(job_->text().toStdString(), record.toStdString(), reason.toStdString(),
+                                          operator_->text().trimmed().toStdString());
+        if (!done) {
+            SetStatus(tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job_->text()), true);
+            return false;
+        }
+        SetStatus(tr("%1 is released: the next card presented may take it. Card %2 may still hold its data.")
+                      .arg(record, Text(done->holderUid)));
+    } catch (const JournalError& e) {
+        SetStatus(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    RefreshTable();
+    return true;
+}
+
+bool IssuanceView::ExportIssuer(const QString& path) {
+    try {
+        Journal journal(JournalFile(), Journal::Access::Read);
+        WriteNewFile(path.toStdString(), ExportCsv(journal.Attempts(job_->text().toStdString())));
+    } catch (const JournalError& e) {
+        SetStatus(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    SetStatus(tr("The cards of job \"%1\" were exported to %2.").arg(job_->text(), path));
+    return true;
+}
+
+bool IssuanceView::ExportAudit(const QString& path) {
+    try {
+        Journal journal(JournalFile(), Journal::Access::Read);
+        const std::string job = job_->text().toStdString();
+        WriteNewFile(path.toStdString(), AuditCsv(journal.Attempts(job), journal.Releases(job)));
+    } catch (const JournalError& e) {
+        SetStatus(QString::fromUtf8(e.what()), true);
+        return false;
+    }
+    SetStatus(tr("The audit trail of job \"%1\" was exported to %2.").arg(job_->text(), path));
+    return true;
+}
+
+} // namespace cardrw::station

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "issuance/issuance_engine.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QStandardItemModel;
+class QTableView;
+
+namespace cardrw::issuance {
+class Journal;
+}
+
+namespace cardrw::station {
+
+class RecordFilter;
+class RecordTableModel;
+class ReaderSession;
+
+// Issuance at the desk: a list of records (with a layout, or with data columns), checked row by
+// row before any card is touched, issued to the cards presented one at a time on the reader's
+// thread, with the journal's table of every record kept current as each card is journalled; the
+// next record and each card's outcome shown large; pause, stop, re-issue and release with a reason;
+// the issuer's and the audit exports.
+class IssuanceView : public QWidget {
+    Q_OBJECT
+public:
+    enum class State {
+        Idle,     // no run; the job's fields may be changed
+        Running,  // cards are being issued
+        Pausing,  // the card in hand is finished, then the run pauses
+        Paused,   // the job stays chosen; Resume goes on with it
+        Stopping, // the card in hand is finished, then the job ends
+    };
+
+    IssuanceView(ReaderSession& session, QWidget* parent = nullptr);
+    ~IssuanceView() override;
+
+    // The job's fields, as the operator fills them in (and the tests).
+    QLineEdit& ListPath() { return *listPath_; }
+    QLineEdit& LayoutPath() { return *layoutPath_; }
+    QLineEdit& JobName() { return *job_; }
+    QSpinBox& Sector() { return *sector_; }
+    QComboBox& KeyType() { return *keyType_; }
+    QLineEdit& KeyText() { return *key_; }
+    QLineEdit& OperatorName() { return *operator_; }
+    QLineEdit& JournalPath() { return *journalPath_; }
+    // The reader's port, journalled with each attempt.
+    void SetPortName(const QString& port) { portName_ = port; }
+
+    // Reads and checks the list (with its layout): true when every row can be issued. The problems
+    // show in their table; the journal's table shows the job's records as they stand.
+    bool CheckList();
+    // Checks the list, asks for the operator's name when none is given, and starts issuing; false,
+    // with the reason shown, when it did not start.
+    bool Start();
+    // After the card in hand: pause (Start resumes) or end the job.
+    void Pause();
+    void Stop();
+    // Re-issues an issued record to the next card, or releases a record in doubt, with a reason
+    // that the journal keeps with the operator's name. False, with the reason shown, when not done.
+    bool Reissue(const QString& record, const QString& reason);
+    bool Release(const QString& record, const QString& reason);
+    // The issuer's CSV and the audit CSV of the job, to new files (an existing file is left alone).
+    bool ExportIssuer(const QString& path);
+    bool ExportAudit(const QString& path);
+
+    State CurrentState() const { return state_; }
+    RecordTableModel& Records() { return *records_; }
+    RecordFilter& Filter() { return *filter_; }
+    QTableView& RecordView() { return *recordView_; }
+    QStandardItemModel& Problems() { return *problems_; }
+    QString NextText() const;
+    QString OutcomeText() const;
+    QString CountsText() const;
+    QString Status() const;
+    // The last card's report, as the engine gave it.
+    const std::optional<issuance::CardReport>& LastReport() const { return lastReport_; }
+    // Stands for the operator's answers to the questions asked (tests answer them).
+    std::function<std::optional<QString>(const QString& title, const QString& label)> ask;
+    // Stands for the file dialogs.
+    std::function<QString(const QString& title, const QString& filter, bool save)> choosePath;
+
+    // Whether the reader is free for a run: the port open and no other card work under way.
+    void ReaderChanged();
+
+signals:
+    // A card was handled and its outcome journalled; the table shows it.
+    void cardDone();
+    // A run ended (paused, stopped, all issued, or failed: the status says which).
+    void runEnded();
+    void stateChanged(State state);
+
+private:
+    void BuildLayout();
+    QWidget* BuildJobForm();
+    QWidget* BuildOutcomePanel();
+    QWidget* BuildTablePanel();
+    void UpdateControls();
+    void SetState(State state);
+    void SetStatus(const QString& text, bool error = false);
+    void ShowProblems(const std::vector<issuance::FileProblem>& problems);
+    // The job's settings from the fields; nothing (and the reason shown) for a field that is wrong.
+    std::optional<issuance::IssuanceSettings> SettingsFromFields();
+    bool OpenTable();
+    void RefreshTable();
+    void RunJob();
+    void CardReported(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
+    void RunFinished(int code, const QString& message);
+    void ShowNext(size_t rowsLeft, const std::optional<std::string>& next);
+    void ShowOutcome(const issuance::CardReport& report);
+    void UpdateCounts();
+    QString SelectedRecord() const;
+    void AskAndAmend(bool reissue);
+    void ChooseInto(QLineEdit* field, const QString& title, const QString& filter);
+    QString Choose(const QString& title, const QString& filter, bool save);
+    std::string JournalFile() const;
+    // Every action a person starts ends here: whatever it throws is shown, never passed to Qt.
+    void Guarded(const std::function<void()>& action);
+
+    ReaderSession& session_;
+    QString portName_;
+    State state_ = State::Idle;
+
+    QLineEdit* listPath_;
+    QLineEdit* layoutPath_;
+    QLineEdit* job_;
+    QSpinBox* sector_;
+    QComboBox* keyType_;
+    QLineEdit* key_;
+    QLineEdit* operator_;
+    QLineEdit* journalPath_;
+    QPushButton* check_;
+    QPushButton* start_;
+    QPushButton* pause_;
+    QPushButton* stop_;
+    QStandardItemModel* problems_;
+    QTableView* problemView_;
+    QLabel* problemsTitle_;
+    QLabel* next_;
+    QLabel* outcome_;
+    QLabel* counts_;
+    QComboBox* show_;
+    QLineEdit* search_;
+    RecordTableModel* records_;
+    RecordFilter* filter_;
+    QTableView* recordView_;
+    QPushButton* reissue_;
+    QPushButton* release_;
+    QPushButton* export_;
+    QPushButton* audit_;
+    QLabel* status_;
+
+    // The checked job, kept from Start to the end of the job (a pause included).
+    std::shared_ptr<const issuance::IssuanceFile> file_;
+    std::optional<issuance::IssuanceSettings> settings_;
+    std::unique_ptr<issuance::Journal> tableJournal_; // read-only, for the table, on this thread
+    std::optional<issuance::CardReport> lastReport_;
+    size_t rowsLeft_ = 0;
+    size_t cardsThisJob_ = 0;
+    qint64 runningMs_ = 0; // of this job's runs before the current one
+    QElapsedTimer running_;
+    QString statusText_;
+};
+
+} // namespace cardrw::station

@@ -1,0 +1,509 @@
+// The station's issuance page on its real widgets, against a reader in the same process that
+// presents cards one at a time: a list issued card by card with the journal's table kept current,
+// pause and resume, a reply lost in a write, re-issue and release with a reason, and the exports.
+#include "issuance/journal.h"
+#include "issuance/journal_listing.h"
+#include "protocol/request_frames.h"
+#include "reader/scripted_line.h"
+#include "sim/sim_reader.h"
+#include "station/issuance_view.h"
+#include "station/reader_bar.h"
+#include "station/reader_session.h"
+#include "station/record_table_model.h"
+#include "station/station_window.h"
+
+#include "qt_test_main.h"
+#include "sim_fixture.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include <atomic>
+#include <mutex>
+
+using namespace cardrw;
+using namespace cardrw::station;
+
+namespace {
+constexpr int kDeadlineMs = 30000;
+
+Uid CardUid(int n) {
+    return Uid{0xA0, 0x00, 0x00, static_cast<uint8_t>(n)};
+}
+
+// The 48 bytes the list gives record n: n in every byte.
+QString RowData(int n) {
+    QStringList bytes;
+    for (int i = 0; i < 48; ++i)
+        bytes << QStringLiteral("%1").arg(n, 2, 16, QChar('0')).toUpper();
+    return bytes.join(' ');
+}
+
+// A reader whose field holds one of several cards, or none, as the test's hand puts them. The line
+// runs on the session's thread; everything shared is guarded.
+struct Desk {
+    std::vector<std::unique_ptr<sim::VirtualCard>> cards;
+    sim::VirtualCard none;
+    sim::SimReader reader{none};
+    std::mutex mutex;
+    std::atomic<size_t> cardRequests{0};
+    std::atomic<size_t> beeps{0};
+    std::atomic<size_t> polls{0};
+    bool loseNextWriteReply = false; // the card takes the write, its reply is lost
+
+    explicit Desk(int count) {
+        for (int n = 1; n <= count; ++n)
+            cards.push_back(std::make_unique<sim::VirtualCard>(CardUid(n)));
+        reader.field = sim::SimReader::Field::NoCard;
+    }
+    sim::VirtualCard& Card(int n) { return *cards.at(static_cast<size_t>(n - 1)); }
+    void Present(int n) {
+        const std::lock_guard lock(mutex);
+        reader.SetCard(Card(n));
+        reader.field = sim::SimReader::Field::OneCard;
+    }
+    void TakeAway() {
+        const std::lock_guard lock(mutex);
+        reader.field = sim::SimReader::Field::NoCard;
+    }
+    void LoseNextWriteReply() {
+        const std::lock_guard lock(mutex);
+        loseNextWriteReply = true;
+    }
+    std::vector<uint8_t> Sector(int n, size_t sector) {
+        const std::lock_guard lock(mutex);
+        std::vector<uint8_t> bytes;
+        for (size_t block = 0; block < 3; ++block) {
+            const auto b = Card(n).Block(sector, block);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+        return bytes;
+    }
+
+    void OpenIn(ReaderSession& session) {
+        session.OpenWith(
+            [this](std::function<bool()> cancelled) {
+                auto line = std::make_unique<ScriptedLine>(
+                    [this](std::span<const uint8_t> frame) -> std::optional<std::vector<uint8_t>> {
+                        const std::lock_guard lock(mutex);
+                        if (frame.size() > 1 && frame[1] == CmdBeep)
+                            ++beeps;
+                        if (sim::SimReader::WorksOnCard(frame))
+                            ++cardRequests;
+                        else
+                            ++polls;
+                        auto reply = reader.Answer(frame);
+                        if (frame[1] == CmdWriteSector && std::exchange(loseNextWriteReply, false))
+                            return std::nullopt;
+                        return reply;
+                    });
+                line->CancelWhen(std::move(cancelled));
+                return line;
+            },
+            200);
+    }
+};
+} // namespace
+
+class IssuanceViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QTranslator english_; // the plural forms, as the station installs them
+
+    QString Path(const QString& name) const { return dir_->filePath(name); }
+    QString WriteFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        return file.fileName();
+    }
+    // A list of `rows` records R001, R002... for sector 2, record n's bytes all n.
+    QString List(int rows, const QString& name = QStringLiteral("list.csv")) const {
+        QByteArray text = "record,data\n";
+        for (int n = 1; n <= rows; ++n)
+            text += QStringLiteral("R%1,%2\n").arg(n, 3, 10, QChar('0')).arg(RowData(n)).toUtf8();
+        return WriteFile(name, text);
+    }
+
+    // A window on the desk, the port open, the issuance page filled in for the list.
+    std::unique_ptr<StationWindow> OpenWindow(Desk& desk, const QString& list) {
+        auto window = std::make_unique<StationWindow>();
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        desk.OpenIn(window->Session());
+        if (!opened.wait(kDeadlineMs))
+            return nullptr;
+        window->ShowIssuance();
+        IssuanceView& view = window->Issuance();
+        view.ListPath().setText(list);
+        view.JobName().setText(QStringLiteral("staff-2027"));
+        view.Sector().setValue(2);
+        view.OperatorName().setText(QStringLiteral("Li Na"));
+        view.JournalPath().setText(Path(QStringLiteral("journal.sqlite")));
+        return window;
+    }
+
+    // Puts card n in the field and waits until the view has reported it; then takes it away.
+    static bool Hand(Desk& desk, IssuanceView& view, int n) {
+        QSignalSpy done(&view, &IssuanceView::cardDone);
+        desk.Present(n);
+        const bool reported = done.wait(kDeadlineMs) || done.count() > 0;
+        desk.TakeAway();
+        return reported;
+    }
+
+    static QStringList States(IssuanceView& view) {
+        QStringList states;
+        for (int row = 0; row < view.Records().rowCount(); ++row)
+            states << view.Records().StateName(row);
+        return states;
+    }
+
+    static bool WaitForEnd(IssuanceView& view) {
+        QSignalSpy ended(&view, &IssuanceView::runEnded);
+        return view.CurrentState() == IssuanceView::State::Idle ||
+               view.CurrentState() == IssuanceView::State::Paused || ended.wait(kDeadlineMs);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(english_.load(QStringLiteral("cardrw-station_en"), QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&english_);
+    }
+
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+
+    // Each card takes the next record; a card presented again is not written again; the table
+    // follows the journal card by card, and the issuer's export says what the cards hold.
+    void issuesEachRecordOnceAndTheTableFollowsTheJournal() {
+        Desk desk(3);
+        auto window = OpenWindow(desk, List(3));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        QTRY_COMPARE_WITH_TIMEOUT(view.NextText(), QStringLiteral("Place the card for R001"), kDeadlineMs);
+        QCOMPARE(States(view), QStringList({"waiting", "waiting", "waiting"}));
+
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ R001 issued to card A0000001")),
+                 qPrintable(view.OutcomeText()));
+        QCOMPARE(view.NextText(), QStringLiteral("Place the card for R002"));
+        QCOMPARE(States(view), QStringList({"issued", "waiting", "waiting"}));
+        QCOMPARE(view.Records().index(0, RecordTableModel::kCard).data().toString(), QStringLiteral("A0000001"));
+        QCOMPARE(view.Records().index(0, RecordTableModel::kCardNumber).data().toString(),
+                 QStringLiteral("2684354561"));
+
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY(Hand(desk, view, 1)); // again: it holds R001
+        QVERIFY2(view.OutcomeText().contains(QStringLiteral("holds R001 already")), qPrintable(view.OutcomeText()));
+        QCOMPARE(States(view), QStringList({"issued", "issued", "waiting"}));
+        QVERIFY(Hand(desk, view, 3));
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QVERIFY2(view.Status().contains(QStringLiteral("every record is issued")), qPrintable(view.Status()));
+        QVERIFY2(view.CountsText().startsWith(QStringLiteral("3 of 3 issued, 0 left; 4 cards presented")),
+                 qPrintable(view.CountsText()));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(desk.Sector(n, 2), std::vector<uint8_t>(48, static_cast<uint8_t>(n)));
+
+        // The filter and the search box narrow the table, never the journal.
+        view.Filter().SetShow(RecordFilter::Show::Issued);
+        QCOMPARE(view.Filter().rowCount(), 3);
+        view.Filter().SetShow(RecordFilter::Show::Problems);
+        QCOMPARE(view.Filter().rowCount(), 0);
+        view.Filter().SetShow(RecordFilter::Show::All);
+        view.Filter().SetSearch(QStringLiteral("a0000002"));
+        QCOMPARE(view.Filter().rowCount(), 1);
+        QCOMPARE(view.Filter().index(0, RecordTableModel::kRecord).data().toString(), QStringLiteral("R002"));
+        view.Filter().SetSearch(QString());
+
+        QVERIFY2(view.ExportIssuer(Path(QStringLiteral("cards.csv"))), qPrintable(view.Status()));
+        QFile exported(Path(QStringLiteral("cards.csv")));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QString csv = QString::fromUtf8(exported.readAll());
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY2(csv.contains(QStringLiteral("R00%1,A000000%1,").arg(n)), qPrintable(csv));
+        // An export never replaces a file.
+        QVERIFY(!view.ExportIssuer(Path(QStringLiteral("cards.csv"))));
+    }
+
+    // A list with faults is listed line by line, and no card is touched.
+    void aListWithProblemsIsListedByLineAndNothingIsWritten() {
+        Desk desk(1);
+        const QString list = WriteFile(QStringLiteral("bad.csv"),
+                                       "record,data\nR001," + RowData(1).toUtf8() + "\nR002,11 22\n=cmd()," +
+                                           RowData(3).toUtf8() + "\nR001," + RowData(4).toUtf8() + "\n");
+        auto window = OpenWindow(desk, list);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        desk.Present(1);
+        QVERIFY(!view.Start());
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QVERIFY2(view.Status().contains(QStringLiteral("3 problems")), qPrintable(view.Status()));
+        QCOMPARE(view.Problems().rowCount(), 3);
+        QStringList lines;
+        for (int row = 0; row < view.Problems().rowCount(); ++row)
+            lines << view.Problems().item(row, 0)->text();
+        QCOMPARE(lines, QStringList({"3", "4", "5"}));
+        QCOMPARE(desk.cardRequests.load(), size_t{0});
+        QVERIFY(!QFileInfo::exists(Path(QStringLiteral("journal.sqlite"))));
+    }
+
+    // Fields that are wrong are named, and nothing starts.
+    void aWrongFieldIsNamedAndNothingStarts() {
+        struct Case {
+            const char* name;
+            std::function<void(IssuanceView&)> spoil;
+            QString said;
+        } cases[] = {
+            {"no job", [](IssuanceView& v) { v.JobName().clear(); }, "Give the job a name"},
+            {"short key", [](IssuanceView& v) { v.KeyText().setText("FFFF"); }, "is not 12 hexadecimal digits"},
+            {"no list", [](IssuanceView& v) { v.ListPath().clear(); }, "Choose the list of records first"},
+            {"operator refused", [](IssuanceView& v) { v.OperatorName().clear(); },
+             "the job needs the operator's name"},
+        };
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            Desk desk(1);
+            auto window = OpenWindow(desk, List(1));
+            QVERIFY(window);
+            IssuanceView& view = window->Issuance();
+            view.ask = [](const QString&, const QString&) { return std::optional<QString>(); };
+            c.spoil(view);
+            desk.Present(1);
+            QVERIFY(!view.Start());
+            QVERIFY2(view.Status().contains(c.said), qPrintable(view.Status()));
+            QCOMPARE(desk.cardRequests.load(), size_t{0});
+        }
+    }
+
+    // With no name given, the operator is asked once, and the name goes with every attempt.
+    void theOperatorIsAskedOnceAndJournalledWithEveryCard() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        view.OperatorName().clear();
+        int asked = 0;
+        view.ask = [&](const QString&, const QString&) {
+            ++asked;
+            return std::optional<QString>(QStringLiteral("Wang Wei"));
+        };
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        QVERIFY(Hand(desk, view, 1));
+        view.Pause();
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Paused);
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(asked, 1);
+        issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
+                                  issuance::Journal::Access::Read);
+        const auto attempts = journal.Attempts(std::string("staff-2027"));
+        QCOMPARE(attempts.size(), size_t{2});
+        for (const auto& attempt : attempts)
+            QCOMPARE(QString::fromStdString(attempt.operatorName), QStringLiteral("Wang Wei"));
+    }
+
+    // Pause finishes the card in hand; a card presented while paused is not touched; Resume goes on
+    // with the next record.
+    void aPausedJobTouchesNoCardUntilResumed() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(3));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 1));
+        view.Pause();
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Paused);
+        const size_t before = desk.cardRequests;
+        const size_t polls = desk.polls;
+        desk.Present(2);
+        // The idle session polls the field: two more polls show the card was seen and left alone.
+        QTRY_VERIFY_WITH_TIMEOUT(desk.polls >= polls + 2, kDeadlineMs);
+        QCOMPARE(desk.cardRequests.load(), before);
+        desk.TakeAway();
+        QVERIFY(view.Start());
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Running);
+        QVERIFY(Hand(desk, view, 2));
+        QCOMPARE(States(view), QStringList({"issued", "issued", "waiting"}));
+        view.Stop();
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+    }
+
+    // A write whose reply is lost leaves the record in doubt: three beeps, the outcome says so, the
+    // record goes to no other card, and a release with a reason frees it for the next.
+    void aLostWriteReplyLeavesTheRecordInDoubtUntilReleased() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        desk.LoseNextWriteReply();
+        const size_t beeps = desk.beeps;
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("? R001 in doubt on card A0000001")),
+                 qPrintable(view.OutcomeText()));
+        QCOMPARE(desk.beeps.load(), beeps + 3);
+        QCOMPARE(States(view).first(), QStringLiteral("in-doubt"));
+        QCOMPARE(view.NextText(), QStringLiteral("Place the card for R002"));
+        view.Stop();
+        QVERIFY(WaitForEnd(view));
+
+        // The release button speaks for the chosen row only when it is in doubt.
+        view.RecordView().selectRow(0);
+        QVERIFY(!view.Release(QStringLiteral("R001"), QStringLiteral("   ")));
+        QVERIFY2(view.Status().contains(QStringLiteral("give the reason")), qPrintable(view.Status()));
+        QVERIFY2(view.Release(QStringLiteral("R001"), QStringLiteral("card destroyed at the desk")),
+                 qPrintable(view.Status()));
+        QCOMPARE(States(view).first(), QStringLiteral("released"));
+        QVERIFY(!view.Release(QStringLiteral("R001"), QStringLiteral("again")));
+
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ R001 issued to card A0000002")),
+                 qPrintable(view.OutcomeText()));
+        view.Stop();
+        QVERIFY(WaitForEnd(view));
+        QVERIFY(view.ExportAudit(Path(QStringLiteral("audit.csv"))));
+        QFile audit(Path(QStringLiteral("audit.csv")));
+        QVERIFY(audit.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(audit.readAll());
+        QVERIFY2(text.contains(QStringLiteral("Li Na,card destroyed at the desk")), qPrintable(text));
+    }
+
+    // A lost card's record is re-issued with a reason: the next card takes it, the old card takes
+    // nothing of the job when it comes back.
+    void aReissuedRecordGoesToTheNextCardWithItsReason() {
+        Desk desk(3);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY(!view.Reissue(QStringLiteral("R002"), QStringLiteral("lost")));
+        QVERIFY2(view.Status().contains(QStringLiteral("is not issued")), qPrintable(view.Status()));
+        QVERIFY2(view.Reissue(QStringLiteral("R001"), QStringLiteral("lost on the bus")), qPrintable(view.Status()));
+        QCOMPARE(States(view).first(), QStringLiteral("re-issued"));
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ R001 issued to card A0000002")),
+                 qPrintable(view.OutcomeText()));
+        QVERIFY(Hand(desk, view, 1)); // the lost card, found again
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✗")), qPrintable(view.OutcomeText()));
+        QCOMPARE(States(view), QStringList({"issued", "waiting"}));
+        QVERIFY(Hand(desk, view, 3));
+        QCOMPARE(States(view), QStringList({"issued", "issued"}));
+    }
+
+    // A list changed since its records were issued is a new job: the run is refused before any card.
+    void aChangedListUnderTheSameJobIsRefusedBeforeAnyCard() {
+        Desk desk(2);
+        const QString list = List(1);
+        {
+            auto window = OpenWindow(desk, list);
+            QVERIFY(window);
+            QVERIFY(window->Issuance().Start());
+            QVERIFY(Hand(desk, window->Issuance(), 1));
+            window->Issuance().Stop();
+            QVERIFY(WaitForEnd(window->Issuance()));
+        }
+        WriteFile(QStringLiteral("list.csv"), "record,data\nR001," + RowData(9).toUtf8() + "\n");
+        auto window = OpenWindow(desk, list);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        const size_t before = desk.cardRequests;
+        desk.Present(2);
+        QVERIFY(view.Start());
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QVERIFY2(view.Status().contains(QStringLiteral("with other data than the list holds now")),
+                 qPrintable(view.Status()));
+        QVERIFY2(view.Status().contains(QStringLiteral("line 2: record R001")), qPrintable(view.Status()));
+        QCOMPARE(desk.cardRequests.load(), before);
+        QCOMPARE(desk.Sector(2, 2), std::vector<uint8_t>(48, 0));
+    }
+
+    // The real simulator on a pseudo-terminal, cards coming and going when told, one swapped for
+    // another between poll and write: each record lands on one card, as the cards' files show.
+    void issuesThroughTheSimulatorOnARealPort() {
+        const QString cards = Path(QStringLiteral("cards"));
+        QVERIFY(QDir().mkpath(cards));
+        Sim sim({"--control", "--card", cards});
+        StationWindow window;
+        window.Bar().SetPort(sim.path);
+        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
+        window.OpenPort();
+        QVERIFY(opened.wait(kDeadlineMs));
+        IssuanceView& view = window.Issuance();
+        view.ListPath().setText(List(3));
+        view.JobName().setText(QStringLiteral("visitors"));
+        view.Sector().setValue(2);
+        view.OperatorName().setText(QStringLiteral("Li Na"));
+        view.JournalPath().setText(Path(QStringLiteral("journal.sqlite")));
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        const auto hand = [&](const QString& card) {
+            QSignalSpy done(&view, &IssuanceView::cardDone);
+            return sim.Command(QStringLiteral("present ") + card) && (done.count() > 0 || done.wait(kDeadlineMs)) &&
+                   sim.Command(QStringLiteral("absent"));
+        };
+        QVERIFY(hand(QStringLiteral("A0000001")));
+        // Polled as A0000002, written as B0000001: never reported as a success.
+        QVERIFY(hand(QStringLiteral("A0000002>B0000001")));
+        QVERIFY2(!view.OutcomeText().startsWith(QStringLiteral("✓")), qPrintable(view.OutcomeText()));
+        // The card that took the write is read back when it comes, and keeps what it holds.
+        QVERIFY(hand(QStringLiteral("B0000001")));
+        QVERIFY(hand(QStringLiteral("A0000003")));
+        QVERIFY2(WaitForEnd(view), qPrintable(States(view).join(' ') + '\n' + view.OutcomeText()));
+        QCOMPARE(States(view), QStringList({"issued", "issued", "issued"}));
+        issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
+                                  issuance::Journal::Access::Read);
+        std::map<std::string, std::string> holders; // record -> card, from the journal's issued attempts
+        for (const auto& attempt : journal.Attempts(std::string("visitors")))
+            if (attempt.result == issuance::AttemptResult::Issued)
+                holders[attempt.record] = attempt.uid;
+        QCOMPARE(holders.size(), size_t{3});
+        for (const auto& [record, uid] : holders) {
+            const int n = QString::fromStdString(record).mid(1).toInt();
+            QFile file(cards + "/" + QString::fromStdString(uid) + ".bin");
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+            QCOMPARE(file.readAll().mid(2 * 64, 48), QByteArray(48, static_cast<char>(n)));
+        }
+    }
+
+    // A screen reader can say what every control of the page does.
+    void everyControlOfTheIssuancePageHasAName() {
+        StationWindow window;
+        window.show();
+        window.ShowIssuance();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int checked = 0;
+        for (QWidget* widget : window.Issuance().findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&window))
+                continue;
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName())));
+            ++checked;
+        }
+        QVERIFY(checked > 10);
+    }
+};
+
+CARDRW_WIDGET_TEST_MAIN(IssuanceViewTest)
+#include "issuance_view_test.moc"
