@@ -4,6 +4,9 @@
 #include "link/port_probe.h"
 #include "sim/pseudo_terminal.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -44,6 +47,14 @@ int TryOpenInAnotherProcess(const std::string& path) {
     process.start(QStringLiteral(TRY_OPEN_PATH), {QString::fromStdString(path)});
     process.waitForFinished(10000);
     return process.exitCode();
+}
+
+// Our descriptors of pseudo-terminal masters.
+int OpenMasters() {
+    int count = 0;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+        count += fd.symLinkTarget().endsWith("ptmx") ? 1 : 0;
+    return count;
 }
 
 double ProcessCpuSeconds() {
@@ -360,6 +371,25 @@ TEST(TComm, ClearInputDropsBytesNotYetHandedOver) {
     WriteFar(line.pty.MasterFd(), Bytes("01 08 08"));
     ASSERT_TRUE(WaitFor([&] { return !line.chunks.empty(); }));
     EXPECT_EQ(line.chunks, (std::vector<std::vector<uint8_t>>{Bytes("01 08 08")}));
+}
+
+TEST(SimPseudoTerminal, PassesOverANumberWhoseLockALiveProcessStillHolds) {
+    // What another program's closing leaves for a moment: the pty's number free again, its Qt SerialPort
+    // lock still there. This process plays that program, with a lock in the temporary folder, one of those
+    // Qt keeps them in.
+    const int mastersBefore = OpenMasters();
+    auto first = std::make_unique<PseudoTerminal>();
+    const std::string taken = first->SlavePath();
+    QLockFile lock(QDir::tempPath() + "/LCK.." + QString::fromStdString(taken).mid(5).replace('/', '_'));
+    ASSERT_TRUE(lock.tryLock(10000));
+    first.reset();
+
+    PseudoTerminal next;
+    EXPECT_NE(next.SlavePath(), taken);
+    EXPECT_EQ(OpenMasters(), mastersBefore + 1); // those passed over are let go
+    TComm comm;
+    comm.CommName = QString::fromStdString(next.SlavePath());
+    EXPECT_NO_THROW(comm.Open());
 }
 
 TEST(PortProbe, ListsThePortsThatOpenInOrderAndSkipsAHeldOne) {
