@@ -18,8 +18,8 @@ struct IssuanceJob {
     bool createJournalFolder = false; // only the default journal's folder is made
     std::shared_ptr<const issuance::IssuanceFile> file;
     issuance::IssuanceSettings settings;
-    int pollMs = 300;
-    int beepMs = 60;
+    int pollMs = 200;
+    int beepMs = 50;
 };
 
 // What the run says on the reader's thread: once the journal is open (the records left and the

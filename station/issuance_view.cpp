@@ -125,6 +125,7 @@ QWidget* IssuanceView::BuildJobForm() {
 
     job_ = new QLineEdit(box);
     job_->setAccessibleName(tr("Job name"));
+    job_->setPlaceholderText(tr("the list's file name, as cardrw-cli issue names it"));
     auto* jobLabel = new QLabel(tr("&Job name:"), box);
     jobLabel->setBuddy(job_);
     operator_ = new QLineEdit(box);
@@ -158,8 +159,12 @@ QWidget* IssuanceView::BuildJobForm() {
     key_->setMaxLength(17);
     auto* keyLabel = new QLabel(tr("&Key:"), box);
     keyLabel->setBuddy(key_);
+    sectorsNote_ = new QLabel(box);
+    auto* sectorRow = new QHBoxLayout;
+    sectorRow->addWidget(sector_);
+    sectorRow->addWidget(sectorsNote_, 1);
     grid->addWidget(sectorLabel, row, 0);
-    grid->addWidget(sector_, row, 1);
+    grid->addLayout(sectorRow, row, 1);
     grid->addWidget(keyTypeLabel, row, 2);
     grid->addWidget(keyType_, row, 3);
     grid->addWidget(keyLabel, row, 4);
@@ -203,13 +208,17 @@ QWidget* IssuanceView::BuildOutcomePanel() {
     next_->setAccessibleName(tr("The record the next card takes"));
     outcome_ = LargeLabel(panel, 1.6);
     outcome_->setAccessibleName(tr("The last card's outcome"));
-    outcome_->setFrameShape(QFrame::StyledPanel);
     outcome_->setMinimumHeight(outcome_->fontMetrics().lineSpacing() * 2);
+    outcomeDetail_ = new QLabel(panel);
+    outcomeDetail_->setAccessibleName(tr("Why, for the last card"));
+    outcomeDetail_->setWordWrap(true);
+    outcomeDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     counts_ = new QLabel(panel);
     counts_->setAccessibleName(tr("Counts of the job"));
     counts_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(next_);
     layout->addWidget(outcome_);
+    layout->addWidget(outcomeDetail_);
     layout->addWidget(counts_);
 
     problemsTitle_ = new QLabel(panel);
@@ -259,6 +268,11 @@ QWidget* IssuanceView::BuildTablePanel() {
     recordView_->setSortingEnabled(true);
     recordView_->sortByColumn(RecordTableModel::kLine, Qt::AscendingOrder);
     recordView_->setAccessibleName(tr("Records of the job and where each stands"));
+    // Widths from the font, not from the cells: measuring a long list's cells would take seconds.
+    const QFontMetrics metrics = recordView_->fontMetrics();
+    const int widths[RecordTableModel::kColumns] = {7, 16, 10, 20, 24, 20, 9};
+    for (int column = 0; column < RecordTableModel::kColumns; ++column)
+        recordView_->setColumnWidth(column, metrics.horizontalAdvance(QString(widths[column], QLatin1Char('0'))) + 16);
     connect(recordView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &IssuanceView::UpdateControls);
     layout->addWidget(recordView_, 1);
@@ -367,7 +381,7 @@ QString IssuanceView::NextText() const {
 }
 
 QString IssuanceView::OutcomeText() const {
-    return outcome_->text();
+    return outcomeDetail_->text().isEmpty() ? outcome_->text() : outcome_->text() + QLatin1Char('\n') + outcomeDetail_->text();
 }
 
 QString IssuanceView::CountsText() const {
@@ -400,6 +414,9 @@ bool IssuanceView::CheckList() {
         SetStatus(tr("Choose the list of records first."), true);
         return false;
     }
+    // The same list issues into the same job from the window and from cardrw-cli.
+    if (job_->text().trimmed().isEmpty())
+        job_->setText(QFileInfo(list).fileName());
     std::optional<Layout> layout;
     if (const QString path = layoutPath_->text().trimmed(); !path.isEmpty()) {
         LayoutFile file = LoadLayout(path.toStdString());
@@ -423,8 +440,17 @@ bool IssuanceView::CheckList() {
                   true);
         return false;
     }
-    if (layout)
-        sector_->setValue(layout->Sectors().front());
+    if (layout) {
+        const std::vector<int> sectors = layout->Sectors();
+        sector_->setValue(sectors.front());
+        QStringList names;
+        for (const int sector : sectors)
+            names << QString::number(sector);
+        sectorsNote_->setText(tr("the layout writes sector(s) %1", nullptr, static_cast<int>(sectors.size()))
+                                  .arg(names.join(QStringLiteral(", "))));
+    } else {
+        sectorsNote_->clear();
+    }
     file_ = file;
     const bool shown = OpenTable();
     SetStatus(tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size())) +
@@ -525,8 +551,10 @@ bool IssuanceView::Start() {
         SetStatus(tr("Open the reader's port first."), true);
         return false;
     }
+    if (!CheckList())
+        return false;
     auto settings = SettingsFromFields();
-    if (!settings || !CheckList())
+    if (!settings)
         return false;
     settings->sector = sector_->value();
     settings_ = settings;
@@ -534,13 +562,14 @@ bool IssuanceView::Start() {
     cardsThisJob_ = 0;
     runningMs_ = 0;
     outcome_->clear();
+    outcomeDetail_->clear();
     outcome_->setStyleSheet(QString());
     RunJob();
     return state_ == State::Running;
 }
 
 void IssuanceView::RunJob() {
-    IssuanceJob job{JournalFile(), JournalFile() == Journal::DefaultPath(), file_, *settings_};
+    IssuanceJob job{JournalFile(), JournalFile() == Journal::DefaultPath(), file_, *settings_, pollMs_};
     // Events come on the reader's thread; the view takes them on its own.
     IssuanceEvents events{
         [this](size_t rowsLeft, const std::optional<std::string>& next) {
@@ -609,9 +638,10 @@ void IssuanceView::ShowOutcome(const CardReport& report) {
     else
         headline = record.isEmpty() ? tr("✗ Card %1 not issued").arg(card)
                                     : tr("✗ %1 not issued to card %2").arg(record, card);
-    // The outcome stays on screen until the next card's replaces it.
-    outcome_->setText(report.detail.empty() ? headline
-                                            : headline + QStringLiteral("\n") + Text(report.detail));
+    // The outcome stays on screen until the next card's replaces it; its sign and words say how it
+    // went, the colour only repeats it.
+    outcome_->setText(headline);
+    outcomeDetail_->setText(Text(report.detail));
     outcome_->setStyleSheet(failed ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
 }
 

@@ -57,6 +57,8 @@ public:
     QLineEdit& JournalPath() { return *journalPath_; }
     // The reader's port, journalled with each attempt.
     void SetPortName(const QString& port) { portName_ = port; }
+    // How often the field is polled while a run waits for a card or for one to leave.
+    void SetPollInterval(int ms) { pollMs_ = ms; }
 
     // Reads and checks the list (with its layout): true when every row can be issued. The problems
     // show in their table; the journal's table shows the job's records as they stand.
@@ -130,6 +132,7 @@ private:
 
     ReaderSession& session_;
     QString portName_;
+    int pollMs_ = 200; // as cardrw-cli issue polls
     State state_ = State::Idle;
 
     QLineEdit* listPath_;
@@ -149,6 +152,8 @@ private:
     QLabel* problemsTitle_;
     QLabel* next_;
     QLabel* outcome_;
+    QLabel* outcomeDetail_;
+    QLabel* sectorsNote_;
     QLabel* counts_;
     QComboBox* show_;
     QLineEdit* search_;

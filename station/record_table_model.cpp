@@ -3,6 +3,7 @@
 #include "issuance/card_values.h"
 #include "issuance/record_states.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,6 +96,15 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role == Qt::ToolTipRole && index.column() == kState)
         return StateText(value.toString());
+    // A tint for the eye; the state column's words carry the meaning.
+    if (role == Qt::BackgroundRole) {
+        const QString state = QSqlQueryModel::data(QSqlQueryModel::index(index.row(), 2)).toString();
+        if (state == QLatin1String("issued"))
+            return QColor(0xe6, 0xf4, 0xe6);
+        if (state == QLatin1String("in-doubt") || state == QLatin1String("failed"))
+            return QColor(0xfb, 0xe9, 0xd0);
+        return {};
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return QSqlQueryModel::data(source, role);
     switch (index.column()) {

@@ -261,6 +261,19 @@ private slots:
         QVERIFY(!QFileInfo::exists(Path(QStringLiteral("journal.sqlite"))));
     }
 
+    // Without a job name the list's file name is the job, as cardrw-cli issue names it.
+    void theListsFileNameIsTheJobWhenNoneIsGiven() {
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(1, QStringLiteral("staff.csv")));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        view.JobName().clear();
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 1));
+        QCOMPARE(view.JobName().text(), QStringLiteral("staff.csv"));
+        QCOMPARE(States(view), QStringList({"issued"}));
+    }
+
     // Fields that are wrong are named, and nothing starts.
     void aWrongFieldIsNamedAndNothingStarts() {
         struct Case {
@@ -268,7 +281,7 @@ private slots:
             std::function<void(IssuanceView&)> spoil;
             QString said;
         } cases[] = {
-            {"no job", [](IssuanceView& v) { v.JobName().clear(); }, "Give the job a name"},
+            {"formula job", [](IssuanceView& v) { v.JobName().setText("=HYPERLINK(1)"); }, "The job name"},
             {"short key", [](IssuanceView& v) { v.KeyText().setText("FFFF"); }, "is not 12 hexadecimal digits"},
             {"no list", [](IssuanceView& v) { v.ListPath().clear(); }, "Choose the list of records first"},
             {"operator refused", [](IssuanceView& v) { v.OperatorName().clear(); },
