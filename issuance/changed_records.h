@@ -12,7 +12,6 @@ namespace cardrw::issuance {
 // was changed since, or another file of the same name is run under the same job. Taking such a
 // record as issued would leave the new data on no card without a word. "line 4: record R004", in
 // the file's order.
-std::vector<std::string> ChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job,
-                                        int sector);
+std::vector<std::string> ChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector);
 
 } // namespace cardrw::issuance

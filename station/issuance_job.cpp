@@ -26,8 +26,7 @@ IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, Work
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
-    const std::vector<std::string> changed =
-        ChangedRecords(*journal, *job.file, job.settings.job, job.settings.sector);
+    const std::vector<std::string> changed = ChangedRecords(*journal, *job.file, job.settings.job, job.settings.sector);
     if (!changed.empty()) {
         QStringList lines;
         for (const std::string& line : changed)

@@ -38,6 +38,12 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A screen reader says a label's text as its name: a label without one is hidden, not left empty.
+void ShowText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
 QLabel* LargeLabel(QWidget* parent, double scale) {
     auto* label = new QLabel(parent);
     QFont font = label->font();
@@ -92,7 +98,7 @@ void IssuanceView::BuildLayout() {
     status_ = new QLabel(this);
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    status_->setAccessibleName(tr("Result of the last issuance action"));
+    status_->setAccessibleDescription(tr("Result of the last issuance action"));
     status_->setFrameShape(QFrame::StyledPanel);
     status_->setMinimumHeight(status_->fontMetrics().lineSpacing() * 2);
     layout->addWidget(status_);
@@ -205,21 +211,23 @@ QWidget* IssuanceView::BuildOutcomePanel() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     next_ = LargeLabel(panel, 2.0);
-    next_->setAccessibleName(tr("The record the next card takes"));
+    next_->setAccessibleDescription(tr("The record the next card takes"));
     outcome_ = LargeLabel(panel, 1.6);
-    outcome_->setAccessibleName(tr("The last card's outcome"));
+    outcome_->setAccessibleDescription(tr("The last card's outcome"));
     outcome_->setMinimumHeight(outcome_->fontMetrics().lineSpacing() * 2);
     outcomeDetail_ = new QLabel(panel);
-    outcomeDetail_->setAccessibleName(tr("Why, for the last card"));
+    outcomeDetail_->setAccessibleDescription(tr("Why, for the last card"));
     outcomeDetail_->setWordWrap(true);
     outcomeDetail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     counts_ = new QLabel(panel);
-    counts_->setAccessibleName(tr("Counts of the job"));
+    counts_->setAccessibleDescription(tr("Counts of the job"));
     counts_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(next_);
     layout->addWidget(outcome_);
     layout->addWidget(outcomeDetail_);
     layout->addWidget(counts_);
+    for (QLabel* label : {next_, outcome_, outcomeDetail_, counts_})
+        ShowText(label, QString());
 
     problemsTitle_ = new QLabel(panel);
     problemView_ = TableOf(problems_, panel);
@@ -254,9 +262,8 @@ QWidget* IssuanceView::BuildTablePanel() {
     searchLabel->setBuddy(search_);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, search_, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
-    connect(show_, &QComboBox::currentIndexChanged, this, [this] {
-        filter_->SetShow(static_cast<RecordFilter::Show>(show_->currentData().toInt()));
-    });
+    connect(show_, &QComboBox::currentIndexChanged, this,
+            [this] { filter_->SetShow(static_cast<RecordFilter::Show>(show_->currentData().toInt())); });
     connect(search_, &QLineEdit::textChanged, filter_, &RecordFilter::SetSearch);
     filterRow->addWidget(showLabel);
     filterRow->addWidget(show_);
@@ -273,8 +280,7 @@ QWidget* IssuanceView::BuildTablePanel() {
     const int widths[RecordTableModel::kColumns] = {7, 16, 10, 20, 24, 20, 9};
     for (int column = 0; column < RecordTableModel::kColumns; ++column)
         recordView_->setColumnWidth(column, metrics.horizontalAdvance(QString(widths[column], QLatin1Char('0'))) + 16);
-    connect(recordView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &IssuanceView::UpdateControls);
+    connect(recordView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &IssuanceView::UpdateControls);
     layout->addWidget(recordView_, 1);
 
     auto* actions = new QHBoxLayout;
@@ -341,8 +347,8 @@ void IssuanceView::ReaderChanged() {
 void IssuanceView::UpdateControls() {
     const bool idle = state_ == State::Idle;
     const bool chosen = idle || state_ == State::Paused;
-    for (QWidget* field : std::initializer_list<QWidget*>{listPath_, layoutPath_, job_, keyType_, key_, operator_,
-                                                          journalPath_, check_})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{listPath_, layoutPath_, job_, keyType_, key_, operator_, journalPath_, check_})
         field->setEnabled(idle);
     sector_->setEnabled(idle && layoutPath_->text().trimmed().isEmpty());
     start_->setEnabled(chosen && session_.IsOpen() && !session_.Busy());
@@ -381,7 +387,8 @@ QString IssuanceView::NextText() const {
 }
 
 QString IssuanceView::OutcomeText() const {
-    return outcomeDetail_->text().isEmpty() ? outcome_->text() : outcome_->text() + QLatin1Char('\n') + outcomeDetail_->text();
+    return outcomeDetail_->text().isEmpty() ? outcome_->text()
+                                            : outcome_->text() + QLatin1Char('\n') + outcomeDetail_->text();
 }
 
 QString IssuanceView::CountsText() const {
@@ -422,8 +429,9 @@ bool IssuanceView::CheckList() {
         LayoutFile file = LoadLayout(path.toStdString());
         if (!file.layout) {
             ShowProblems(file.problems);
-            problemsTitle_->setText(tr("&Problems in the layout %1: %n", nullptr, static_cast<int>(file.problems.size()))
-                                        .arg(QFileInfo(path).fileName()));
+            problemsTitle_->setText(
+                tr("&Problems in the layout %1: %n", nullptr, static_cast<int>(file.problems.size()))
+                    .arg(QFileInfo(path).fileName()));
             SetStatus(tr("The layout %1 cannot be used; nothing is written.").arg(path), true);
             file_.reset();
             return false;
@@ -453,8 +461,9 @@ bool IssuanceView::CheckList() {
     }
     file_ = file;
     const bool shown = OpenTable();
-    SetStatus(tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size())) +
-              (shown ? QString() : QStringLiteral(" ") + tr("The journal has no attempts yet.")));
+    SetStatus(
+        tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size())) +
+        (shown ? QString() : QStringLiteral(" ") + tr("The journal has no attempts yet.")));
     return true;
 }
 
@@ -519,9 +528,9 @@ std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
         const auto name = ask ? ask(tr("Operator"), tr("Your name, journalled with every card of this job:"))
                               : [this]() -> std::optional<QString> {
             bool ok = false;
-            const QString text = QInputDialog::getText(this, tr("Operator"),
-                                                       tr("Your name, journalled with every card of this job:"),
-                                                       QLineEdit::Normal, QString(), &ok);
+            const QString text =
+                QInputDialog::getText(this, tr("Operator"), tr("Your name, journalled with every card of this job:"),
+                                      QLineEdit::Normal, QString(), &ok);
             return ok ? std::optional(text) : std::nullopt;
         }();
         if (!name || name->trimmed().isEmpty()) {
@@ -561,8 +570,8 @@ bool IssuanceView::Start() {
     lastReport_.reset();
     cardsThisJob_ = 0;
     runningMs_ = 0;
-    outcome_->clear();
-    outcomeDetail_->clear();
+    ShowText(outcome_, QString());
+    ShowText(outcomeDetail_, QString());
     outcome_->setStyleSheet(QString());
     RunJob();
     return state_ == State::Running;
@@ -571,24 +580,24 @@ bool IssuanceView::Start() {
 void IssuanceView::RunJob() {
     IssuanceJob job{JournalFile(), JournalFile() == Journal::DefaultPath(), file_, *settings_, pollMs_};
     // Events come on the reader's thread; the view takes them on its own.
-    IssuanceEvents events{
-        [this](size_t rowsLeft, const std::optional<std::string>& next) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, rowsLeft, next] {
-                    // Opened again now that the run's journal is made and up to date: an older
-                    // journal was read from a copy until it was migrated.
-                    OpenTable();
-                    ShowNext(rowsLeft, next);
-                    RefreshTable();
-                    UpdateCounts();
-                },
-                Qt::QueuedConnection);
-        },
-        [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
-            QMetaObject::invokeMethod(
-                this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); }, Qt::QueuedConnection);
-        }};
+    IssuanceEvents events{[this](size_t rowsLeft, const std::optional<std::string>& next) {
+                              QMetaObject::invokeMethod(
+                                  this,
+                                  [this, rowsLeft, next] {
+                                      // Opened again now that the run's journal is made and up to date: an older
+                                      // journal was read from a copy until it was migrated.
+                                      OpenTable();
+                                      ShowNext(rowsLeft, next);
+                                      RefreshTable();
+                                      UpdateCounts();
+                                  },
+                                  Qt::QueuedConnection);
+                          },
+                          [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+                              QMetaObject::invokeMethod(
+                                  this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); },
+                                  Qt::QueuedConnection);
+                          }};
     const bool started = session_.Run(
         [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); },
         [this](int code, const QString& message) { RunFinished(code, message); });
@@ -614,12 +623,12 @@ void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const
 void IssuanceView::ShowNext(size_t rowsLeft, const std::optional<std::string>& next) {
     rowsLeft_ = rowsLeft;
     if (next)
-        next_->setText(tr("Place the card for %1").arg(Text(*next)));
+        ShowText(next_, tr("Place the card for %1").arg(Text(*next)));
     else if (rowsLeft == 0)
-        next_->setText(tr("Every record of the job is issued."));
+        ShowText(next_, tr("Every record of the job is issued."));
     else
-        next_->setText(tr("Records that wait for the cards that may hold them, or for a release: %n.", nullptr,
-                          static_cast<int>(rowsLeft)));
+        ShowText(next_, tr("Records that wait for the cards that may hold them, or for a release: %n.", nullptr,
+                           static_cast<int>(rowsLeft)));
 }
 
 void IssuanceView::ShowOutcome(const CardReport& report) {
@@ -640,30 +649,29 @@ void IssuanceView::ShowOutcome(const CardReport& report) {
                                     : tr("✗ %1 not issued to card %2").arg(record, card);
     // The outcome stays on screen until the next card's replaces it; its sign and words say how it
     // went, the colour only repeats it.
-    outcome_->setText(headline);
-    outcomeDetail_->setText(Text(report.detail));
+    ShowText(outcome_, headline);
+    ShowText(outcomeDetail_, Text(report.detail));
     outcome_->setStyleSheet(failed ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
 }
 
 void IssuanceView::UpdateCounts() {
     if (!file_) {
-        counts_->clear();
+        ShowText(counts_, QString());
         return;
     }
     const size_t total = file_->rows.size();
-    const qint64 ms = runningMs_ + (state_ == State::Running || state_ == State::Pausing ||
-                                            state_ == State::Stopping
-                                        ? running_.elapsed()
-                                        : 0);
+    const qint64 ms =
+        runningMs_ +
+        (state_ == State::Running || state_ == State::Pausing || state_ == State::Stopping ? running_.elapsed() : 0);
     const QString rate = ms > 0 && cardsThisJob_ > 0
                              ? tr("%1 cards a minute").arg(static_cast<double>(cardsThisJob_) * 60000.0 / ms, 0, 'f', 1)
                              : tr("no card yet");
-    counts_->setText(tr("%1 of %2 issued, %3 left; %n card(s) presented in this job; %4", nullptr,
-                        static_cast<int>(cardsThisJob_))
-                         .arg(total - rowsLeft_)
-                         .arg(total)
-                         .arg(rowsLeft_)
-                         .arg(rate));
+    ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented in this job; %4", nullptr,
+                         static_cast<int>(cardsThisJob_))
+                          .arg(total - rowsLeft_)
+                          .arg(total)
+                          .arg(rowsLeft_)
+                          .arg(rate));
 }
 
 void IssuanceView::Pause() {
@@ -702,9 +710,9 @@ void IssuanceView::RunFinished(int code, const QString& message) {
         SetState(pausing ? State::Paused : State::Idle);
         if (!pausing)
             settings_.reset();
-        SetStatus(pausing ? tr("Paused. Resume goes on with job \"%1\".").arg(job_->text())
-                          : code == kExitOk ? tr("Job \"%1\" stopped.").arg(job_->text())
-                                            : tr("Job \"%1\" stopped: %2").arg(job_->text(), message));
+        SetStatus(pausing           ? tr("Paused. Resume goes on with job \"%1\".").arg(job_->text())
+                  : code == kExitOk ? tr("Job \"%1\" stopped.").arg(job_->text())
+                                    : tr("Job \"%1\" stopped: %2").arg(job_->text(), message));
     } else {
         SetState(State::Idle);
         settings_.reset();

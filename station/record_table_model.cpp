@@ -158,7 +158,8 @@ void RecordFilter::SetSearch(const QString& text) {
 
 bool RecordFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QAbstractItemModel* source = sourceModel();
-    const QString state = source->index(sourceRow, RecordTableModel::kState, sourceParent).data(Qt::UserRole).toString();
+    const QString state =
+        source->index(sourceRow, RecordTableModel::kState, sourceParent).data(Qt::UserRole).toString();
     const bool issued = state == QLatin1String("issued");
     // Waiting: what the next cards take; problems: what went wrong at least once and may need the operator.
     switch (show_) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
-#include <QSortFilterProxyModel>
 #include <QStringList>
 
 namespace cardrw::station {

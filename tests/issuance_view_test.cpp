@@ -170,8 +170,8 @@ class IssuanceViewTest : public QObject {
 
     static bool WaitForEnd(IssuanceView& view) {
         QSignalSpy ended(&view, &IssuanceView::runEnded);
-        return view.CurrentState() == IssuanceView::State::Idle ||
-               view.CurrentState() == IssuanceView::State::Paused || ended.wait(kDeadlineMs);
+        return view.CurrentState() == IssuanceView::State::Idle || view.CurrentState() == IssuanceView::State::Paused ||
+               ended.wait(kDeadlineMs);
     }
 
 private slots:
@@ -242,9 +242,9 @@ private slots:
     // A list with faults is listed line by line, and no card is touched.
     void aListWithProblemsIsListedByLineAndNothingIsWritten() {
         Desk desk(1);
-        const QString list = WriteFile(QStringLiteral("bad.csv"),
-                                       "record,data\nR001," + RowData(1).toUtf8() + "\nR002,11 22\n=cmd()," +
-                                           RowData(3).toUtf8() + "\nR001," + RowData(4).toUtf8() + "\n");
+        const QString list =
+            WriteFile(QStringLiteral("bad.csv"), "record,data\nR001," + RowData(1).toUtf8() + "\nR002,11 22\n=cmd()," +
+                                                     RowData(3).toUtf8() + "\nR001," + RowData(4).toUtf8() + "\n");
         auto window = OpenWindow(desk, list);
         QVERIFY(window);
         IssuanceView& view = window->Issuance();
