@@ -31,13 +31,14 @@ IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, Work
         QStringList lines;
         for (const std::string& line : changed)
             lines << QString::fromStdString(line);
-        throw Failure{kExitBadArgument,
-                      QCoreApplication::translate("cardrw::station::IssuanceView",
-                                                  "Job \"%1\" issued %n record(s) with other data than the list "
-                                                  "holds now; nothing was written. A changed list is a new job: give "
-                                                  "it another name.\n%2",
-                                                  nullptr, static_cast<int>(changed.size()))
-                          .arg(QString::fromStdString(job.settings.job), lines.join(QLatin1Char('\n')))};
+        const int count = static_cast<int>(changed.size()); // lupdate misses a cast among translate's arguments
+        const QString message =
+            QCoreApplication::translate("cardrw::station::IssuanceView",
+                                        "Job \"%1\" issued %n record(s) with other data than the list holds now; "
+                                        "nothing was written. A changed list is a new job: give it another name.\n%2",
+                                        nullptr, count)
+                .arg(QString::fromStdString(job.settings.job), lines.join(QLatin1Char('\n')));
+        throw Failure{kExitBadArgument, message};
     }
     const std::vector<std::string> records = job.file->Records();
     ReaderCardStation station(reader, job.pollMs, job.beepMs, observer);

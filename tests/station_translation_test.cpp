@@ -4,7 +4,9 @@
 // keeps its source's placeholders, mnemonic and shortcut.
 #include "operations/restore_plan.h"
 #include "qt_test_main.h"
+#include "station/issuance_view.h"
 #include "station/reader_bar.h"
+#include "station/record_table_model.h"
 #include "station/station_window.h"
 
 #include <QAbstractButton>
@@ -164,6 +166,16 @@ private slots:
         QVERIFY2(shortcuts.contains(QStringLiteral("Ctrl+W")), qPrintable(shortcuts.join(u'|')));
         QCOMPARE(QCoreApplication::translate("cardrw::station::WritePlanDialog", "%n sector(s) to write", nullptr, 3),
                  QStringLiteral("待写 3 个扇区"));
+        // The issuance page, its table's headers and its states.
+        QVERIFY2(texts.contains(QStringLiteral("开始(&T)")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("检查清单(&H)")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("补发(&I)…")), qPrintable(texts.join(u'|')));
+        QCOMPARE(window.Issuance()
+                     .Records()
+                     .headerData(cardrw::station::RecordTableModel::kState, Qt::Horizontal, Qt::DisplayRole)
+                     .toString(),
+                 QStringLiteral("状态"));
+        QCOMPARE(cardrw::station::RecordTableModel::StateText(QStringLiteral("in-doubt")), QStringLiteral("待定"));
     }
 
     void englishWindow() {

@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+391"/>
+        <location filename="../issuance_view.cpp" line="+412"/>
         <source>&amp;Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>&amp;Problems in the list: %n (nothing is written until there are none)</numerusform>
@@ -39,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+17"/>
+        <location line="+21"/>
         <source>&amp;Problems in the layout %1: %n</source>
         <translation>
             <numerusform>&amp;Problems in the layout %1: %n</numerusform>
@@ -55,7 +55,15 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+10"/>
+        <location line="+12"/>
+        <source>the layout writes sector(s) %1</source>
+        <translation>
+            <numerusform>the layout writes sector %1</numerusform>
+            <numerusform>the layout writes sectors %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+8"/>
         <source>The list holds %n record(s), every one can be issued.</source>
         <translation>
             <numerusform>The list holds %n record, every one can be issued.</numerusform>
@@ -63,7 +71,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+162"/>
+        <location line="+165"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>
@@ -76,6 +84,17 @@
         <translation>
             <numerusform>%1 of %2 issued, %3 left; %n card presented in this job; %4</numerusform>
             <numerusform>%1 of %2 issued, %3 left; %n cards presented in this job; %4</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../issuance_job.cpp" line="+36"/>
+        <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
+%2</source>
+        <translation>
+            <numerusform>Job &quot;%1&quot; issued %n record with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
+%2</numerusform>
+            <numerusform>Job &quot;%1&quot; issued %n records with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
+%2</numerusform>
         </translation>
     </message>
 </context>

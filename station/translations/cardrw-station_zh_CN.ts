@@ -660,6 +660,7 @@
     </message>
     <message>
         <location line="+7"/>
+        <location filename="../../operations/same_card_image.cpp" line="+31"/>
         <source>sector %1: trailer refused: %2</source>
         <translation>扇区 %1：拒绝写入尾块：%2</translation>
     </message>
@@ -735,6 +736,7 @@
     </message>
     <message>
         <location line="+4"/>
+        <location filename="../../operations/same_card_run.cpp" line="+221"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -1206,6 +1208,46 @@
         <source>.</source>
         <translation>。</translation>
     </message>
+    <message>
+        <location filename="../../operations/same_card_image.cpp" line="-7"/>
+        <source>sector %1: block %2 is not wholly known in the image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>the image holds no sector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../operations/same_card_run.cpp" line="-140"/>
+        <source>the card may hold part of the image; it is written again whole when it comes back</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the card holds part of the image</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+117"/>
+        <source>already written in this job; not written again</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>refused, nothing was written: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+80"/>
+        <source>job &apos;%1&apos; wrote card %2 with other data than this image holds; a changed image is a new job</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>the image is written to no card: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
@@ -1345,6 +1387,651 @@
     </message>
 </context>
 <context>
+    <name>cardrw::station::IssuanceView</name>
+    <message>
+        <location filename="../issuance_view.cpp" line="+77"/>
+        <source>Line</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Column</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Problem</source>
+        <translation>问题</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Choose a list of records and a job name, check the list, then start.</source>
+        <translation>选择记录清单和任务名，检查清单，然后开始。</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Result of the last issuance action</source>
+        <translation>上一次发卡操作的结果</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Job</source>
+        <translation>任务</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Browse…</source>
+        <translation>浏览…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose: %1</source>
+        <translation>选择：%1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>&amp;List:</source>
+        <translation>清单(&amp;L)：</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>List of records (CSV)</source>
+        <translation>记录清单（CSV）</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>The list of records</source>
+        <translation>记录清单</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lists (*.csv);;All files (*)</source>
+        <translation>清单 (*.csv);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>La&amp;yout:</source>
+        <translation>布局(&amp;Y)：</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Layout of the card (none: the list holds the data columns)</source>
+        <translation>卡片布局（不填：清单自带数据列）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The card&apos;s layout</source>
+        <translation>卡片布局</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Layouts (*.json);;All files (*)</source>
+        <translation>布局 (*.json);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>none: the list has data columns of hexadecimal bytes</source>
+        <translation>不填：清单带有十六进制字节的数据列</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job name</source>
+        <translation>任务名</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the list&apos;s file name, as cardrw-cli issue names it</source>
+        <translation>清单的文件名，与 cardrw-cli issue 的命名相同</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Job name:</source>
+        <translation>任务名(&amp;J)：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Operator&apos;s name</source>
+        <translation>操作员姓名</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Operator:</source>
+        <translation>操作员(&amp;O)：</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Sector written (a layout names its own)</source>
+        <translation>写入的扇区（布局自带扇区）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>&amp;Sector:</source>
+        <translation>扇区(&amp;S)：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>key A</source>
+        <translation>A密码</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>key B</source>
+        <translation>B密码</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Key type that opens the sectors</source>
+        <translation>打开扇区所用的密码类型</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Key &amp;type:</source>
+        <translation>密码类型(&amp;T)：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Key that opens the sectors, 12 hexadecimal digits</source>
+        <translation>打开扇区的密码，12位十六进制数字</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Key:</source>
+        <translation>密码(&amp;K)：</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Jour&amp;nal:</source>
+        <translation>日志(&amp;N)：</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Journal file</source>
+        <translation>日志文件</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>The journal</source>
+        <translation>日志</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Journals (*.sqlite);;All files (*)</source>
+        <translation>日志 (*.sqlite);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>C&amp;heck the list</source>
+        <translation>检查清单(&amp;H)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Check every row of the list against the layout</source>
+        <translation>按布局检查清单的每一行</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+169"/>
+        <source>S&amp;tart</source>
+        <translation>开始(&amp;T)</translation>
+    </message>
+    <message>
+        <location line="-168"/>
+        <location line="+169"/>
+        <source>Start issuing</source>
+        <translation>开始发卡</translation>
+    </message>
+    <message>
+        <location line="-167"/>
+        <source>&amp;Pause</source>
+        <translation>暂停(&amp;P)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Pause after the card in hand</source>
+        <translation>处理完手上的卡后暂停</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>St&amp;op</source>
+        <translation>停止(&amp;O)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Stop the job after the card in hand</source>
+        <translation>处理完手上的卡后停止任务</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>The record the next card takes</source>
+        <translation>下一张卡将写入的记录</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The last card&apos;s outcome</source>
+        <translation>上一张卡的结果</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Why, for the last card</source>
+        <translation>上一张卡的原因</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Counts of the job</source>
+        <translation>任务计数</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Problems of the list, by line</source>
+        <translation>清单的问题，按行列出</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>all records</source>
+        <translation>全部记录</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>waiting</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>issued</source>
+        <translation>已发卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>problems (in doubt, failed, released, re-issued)</source>
+        <translation>有问题的（待定、失败、已释放、已补发）</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Which records the table shows</source>
+        <translation>表中显示哪些记录</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sho&amp;w:</source>
+        <translation>显示(&amp;W)：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>record or card</source>
+        <translation>记录或卡号</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Search the records by record or card</source>
+        <translation>按记录或卡号搜索</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Sear&amp;ch:</source>
+        <translation>搜索(&amp;C)：</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Records of the job and where each stands</source>
+        <translation>任务的记录及各自状态</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Re-&amp;issue…</source>
+        <translation>补发(&amp;I)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Re-issue the chosen record to a new card</source>
+        <translation>把所选记录补发到新卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Release…</source>
+        <translation>释放(&amp;R)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Release the chosen record in doubt for other cards</source>
+        <translation>释放所选的待定记录，供其他卡使用</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E&amp;xport…</source>
+        <translation>导出(&amp;X)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export the issuer&apos;s list of cards</source>
+        <translation>导出发卡清单</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Audit export…</source>
+        <translation>审计导出(&amp;A)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export every attempt, release and re-issue</source>
+        <translation>导出每次尝试、释放和补发</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Export the issuer&apos;s list</source>
+        <translation>导出发卡清单</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+7"/>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Export the audit trail</source>
+        <translation>导出审计记录</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>&amp;Resume</source>
+        <translation>继续(&amp;R)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Resume issuing</source>
+        <translation>继续发卡</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>Error: %1</source>
+        <translation>错误：%1</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+35"/>
+        <source>&amp;Problems in the list: %n (nothing is written until there are none)</source>
+        <translation>
+            <numerusform>清单中的问题(&amp;P)：%n 个（全部解决之前不写任何卡）</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Choose the list of records first.</source>
+        <translation>请先选择记录清单。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+12"/>
+        <source>&amp;Problems in the layout %1: %n</source>
+        <translation>
+            <numerusform>布局 %1 中的问题(&amp;P)：%n 个</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The layout %1 cannot be used; nothing is written.</source>
+        <translation>布局 %1 无法使用；未写入任何内容。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+10"/>
+        <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
+        <translation>
+            <numerusform>清单 %1 有 %n 个问题；在每一行都能发卡之前，不写任何卡。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+12"/>
+        <source>the layout writes sector(s) %1</source>
+        <translation>
+            <numerusform>布局写入扇区 %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+8"/>
+        <source>The list holds %n record(s), every one can be issued.</source>
+        <translation>
+            <numerusform>清单共有 %n 条记录，每条都可以发卡。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The journal has no attempts yet.</source>
+        <translation>日志中尚无尝试。</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+8"/>
+        <source>The journal&apos;s table cannot be shown: %1</source>
+        <translation>无法显示日志表：%1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Give the job a name: the journal keeps every card under it.</source>
+        <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The job name &quot;%1&quot; %2.</source>
+        <translation>任务名“%1”%2。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The key &quot;%1&quot; is not 12 hexadecimal digits.</source>
+        <translation>密码“%1”不是12位十六进制数字。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Choose the journal file.</source>
+        <translation>请选择日志文件。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <location line="+4"/>
+        <source>Operator</source>
+        <translation>操作员</translation>
+    </message>
+    <message>
+        <location line="-4"/>
+        <location line="+4"/>
+        <source>Your name, journalled with every card of this job:</source>
+        <translation>您的姓名，会随本任务的每张卡记入日志：</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Nothing started: the job needs the operator&apos;s name.</source>
+        <translation>未开始：任务需要操作员姓名。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The operator&apos;s name &quot;%1&quot; %2.</source>
+        <translation>操作员姓名“%1”%2。</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Open the reader&apos;s port first.</source>
+        <translation>请先打开读卡器的串口。</translation>
+    </message>
+    <message>
+        <location line="+45"/>
+        <source>The reader is busy with other card work.</source>
+        <translation>读卡器正忙于其他卡片操作。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Issuing job &quot;%1&quot;: present the cards one at a time.</source>
+        <translation>正在执行任务“%1”：请逐张放卡。</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Place the card for %1</source>
+        <translation>请放入 %1 的卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Every record of the job is issued.</source>
+        <translation>任务的每条记录都已发卡。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+2"/>
+        <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
+        <translation>
+            <numerusform>等待可能持有它们的卡或等待释放的记录：%n 条。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+8"/>
+        <source>✗ Card %1 not issued</source>
+        <translation>✗ 卡 %1 未发卡</translation>
+    </message>
+    <message>
+        <location line="-6"/>
+        <source>✓ %1 issued to card %2</source>
+        <translation>✓ %1 已发到卡 %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>• Card %1 holds %2 already: not written again</source>
+        <translation>• 卡 %1 已持有 %2：不再写入</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>? %1 in doubt on card %2: present the card again</source>
+        <translation>? %1 在卡 %2 上待定：请再次放入该卡</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>✗ %1 not issued to card %2</source>
+        <translation>✗ %1 未发到卡 %2</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>%1 cards a minute</source>
+        <translation>每分钟 %1 张卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>no card yet</source>
+        <translation>尚无卡片</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>%1 of %2 issued, %3 left; %n card(s) presented in this job; %4</source>
+        <translation>
+            <numerusform>已发 %1 / %2，剩余 %3；本任务已放入 %n 张卡；%4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Pausing: the card in hand is finished first.</source>
+        <translation>正在暂停：先完成手上的卡。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+25"/>
+        <source>Job &quot;%1&quot; stopped.</source>
+        <translation>任务“%1”已停止。</translation>
+    </message>
+    <message>
+        <location line="-18"/>
+        <source>Stopping: the card in hand is finished first.</source>
+        <translation>正在停止：先完成手上的卡。</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Job &quot;%1&quot; is done: every record is issued.</source>
+        <translation>任务“%1”已完成：每条记录都已发卡。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Paused. Resume goes on with job &quot;%1&quot;.</source>
+        <translation>已暂停。点“继续”接着执行任务“%1”。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+4"/>
+        <source>Job &quot;%1&quot; stopped: %2</source>
+        <translation>任务“%1”已停止：%2</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Re-issue %1</source>
+        <translation>补发 %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Release %1</source>
+        <translation>释放 %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Why does %1 go to a new card (lost, broken…)?</source>
+        <translation>为什么要把 %1 发到新卡（丢失、损坏…）？</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Why is %1 freed for other cards?</source>
+        <translation>为什么要释放 %1 供其他卡使用？</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Nothing re-issued: give the reason the card is replaced.</source>
+        <translation>未补发：请给出换卡的原因。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nothing re-issued: the reason must be one line of printable text, at most 500 bytes.</source>
+        <translation>未补发：原因必须是一行可打印文字，最多500字节。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
+        <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 goes to the next card presented; card %2 is journalled as replaced.</source>
+        <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Nothing released: give the reason the record is freed.</source>
+        <translation>未释放：请给出释放记录的原因。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Nothing released: the reason must be one line of printable text, at most 500 bytes.</source>
+        <translation>未释放：原因必须是一行可打印文字，最多500字节。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nothing released: %1 is not in doubt in job &quot;%2&quot;.</source>
+        <translation>未释放：%1 在任务“%2”中并非待定。</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 is released: the next card presented may take it. Card %2 may still hold its data.</source>
+        <translation>%1 已释放：下一张放入的卡可以取用它。卡 %2 上可能仍有它的数据。</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>The cards of job &quot;%1&quot; were exported to %2.</source>
+        <translation>任务“%1”的卡已导出到 %2。</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
+        <translation>任务“%1”的审计记录已导出到 %2。</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../issuance_job.cpp" line="+36"/>
+        <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
+%2</source>
+        <translation>
+            <numerusform>任务“%1”已发出的 %n 条记录，其数据与清单现在的内容不同；未写入任何内容。改过的清单是新任务：请另起一个名字。
+%2</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::ReaderBar</name>
     <message>
         <location filename="../reader_bar.cpp" line="+22"/>
@@ -1476,9 +2163,77 @@
     </message>
 </context>
 <context>
+    <name>cardrw::station::RecordTableModel</name>
+    <message>
+        <location filename="../record_table_model.cpp" line="+76"/>
+        <source>issued</source>
+        <translation>已发卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>in doubt</source>
+        <translation>待定</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>released</source>
+        <translation>已释放</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>re-issued</source>
+        <translation>已补发</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>waiting</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <location line="+44"/>
+        <source>No.</source>
+        <translation>序号</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Record</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Card UID</source>
+        <translation>卡片UID</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Card number</source>
+        <translation>卡号</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Attempts</source>
+        <translation>尝试次数</translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+51"/>
+        <location filename="../station_window.cpp" line="+53"/>
         <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
         <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
     </message>
@@ -1512,12 +2267,17 @@
         <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>Open the reader&apos;s port, then read a card; or open a card file.</source>
         <translation>请先打开读卡器串口再读卡，或打开一个卡片文件。</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
+        <source>Pages: card map or issuance</source>
+        <translation>页面：卡片图或发卡</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Key profile tried first</source>
         <translation>优先尝试的密钥方案</translation>
     </message>
@@ -1567,7 +2327,19 @@
         <translation>上一操作的结果</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+4"/>
+        <location line="+174"/>
+        <source>Card &amp;map</source>
+        <translation>卡片图(&amp;M)</translation>
+    </message>
+    <message>
+        <location line="-172"/>
+        <location line="+175"/>
+        <source>&amp;Issuance</source>
+        <translation>发卡(&amp;I)</translation>
+    </message>
+    <message>
+        <location line="-169"/>
         <source>Traffic log</source>
         <translation>通信记录</translation>
     </message>
@@ -1803,6 +2575,16 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>Ctrl+1</source>
+        <translation>Ctrl+1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Ctrl+2</source>
+        <translation>Ctrl+2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Traffic &amp;log</source>
         <translation>通信记录(&amp;L)</translation>
     </message>
@@ -1827,7 +2609,7 @@
         <translation>所有已保存的密钥方案</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+48"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
@@ -2495,13 +3277,18 @@
     <name>main</name>
     <message>
         <location filename="../main.cpp" line="+29"/>
-        <source>Whole-card work at the desk: read a MIFARE Classic 1K card whole with key search and key profiles, edit it, open, save and compare card files, and write it back with a plan first.</source>
-        <translation>柜台整卡操作：借助密钥搜索和密钥方案读出整张 MIFARE Classic 1K 卡片，编辑卡片数据，打开、保存和比较卡片文件，并先制定计划再写回卡片。</translation>
+        <source>Whole-card work at the desk: read a MIFARE Classic 1K card whole with key search and key profiles, edit it, open, save and compare card files, and write it back with a plan first; and issue a list of records to the cards presented, journalled card by card.</source>
+        <translation>柜台上的整卡操作：借助密码搜索和密码方案完整读取 MIFARE Classic 1K 卡，编辑，打开、保存和比较卡片文件，先看计划再写回卡片；并把记录清单逐张发到放入的卡上，每张卡都记入日志。</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0).</source>
         <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Open on the issuance page (a desk that issues cards all day).</source>
+        <translation>启动时打开发卡页面（整天发卡的柜台）。</translation>
     </message>
 </context>
 </TS>
