@@ -23,5 +23,7 @@ echo "== 5. cardrw-station: a whole-card read at 19200 baud, and the event loop'
 "$bench/bench_station_dump" "$ROOT/build/sim/cardrw-sim" 5 2>/dev/null
 echo "== checking a list of 100000 records against a layout"
 bash "$ROOT/bench/list_check.sh" "$ROOT/build/cli/cardrw-cli" "$ROOT/examples/badge.json" 100000
+echo "== the issuance page's table read again after a card, for lists of 200, 10000 and 100000 records"
+"$bench/bench_issuance_table" 200 10000 100000 2>/dev/null
 echo "== soak, 10000 cycles"
 SOAK_CYCLES=${SOAK_CYCLES:-10000} "$ROOT/build/tests/soak_test" 2>/dev/null | grep -E 'QINFO|Totals|FAIL'
