@@ -3,10 +3,12 @@
 #include "cli/interrupt.h"
 #include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
+#include "cli/whole_card_arguments.h"
 #include "issuance/card_report_text.h"
 #include "issuance/changed_records.h"
 #include "issuance/issuance_engine.h"
 #include "operations/reader_card_station.h"
+#include "operations/same_card_run.h"
 #include "reader/failure.h"
 
 #include <QFileInfo>
@@ -54,10 +56,29 @@ const char* const kIssueHelp =
     "the worst of the cards handled: 6 no card, 7 key refused, 10 verify failed, 11 swapped card (nothing "
     "written), 1 a record in doubt; 12 the journal cannot be opened or written (not a database, read-only, in use by "
     "another "
-    "issuing process).";
+    "issuing process).\n"
+    "With --image FILE instead of --from, every card presented gets the same card image (a card file of any "
+    "format: .mct, .json, .bin, .mfd, .dump, .eml; checked whole before the port opens, exit 2), each card a record "
+    "of the job named by its UID (default job: the image's file name without its folder). Each card's keys are "
+    "found, the image's own tried first, then the --keys files (default: the well-known keys); every sector the "
+    "image holds is written whole, with its trailer where the image holds its keys and access bytes (elsewhere the "
+    "card keeps its own), and read back; sector 0's block 0 stays the card's own. A card that cannot take the image "
+    "(a sector no key opens, a block its keys may not write, or sector 0's blocks 1-2 other than the image's: block "
+    "0 is read-only and the reader writes blocks 0-2 together) is refused with nothing written (auth-failed, exit "
+    "7). A card is "
+    "issued only when every written sector read back the same; one in doubt (a reply lost, the card pulled or "
+    "swapped midway) is written whole again when it is presented again. A card already written in the job is "
+    "skipped (--again writes it again); a job that wrote its cards with another image is refused (exit 2: a "
+    "changed image is a new job). The reader beeps once for a card written and verified, three times for any "
+    "other outcome but a skip. Ends with --count N or on Ctrl+C or SIGTERM, as above; the last line, on stderr, "
+    "counts the cards written, skipped, in doubt and failed. With --json each card's object also has 'written', "
+    "the cards written and verified so far in the run.";
 
 struct IssueOptions {
     std::string from;
+    std::string image;
+    std::vector<std::string> keyFiles;
+    std::vector<std::string> listOptions; // the options of a list given (--sector, --layout, --key-type, --key)
     std::string sector;
     std::string layout;
     std::string operatorName;
@@ -102,7 +123,25 @@ int Gravity(int exit) {
 
 std::string JobFor(const IssueOptions& o) {
     // The same file issues into the same job, wherever it is run from.
-    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
+    const std::string& file = o.image.empty() ? o.from : o.image;
+    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+}
+
+// The card's line, or its JSON object with its exit status (and with `written`, the cards written
+// so far in a run of one image); the worst exit status so far goes into `worst`.
+void PrintCard(const CardReport& report, bool json, int& worst, std::optional<size_t> written = {}) {
+    const int exit = ExitFor(report);
+    if (json) {
+        QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(CardReportJson(report))).object();
+        object["exit"] = exit;
+        if (written)
+            object["written"] = static_cast<qint64>(*written);
+        PrintJson(object);
+    } else {
+        PrintLine(stdout, QString::fromStdString(CardReportLine(report)));
+    }
+    if (Gravity(exit) > Gravity(worst))
+        worst = exit;
 }
 
 // Only the default journal's folder, in the user's data directory, is made when missing: a
@@ -127,9 +166,26 @@ struct CheckedIssue {
     int32_t beepMs;
 };
 
+// What a run of either kind takes: the journal, the job, who is at the desk, how many cards, how often to poll.
+void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
+    checked.journalFolder = JournalFolder(o.journal);
+    checked.settings.job = JobFor(o);
+    RefuseBlankJob(checked.settings.job);
+    checked.settings.again = o.again;
+    CheckJournalledLine("--operator", o.operatorName, 100);
+    checked.settings.operatorName = o.operatorName;
+    checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
+    checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
+    checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
+}
+
 CheckedIssue Check(const IssueOptions& o) {
     if (o.from.empty())
-        throw Failure{kExitBadArgument, "--from: issue needs the CSV file of the records to issue"};
+        throw Failure{kExitBadArgument,
+                      "--from: issue needs the CSV file of the records to issue (or --image, one card image for every "
+                      "card)"};
+    if (!o.keyFiles.empty())
+        throw Failure{kExitBadArgument, "--keys: only with --image; a list's sector opens with --key"};
     if (!o.layout.empty() && !o.sector.empty())
         throw Failure{kExitBadArgument, "--sector: the layout names the sectors it writes; give --sector or --layout"};
     if (o.layout.empty() && o.sector.empty())
@@ -144,16 +200,31 @@ CheckedIssue Check(const IssueOptions& o) {
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
     const auto key = ParseHexBytes(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
-    checked.journalFolder = JournalFolder(o.journal);
-    checked.settings.job = JobFor(o);
-    RefuseBlankJob(checked.settings.job);
-    checked.settings.again = o.again;
-    CheckJournalledLine("--operator", o.operatorName, 100);
-    checked.settings.operatorName = o.operatorName;
-    checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
-    checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
-    checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
+    CheckRun(o, checked);
     return checked;
+}
+
+// --image: the same image to every card; the options of a list do not apply.
+SameCardSettings CheckImageIssue(const IssueOptions& o, Journal::Folder& journalFolder) {
+    if (!o.from.empty())
+        throw Failure{kExitBadArgument, "--image: give --from (a list of records, each card its own) or --image (one "
+                                        "card image for every card), not both"};
+    if (!o.listOptions.empty())
+        throw Failure{kExitBadArgument, QString::fromStdString(o.listOptions.front()) +
+                                            ": only with --from; with --image the image names its sectors and each "
+                                            "card's keys are found (--keys FILE adds keys to try)"};
+    CheckedIssue checked{};
+    CheckRun(o, checked);
+    journalFolder = checked.journalFolder;
+    SameCardSettings settings;
+    settings.job = checked.settings.job;
+    settings.operatorName = checked.settings.operatorName;
+    settings.again = checked.settings.again;
+    settings.count = checked.count;
+    settings.pollMs = checked.pollMs;
+    settings.beepMs = checked.beepMs;
+    settings.keys = KeyListArgument(o.keyFiles);
+    return settings;
 }
 
 // The list, laid out by the layout when there is one: the layout names the sectors written, and
@@ -189,12 +260,57 @@ void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std:
                       lines.join("\n  ")};
 }
 
+// Every card presented gets the image; each card is its own record of the job, named by its UID.
+int RunImageIssue(const IssueOptions& o, CommandContext& context) {
+    Journal::Folder journalFolder{};
+    SameCardSettings settings = CheckImageIssue(o, journalFolder);
+    const card::CardImage image = LoadSameCardImageArgument(o.image, ", nothing written");
+    if (Interrupted())
+        return InterruptExitStatus();
+    std::optional<Journal> journal;
+    try {
+        journal.emplace(o.journal, Journal::Access::Issue, journalFolder);
+        if (const QStringList problems = SameCardRefusal(*journal, settings.job, image); !problems.isEmpty())
+            throw Failure{kExitBadArgument, QString::fromStdString(journal->Path()) + ": " + problems.join("; ") +
+                                                "; nothing was written (give --job NAME)"};
+    } catch (const JournalError& e) {
+        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+    }
+    if (Interrupted())
+        return InterruptExitStatus();
+    ReaderLine& line = context.reader.Open();
+    settings.port = line.serial->PortName().toStdString();
+
+    TerminalObserver observer(line.output);
+    int worst = kExitOk;
+    const bool json = context.global.json;
+    SameCardOutcome outcome;
+    try {
+        outcome = RunSameCard(*line.reader, *journal, image, settings, observer, [&](const SameCardReport& report) {
+            const CardReport card{UidText(report.uid), report.uid, report.result, report.detail.toStdString(),
+                                  report.issuedAt};
+            PrintCard(card, json, worst, report.written);
+        });
+    } catch (const JournalError& e) {
+        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+    }
+    PrintLine(stderr, QString("cardrw-cli: job '%1': %2 written and verified, %3 skipped, %4 in doubt, %5 failed")
+                          .arg(QString::fromStdString(settings.job))
+                          .arg(outcome.written)
+                          .arg(outcome.skipped)
+                          .arg(outcome.inDoubt)
+                          .arg(outcome.failed));
+    return Interrupted() ? InterruptExitStatus() : worst;
+}
+
 int RunIssue(const IssueOptions& o, CommandContext& context) {
     const GlobalOptions& global = context.global;
     // From here on an interrupt ends the run between cards, with every outcome journalled; one
     // that comes before the port opens ends it with nothing done (and the journal untouched when
     // it comes before the journal is opened).
     InstallInterruptHandler();
+    if (!o.image.empty())
+        return RunImageIssue(o, context);
     CheckedIssue checked = Check(o);
     const IssuanceFile file = LoadRecords(o, checked.settings);
     if (Interrupted())
@@ -215,18 +331,8 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     ReaderCardStation station(*line.reader, checked.pollMs, checked.beepMs, observer);
     int worst = kExitOk;
     const bool json = global.json;
-    IssuanceEngine engine(*journal, station, file, checked.settings, [&](const CardReport& report) {
-        const int exit = ExitFor(report);
-        if (json) {
-            QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(CardReportJson(report))).object();
-            object["exit"] = exit;
-            PrintJson(object);
-        } else {
-            PrintLine(stdout, QString::fromStdString(CardReportLine(report)));
-        }
-        if (Gravity(exit) > Gravity(worst))
-            worst = exit;
-    });
+    IssuanceEngine engine(*journal, station, file, checked.settings,
+                          [&](const CardReport& report) { PrintCard(report, json, worst); });
     IssuanceEngine::Step step = IssuanceEngine::Step::CardDone;
     try {
         for (int cards = 0; step == IssuanceEngine::Step::CardDone && (checked.count == 0 || cards < checked.count);
@@ -244,18 +350,29 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
 
 CommandRun DeclareIssue(CLI::App& command) {
     auto o = std::make_shared<IssueOptions>();
-    command.add_option("--from", o->from, "The CSV file of records to issue, one row per card (required).")
+    command
+        .add_option("--from", o->from, "The CSV file of records to issue, one row per card (required without --image).")
         ->type_name("FILE.csv");
     command
-        .add_option("--sector", o->sector, "The sector each row is written to, 1 to 15 (required without --layout).")
-        ->type_name("N");
-    command
-        .add_option("--layout", o->layout,
-                    "A layout file (JSON) that names the list's columns and the bytes each is written to; see "
-                    "'layout preview'.")
-        ->type_name("LAYOUT.json");
-    command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).")->type_name("A|B");
-    command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).")->type_name("HEX12");
+        .add_option("--image", o->image,
+                    "A card file (.mct, .json, .bin, .mfd, .dump, .eml) written whole to every card presented, each "
+                    "card journalled under its UID; instead of --from.")
+        ->type_name("FILE");
+    AddKeyFilesOption(command, o->keyFiles);
+    // The options of a list: with --image, the image names its sectors and each card's keys are found.
+    const std::vector<CLI::Option*> listOptions = {
+        command
+            .add_option("--sector", o->sector,
+                        "The sector each row is written to, 1 to 15 (required without --layout).")
+            ->type_name("N"),
+        command
+            .add_option("--layout", o->layout,
+                        "A layout file (JSON) that names the list's columns and the bytes each is written to; see "
+                        "'layout preview'.")
+            ->type_name("LAYOUT.json"),
+        command.add_option("--key-type", o->keyType, "Authenticate with key A or B (default A).")->type_name("A|B"),
+        command.add_option("--key", o->key, "The key, 12 hexadecimal digits (default FFFFFFFFFFFF).")
+            ->type_name("HEX12")};
     command
         .add_option("--journal", o->journal,
                     "The journal's SQLite file, in a folder that exists (default " + o->journal +
@@ -264,21 +381,29 @@ CommandRun DeclareIssue(CLI::App& command) {
     CLI::Option* job =
         command
             .add_option("--job", o->job,
-                        "The job the attempts are journalled under (default: the CSV's file name without its folder).")
+                        "The job the attempts are journalled under (default: the CSV's or the image's file name "
+                        "without its folder).")
             ->type_name("NAME");
     command.add_option("--operator", o->operatorName, "Who is at the desk, kept in the journal with each attempt.")
         ->type_name("NAME");
-    command.add_flag("--again", o->again, "Give a card already issued in the job the next row all the same.");
+    command.add_flag("--again", o->again,
+                     "Give a card already issued in the job the next row all the same (with --image: write it "
+                     "again).");
     command
         .add_option("--count", o->count,
                     "Stop after N cards, each card that gets its line counting: issued, already issued or failed; "
-                    "the last is not waited for to leave (default 0: until every row is issued).")
+                    "the last is not waited for to leave (default 0: until every row is issued; with --image, until "
+                    "interrupted).")
         ->type_name("N");
     command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
     command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
     command.footer(kIssueHelp);
-    return [o, job](CommandContext& context) {
+    return [o, job, listOptions](CommandContext& context) {
         o->jobGiven = job->count() > 0;
+        o->listOptions.clear();
+        for (const CLI::Option* option : listOptions)
+            if (option->count() > 0)
+                o->listOptions.push_back(option->get_name());
         return RunIssue(*o, context);
     };
 }

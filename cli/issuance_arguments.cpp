@@ -1,6 +1,8 @@
 #include "cli/issuance_arguments.h"
 
+#include "cli/whole_card_arguments.h"
 #include "issuance/csv_records.h"
+#include "operations/same_card_image.h"
 #include "reader/failure.h"
 
 #include <QFile>
@@ -32,6 +34,16 @@ IssuanceFile LoadIssuanceArgument(const std::string& path, const Layout* layout,
     if (!file.Accepted())
         Refuse(path, file.problems, consequence);
     return file;
+}
+
+card::CardImage LoadSameCardImageArgument(const std::string& path, const char* consequence) {
+    card::CardImage image = LoadImageArgument(path);
+    const QStringList problems = CheckSameCardImage(image).problems;
+    if (problems.isEmpty())
+        return image;
+    throw Failure{kExitBadArgument, QString::fromStdString(path) + ": " + QString::number(problems.size()) +
+                                        (problems.size() == 1 ? " problem" : " problems") + consequence + "\n  " +
+                                        problems.join("\n  ")};
 }
 
 std::map<std::string, std::string> CellsOfRow(const std::string& path, int line) {

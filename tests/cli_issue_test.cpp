@@ -922,3 +922,47 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_EQ(RunCli({"journal", "--journal", Journal(), "--audit", Path("audit.csv")}).exit, kExitBadArgument)
         << "an audit file is never replaced without --force";
 }
+
+// --image: one card file goes whole to every card presented, each card journalled under its UID; a
+// card presented again is skipped, not written twice.
+TEST_F(CliIssue, AnImageGoesWholeToEveryCardAndACardPresentedAgainIsSkipped) {
+    const QString a = CardUid(1), b = CardUid(2);
+    // A visitor card: sector 0 as a fresh card holds it but for its block 0, every other sector data of
+    // its own, and in each trailer the site's keys with the transport access bytes.
+    std::string image(1024, '\0');
+    const std::string blockZero = "\xDE\xAD\xBE\xEF\x22\x08\x04";
+    image.replace(0, blockZero.size(), blockZero);
+    for (int sector = 0; sector < 16; ++sector) {
+        for (int i = 0; sector > 0 && i < 48; ++i)
+            image[sector * 64 + i] = static_cast<char>(sector * 3 + i);
+        image.replace(sector * 64 + 48, 16, "\xA0\xA1\xA2\xA3\xA4\xA5\xFF\x07\x80\x69\xB0\xB1\xB2\xB3\xB4\xB5", 16);
+    }
+    WriteText(Path("visitors.bin"), image);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(kFast + QStringList{"--json", "--port", sim.path, "issue", "--image", Path("visitors.bin"),
+                                       "--journal", Journal(), "--poll", "20", "--count", "3"});
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(a) && hand.Turn(b) && hand.LastTurn(a)) << cli.out.toStdString();
+    const Result r = cli.Finish();
+    ASSERT_EQ(r.exit, kExitOk) << r.err.toStdString() << r.out.toStdString();
+
+    EXPECT_EQ(JsonLine(r.out, 0)["uid"].toString(), a);
+    EXPECT_EQ(JsonLine(r.out, 0)["result"].toString(), "issued") << r.out.toStdString();
+    EXPECT_EQ(JsonLine(r.out, 1)["uid"].toString(), b);
+    EXPECT_EQ(JsonLine(r.out, 1)["written"].toInt(), 2);
+    const QJsonObject again = JsonLine(r.out, 2);
+    EXPECT_EQ(again["record"].toString(), a);
+    EXPECT_EQ(again["result"].toString(), "skipped-already-issued");
+    EXPECT_EQ(again["exit"].toInt(-1), kExitOk);
+    EXPECT_TRUE(r.err.contains("job 'visitors.bin': 2 written and verified, 1 skipped, 0 in doubt, 0 failed"))
+        << r.err.toStdString();
+    EXPECT_EQ(JournalLines(Journal(), "visitors.bin"),
+              (std::vector<std::string>{a.toStdString() + " " + a.toStdString() + " issued",
+                                        b.toStdString() + " " + b.toStdString() + " issued",
+                                        a.toStdString() + " " + a.toStdString() + " skipped-already-issued"}));
+    for (const QString& card : {a, b}) {
+        const std::string saved = ReadText(Cards() + "/" + card + ".bin");
+        ASSERT_EQ(saved.size(), 1024u) << card.toStdString();
+        EXPECT_EQ(saved.substr(16), image.substr(16)) << card.toStdString() << ": the image, but for block 0";
+    }
+}
