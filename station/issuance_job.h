@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issuance/issuance_engine.h"
+#include "operations/same_card_run.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
 
@@ -37,6 +38,20 @@ struct IssuanceEvents {
 // cannot be used throws Failure (kExitJournalFailed), before any card is touched.
 issuance::IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, WorkObserver& observer,
                                               const IssuanceEvents& events);
+
+// A same-card run as the station starts it: one card image written to every card presented.
+struct SameCardJob {
+    std::string journalPath;
+    bool createJournalFolder = false;
+    std::shared_ptr<const card::CardImage> image;
+    SameCardSettings settings;
+};
+
+// Writes the job's image to the cards presented, on the reader's thread, until the work is
+// cancelled (after the card in hand). `started` comes once the journal is open and the job may
+// take the image; `cardDone` after each card, as an issuance run's report (no record). A journal
+// that cannot be used, or a job that wrote another image, throws Failure before any card is touched.
+void RunSameCardJob(const SameCardJob& job, Reader& reader, WorkObserver& observer, const IssuanceEvents& events);
 
 // Whether the operator should hear that the card was not issued.
 bool CardFailed(const issuance::CardReport& report);

@@ -1,10 +1,12 @@
 #include "station/issuance_view.h"
 
+#include "card/image_file.h"
 #include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
+#include "operations/same_card_image.h"
 #include "reader/failure.h"
 #include "station/issuance_job.h"
 #include "station/reader_session.h"
@@ -123,6 +125,18 @@ QWidget* IssuanceView::BuildJobForm() {
         grid->addWidget(browse, row, 6);
         ++row;
     };
+    mode_ = new QComboBox(box);
+    mode_->addItem(tr("each record of a list to a card of its own"), static_cast<int>(Mode::Records));
+    mode_->addItem(tr("one card image to every card presented"), static_cast<int>(Mode::SameImage));
+    mode_->setAccessibleName(tr("What the job writes"));
+    auto* modeLabel = new QLabel(tr("&Writes:"), box);
+    modeLabel->setBuddy(mode_);
+    grid->addWidget(modeLabel, row, 0);
+    grid->addWidget(mode_, row, 1, 1, 6);
+    ++row;
+    connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::UpdateControls);
+    addPath(imagePath_, tr("Card &image:"), tr("Card image written to every card"), tr("The card image"),
+            tr("Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)"));
     addPath(listPath_, tr("&List:"), tr("List of records (CSV)"), tr("The list of records"),
             tr("Lists (*.csv);;All files (*)"));
     addPath(layoutPath_, tr("La&yout:"), tr("Layout of the card (none: the list holds the data columns)"),
@@ -365,6 +379,14 @@ void IssuanceView::UpdateControls() {
     audit_->setEnabled(records_->rowCount() > 0);
 }
 
+void IssuanceView::SetMode(Mode mode) {
+    mode_->setCurrentIndex(mode_->findData(static_cast<int>(mode)));
+}
+
+IssuanceView::Mode IssuanceView::CurrentMode() const {
+    return static_cast<Mode>(mode_->currentData().toInt());
+}
+
 void IssuanceView::SetState(State state) {
     state_ = state;
     UpdateControls();
@@ -416,6 +438,9 @@ void IssuanceView::ShowProblems(const std::vector<FileProblem>& problems) {
 }
 
 bool IssuanceView::CheckList() {
+    if (CurrentMode() == Mode::SameImage)
+        return CheckImage();
+    image_.reset();
     const QString list = listPath_->text().trimmed();
     if (list.isEmpty()) {
         SetStatus(tr("Choose the list of records first."), true);
@@ -467,17 +492,64 @@ bool IssuanceView::CheckList() {
     return true;
 }
 
-bool IssuanceView::OpenTable() {
-    if (!file_)
+bool IssuanceView::CheckImage() {
+    file_.reset();
+    const QString path = imagePath_->text().trimmed();
+    if (path.isEmpty()) {
+        SetStatus(tr("Choose the card image first."), true);
         return false;
+    }
+    if (job_->text().trimmed().isEmpty())
+        job_->setText(QFileInfo(path).fileName());
+    const auto image = card::LoadImageFile(path.toStdString());
+    if (!image) {
+        ShowProblems({FileProblem{0, image.error()}});
+        image_.reset();
+        SetStatus(tr("The card image %1 cannot be used; nothing is written.").arg(path), true);
+        return false;
+    }
+    const SameCardImage checked = CheckSameCardImage(*image);
+    std::vector<FileProblem> problems;
+    for (const QString& problem : checked.problems)
+        problems.push_back(FileProblem{0, problem.toStdString()});
+    ShowProblems(problems);
+    if (!problems.empty()) {
+        image_.reset();
+        SetStatus(tr("The card image %1 can be written to no card; nothing is written.").arg(path), true);
+        return false;
+    }
+    image_ = std::make_shared<const card::CardImage>(*image);
+    OpenTable();
+    QStringList sectors;
+    for (const size_t sector : checked.sectors)
+        sectors << QString::number(sector);
+    SetStatus(tr("Every card presented gets the image's sectors %1, each read back.")
+                  .arg(sectors.join(QStringLiteral(", "))));
+    return true;
+}
+
+QStringList IssuanceView::TableRecords() {
     QStringList records;
-    for (const std::string& record : file_->Records())
-        records << Text(record);
+    if (file_) {
+        for (const std::string& record : file_->Records())
+            records << Text(record);
+    } else if (tableJournal_) {
+        // Every card the job tried, in the order it first came.
+        for (const AttemptRow& attempt : tableJournal_->Attempts(job_->text().toStdString()))
+            if (!records.contains(Text(attempt.record)))
+                records << Text(attempt.record);
+    }
+    return records;
+}
+
+bool IssuanceView::OpenTable() {
     records_->Clear();
     tableJournal_.reset();
+    if (!file_ && !image_)
+        return false;
     if (!QFileInfo::exists(journalPath_->text().trimmed())) {
         // Nothing journalled yet: every record waits.
-        rowsLeft_ = file_->rows.size();
+        rowsLeft_ = file_ ? file_->rows.size() : 0;
         return false;
     }
     try {
@@ -487,7 +559,7 @@ bool IssuanceView::OpenTable() {
         return false;
     }
     QString error;
-    if (!records_->Show(tableJournal_->Connection(), job_->text(), records, &error))
+    if (!records_->Show(tableJournal_->Connection(), job_->text(), TableRecords(), &error))
         SetStatus(tr("The journal's table cannot be shown: %1").arg(error), true);
     UpdateControls();
     return true;
@@ -495,7 +567,11 @@ bool IssuanceView::OpenTable() {
 
 void IssuanceView::RefreshTable() {
     QString error;
-    if (!records_->Refresh(&error))
+    // A same-image job's table grows by each new card.
+    const bool shown = image_ && tableJournal_
+                           ? records_->Show(tableJournal_->Connection(), job_->text(), TableRecords(), &error)
+                           : records_->Refresh(&error);
+    if (!shown)
         SetStatus(tr("The journal's table cannot be shown: %1").arg(error), true);
     UpdateControls();
 }
@@ -511,12 +587,15 @@ std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
         SetStatus(tr("The job name \"%1\" %2.").arg(Text(Printable(settings.job)), Text(*problem)), true);
         return std::nullopt;
     }
-    const auto key = ParseHexBytes(key_->text().toStdString(), 6);
-    if (!key) {
-        SetStatus(tr("The key \"%1\" is not 12 hexadecimal digits.").arg(key_->text()), true);
-        return std::nullopt;
+    // A same-image job finds each card's keys itself.
+    if (CurrentMode() == Mode::Records) {
+        const auto key = ParseHexBytes(key_->text().toStdString(), 6);
+        if (!key) {
+            SetStatus(tr("The key \"%1\" is not 12 hexadecimal digits.").arg(key_->text()), true);
+            return std::nullopt;
+        }
+        std::copy(key->begin(), key->end(), settings.key.begin());
     }
-    std::copy(key->begin(), key->end(), settings.key.begin());
     settings.keyType = static_cast<cardrw::KeyType>(keyType_->currentData().toInt());
     settings.sector = sector_->value();
     if (JournalFile().empty()) {
@@ -569,6 +648,7 @@ bool IssuanceView::Start() {
     settings_ = settings;
     lastReport_.reset();
     cardsThisJob_ = 0;
+    written_ = 0;
     runningMs_ = 0;
     ShowText(outcome_, QString());
     ShowText(outcomeDetail_, QString());
@@ -578,41 +658,56 @@ bool IssuanceView::Start() {
 }
 
 void IssuanceView::RunJob() {
-    IssuanceJob job{JournalFile(), JournalFile() == Journal::DefaultPath(), file_, *settings_, pollMs_};
     // Events come on the reader's thread; the view takes them on its own.
-    IssuanceEvents events{[this](size_t rowsLeft, const std::optional<std::string>& next) {
-                              QMetaObject::invokeMethod(
-                                  this,
-                                  [this, rowsLeft, next] {
-                                      // Opened again now that the run's journal is made and up to date: an older
-                                      // journal was read from a copy until it was migrated.
-                                      OpenTable();
-                                      ShowNext(rowsLeft, next);
-                                      RefreshTable();
-                                      UpdateCounts();
-                                  },
-                                  Qt::QueuedConnection);
-                          },
-                          [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
-                              QMetaObject::invokeMethod(
-                                  this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); },
-                                  Qt::QueuedConnection);
-                          }};
-    const bool started = session_.Run(
-        [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); },
-        [this](int code, const QString& message) { RunFinished(code, message); });
-    if (!started) {
+    const IssuanceEvents events{
+        [this](size_t rowsLeft, const std::optional<std::string>& next) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, rowsLeft, next] {
+                    // Opened again now that the run's journal is made and up to date: an older
+                    // journal was read from a copy until it was migrated.
+                    OpenTable();
+                    ShowNext(rowsLeft, next);
+                    UpdateCounts();
+                },
+                Qt::QueuedConnection);
+        },
+        [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+            QMetaObject::invokeMethod(
+                this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); }, Qt::QueuedConnection);
+        }};
+    const std::string journal = JournalFile();
+    const bool createFolder = journal == Journal::DefaultPath();
+    ReaderSession::Job work;
+    if (image_) {
+        SameCardSettings settings;
+        settings.job = settings_->job;
+        settings.port = settings_->port;
+        settings.operatorName = settings_->operatorName;
+        settings.pollMs = pollMs_;
+        if (keysForSearch)
+            settings.keys = keysForSearch();
+        const SameCardJob job{journal, createFolder, image_, settings};
+        work = [job, events](Reader& reader, WorkObserver& observer) { RunSameCardJob(job, reader, observer, events); };
+    } else {
+        const IssuanceJob job{journal, createFolder, file_, *settings_, pollMs_};
+        work = [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); };
+    }
+    if (!session_.Run(work, [this](int code, const QString& message) { RunFinished(code, message); })) {
         SetStatus(tr("The reader is busy with other card work."), true);
         return;
     }
     running_.start();
     SetState(State::Running);
-    SetStatus(tr("Issuing job \"%1\": present the cards one at a time.").arg(job_->text()));
+    SetStatus(image_ ? tr("Job \"%1\": present the cards one at a time; each gets the card image.").arg(job_->text())
+                     : tr("Issuing job \"%1\": present the cards one at a time.").arg(job_->text()));
 }
 
 void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
     lastReport_ = report;
     ++cardsThisJob_;
+    if (report.result == AttemptResult::Issued)
+        ++written_;
     ShowOutcome(report);
     ShowNext(rowsLeft, next);
     RefreshTable();
@@ -622,7 +717,9 @@ void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const
 
 void IssuanceView::ShowNext(size_t rowsLeft, const std::optional<std::string>& next) {
     rowsLeft_ = rowsLeft;
-    if (next)
+    if (image_)
+        ShowText(next_, tr("Place the next card"));
+    else if (next)
         ShowText(next_, tr("Place the card for %1").arg(Text(*next)));
     else if (rowsLeft == 0)
         ShowText(next_, tr("Every record of the job is issued."));
@@ -636,7 +733,13 @@ void IssuanceView::ShowOutcome(const CardReport& report) {
     const QString record = Text(report.record);
     QString headline;
     const bool failed = CardFailed(report);
-    if (!report.result)
+    if (record.isEmpty() && report.result && *report.result == AttemptResult::Issued)
+        headline = tr("✓ Card %1 written and verified").arg(card);
+    else if (record.isEmpty() && report.result && *report.result == AttemptResult::SkippedAlreadyIssued)
+        headline = tr("• Card %1 was written in this job already: not written again").arg(card);
+    else if (record.isEmpty() && report.result && *report.result == AttemptResult::Unknown)
+        headline = tr("? Card %1 in doubt: present it again to write it whole").arg(card);
+    else if (!report.result)
         headline = tr("✗ Card %1 not issued").arg(card);
     else if (*report.result == AttemptResult::Issued)
         headline = tr("✓ %1 issued to card %2").arg(record, card);
@@ -655,19 +758,25 @@ void IssuanceView::ShowOutcome(const CardReport& report) {
 }
 
 void IssuanceView::UpdateCounts() {
-    if (!file_) {
+    if (!file_ && !image_) {
         ShowText(counts_, QString());
         return;
     }
-    const size_t total = file_->rows.size();
     const qint64 ms =
         runningMs_ +
         (state_ == State::Running || state_ == State::Pausing || state_ == State::Stopping ? running_.elapsed() : 0);
     const QString rate = ms > 0 && cardsThisJob_ > 0
                              ? tr("%1 cards a minute").arg(static_cast<double>(cardsThisJob_) * 60000.0 / ms, 0, 'f', 1)
                              : tr("no card yet");
-    ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented in this job; %4", nullptr,
-                         static_cast<int>(cardsThisJob_))
+    const int presented = static_cast<int>(cardsThisJob_);
+    if (image_) {
+        ShowText(counts_, tr("%1 written and verified; %n card(s) presented in this job; %2", nullptr, presented)
+                              .arg(written_)
+                              .arg(rate));
+        return;
+    }
+    const size_t total = file_->rows.size();
+    ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented in this job; %4", nullptr, presented)
                           .arg(total - rowsLeft_)
                           .arg(total)
                           .arg(rowsLeft_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/card_image.h"
 #include "issuance/issuance_engine.h"
 
 #include <QElapsedTimer>
@@ -46,7 +47,13 @@ public:
     IssuanceView(ReaderSession& session, QWidget* parent = nullptr);
     ~IssuanceView() override;
 
+    // What the job writes: each record of a list to its own card, or one card image to every card.
+    enum class Mode { Records, SameImage };
+    void SetMode(Mode mode);
+    Mode CurrentMode() const;
+
     // The job's fields, as the operator fills them in (and the tests).
+    QLineEdit& ImagePath() { return *imagePath_; }
     QLineEdit& ListPath() { return *listPath_; }
     QLineEdit& LayoutPath() { return *layoutPath_; }
     QLineEdit& JobName() { return *job_; }
@@ -90,6 +97,9 @@ public:
     const std::optional<issuance::CardReport>& LastReport() const { return lastReport_; }
     // Stands for the operator's answers to the questions asked (tests answer them).
     std::function<std::optional<QString>(const QString& title, const QString& label)> ask;
+    // The keys a same-image run tries on each card's sectors after the image's own (the window's
+    // key profiles, the default keys, the key files).
+    std::function<std::vector<Key>()> keysForSearch;
     // Stands for the file dialogs.
     std::function<QString(const QString& title, const QString& filter, bool save)> choosePath;
 
@@ -114,9 +124,13 @@ private:
     void ShowProblems(const std::vector<issuance::FileProblem>& problems);
     // The job's settings from the fields; nothing (and the reason shown) for a field that is wrong.
     std::optional<issuance::IssuanceSettings> SettingsFromFields();
+    bool CheckImage();
+    // The records the table lists: the list's, or in a same-image job every card written so far.
+    QStringList TableRecords();
     bool OpenTable();
     void RefreshTable();
     void RunJob();
+    void RunSameImageJob();
     void CardReported(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
     void RunFinished(int code, const QString& message);
     void ShowNext(size_t rowsLeft, const std::optional<std::string>& next);
@@ -135,6 +149,8 @@ private:
     int pollMs_ = 200; // as cardrw-cli issue polls
     State state_ = State::Idle;
 
+    QComboBox* mode_;
+    QLineEdit* imagePath_;
     QLineEdit* listPath_;
     QLineEdit* layoutPath_;
     QLineEdit* job_;
@@ -168,6 +184,8 @@ private:
 
     // The checked job, kept from Start to the end of the job (a pause included).
     std::shared_ptr<const issuance::IssuanceFile> file_;
+    std::shared_ptr<const card::CardImage> image_;
+    size_t written_ = 0; // cards written and verified in this same-image job
     std::optional<issuance::IssuanceSettings> settings_;
     std::unique_ptr<issuance::Journal> tableJournal_; // read-only, for the table, on this thread
     std::optional<issuance::CardReport> lastReport_;

@@ -4,6 +4,7 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "protocol/request_frames.h"
+#include "reader/failure.h"
 #include "reader/scripted_line.h"
 #include "sim/sim_reader.h"
 #include "station/issuance_view.h"
@@ -59,6 +60,7 @@ struct Desk {
     std::atomic<size_t> beeps{0};
     std::atomic<size_t> polls{0};
     bool loseNextWriteReply = false; // the card takes the write, its reply is lost
+    bool portLostAtNextWrite = false; // the port goes as the write is sent: nothing reaches the card
 
     explicit Desk(int count) {
         for (int n = 1; n <= count; ++n)
@@ -95,6 +97,8 @@ struct Desk {
                 auto line = std::make_unique<ScriptedLine>(
                     [this](std::span<const uint8_t> frame) -> std::optional<std::vector<uint8_t>> {
                         const std::lock_guard lock(mutex);
+                        if (frame[1] == CmdWriteSector && std::exchange(portLostAtNextWrite, false))
+                            throw Failure{kExitPortFailed, "the reader's port was lost"};
                         if (frame.size() > 1 && frame[1] == CmdBeep)
                             ++beeps;
                         if (sim::SimReader::WorksOnCard(frame))
@@ -423,6 +427,38 @@ private slots:
         QCOMPARE(States(view), QStringList({"issued", "issued"}));
     }
 
+    // The port lost in the middle of a card ends the run with the error on screen. Whether the write
+    // reached the card nobody knows: its record waits in doubt for that card, and the next card,
+    // once the port is open again, takes the next record.
+    void aLostPortEndsTheRunWithTheErrorOnScreen() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        {
+            const std::lock_guard lock(desk.mutex);
+            desk.portLostAtNextWrite = true;
+        }
+        QSignalSpy ended(&view, &IssuanceView::runEnded);
+        desk.Present(1);
+        QVERIFY(ended.wait(kDeadlineMs));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QVERIFY2(view.Status().startsWith(QStringLiteral("Error:")) && view.Status().contains(QStringLiteral("port")),
+                 qPrintable(view.Status()));
+        QVERIFY(!window->Session().IsOpen());
+        desk.TakeAway();
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        desk.OpenIn(window->Session());
+        QVERIFY(opened.wait(kDeadlineMs));
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ R002 issued to card A0000002")),
+                 qPrintable(view.OutcomeText()));
+        QCOMPARE(States(view), QStringList({"in-doubt", "issued"}));
+        QCOMPARE(view.Records().index(0, RecordTableModel::kCard).data().toString(), QStringLiteral("A0000001"));
+    }
+
     // A list changed since its records were issued is a new job: the run is refused before any card.
     void aChangedListUnderTheSameJobIsRefusedBeforeAnyCard() {
         Desk desk(2);
@@ -496,6 +532,43 @@ private slots:
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
             QCOMPARE(file.readAll().mid(2 * 64, 48), QByteArray(48, static_cast<char>(n)));
         }
+    }
+
+    // One card image to every card presented: each written and read back, a card presented again
+    // is not written twice, and the table lists every card of the job.
+    void theSameImageGoesToEveryCardPresented() {
+        // Sector 0 as a new card has it: the reader writes its block 0, the card's own, with the rest.
+        QByteArray image(1024, char(0x5A));
+        image.replace(0, 48, QByteArray(48, 0));
+        for (int sector = 0; sector < 16; ++sector)
+            image.replace(sector * 64 + 48, 16, QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"));
+        const QString path = WriteFile(QStringLiteral("visitor.bin"), image);
+        Desk desk(2);
+        auto window = OpenWindow(desk, QString());
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        view.SetMode(IssuanceView::Mode::SameImage);
+        view.ImagePath().setText(path);
+        view.JobName().clear();
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        QCOMPARE(view.JobName().text(), QStringLiteral("visitor.bin"));
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ Card A0000001 written and verified")),
+                 qPrintable(view.OutcomeText()));
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("• Card A0000001 was written in this job already")),
+                 qPrintable(view.OutcomeText()));
+        QVERIFY2(view.CountsText().startsWith(QStringLiteral("2 written and verified; 3 cards presented")),
+                 qPrintable(view.CountsText()));
+        QCOMPARE(States(view), QStringList({"issued", "issued"}));
+        QCOMPARE(view.Records().index(1, RecordTableModel::kCard).data().toString(), QStringLiteral("A0000002"));
+        for (int n = 1; n <= 2; ++n)
+            for (size_t sector = 1; sector < 16; ++sector)
+                QCOMPARE(desk.Sector(n, sector), std::vector<uint8_t>(48, 0x5A));
+        view.Stop();
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
     }
 
     // A screen reader can say what every control of the page does.

@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+412"/>
+        <location filename="../issuance_view.cpp" line="+434"/>
         <source>&amp;Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>&amp;Problems in the list: %n (nothing is written until there are none)</numerusform>
@@ -39,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+21"/>
+        <location line="+24"/>
         <source>&amp;Problems in the layout %1: %n</source>
         <translation>
             <numerusform>&amp;Problems in the layout %1: %n</numerusform>
@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+165"/>
+        <location line="+236"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>
@@ -79,7 +79,15 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+39"/>
+        <location line="+46"/>
+        <source>%1 written and verified; %n card(s) presented in this job; %2</source>
+        <translation>
+            <numerusform>%1 written and verified; %n card presented in this job; %2</numerusform>
+            <numerusform>%1 written and verified; %n cards presented in this job; %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
         <source>%1 of %2 issued, %3 left; %n card(s) presented in this job; %4</source>
         <translation>
             <numerusform>%1 of %2 issued, %3 left; %n card presented in this job; %4</numerusform>
@@ -87,7 +95,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+36"/>
+        <location filename="../issuance_job.cpp" line="+43"/>
         <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
 %2</source>
         <translation>
@@ -101,7 +109,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+534"/>
+        <location filename="../station_window.cpp" line="+535"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>

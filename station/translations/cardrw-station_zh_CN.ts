@@ -736,7 +736,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+221"/>
+        <location filename="../../operations/same_card_run.cpp" line="+227"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -1211,42 +1211,47 @@
     <message>
         <location filename="../../operations/same_card_image.cpp" line="-7"/>
         <source>sector %1: block %2 is not wholly known in the image</source>
-        <translation type="unfinished"></translation>
+        <translation>扇区 %1：映像中块 %2 的内容不完整</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>the image holds no sector</source>
-        <translation type="unfinished"></translation>
+        <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-140"/>
+        <location filename="../../operations/same_card_run.cpp" line="-146"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
-        <translation type="unfinished"></translation>
+        <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>the card holds part of the image</source>
-        <translation type="unfinished"></translation>
+        <translation>卡上有映像的一部分</translation>
     </message>
     <message>
-        <location line="+117"/>
+        <location line="+2"/>
+        <source>nothing was written to this card</source>
+        <translation>这张卡未写入任何内容</translation>
+    </message>
+    <message>
+        <location line="+121"/>
         <source>already written in this job; not written again</source>
-        <translation type="unfinished"></translation>
+        <translation>本任务中已写过；不再写入</translation>
     </message>
     <message>
         <location line="+26"/>
         <source>refused, nothing was written: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>已拒绝，未写入任何内容：%1</translation>
     </message>
     <message>
         <location line="+80"/>
         <source>job &apos;%1&apos; wrote card %2 with other data than this image holds; a changed image is a new job</source>
-        <translation type="unfinished"></translation>
+        <translation>任务“%1”写入卡 %2 的数据与此映像不同；改过的映像是新任务</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>the image is written to no card: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>映像不写入任何卡：%1</translation>
     </message>
 </context>
 <context>
@@ -1389,7 +1394,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+77"/>
+        <location filename="../issuance_view.cpp" line="+79"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -1429,7 +1434,47 @@
         <translation>选择：%1</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
+        <source>each record of a list to a card of its own</source>
+        <translation>清单的每条记录各写入一张卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>one card image to every card presented</source>
+        <translation>同一个卡片映像写入每张放入的卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>What the job writes</source>
+        <translation>任务写入的内容</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Writes:</source>
+        <translation>写入(&amp;W)：</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Card &amp;image:</source>
+        <translation>卡片映像(&amp;I)：</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Card image written to every card</source>
+        <translation>写入每张卡的卡片映像</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>The card image</source>
+        <translation>卡片映像</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
+        <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>&amp;List:</source>
         <translation>清单(&amp;L)：</translation>
     </message>
@@ -1742,7 +1787,7 @@
         <translation>继续发卡</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+29"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
@@ -1754,7 +1799,7 @@
         </translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+12"/>
         <source>Choose the list of records first.</source>
         <translation>请先选择记录清单。</translation>
     </message>
@@ -1797,8 +1842,28 @@
         <translation>日志中尚无尝试。</translation>
     </message>
     <message>
-        <location line="+25"/>
         <location line="+8"/>
+        <source>Choose the card image first.</source>
+        <translation>请先选择卡片映像。</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The card image %1 cannot be used; nothing is written.</source>
+        <translation>卡片映像 %1 无法使用；未写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The card image %1 can be written to no card; nothing is written.</source>
+        <translation>卡片映像 %1 无法写入任何卡；未写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Every card presented gets the image&apos;s sectors %1, each read back.</source>
+        <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <location line="+12"/>
         <source>The journal&apos;s table cannot be shown: %1</source>
         <translation>无法显示日志表：%1</translation>
     </message>
@@ -1813,12 +1878,12 @@
         <translation>任务名“%1”%2。</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+7"/>
         <source>The key &quot;%1&quot; is not 12 hexadecimal digits.</source>
         <translation>密码“%1”不是12位十六进制数字。</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Choose the journal file.</source>
         <translation>请选择日志文件。</translation>
     </message>
@@ -1850,17 +1915,27 @@
         <translation>请先打开读卡器的串口。</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+57"/>
         <source>The reader is busy with other card work.</source>
         <translation>读卡器正忙于其他卡片操作。</translation>
     </message>
     <message>
         <location line="+5"/>
+        <source>Job &quot;%1&quot;: present the cards one at a time; each gets the card image.</source>
+        <translation>任务“%1”：请逐张放卡；每张卡都写入卡片映像。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Issuing job &quot;%1&quot;: present the cards one at a time.</source>
         <translation>正在执行任务“%1”：请逐张放卡。</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+18"/>
+        <source>Place the next card</source>
+        <translation>请放入下一张卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Place the card for %1</source>
         <translation>请放入 %1 的卡</translation>
     </message>
@@ -1878,6 +1953,21 @@
     </message>
     <message>
         <location line="+10"/>
+        <source>✓ Card %1 written and verified</source>
+        <translation>✓ 卡 %1 已写入并核对无误</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>• Card %1 was written in this job already: not written again</source>
+        <translation>• 卡 %1 已在本任务中写过：不再写入</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>? Card %1 in doubt: present it again to write it whole</source>
+        <translation>? 卡 %1 待定：请再次放入以完整重写</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <location line="+8"/>
         <source>✗ Card %1 not issued</source>
         <translation>✗ 卡 %1 未发卡</translation>
@@ -1903,7 +1993,7 @@
         <translation>✗ %1 未发到卡 %2</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+17"/>
         <source>%1 cards a minute</source>
         <translation>每分钟 %1 张卡</translation>
     </message>
@@ -1913,14 +2003,21 @@
         <translation>尚无卡片</translation>
     </message>
     <message numerus="yes">
-        <location line="+1"/>
+        <location line="+3"/>
+        <source>%1 written and verified; %n card(s) presented in this job; %2</source>
+        <translation>
+            <numerusform>已写入并核对 %1 张；本任务已放入 %n 张卡；%2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
         <source>%1 of %2 issued, %3 left; %n card(s) presented in this job; %4</source>
         <translation>
             <numerusform>已发 %1 / %2，剩余 %3；本任务已放入 %n 张卡；%4</numerusform>
         </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>Pausing: the card in hand is finished first.</source>
         <translation>正在暂停：先完成手上的卡。</translation>
     </message>
@@ -2022,7 +2119,7 @@
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
     </message>
     <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+36"/>
+        <location filename="../issuance_job.cpp" line="+43"/>
         <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
 %2</source>
         <translation>
@@ -2267,7 +2364,7 @@
         <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Open the reader&apos;s port, then read a card; or open a card file.</source>
         <translation>请先打开读卡器串口再读卡，或打开一个卡片文件。</translation>
     </message>
