@@ -97,7 +97,7 @@ check "--port=DEVICE offers devices, not files" lacks /dev/pts/ptmx
 
 # Files after the file options and as a subcommand's positional argument.
 touch "$work/card image.bin" "$work/keys.txt"
-for option in --from --out --keys --card --journal; do
+for option in --from --out --keys --card --journal --layout --image --audit --export; do
     complete_words "$cli" read "$option" "$work/"
     check "files after $option" has "$work/card image.bin" "$work/keys.txt"
 done
