@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -535,9 +536,16 @@ QStringList IssuanceView::TableRecords() {
             records << Text(record);
     } else if (tableJournal_) {
         // Every card the job tried, in the order it first came.
-        for (const AttemptRow& attempt : tableJournal_->Attempts(job_->text().toStdString()))
-            if (!records.contains(Text(attempt.record)))
-                records << Text(attempt.record);
+        try {
+            QSet<QString> seen;
+            for (const AttemptRow& attempt : tableJournal_->Attempts(job_->text().toStdString()))
+                if (const QString record = Text(attempt.record); !seen.contains(record)) {
+                    seen.insert(record);
+                    records << record;
+                }
+        } catch (const JournalError& e) {
+            SetStatus(tr("The journal's table cannot be shown: %1").arg(QString::fromUtf8(e.what())), true);
+        }
     }
     return records;
 }
@@ -664,17 +672,20 @@ void IssuanceView::RunJob() {
             QMetaObject::invokeMethod(
                 this,
                 [this, rowsLeft, next] {
-                    // Opened again now that the run's journal is made and up to date: an older
-                    // journal was read from a copy until it was migrated.
-                    OpenTable();
-                    ShowNext(rowsLeft, next);
-                    UpdateCounts();
+                    Guarded([&] {
+                        // Opened again now that the run's journal is made and up to date: an older
+                        // journal was read from a copy until it was migrated.
+                        OpenTable();
+                        ShowNext(rowsLeft, next);
+                        UpdateCounts();
+                    });
                 },
                 Qt::QueuedConnection);
         },
         [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
             QMetaObject::invokeMethod(
-                this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); }, Qt::QueuedConnection);
+                this, [this, report, rowsLeft, next] { Guarded([&] { CardReported(report, rowsLeft, next); }); },
+                Qt::QueuedConnection);
         }};
     const std::string journal = JournalFile();
     const bool createFolder = journal == Journal::DefaultPath();
@@ -693,7 +704,8 @@ void IssuanceView::RunJob() {
         const IssuanceJob job{journal, createFolder, file_, *settings_, pollMs_};
         work = [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); };
     }
-    if (!session_.Run(work, [this](int code, const QString& message) { RunFinished(code, message); })) {
+    if (!session_.Run(work,
+                      [this](int code, const QString& message) { Guarded([&] { RunFinished(code, message); }); })) {
         SetStatus(tr("The reader is busy with other card work."), true);
         return;
     }
