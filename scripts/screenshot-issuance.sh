@@ -50,10 +50,10 @@ field() {
     xdotool type --delay 2 -- "$2"
 }
 xdotool key --clearmodifiers ctrl+2
-field alt+l "$ROOT/examples/staff.csv"
+field alt+s "$ROOT/examples/staff.csv"
 field alt+y "$ROOT/examples/badge.json"
 field alt+j "badges-2027"
-field alt+o "Li Na"
+field alt+a "Li Na"
 field alt+n "$work/journal.sqlite"
 xdotool key --clearmodifiers F5
 

@@ -119,6 +119,8 @@ QWidget* IssuanceView::BuildJobForm() {
         caption->setBuddy(field);
         auto* browse = new QPushButton(tr("Browse…"), box);
         browse->setAccessibleName(tr("Choose: %1").arg(name));
+        browsers_.emplace_back(field, browse);
+        rowOf_[field] = {caption, field, browse};
         connect(browse, &QPushButton::clicked, this,
                 [this, field, title, filter] { Guarded([&] { ChooseInto(field, title, filter); }); });
         grid->addWidget(caption, row, 0);
@@ -136,9 +138,9 @@ QWidget* IssuanceView::BuildJobForm() {
     grid->addWidget(mode_, row, 1, 1, 6);
     ++row;
     connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::UpdateControls);
-    addPath(imagePath_, tr("Card &image:"), tr("Card image written to every card"), tr("The card image"),
+    addPath(imagePath_, tr("Card imag&e:"), tr("Card image written to every card"), tr("The card image"),
             tr("Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)"));
-    addPath(listPath_, tr("&List:"), tr("List of records (CSV)"), tr("The list of records"),
+    addPath(listPath_, tr("Li&st:"), tr("List of records (CSV)"), tr("The list of records"),
             tr("Lists (*.csv);;All files (*)"));
     addPath(layoutPath_, tr("La&yout:"), tr("Layout of the card (none: the list holds the data columns)"),
             tr("The card's layout"), tr("Layouts (*.json);;All files (*)"));
@@ -152,7 +154,7 @@ QWidget* IssuanceView::BuildJobForm() {
     operator_ = new QLineEdit(box);
     operator_->setAccessibleName(tr("Operator's name"));
     operator_->setMaxLength(100);
-    auto* operatorLabel = new QLabel(tr("&Operator:"), box);
+    auto* operatorLabel = new QLabel(tr("Oper&ator:"), box);
     operatorLabel->setBuddy(operator_);
     grid->addWidget(jobLabel, row, 0);
     grid->addWidget(job_, row, 1, 1, 2);
@@ -167,13 +169,13 @@ QWidget* IssuanceView::BuildJobForm() {
     // The spin box's own text field is what takes the focus and what a screen reader names.
     if (auto* text = sector_->findChild<QLineEdit*>())
         text->setAccessibleName(sector_->accessibleName());
-    auto* sectorLabel = new QLabel(tr("&Sector:"), box);
+    auto* sectorLabel = new QLabel(tr("Sec&tor:"), box);
     sectorLabel->setBuddy(sector_);
     keyType_ = new QComboBox(box);
     keyType_->addItem(tr("key A"), static_cast<int>(cardrw::KeyType::A));
     keyType_->addItem(tr("key B"), static_cast<int>(cardrw::KeyType::B));
     keyType_->setAccessibleName(tr("Key type that opens the sectors"));
-    auto* keyTypeLabel = new QLabel(tr("Key &type:"), box);
+    auto* keyTypeLabel = new QLabel(tr("Key type:"), box);
     keyTypeLabel->setBuddy(keyType_);
     key_ = new QLineEdit(QStringLiteral("FFFFFFFFFFFF"), box);
     key_->setAccessibleName(tr("Key that opens the sectors, 12 hexadecimal digits"));
@@ -184,6 +186,7 @@ QWidget* IssuanceView::BuildJobForm() {
     auto* sectorRow = new QHBoxLayout;
     sectorRow->addWidget(sector_);
     sectorRow->addWidget(sectorsNote_, 1);
+    recordsOnly_ = {sectorLabel, sector_, sectorsNote_, keyTypeLabel, keyType_, keyLabel, key_};
     grid->addWidget(sectorLabel, row, 0);
     grid->addLayout(sectorRow, row, 1);
     grid->addWidget(keyTypeLabel, row, 2);
@@ -198,13 +201,14 @@ QWidget* IssuanceView::BuildJobForm() {
     auto* buttons = new QHBoxLayout;
     check_ = new QPushButton(tr("C&heck the list"), box);
     check_->setAccessibleName(tr("Check every row of the list against the layout"));
-    start_ = new QPushButton(tr("S&tart"), box);
+    start_ = new QPushButton(tr("Start"), box);
     start_->setAccessibleName(tr("Start issuing"));
     start_->setShortcut(QKeySequence(Qt::Key_F5));
-    pause_ = new QPushButton(tr("&Pause"), box);
+    pause_ = new QPushButton(tr("Pa&use"), box);
     pause_->setAccessibleName(tr("Pause after the card in hand"));
-    stop_ = new QPushButton(tr("St&op"), box);
+    stop_ = new QPushButton(tr("Stop"), box);
     stop_->setAccessibleName(tr("Stop the job after the card in hand"));
+    stop_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
     connect(check_, &QPushButton::clicked, this, [this] { Guarded([this] { CheckList(); }); });
     connect(start_, &QPushButton::clicked, this, [this] { Guarded([this] { Start(); }); });
     connect(pause_, &QPushButton::clicked, this, [this] { Guarded([this] { Pause(); }); });
@@ -267,13 +271,13 @@ QWidget* IssuanceView::BuildTablePanel() {
     show_->addItem(tr("problems (in doubt, failed, released, re-issued)"),
                    static_cast<int>(RecordFilter::Show::Problems));
     show_->setAccessibleName(tr("Which records the table shows"));
-    auto* showLabel = new QLabel(tr("Sho&w:"), panel);
+    auto* showLabel = new QLabel(tr("Show:"), panel);
     showLabel->setBuddy(show_);
     search_ = new QLineEdit(panel);
     search_->setPlaceholderText(tr("record or card"));
     search_->setClearButtonEnabled(true);
     search_->setAccessibleName(tr("Search the records by record or card"));
-    auto* searchLabel = new QLabel(tr("Sear&ch:"), panel);
+    auto* searchLabel = new QLabel(tr("Search:"), panel);
     searchLabel->setBuddy(search_);
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, search_, [this] { search_->setFocus(Qt::ShortcutFocusReason); });
@@ -299,13 +303,13 @@ QWidget* IssuanceView::BuildTablePanel() {
     layout->addWidget(recordView_, 1);
 
     auto* actions = new QHBoxLayout;
-    reissue_ = new QPushButton(tr("Re-&issue…"), panel);
+    reissue_ = new QPushButton(tr("Re-issue…"), panel);
     reissue_->setAccessibleName(tr("Re-issue the chosen record to a new card"));
-    release_ = new QPushButton(tr("&Release…"), panel);
+    release_ = new QPushButton(tr("Release…"), panel);
     release_->setAccessibleName(tr("Release the chosen record in doubt for other cards"));
     export_ = new QPushButton(tr("E&xport…"), panel);
     export_->setAccessibleName(tr("Export the issuer's list of cards"));
-    audit_ = new QPushButton(tr("&Audit export…"), panel);
+    audit_ = new QPushButton(tr("Au&dit export…"), panel);
     audit_->setAccessibleName(tr("Export every attempt, release and re-issue"));
     connect(reissue_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(true); }); });
     connect(release_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(false); }); });
@@ -362,12 +366,26 @@ void IssuanceView::ReaderChanged() {
 void IssuanceView::UpdateControls() {
     const bool idle = state_ == State::Idle;
     const bool chosen = idle || state_ == State::Paused;
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{listPath_, layoutPath_, job_, keyType_, key_, operator_, journalPath_, check_})
+    const bool records = CurrentMode() == Mode::Records;
+    for (QWidget* field : std::initializer_list<QWidget*>{mode_, job_, operator_, journalPath_, check_})
         field->setEnabled(idle);
-    sector_->setEnabled(idle && layoutPath_->text().trimmed().isEmpty());
+    imagePath_->setEnabled(idle && !records);
+    for (QWidget* field : std::initializer_list<QWidget*>{listPath_, layoutPath_, keyType_, key_})
+        field->setEnabled(idle && records);
+    sector_->setEnabled(idle && records && layoutPath_->text().trimmed().isEmpty());
+    for (const auto& [field, browse] : browsers_)
+        browse->setEnabled(field->isEnabled());
+    // Only the rows of the chosen kind of job show: a list's, or the image's.
+    std::vector<QWidget*> imageOnly = rowOf_[imagePath_];
+    std::vector<QWidget*> listOnly = recordsOnly_;
+    for (QLineEdit* field : {listPath_, layoutPath_})
+        listOnly.insert(listOnly.end(), rowOf_[field].begin(), rowOf_[field].end());
+    for (QWidget* w : imageOnly)
+        w->setVisible(!records);
+    for (QWidget* w : listOnly)
+        w->setVisible(records);
     start_->setEnabled(chosen && session_.IsOpen() && !session_.Busy());
-    start_->setText(state_ == State::Paused ? tr("&Resume") : tr("S&tart"));
+    start_->setText(state_ == State::Paused ? tr("Resume") : tr("Start"));
     start_->setAccessibleName(state_ == State::Paused ? tr("Resume issuing") : tr("Start issuing"));
     pause_->setEnabled(state_ == State::Running);
     stop_->setEnabled(state_ == State::Running || state_ == State::Paused);
@@ -432,7 +450,7 @@ void IssuanceView::ShowProblems(const std::vector<FileProblem>& problems) {
             item->setEditable(false);
         problems_->appendRow(row);
     }
-    problemsTitle_->setText(tr("&Problems in the list: %n (nothing is written until there are none)", nullptr,
+    problemsTitle_->setText(tr("Problems in the list: %n (nothing is written until there are none)", nullptr,
                                static_cast<int>(problems.size())));
     problemsTitle_->setVisible(!problems.empty());
     problemView_->setVisible(!problems.empty());
@@ -455,9 +473,8 @@ bool IssuanceView::CheckList() {
         LayoutFile file = LoadLayout(path.toStdString());
         if (!file.layout) {
             ShowProblems(file.problems);
-            problemsTitle_->setText(
-                tr("&Problems in the layout %1: %n", nullptr, static_cast<int>(file.problems.size()))
-                    .arg(QFileInfo(path).fileName()));
+            problemsTitle_->setText(tr("Problems in the layout %1: %n", nullptr, static_cast<int>(file.problems.size()))
+                                        .arg(QFileInfo(path).fileName()));
             SetStatus(tr("The layout %1 cannot be used; nothing is written.").arg(path), true);
             file_.reset();
             return false;

@@ -7,8 +7,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -159,6 +162,9 @@ private:
     QLineEdit* key_;
     QLineEdit* operator_;
     QLineEdit* journalPath_;
+    std::vector<std::pair<QLineEdit*, QPushButton*>> browsers_; // each path field and its Browse button
+    std::map<QLineEdit*, std::vector<QWidget*>> rowOf_;         // a path field's row: caption, field, button
+    std::vector<QWidget*> recordsOnly_;                         // the sector and key row of a list's job
     QPushButton* check_;
     QPushButton* start_;
     QPushButton* pause_;

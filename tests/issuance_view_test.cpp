@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -59,7 +60,7 @@ struct Desk {
     std::atomic<size_t> cardRequests{0};
     std::atomic<size_t> beeps{0};
     std::atomic<size_t> polls{0};
-    bool loseNextWriteReply = false; // the card takes the write, its reply is lost
+    bool loseNextWriteReply = false;  // the card takes the write, its reply is lost
     bool portLostAtNextWrite = false; // the port goes as the write is sent: nothing reaches the card
 
     explicit Desk(int count) {
@@ -569,6 +570,29 @@ private slots:
         view.Stop();
         QVERIFY(WaitForEnd(view));
         QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+    }
+
+    // Only the fields of the chosen kind of job show and take input, and none while a run goes on.
+    void theFieldsFollowTheJobsKindAndTheRun() {
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(1));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.ListPath().isEnabled() && view.ListPath().isVisibleTo(&view));
+        QVERIFY(!view.ImagePath().isEnabled() && !view.ImagePath().isVisibleTo(&view));
+        view.SetMode(IssuanceView::Mode::SameImage);
+        QVERIFY(!view.ListPath().isEnabled() && !view.ListPath().isVisibleTo(&view));
+        QVERIFY(!view.KeyText().isEnabled() && !view.KeyText().isVisibleTo(&view));
+        QVERIFY(view.ImagePath().isEnabled() && view.ImagePath().isVisibleTo(&view));
+        view.SetMode(IssuanceView::Mode::Records);
+        QVERIFY(view.Start());
+        for (QLineEdit* field : {&view.ListPath(), &view.JobName(), &view.OperatorName(), &view.JournalPath()})
+            QVERIFY2(!field->isEnabled(), qPrintable(field->accessibleName()));
+        for (QPushButton* button : view.findChildren<QPushButton*>())
+            if (button->accessibleName().startsWith(QStringLiteral("Choose")))
+                QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
+        view.Stop();
+        QVERIFY(WaitForEnd(view));
     }
 
     // A screen reader can say what every control of the page does.

@@ -167,9 +167,9 @@ private slots:
         QCOMPARE(QCoreApplication::translate("cardrw::station::WritePlanDialog", "%n sector(s) to write", nullptr, 3),
                  QStringLiteral("待写 3 个扇区"));
         // The issuance page, its table's headers and its states.
-        QVERIFY2(texts.contains(QStringLiteral("开始(&T)")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("开始")), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(QStringLiteral("检查清单(&H)")), qPrintable(texts.join(u'|')));
-        QVERIFY2(texts.contains(QStringLiteral("补发(&I)…")), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(QStringLiteral("补发…")), qPrintable(texts.join(u'|')));
         QCOMPARE(window.Issuance()
                      .Records()
                      .headerData(cardrw::station::RecordTableModel::kState, Qt::Horizontal, Qt::DisplayRole)

@@ -31,19 +31,19 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+434"/>
-        <source>&amp;Problems in the list: %n (nothing is written until there are none)</source>
+        <location filename="../issuance_view.cpp" line="+442"/>
+        <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
-            <numerusform>&amp;Problems in the list: %n (nothing is written until there are none)</numerusform>
-            <numerusform>&amp;Problems in the list: %n (nothing is written until there are none)</numerusform>
+            <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
+            <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
-        <source>&amp;Problems in the layout %1: %n</source>
+        <location line="+23"/>
+        <source>Problems in the layout %1: %n</source>
         <translation>
-            <numerusform>&amp;Problems in the layout %1: %n</numerusform>
-            <numerusform>&amp;Problems in the layout %1: %n</numerusform>
+            <numerusform>Problems in the layout %1: %n</numerusform>
+            <numerusform>Problems in the layout %1: %n</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+236"/>
+        <location line="+248"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>

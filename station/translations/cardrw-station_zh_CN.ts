@@ -1394,7 +1394,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+79"/>
+        <location filename="../issuance_view.cpp" line="+80"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -1434,7 +1434,7 @@
         <translation>选择：%1</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>each record of a list to a card of its own</source>
         <translation>清单的每条记录各写入一张卡</translation>
     </message>
@@ -1455,11 +1455,6 @@
     </message>
     <message>
         <location line="+6"/>
-        <source>Card &amp;image:</source>
-        <translation>卡片映像(&amp;I)：</translation>
-    </message>
-    <message>
-        <location line="+0"/>
         <source>Card image written to every card</source>
         <translation>写入每张卡的卡片映像</translation>
     </message>
@@ -1469,17 +1464,17 @@
         <translation>卡片映像</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <source>Card imag&amp;e:</source>
+        <translation>卡片映像(&amp;E)：</translation>
+    </message>
+    <message>
         <location line="+1"/>
         <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
         <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>&amp;List:</source>
-        <translation>清单(&amp;L)：</translation>
-    </message>
-    <message>
-        <location line="+0"/>
         <source>List of records (CSV)</source>
         <translation>记录清单（CSV）</translation>
     </message>
@@ -1487,6 +1482,11 @@
         <location line="+0"/>
         <source>The list of records</source>
         <translation>记录清单</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Li&amp;st:</source>
+        <translation>清单(&amp;S)：</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -1539,22 +1539,12 @@
         <translation>操作员姓名</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>&amp;Operator:</source>
-        <translation>操作员(&amp;O)：</translation>
-    </message>
-    <message>
-        <location line="+11"/>
+        <location line="+13"/>
         <source>Sector written (a layout names its own)</source>
         <translation>写入的扇区（布局自带扇区）</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>&amp;Sector:</source>
-        <translation>扇区(&amp;S)：</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>key A</source>
         <translation>A密码</translation>
     </message>
@@ -1569,12 +1559,7 @@
         <translation>打开扇区所用的密码类型</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Key &amp;type:</source>
-        <translation>密码类型(&amp;T)：</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>Key that opens the sectors, 12 hexadecimal digits</source>
         <translation>打开扇区的密码，12位十六进制数字</translation>
     </message>
@@ -1614,39 +1599,23 @@
         <translation>按布局检查清单的每一行</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+169"/>
-        <source>S&amp;tart</source>
-        <translation>开始(&amp;T)</translation>
-    </message>
-    <message>
-        <location line="-168"/>
-        <location line="+169"/>
+        <location line="+2"/>
+        <location line="+175"/>
         <source>Start issuing</source>
         <translation>开始发卡</translation>
     </message>
     <message>
-        <location line="-167"/>
-        <source>&amp;Pause</source>
-        <translation>暂停(&amp;P)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="-172"/>
         <source>Pause after the card in hand</source>
         <translation>处理完手上的卡后暂停</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>St&amp;op</source>
-        <translation>停止(&amp;O)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Stop the job after the card in hand</source>
         <translation>处理完手上的卡后停止任务</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+23"/>
         <source>The record the next card takes</source>
         <translation>下一张卡将写入的记录</translation>
     </message>
@@ -1696,12 +1665,7 @@
         <translation>表中显示哪些记录</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Sho&amp;w:</source>
-        <translation>显示(&amp;W)：</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>record or card</source>
         <translation>记录或卡号</translation>
     </message>
@@ -1711,32 +1675,17 @@
         <translation>按记录或卡号搜索</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Sear&amp;ch:</source>
-        <translation>搜索(&amp;C)：</translation>
-    </message>
-    <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Records of the job and where each stands</source>
         <translation>任务的记录及各自状态</translation>
     </message>
     <message>
-        <location line="+10"/>
-        <source>Re-&amp;issue…</source>
-        <translation>补发(&amp;I)…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+11"/>
         <source>Re-issue the chosen record to a new card</source>
         <translation>把所选记录补发到新卡</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>&amp;Release…</source>
-        <translation>释放(&amp;R)…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Release the chosen record in doubt for other cards</source>
         <translation>释放所选的待定记录，供其他卡使用</translation>
     </message>
@@ -1751,12 +1700,7 @@
         <translation>导出发卡清单</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>&amp;Audit export…</source>
-        <translation>审计导出(&amp;A)…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Export every attempt, release and re-issue</source>
         <translation>导出每次尝试、释放和补发</translation>
     </message>
@@ -1777,12 +1721,7 @@
         <translation>导出审计记录</translation>
     </message>
     <message>
-        <location line="+49"/>
-        <source>&amp;Resume</source>
-        <translation>继续(&amp;R)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+55"/>
         <source>Resume issuing</source>
         <translation>继续发卡</translation>
     </message>
@@ -1791,23 +1730,84 @@
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
-    <message numerus="yes">
-        <location line="+35"/>
-        <source>&amp;Problems in the list: %n (nothing is written until there are none)</source>
-        <translation>
-            <numerusform>清单中的问题(&amp;P)：%n 个（全部解决之前不写任何卡）</numerusform>
-        </translation>
-    </message>
     <message>
-        <location line="+12"/>
+        <location line="+47"/>
         <source>Choose the list of records first.</source>
         <translation>请先选择记录清单。</translation>
     </message>
+    <message>
+        <location line="-298"/>
+        <source>Oper&amp;ator:</source>
+        <translation>操作员(&amp;A)：</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Sec&amp;tor:</source>
+        <translation>扇区(&amp;T)：</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Key type:</source>
+        <translation>密码类型：</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <location line="+175"/>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <location line="-172"/>
+        <source>Pa&amp;use</source>
+        <translation>暂停(&amp;U)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <location line="+65"/>
+        <source>Show:</source>
+        <translation>显示：</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Search:</source>
+        <translation>搜索：</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Re-issue…</source>
+        <translation>补发…</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Release…</source>
+        <translation>释放…</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Au&amp;dit export…</source>
+        <translation>审计导出(&amp;D)…</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
     <message numerus="yes">
-        <location line="+12"/>
-        <source>&amp;Problems in the layout %1: %n</source>
+        <location line="+65"/>
+        <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
-            <numerusform>布局 %1 中的问题(&amp;P)：%n 个</numerusform>
+            <numerusform>清单中的问题：%n 个（全部解决之前不写任何卡）</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+23"/>
+        <source>Problems in the layout %1: %n</source>
+        <translation>
+            <numerusform>布局 %1 中的问题：%n 个</numerusform>
         </translation>
     </message>
     <message>
@@ -1862,7 +1862,8 @@
         <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+20"/>
+        <location line="+24"/>
         <location line="+12"/>
         <source>The journal&apos;s table cannot be shown: %1</source>
         <translation>无法显示日志表：%1</translation>
@@ -1915,7 +1916,7 @@
         <translation>请先打开读卡器的串口。</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+62"/>
         <source>The reader is busy with other card work.</source>
         <translation>读卡器正忙于其他卡片操作。</translation>
     </message>
