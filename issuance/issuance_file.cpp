@@ -91,7 +91,8 @@ void ReadDataColumns(const CsvRecord& header, Columns& columns, std::vector<File
         problems.push_back({header.line, "columns 'data' and 'block0'..'block2' both given: use one or the other"});
     else if (!columns.data && blockCount < 3)
         problems.push_back({header.line, blockCount == 0
-                                             ? "missing column 'data' (or columns 'block0', 'block1', 'block2')"
+                                             ? "missing column 'data' (or columns 'block0', 'block1', 'block2'); "
+                                               "a list of named columns is issued through its layout"
                                              : "missing column 'block0', 'block1' or 'block2': all three are needed"});
     else if (!columns.data)
         columns.blocks = {*blocks[0], *blocks[1], *blocks[2]};

@@ -95,7 +95,10 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
         {"missing data columns",
          "record,block0,block1\nA," + kBlock + "," + kBlock + "\n",
          {"line 1: missing column 'block0', 'block1' or 'block2'"}},
-        {"no data at all", "record\nA\n", {"line 1: missing column 'data' (or columns"}},
+        {"no data at all",
+         "record\nA\n",
+         {"line 1: missing column 'data' (or columns 'block0', 'block1', 'block2'); a list of named columns is issued "
+          "through its layout"}},
         {"trailer columns incomplete",
          "record,data,key_a\nA," + kData48 + ",A0A1A2A3A4A5\n",
          {"line 1: columns 'key_a', 'access' and 'key_b' go together"}},
