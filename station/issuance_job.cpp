@@ -66,10 +66,11 @@ IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, Work
         const std::vector<std::string> records = job.file->Records();
         ReaderCardStation station(reader, job.pollMs, job.beepMs, observer);
         IssuanceEngine engine(journal, station, *job.file, job.settings, [&](const CardReport& report) {
-            if (CardFailed(report))
-                BeepThrice(reader, station, job.beepMs);
+            // Shown first: the beeps may wait for a line that lost a reply to go quiet.
             if (events.cardDone)
                 events.cardDone(report, engine.RowsLeft(), journal.NextRecordToIssue(job.settings.job, records));
+            if (CardFailed(report))
+                BeepThrice(reader, station, job.beepMs);
         });
         if (events.started)
             events.started(engine.RowsLeft(), journal.NextRecordToIssue(job.settings.job, records));

@@ -838,7 +838,6 @@ void IssuanceView::RunFinished(int code, const QString& message) {
     runningMs_ += running_.elapsed();
     const State was = state_;
     RefreshTable();
-    UpdateCounts();
     if (code == kExitOk && rowsLeft_ == 0 && file_) {
         SetState(State::Idle);
         settings_.reset();
@@ -856,6 +855,8 @@ void IssuanceView::RunFinished(int code, const QString& message) {
         settings_.reset();
         SetStatus(tr("Job \"%1\" stopped: %2").arg(job_->text(), message), true);
     }
+    // Counted once the run no longer is: its time is in runningMs_ now.
+    UpdateCounts();
     emit runEnded();
 }
 

@@ -19,9 +19,11 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -197,6 +199,8 @@ private slots:
         auto window = OpenWindow(desk, List(3));
         QVERIFY(window);
         IssuanceView& view = window->Issuance();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         QVERIFY2(view.Start(), qPrintable(view.Status()));
         QTRY_COMPARE_WITH_TIMEOUT(view.NextText(), QStringLiteral("Place the card for R001"), kDeadlineMs);
         QCOMPARE(States(view), QStringList({"waiting", "waiting", "waiting"}));
@@ -216,7 +220,13 @@ private slots:
         QCOMPARE(States(view), QStringList({"issued", "issued", "waiting"}));
         QVERIFY(Hand(desk, view, 3));
         QVERIFY(WaitForEnd(view));
+        const double minutes = static_cast<double>(sinceStart.elapsed()) / 60000.0;
         QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        // The page ran for no longer than the test watched it: its rate is no lower than the test's.
+        static const QRegularExpression rate(QStringLiteral("; ([0-9.]+) cards a minute$"));
+        const QRegularExpressionMatch shown = rate.match(view.CountsText());
+        QVERIFY2(shown.hasMatch(), qPrintable(view.CountsText()));
+        QVERIFY2(shown.captured(1).toDouble() >= 4 / minutes * 0.99, qPrintable(view.CountsText()));
         QVERIFY2(view.Status().contains(QStringLiteral("every record is issued")), qPrintable(view.Status()));
         QVERIFY2(view.CountsText().startsWith(QStringLiteral("3 of 3 issued, 0 left; 4 cards presented")),
                  qPrintable(view.CountsText()));
