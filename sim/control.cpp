@@ -1,5 +1,6 @@
 #include "sim/control.h"
 
+#include "protocol/request_frames.h"
 #include "sim/card_sequence.h"
 
 #include <algorithm>
@@ -33,6 +34,36 @@ std::string UidText(const VirtualCard::Uid& uid) {
     }
     return text;
 }
+
+constexpr const char* kCommands = "the commands are present UID[>UID], absent, swap UID [later], polls N, "
+                                  "lose read|write|keys";
+
+const char* RequestName(ControlCommand::Request request) {
+    switch (request) {
+    case ControlCommand::Request::Read:
+        return "read";
+    case ControlCommand::Request::Write:
+        return "write";
+    case ControlCommand::Request::Keys:
+        return "keys";
+    }
+    return "";
+}
+
+// The kind of request a command byte asks for, as `lose` names them; nothing for a poll or a beep.
+std::optional<ControlCommand::Request> RequestOf(uint8_t command) {
+    switch (command) {
+    case cardrw::CmdReadSector:
+        return ControlCommand::Request::Read;
+    case cardrw::CmdWriteSector:
+        return ControlCommand::Request::Write;
+    case cardrw::CmdChangeKey:
+    case cardrw::CmdChangeKeysAndAccess:
+        return ControlCommand::Request::Keys;
+    default:
+        return std::nullopt;
+    }
+}
 } // namespace
 
 card::Outcome<ControlCommand> ParseControlCommand(std::string_view line) {
@@ -40,7 +71,7 @@ card::Outcome<ControlCommand> ParseControlCommand(std::string_view line) {
     const std::vector<std::string_view> words = Words(line);
     const auto fail = [&](const std::string& takes) { return Result::Fail("'" + std::string(line) + "': " + takes); };
     if (words.empty())
-        return fail("the commands are present UID[>UID], absent, swap UID [later], polls N");
+        return fail(kCommands);
     ControlCommand command;
     const std::string_view verb = words[0];
     if (verb == "present" || verb == "swap") {
@@ -77,7 +108,20 @@ card::Outcome<ControlCommand> ParseControlCommand(std::string_view line) {
         command.count = count;
         return Result::Ok(command);
     }
-    return fail("unknown command; the commands are present UID[>UID], absent, swap UID [later], polls N");
+    if (verb == "lose") {
+        const std::string_view what = words.size() == 2 ? words[1] : std::string_view();
+        command.kind = ControlCommand::Kind::Lose;
+        if (what == "read")
+            command.request = ControlCommand::Request::Read;
+        else if (what == "write")
+            command.request = ControlCommand::Request::Write;
+        else if (what == "keys")
+            command.request = ControlCommand::Request::Keys;
+        else
+            return fail("lose takes read, write or keys");
+        return Result::Ok(command);
+    }
+    return fail(std::string("unknown command; ") + kCommands);
 }
 
 std::string ControlAcknowledgement(const ControlCommand& command) {
@@ -90,6 +134,8 @@ std::string ControlAcknowledgement(const ControlCommand& command) {
         return "swap " + UidText(command.uid) + (command.later ? " later" : "");
     case ControlCommand::Kind::Polls:
         return "polls " + std::to_string(command.count);
+    case ControlCommand::Kind::Lose:
+        return std::string("lose ") + RequestName(command.request);
     }
     return {};
 }
@@ -130,6 +176,10 @@ std::vector<std::string> ControlledField::Apply(const ControlCommand& command, i
     case ControlCommand::Kind::Polls:
         awaited_.push_back({polls_ + command.count, ControlAcknowledgement(command)});
         return {};
+    case ControlCommand::Kind::Lose:
+        // Not tied to the card in the field: presenting or taking away a card leaves it waiting.
+        ++toLose_[static_cast<int>(command.request)];
+        break;
     }
     return {ControlAcknowledgement(command)};
 }
@@ -153,6 +203,15 @@ int ControlledField::CardFor(bool worksOnCard, bool isPoll, std::vector<std::str
         }
     }
     return current_;
+}
+
+bool ControlledField::LosesReply(uint8_t command, std::vector<std::string>& lines) {
+    const auto request = RequestOf(command);
+    if (!request || toLose_[static_cast<int>(*request)] == 0)
+        return false;
+    --toLose_[static_cast<int>(*request)];
+    lines.push_back(std::string("lost ") + RequestName(*request));
+    return true;
 }
 
 } // namespace cardrw::sim

@@ -3,6 +3,7 @@
 #include "card/outcome.h"
 #include "sim/virtual_card.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -20,12 +21,18 @@ struct ControlCommand {
         Swap,    // `swap UID`: this card instead of the one in the field; `swap UID later`: at the next
                  // request that works on a card (read, write, key change), as A>B of --cards
         Polls,   // `polls N`: answered once N more read-serial requests have been answered
+        Lose,    // `lose read|write|keys`: the next request of that kind acts on the card as usual, but its
+                 // reply never leaves, as a reply lost on the line after the card took the request
     };
+    // The requests whose reply `lose` takes away: read sector; write sector; change key or change
+    // keys and access.
+    enum class Request { Read, Write, Keys };
     Kind kind = Kind::Absent;
     VirtualCard::Uid uid{};
     std::optional<VirtualCard::Uid> swapTo; // `present A>B`: B
     bool later = false;
     int count = 0;
+    Request request = Request::Write; // `lose`: the kind of request
 };
 
 // A command line without its line end; words are separated by blanks, UIDs are 8 hexadecimal
@@ -33,7 +40,7 @@ struct ControlCommand {
 card::Outcome<ControlCommand> ParseControlCommand(std::string_view line);
 
 // The acknowledgement printed once a command has taken effect: the command in its normal form
-// ("present 12345678", "swap 9ABCDEF0 later", "polls 2").
+// ("present 12345678", "swap 9ABCDEF0 later", "polls 2", "lose write").
 std::string ControlAcknowledgement(const ControlCommand& command);
 
 // The field as --control drives it. Cards keep their changes for the whole run; a card is added
@@ -57,6 +64,9 @@ public:
     // Before each request is answered: the card that answers it (-1: the field is empty) and the
     // lines to print for what happened ("swapped A>B", a `polls` now reached).
     int CardFor(bool worksOnCard, bool isPoll, std::vector<std::string>& lines);
+    // After a request was answered: whether its reply is lost (a `lose` waits for a request of its
+    // kind), with the line to print when it is ("lost write"). Each `lose` loses one reply.
+    bool LosesReply(uint8_t command, std::vector<std::string>& lines);
     // The card in the field, or -1.
     int Current() const { return current_; }
 
@@ -70,6 +80,7 @@ private:
         std::string line;
     };
     std::vector<Awaited> awaited_;
+    int toLose_[3] = {0, 0, 0}; // replies still to lose, by ControlCommand::Request
 };
 
 } // namespace cardrw::sim

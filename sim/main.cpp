@@ -79,6 +79,13 @@ const char* const kDescription =
     "                   works on a card (ack: swap UID later; then, when it happens: swapped A>B)\n"
     "  polls N          acknowledged once N more read-serial requests have been answered\n"
     "                   (ack: polls N), e.g. to know the reader saw the empty field\n"
+    "  lose write       the next write request acts on the card as usual, but its reply is never\n"
+    "                   sent, as a reply lost on the line after the card took the write\n"
+    "                   (ack: lose write; then, when it happens: lost write)\n"
+    "  lose read        the same for the next read sector (ack: lose read; then: lost read)\n"
+    "  lose keys        the same for the next change key or change keys and access\n"
+    "                   (ack: lose keys; then: lost keys)\n"
+    "                   Each lose loses one reply, whatever card is in the field by then.\n"
     "Commands on one line, separated by ';', take effect together: no request is answered between\n"
     "them (absent; polls 2). UIDs are 8 hexadecimal digits. A card named for the first time is\n"
     "added: from its file in the --card folder when there is one, else in factory state. --cards\n"
@@ -163,8 +170,9 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
     const QCommandLineOption present("present", "How long each card of --cards stays (default 1500).", "ms");
     const QCommandLineOption absent("absent", "How long the field is empty between --cards (default 700).", "ms");
     const QCommandLineOption control("control",
-                                     "Take commands on standard input that present, take away or swap cards, each "
-                                     "acknowledged on standard output (see Control above); the field starts empty.");
+                                     "Take commands on standard input that present, take away or swap cards or lose a "
+                                     "reply, each acknowledged on standard output (see Control above); the field "
+                                     "starts empty.");
     const QCommandLineOption pace(
         "pace", "Send every reply byte at this line speed and give each card operation its time.", "baud");
     parser.addOptions(
@@ -415,6 +423,12 @@ int main(int argc, char** argv) {
                 current = index;
                 reader.SetCard(controlled->Card(index));
             }
+        };
+        line.LosesReply = [&](std::span<const uint8_t> frame) {
+            std::vector<std::string> lines;
+            const bool lost = controlled->LosesReply(frame[1], lines);
+            print(lines);
+            return lost;
         };
         fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         controlNotifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);

@@ -44,7 +44,7 @@ void SimLine::ReadRequests() {
         auto reply = reader_.Answer(frame);
         if (reader_.CardChanged() && AfterChange)
             AfterChange();
-        if (!reply || behaviour_.silent)
+        if (!reply || (LosesReply && LosesReply(frame)) || behaviour_.silent)
             continue;
         if (behaviour_.paceBaud > 0)
             SendPaced(frame[1], frame.size(), std::move(*reply));

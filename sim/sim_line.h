@@ -35,6 +35,9 @@ public:
     std::function<void(std::span<const uint8_t> frame)> BeforeAnswer;
     // Called after a request changed the card, before its reply leaves.
     std::function<void()> AfterChange;
+    // Called once a request is answered (and any change saved): true when its reply is lost on the
+    // line and never sent.
+    std::function<bool(std::span<const uint8_t> frame)> LosesReply;
 
 private:
     void ReadRequests();

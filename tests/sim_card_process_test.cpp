@@ -43,6 +43,8 @@ public:
         WriteFar(fd_, {frame.begin(), frame.end()});
         return ReadFar(fd_, replyLength);
     }
+    // Sends a request and reads nothing: for one whose reply is lost.
+    template <size_t N> void Put(const std::array<uint8_t, N>& frame) { WriteFar(fd_, {frame.begin(), frame.end()}); }
     // With --control: sends a command and returns the next line the simulator prints (empty when
     // none comes before the deadline).
     std::string Command(const std::string& line) {
@@ -357,4 +359,43 @@ TEST(SimCardProcess, TheControlChannelPresentsTakesAwayAndSwapsCards) {
         ASSERT_TRUE(image) << image.error();
         EXPECT_EQ(image->At(16, 0), fill) << file;
     }
+}
+
+// --control's lose: the next request of its kind acts on the card, its reply never leaves, and the
+// simulator says so. The simulator answers in order, so a reply to the next request that comes
+// first and whole shows that the lost one was never sent; nothing waits for a reply that never comes.
+TEST(SimCardProcess, ALostReplyLeavesTheRequestDoneOnTheCard) {
+    TempFolder folder;
+    const auto ok = Bytes("05 00 11 11 11 11 00");
+    const auto beeped = Bytes("01 00 00");
+    {
+        Sim sim({"--control", "--card", folder.Path()});
+        EXPECT_EQ(sim.Command("lose write"), "lose write");
+        EXPECT_EQ(sim.Command("present 11111111"), "present 11111111") << "a lose waits across cards";
+        EXPECT_EQ(sim.Ask(BuildReadSerialFrame(), 7), ok) << "a poll loses nothing";
+        sim.Put(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"A1")));
+        EXPECT_EQ(sim.NextLine(), "lost write");
+        EXPECT_EQ(sim.Ask(BuildBeepFrame(10), 3), beeped) << "the write's reply was never sent";
+        auto read = sim.Ask(BuildReadSectorFrame({4, 1, kFF}), 55);
+        ASSERT_EQ(read.size(), 55u);
+        EXPECT_EQ(read[6], 0xA1) << "the card took the write";
+        EXPECT_EQ(sim.Ask(BuildWriteSectorFrame({4, 1, kFF}, Lines(u"B2")), 7), ok) << "one lose, one reply";
+
+        EXPECT_EQ(sim.Command("lose read"), "lose read");
+        sim.Put(BuildReadSectorFrame({4, 1, kFF}));
+        EXPECT_EQ(sim.NextLine(), "lost read");
+        EXPECT_EQ(sim.Ask(BuildBeepFrame(10), 3), beeped);
+
+        EXPECT_EQ(sim.Command("lose keys"), "lose keys");
+        sim.Put(BuildChangeKeyFrame({4, 1, kFF}, u"A0A1A2A3A4A5"));
+        EXPECT_EQ(sim.NextLine(), "lost keys");
+        EXPECT_EQ(sim.Ask(BuildBeepFrame(10), 3), beeped);
+        read = sim.Ask(BuildReadSectorFrame({4, 1, u"A0A1A2A3A4A5"}), 55);
+        ASSERT_EQ(read.size(), 55u);
+        EXPECT_EQ(read[6], 0xB2) << "the new key opens the sector";
+        EXPECT_EQ(sim.Command("lose reply"), "error: 'lose reply': lose takes read, write or keys");
+    }
+    const auto image = card::LoadImageFile(folder.File("11111111.bin"));
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->At(16, 0), 0xB2);
 }

@@ -3,6 +3,7 @@
 #include "card/image_file.h"
 #include "card/mct_format.h"
 #include "hex_bytes.h"
+#include "protocol/request_frames.h"
 #include "protocol/text_requests.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
@@ -275,6 +276,12 @@ TEST(SimControl, MalformedCommandsSayWhatTheyTake) {
         {"polls -1", "polls takes a number above 0"},
         {"polls 2x", "polls takes a number above 0"},
         {"polls 99999999999", "polls takes a number above 0"},
+        {"lose", "lose takes read, write or keys"},
+        {"lose beep", "lose takes read, write or keys"},
+        {"lose write now", "lose takes read, write or keys"},
+        {"lose Write", "lose takes read, write or keys"},
+        {"lost write", "unknown command; the commands are present UID[>UID], absent, swap UID [later], polls N, "
+                       "lose read|write|keys"},
         {"Present 12345678", "unknown command"},
         {"remove", "unknown command"},
     };
@@ -324,6 +331,63 @@ TEST(SimControl, TheFieldFollowsTheCommandsAndALaterSwapWaitsForARequestOnTheCar
     EXPECT_EQ(field.CardFor(false, true, lines), b);
     EXPECT_EQ(field.CardFor(true, false, lines), 0);
     EXPECT_EQ(lines, std::vector<std::string>{"swapped 02020202>01010101"});
+}
+
+TEST(SimControl, LoseNamesTheKindOfRequestWhoseReplyIsLost) {
+    using Request = ControlCommand::Request;
+    const struct {
+        const char* line;
+        Request request;
+        const char* acknowledgement;
+    } cases[] = {
+        {"lose read", Request::Read, "lose read"},
+        {" lose\twrite\r", Request::Write, "lose write"},
+        {"lose keys", Request::Keys, "lose keys"},
+    };
+    for (const auto& c : cases) {
+        const auto command = ParseControlCommand(c.line);
+        ASSERT_TRUE(command) << c.line << ": " << command.error();
+        EXPECT_EQ(command->kind, ControlCommand::Kind::Lose) << c.line;
+        EXPECT_EQ(command->request, c.request) << c.line;
+        EXPECT_EQ(ControlAcknowledgement(*command), c.acknowledgement);
+    }
+}
+
+// Each lose takes away one reply, of the next request of its kind, whatever comes before it and
+// whichever card is in the field.
+TEST(SimControl, EachLoseLosesTheNextReplyOfItsKindOnce) {
+    ControlledField field({VirtualCard(VirtualCard::Uid{1, 1, 1, 1})});
+    const auto apply = [&](const char* line, int index = -1) {
+        return field.Apply(ParseControlCommand(line).value(), index);
+    };
+    std::vector<std::string> lines;
+    EXPECT_FALSE(field.LosesReply(CmdWriteSector, lines)) << "nothing is lost before a lose";
+    EXPECT_EQ(apply("lose write"), std::vector<std::string>{"lose write"});
+    EXPECT_EQ(apply("lose write"), std::vector<std::string>{"lose write"});
+    EXPECT_EQ(apply("present 01010101", 0), std::vector<std::string>{"present 01010101"});
+    for (const uint8_t other : {CmdReadSerial, CmdBeep, CmdReadSector, CmdChangeKey, CmdChangeKeysAndAccess})
+        EXPECT_FALSE(field.LosesReply(other, lines)) << int{other};
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(field.LosesReply(CmdWriteSector, lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"lost write"});
+    lines.clear();
+    apply("absent");
+    EXPECT_TRUE(field.LosesReply(CmdWriteSector, lines)) << "the second lose, the field empty or not";
+    EXPECT_FALSE(field.LosesReply(CmdWriteSector, lines)) << "two loses lose two replies, no more";
+    EXPECT_EQ(lines, std::vector<std::string>{"lost write"});
+    lines.clear();
+
+    apply("lose read");
+    apply("lose keys");
+    EXPECT_FALSE(field.LosesReply(CmdWriteSector, lines));
+    EXPECT_TRUE(field.LosesReply(CmdChangeKeysAndAccess, lines));
+    EXPECT_FALSE(field.LosesReply(CmdChangeKey, lines)) << "change key and change keys are one kind";
+    EXPECT_TRUE(field.LosesReply(CmdReadSector, lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"lost keys", "lost read"}));
+    lines.clear();
+    apply("lose keys");
+    EXPECT_TRUE(field.LosesReply(CmdChangeKey, lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"lost keys"});
 }
 
 TEST(SimControl, PollsAreAcknowledgedWhenTheirCountIsReached) {
