@@ -27,3 +27,9 @@ echo "== the issuance page's table read again after a card, for lists of 200, 10
 "$bench/bench_issuance_table" 200 10000 100000 2>/dev/null
 echo "== soak, 10000 cycles"
 SOAK_CYCLES=${SOAK_CYCLES:-10000} "$ROOT/build/tests/soak_test" 2>/dev/null | grep -E 'QINFO|Totals|FAIL'
+echo "== issuing 200 records (a repeat, a swap, a lost reply) against cardrw-sim --control: the station's page, then cardrw-cli"
+for poll in 200 20; do
+    "$bench/bench_issuance_view" "$ROOT/build/sim/cardrw-sim" 200 "$poll" 2>&1 | grep -E '^(station|PROBLEM)'
+    bash "$ROOT/bench/issue_events.sh" "$ROOT/build/cli/cardrw-cli" "$ROOT/build/sim/cardrw-sim" 200 "$poll" 2>&1 |
+        grep -E '^(cardrw-cli issue|PROBLEM)'
+done
