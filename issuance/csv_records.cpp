@@ -1,6 +1,10 @@
 #include "issuance/csv_records.h"
 
+#include "card/translated.h"
+
 namespace cardrw::issuance {
+
+using card::Translated;
 
 CsvParse ParseCsv(std::string_view text) {
     CsvParse parse;
@@ -23,7 +27,7 @@ CsvParse ParseCsv(std::string_view text) {
                 ++i;
                 while (true) {
                     if (i >= text.size()) {
-                        parse.error = "a quoted field is not closed";
+                        parse.error = Translated(QT_TRANSLATE_NOOP("cardrw", "a quoted field is not closed"));
                         parse.errorLine = quoteLine;
                         return parse;
                     }
@@ -41,7 +45,7 @@ CsvParse ParseCsv(std::string_view text) {
                     field += text[i++];
                 }
                 if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
-                    parse.error = "text after a closing quote";
+                    parse.error = Translated(QT_TRANSLATE_NOOP("cardrw", "text after a closing quote"));
                     parse.errorLine = line;
                     return parse;
                 }
@@ -49,7 +53,8 @@ CsvParse ParseCsv(std::string_view text) {
                 while (i < text.size() && text[i] != ',' && text[i] != '\n' &&
                        !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
                     if (text[i] == '"') {
-                        parse.error = "a quote inside a field that does not start with one";
+                        parse.error = Translated(
+                            QT_TRANSLATE_NOOP("cardrw", "a quote inside a field that does not start with one"));
                         parse.errorLine = line;
                         return parse;
                     }

@@ -1,6 +1,7 @@
 #include "issuance/issuance_file.h"
 
 #include "card/file_io.h"
+#include "card/translated.h"
 #include "issuance/csv_records.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
@@ -14,6 +15,8 @@
 #include <map>
 
 namespace cardrw::issuance {
+
+using card::Translated;
 
 namespace {
 std::string_view Trimmed(std::string_view text) {
@@ -56,8 +59,11 @@ void ReadLayoutColumns(const CsvRecord& header, const Layout& layout, Columns& c
     if (const auto record = ColumnOf(names, layout.recordColumn))
         columns.record = *record;
     else
+        //: %1 is the column's name in quotes, as the layout writes it.
         problems.push_back(
-            {header.line, "missing column " + Quoted(layout.recordColumn) + ", which the layout names as the record"});
+            {header.line,
+             Translated(QT_TRANSLATE_NOOP("cardrw", "missing column %1, which the layout names as the record"),
+                        Quoted(layout.recordColumn))});
     for (const LayoutField& field : layout.fields) {
         if (field.type == FieldType::Constant) {
             columns.fields.push_back(kNoColumn);
@@ -65,18 +71,24 @@ void ReadLayoutColumns(const CsvRecord& header, const Layout& layout, Columns& c
             columns.fields.push_back(*column);
         } else {
             columns.fields.push_back(kNoColumn);
-            problems.push_back({header.line, "missing column " + Quoted(field.column) + ", which the layout's field " +
-                                                 Quoted(field.name) + " (layout line " + std::to_string(field.line) +
-                                                 ") takes"});
+            //: %1 is the column's name in quotes, %2 the layout field's name in quotes, %3 the line of the
+            //: layout file where that field is written.
+            problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "missing column %1, which the "
+                                                                                    "layout's field %2 (layout line "
+                                                                                    "%3) takes"),
+                                                        Quoted(field.column), Quoted(field.name), field.line)});
         }
     }
     for (const char* data : {"data", "block0", "block1", "block2"}) {
         const bool taken = std::any_of(layout.fields.begin(), layout.fields.end(),
                                        [&](const LayoutField& field) { return field.column == data; });
         if (ColumnOf(names, data) && !taken)
-            problems.push_back({header.line, "column " + Quoted(data) +
-                                                 " beside a layout, which takes no such column: the layout says "
-                                                 "what is written; remove the column or name it in the layout"});
+            //: %1 is 'data', 'block0', 'block1' or 'block2': a column of hexadecimal bytes in the list.
+            problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "column %1 beside a layout, which "
+                                                                                    "takes no such column: the layout "
+                                                                                    "says what is written; remove the "
+                                                                                    "column or name it in the layout"),
+                                                        Quoted(data))});
     }
 }
 
@@ -88,12 +100,18 @@ void ReadDataColumns(const CsvRecord& header, Columns& columns, std::vector<File
                                                       ColumnOf(names, "block2")};
     const auto blockCount = std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.has_value(); });
     if (columns.data && blockCount > 0)
-        problems.push_back({header.line, "columns 'data' and 'block0'..'block2' both given: use one or the other"});
+        //: 'data' and 'block0' to 'block2' are the names of columns as the list's header writes them.
+        problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP(
+                                             "cardrw", "columns 'data' and 'block0'..'block2' both given: use one or "
+                                                       "the other"))});
     else if (!columns.data && blockCount < 3)
-        problems.push_back({header.line, blockCount == 0
-                                             ? "missing column 'data' (or columns 'block0', 'block1', 'block2'); "
-                                               "a list of named columns is issued through its layout"
-                                             : "missing column 'block0', 'block1' or 'block2': all three are needed"});
+        problems.push_back(
+            {header.line, blockCount == 0
+                              ? Translated(QT_TRANSLATE_NOOP("cardrw", "missing column 'data' (or columns 'block0', "
+                                                                       "'block1', 'block2'); a list of named columns "
+                                                                       "is issued through its layout"))
+                              : Translated(QT_TRANSLATE_NOOP("cardrw", "missing column 'block0', 'block1' or 'block2': "
+                                                                       "all three are needed"))});
     else if (!columns.data)
         columns.blocks = {*blocks[0], *blocks[1], *blocks[2]};
 }
@@ -105,7 +123,8 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout,
     for (size_t i = 0; i < names.size(); ++i) {
         if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
             names.begin() + static_cast<long>(i))
-            problems.push_back({header.line, "column " + Quoted(names[i]) + " appears twice"});
+            problems.push_back(
+                {header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "column %1 appears twice"), Quoted(names[i]))});
     }
     Columns columns;
     if (layout) {
@@ -114,7 +133,7 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout,
         if (const auto record = ColumnOf(names, "record"))
             columns.record = *record;
         else
-            problems.push_back({header.line, "missing column 'record'"});
+            problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "missing column 'record'"))});
         ReadDataColumns(header, columns, problems);
     }
 
@@ -125,7 +144,9 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout,
     if (trailerCount == 3)
         columns.trailer = std::array<size_t, 3>{*trailer[0], *trailer[1], *trailer[2]};
     else if (trailerCount > 0)
-        problems.push_back({header.line, "columns 'key_a', 'access' and 'key_b' go together: all three or none"});
+        problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "columns 'key_a', 'access' and "
+                                                                                "'key_b' go together: all three or "
+                                                                                "none"))});
 
     if (problems.size() != before)
         return std::nullopt;
@@ -169,27 +190,39 @@ void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column,
     const size_t end = value.find_last_not_of(" \t") + 1;
     const auto at = [&](size_t index) { return OffsetInFile(text, csv.offsets[column], value, index); };
     if (std::string_view("=+-@").find(value[start]) != std::string_view::npos)
+        //: %1 is the record's first character: =, +, - or @.
         problems.push_back(ProblemAt(text, csv, at(start),
-                                     std::string("record: starts with '") + value[start] +
-                                         "', which a spreadsheet takes for the start of a formula"));
+                                     Translated(QT_TRANSLATE_NOOP("cardrw", "record: starts with '%1', which a "
+                                                                            "spreadsheet takes for the start of a "
+                                                                            "formula"),
+                                                std::string(1, value[start]))));
     for (size_t i = start; i < end;) {
         const auto c = DecodeUtf8(value, i);
         if (c && IsControlOrLineBreak(c->code)) {
+            //: %1 names the character by its code, such as U+0009.
             problems.push_back(ProblemAt(text, csv, at(i),
-                                         "record: holds the control character " + CodePointText(c->code) +
-                                             "; a record is one line of printable text"));
+                                         Translated(QT_TRANSLATE_NOOP("cardrw", "record: holds the control character "
+                                                                                "%1; a record is one line of printable "
+                                                                                "text"),
+                                                    CodePointText(c->code))));
             return;
         }
         if (c && IsInvisible(c->code)) {
+            //: %1 names the character by its code, such as U+200B.
             problems.push_back(ProblemAt(text, csv, at(i),
-                                         "record: holds the invisible character " + CodePointText(c->code) +
-                                             "; two records could then look the same"));
+                                         Translated(QT_TRANSLATE_NOOP("cardrw", "record: holds the invisible character "
+                                                                                "%1; two records could then look the "
+                                                                                "same"),
+                                                    CodePointText(c->code))));
             return;
         }
         if (c && IsOtherSpace(c->code)) {
+            //: %1 names the character by its code, such as U+00A0.
             problems.push_back(ProblemAt(text, csv, at(i),
-                                         "record: holds the space character " + CodePointText(c->code) +
-                                             ", not the plain blank; two records could then look the same"));
+                                         Translated(QT_TRANSLATE_NOOP("cardrw", "record: holds the space character "
+                                                                                "%1, not the plain blank; two records "
+                                                                                "could then look the same"),
+                                                    CodePointText(c->code))));
             return;
         }
         i += c ? c->size : 1;
@@ -209,7 +242,10 @@ void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& 
         const size_t column = columns.fields[i];
         const Encoded encoded = EncodeField(field, column == kNoColumn ? std::string_view{} : csv.fields[column]);
         if (!encoded.problem.empty()) {
-            problems.push_back(ProblemAt(text, csv, csv.offsets[column], field.name + ": " + encoded.problem));
+            // "%1: %2" is already a text of card work (a file's name, then its fault): one translation serves both.
+            problems.push_back(
+                ProblemAt(text, csv, csv.offsets[column],
+                          Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), field.name, encoded.problem)));
             continue;
         }
         std::copy(encoded.bytes.begin(), encoded.bytes.end(), row.sectors[field.sector].begin() + field.Start());
@@ -221,8 +257,9 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
              std::vector<IssuanceRow>& rows) {
     const int line = csv.line;
     if (csv.fields.size() != columnCount) {
-        problems.push_back(
-            {line, std::to_string(csv.fields.size()) + " fields where the header has " + std::to_string(columnCount)});
+        //: %1 counts the fields of the row, %2 the columns of the header row.
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields where the header has %2"),
+                                             csv.fields.size(), columnCount)});
         return;
     }
     const size_t before = problems.size();
@@ -231,12 +268,19 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
     row.record = std::string(Trimmed(csv.fields[columns.record]));
     CheckRecordText(text, csv, columns.record, problems);
     if (row.record.empty()) {
-        problems.push_back({line, "record: empty"});
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: empty"))});
     } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(row.record), line); !inserted) {
         // Composed and decomposed accents are one text to the eye: "café" twice.
-        problems.push_back(
-            {line, "record: " + Quoted(row.record) + " already on line " + std::to_string(it->second) +
-                       (it->first == row.record ? "" : " (the same text, its accents written otherwise)")});
+        if (it->first == row.record)
+            //: %1 is the record in quotes, %2 the line of the list that already holds it.
+            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2"),
+                                                 Quoted(row.record), it->second)});
+        else
+            //: %1 is the record in quotes, %2 the line of the list that already holds it.
+            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2 (the "
+                                                                             "same text, its accents written "
+                                                                             "otherwise)"),
+                                                 Quoted(row.record), it->second)});
     }
 
     if (layout) {
@@ -246,15 +290,20 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
         if (const auto bytes = ParseHexBytes(text, 48))
             row.data = ToArray<48>(*bytes);
         else
-            problems.push_back({line, "data: " + Quoted(text) + " is not 48 bytes of hexadecimal digits"});
+            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "data: %1 is not 48 bytes of "
+                                                                             "hexadecimal digits"),
+                                                 Quoted(text))});
     } else {
         for (size_t block = 0; block < 3; ++block) {
             const std::string& text = csv.fields[columns.blocks[block]];
-            const std::string name = "block" + std::to_string(block);
+            const std::string column = "block" + std::to_string(block);
             if (const auto bytes = ParseHexBytes(text, 16))
                 std::copy(bytes->begin(), bytes->end(), row.data.begin() + static_cast<long>(block * 16));
             else
-                problems.push_back({line, name + ": " + Quoted(text) + " is not 16 bytes of hexadecimal digits"});
+                //: %1 is the column's name: block0, block1 or block2.
+                problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2 is not 16 bytes of "
+                                                                                 "hexadecimal digits"),
+                                                     column, Quoted(text))});
         }
     }
 
@@ -269,25 +318,35 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
             if (const auto bytes = ParseHexBytes(keyA, 6); bytes && Trimmed(keyA).size() == 12)
                 trailer.keyA = ToArray<6>(*bytes);
             else
-                problems.push_back({line, "key_a: " + Quoted(keyA) + " is not a key of 12 hexadecimal digits"});
+                problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a: %1 is not a key of 12 "
+                                                                                 "hexadecimal digits"),
+                                                     Quoted(keyA))});
             if (const auto bytes = ParseHexBytes(access, 4); bytes && Trimmed(access).size() == 8) {
                 trailer.access = ToArray<4>(*bytes);
                 if (!AccessBytesValid(trailer.access))
-                    problems.push_back(
-                        {line, "access: " + Quoted(access) + " is malformed: its inverted copies do not match"});
+                    problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
+                                                                                     "inverted copies do not match"),
+                                                         Quoted(access))});
                 else if (!AccessBytesKeepTrailerWritable(trailer.access))
-                    problems.push_back(
-                        {line, "access: " + Quoted(access) + " would leave the sector trailer unwritable by any key"});
+                    problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 would leave the "
+                                                                                     "sector trailer unwritable by "
+                                                                                     "any key"),
+                                                         Quoted(access))});
             } else {
-                problems.push_back({line, "access: " + Quoted(access) + " is not 8 hexadecimal digits"});
+                problems.push_back(
+                    {line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"),
+                                      Quoted(access))});
             }
             if (const auto bytes = ParseHexBytes(keyB, 6); bytes && Trimmed(keyB).size() == 12)
                 trailer.keyB = ToArray<6>(*bytes);
             else
-                problems.push_back({line, "key_b: " + Quoted(keyB) + " is not a key of 12 hexadecimal digits"});
+                problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_b: %1 is not a key of 12 "
+                                                                                 "hexadecimal digits"),
+                                                     Quoted(keyB))});
             row.trailer = trailer;
         } else if (filled != 0) {
-            problems.push_back({line, "key_a, access and key_b: fill all three or leave all three empty"});
+            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a, access and key_b: fill all "
+                                                                             "three or leave all three empty"))});
         }
     }
     if (problems.size() == before)
@@ -346,9 +405,11 @@ IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
     for (const size_t offset : InvalidUtf8PerLine(text)) {
         place = from ? PositionFrom(text, *from, place, offset) : PositionAt(text, offset);
         from = offset;
+        //: %1 is the first byte that is not UTF-8, such as 0xB5.
         file.problems.push_back(
             {place.line,
-             "not UTF-8 text (byte " + ByteText(static_cast<uint8_t>(text[offset])) + "): save the file as UTF-8",
+             Translated(QT_TRANSLATE_NOOP("cardrw", "not UTF-8 text (byte %1): save the file as UTF-8"),
+                        ByteText(static_cast<uint8_t>(text[offset]))),
              place.column});
     }
     const CsvParse csv = ParseCsv(text);
@@ -357,14 +418,15 @@ IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
         return file;
     }
     if (csv.records.empty()) {
-        file.problems.push_back({0, "the file is empty: a header row and one row per card are needed"});
+        file.problems.push_back({0, Translated(QT_TRANSLATE_NOOP(
+                                        "cardrw", "the file is empty: a header row and one row per card are needed"))});
         return file;
     }
     const auto columns = ReadHeader(csv.records.front(), layout, file.problems);
     if (!columns)
         return file;
     if (csv.records.size() == 1)
-        file.problems.push_back({0, "the file has a header row but no rows"});
+        file.problems.push_back({0, Translated(QT_TRANSLATE_NOOP("cardrw", "the file has a header row but no rows"))});
 
     std::map<std::string, int> seen;
     for (size_t i = 1; i < csv.records.size(); ++i)
@@ -394,8 +456,10 @@ std::map<int, SectorData> RowSectors(const IssuanceRow& row, int jobSector) {
 std::string ProblemText(const FileProblem& problem) {
     if (problem.line == 0)
         return problem.message;
-    return "line " + std::to_string(problem.line) +
-           (problem.column > 0 ? ", column " + std::to_string(problem.column) : "") + ": " + problem.message;
+    if (problem.column > 0)
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "line %1, column %2: %3"), problem.line, problem.column,
+                          problem.message);
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: %2"), problem.line, problem.message);
 }
 
 } // namespace cardrw::issuance

@@ -1,9 +1,13 @@
 #include "issuance/utf8_text.h"
 
+#include "card/translated.h"
+
 #include <cstdint>
 #include <cstdio>
 
 namespace cardrw::issuance {
+
+using card::Translated;
 
 namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -60,19 +64,29 @@ std::string CodePointText(char32_t code) {
     return text;
 }
 
+// Each text is said of a name in quotes, after it: the job name "Batch 7" holds the control character U+0009.
 std::optional<std::string> PrintableLineProblem(std::string_view text) {
     if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
-        return std::string("starts with '") + text.front() + "', which a spreadsheet takes for the start of a formula";
+        //: Said of a name in quotes, after it (the job name "=1" starts with ...); %1 is =, +, - or @.
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "starts with '%1', which a spreadsheet takes for the start of "
+                                                      "a formula"),
+                          std::string(1, text.front()));
     for (size_t i = 0; i < text.size();) {
         const auto c = DecodeUtf8(text, i);
         if (!c)
-            return std::string("is not UTF-8 text");
+            //: Said of a name in quotes, after it (the job name "..." is not UTF-8 text).
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "is not UTF-8 text"));
         if (IsControlOrLineBreak(c->code))
-            return "holds the control character " + CodePointText(c->code);
+            //: Said of a name in quotes, after it; %1 names the character by its code, such as U+0009.
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "holds the control character %1"), CodePointText(c->code));
         if (IsInvisible(c->code))
-            return "holds the invisible character " + CodePointText(c->code);
+            //: Said of a name in quotes, after it; %1 names the character by its code, such as U+200B.
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "holds the invisible character %1"), CodePointText(c->code));
         if (IsOtherSpace(c->code))
-            return "holds the space character " + CodePointText(c->code) + " (only the plain blank is taken)";
+            //: Said of a name in quotes, after it; %1 names the character by its code, such as U+00A0.
+            return Translated(QT_TRANSLATE_NOOP("cardrw", "holds the space character %1 (only the plain blank is "
+                                                          "taken)"),
+                              CodePointText(c->code));
         i += c->size;
     }
     return std::nullopt;
@@ -147,7 +161,8 @@ std::string Quoted(std::string_view text) {
     size_t cut = kShown;
     while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
         --cut; // never inside a character
-    return "'" + Printable(text.substr(0, cut)) + "'... (" + std::to_string(text.size()) + " bytes)";
+    //: %1 is the first characters of a long value, %2 its whole length in bytes.
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "'%1'... (%2 bytes)"), Printable(text.substr(0, cut)), text.size());
 }
 
 } // namespace cardrw::issuance

@@ -2,6 +2,7 @@
 // and the window's menus, buttons and labels are Chinese; under an English locale they stay English
 // and the plural forms read well. Every entry of the committed Chinese translation is finished and
 // keeps its source's placeholders, mnemonic and shortcut.
+#include "issuance/issuance_file.h"
 #include "operations/restore_plan.h"
 #include "qt_test_main.h"
 #include "station/issuance_view.h"
@@ -196,22 +197,29 @@ private slots:
                  QStringLiteral("2 sectors to write"));
     }
 
-    // What card work says (a file's fault, a write plan's problem) reaches the window in its language.
+    // What card work says (a file's fault, a write plan's problem, a list's problem) reaches the window
+    // in its language.
     void cardWorkSpeaksTheWindowsLanguage_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("fileFault");
         QTest::addColumn<QString>("planProblem");
+        QTest::addColumn<QString>("listProblem");
         QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("扇区 20 超出了 1K 卡的范围（扇区 0-15）")
-                                 << QStringLiteral("扇区 1：不在文件中（生成文件时未能读出）");
+                                 << QStringLiteral("扇区 1：不在文件中（生成文件时未能读出）")
+                                 << QStringLiteral("缺少列 'data'（或列 'block0'、'block1'、'block2'）；由命名列组成的"
+                                                   "清单须通过其布局发卡");
         QTest::newRow("English") << QStringLiteral("en_US")
                                  << QStringLiteral("sector 20 is beyond a 1K card (sectors 0-15)")
                                  << QStringLiteral("sector 1: not in the file (it could not be read when the file was "
-                                                   "made)");
+                                                   "made)")
+                                 << QStringLiteral("missing column 'data' (or columns 'block0', 'block1', 'block2'); a "
+                                                   "list of named columns is issued through its layout");
     }
     void cardWorkSpeaksTheWindowsLanguage() {
         QFETCH(QString, locale);
         QFETCH(QString, fileFault);
         QFETCH(QString, planProblem);
+        QFETCH(QString, listProblem);
         QVERIFY(Install(locale));
         StationWindow window;
         QTemporaryDir dir;
@@ -224,6 +232,12 @@ private slots:
         cardrw::card::CardImage image; // nothing read
         const cardrw::RestorePlan plan = cardrw::PlanRestore(image, image, cardrw::card::KeyTable{}, {1}, false);
         QCOMPARE(plan.sectors.at(0).problems, std::vector<std::string>{planProblem.toStdString()});
+
+        // A list of records without the data columns, as the issuance page checks it.
+        const cardrw::issuance::IssuanceFile list = cardrw::issuance::ParseIssuanceFile("record\nA-1\n", nullptr);
+        QCOMPARE(list.problems.size(), size_t{1});
+        QCOMPARE(QString::fromStdString(list.problems.front().message), listProblem);
+        QCOMPARE(list.problems.front().line, 1);
     }
 
     void chineseTranslationComplete() {

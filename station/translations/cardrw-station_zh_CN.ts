@@ -322,6 +322,7 @@
     <message>
         <location line="-9"/>
         <location line="+15"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+248"/>
         <source>%1: %2</source>
         <extracomment>%1 is a card file&apos;s name, %2 what is wrong with it (&quot;holds 12 blocks; ...&quot;).</extracomment>
         <translation>%1：%2</translation>
@@ -382,6 +383,7 @@
     </message>
     <message>
         <location line="+15"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+212"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -1253,6 +1255,215 @@
         <source>the image is written to no card: %1</source>
         <translation>映像不写入任何卡：%1</translation>
     </message>
+    <message>
+        <location filename="../../issuance/csv_records.cpp" line="+30"/>
+        <source>a quoted field is not closed</source>
+        <translation>带引号的字段缺少结尾的引号</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>text after a closing quote</source>
+        <translation>结尾的引号之后还有文字</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>a quote inside a field that does not start with one</source>
+        <translation>字段不以引号开头，其中却含有引号</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/issuance_file.cpp" line="-395"/>
+        <source>missing column %1, which the layout names as the record</source>
+        <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
+        <translation>缺少列 %1，布局指定由该列提供记录</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>missing column %1, which the layout&apos;s field %2 (layout line %3) takes</source>
+        <extracomment>%1 is the column&apos;s name in quotes, %2 the layout field&apos;s name in quotes, %3 the line of the layout file where that field is written.</extracomment>
+        <translation>缺少列 %1，布局的字段 %2（布局第 %3 行）取用该列</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>column %1 beside a layout, which takes no such column: the layout says what is written; remove the column or name it in the layout</source>
+        <extracomment>%1 is &apos;data&apos;, &apos;block0&apos;, &apos;block1&apos; or &apos;block2&apos;: a column of hexadecimal bytes in the list.</extracomment>
+        <translation>使用布局时清单中有列 %1，而布局不取用该列：写入什么由布局决定；请删除该列，或在布局中指定它</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>columns &apos;data&apos; and &apos;block0&apos;..&apos;block2&apos; both given: use one or the other</source>
+        <extracomment>&apos;data&apos; and &apos;block0&apos; to &apos;block2&apos; are the names of columns as the list&apos;s header writes them.</extracomment>
+        <translation>同时给出了列 &apos;data&apos; 和 &apos;block0&apos;..&apos;block2&apos;：只能用其中一种</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>missing column &apos;data&apos; (or columns &apos;block0&apos;, &apos;block1&apos;, &apos;block2&apos;); a list of named columns is issued through its layout</source>
+        <translation>缺少列 &apos;data&apos;（或列 &apos;block0&apos;、&apos;block1&apos;、&apos;block2&apos;）；由命名列组成的清单须通过其布局发卡</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>missing column &apos;block0&apos;, &apos;block1&apos; or &apos;block2&apos;: all three are needed</source>
+        <translation>缺少列 &apos;block0&apos;、&apos;block1&apos; 或 &apos;block2&apos;：三列缺一不可</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>column %1 appears twice</source>
+        <translation>列 %1 出现了两次</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>missing column &apos;record&apos;</source>
+        <translation>缺少列 &apos;record&apos;</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>columns &apos;key_a&apos;, &apos;access&apos; and &apos;key_b&apos; go together: all three or none</source>
+        <translation>列 &apos;key_a&apos;、&apos;access&apos; 和 &apos;key_b&apos; 必须一起给出：要么三列都有，要么一列都没有</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>record: starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
+        <extracomment>%1 is the record&apos;s first character: =, +, - or @.</extracomment>
+        <translation>记录：以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>record: holds the control character %1; a record is one line of printable text</source>
+        <extracomment>%1 names the character by its code, such as U+0009.</extracomment>
+        <translation>记录：含有控制字符 %1；记录必须是一行可打印的文字</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>record: holds the invisible character %1; two records could then look the same</source>
+        <extracomment>%1 names the character by its code, such as U+200B.</extracomment>
+        <translation>记录：含有不可见字符 %1；这样两条记录可能看起来一模一样</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>record: holds the space character %1, not the plain blank; two records could then look the same</source>
+        <extracomment>%1 names the character by its code, such as U+00A0.</extracomment>
+        <translation>记录：含有空格字符 %1，而不是普通空格；这样两条记录可能看起来一模一样</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>%1 fields where the header has %2</source>
+        <extracomment>%1 counts the fields of the row, %2 the columns of the header row.</extracomment>
+        <translation>该行有 %1 个字段，而表头有 %2 列</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>record: empty</source>
+        <translation>记录：为空</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>record: %1 already on line %2</source>
+        <extracomment>%1 is the record in quotes, %2 the line of the list that already holds it.</extracomment>
+        <translation>记录：%1 已在第 %2 行出现</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>record: %1 already on line %2 (the same text, its accents written otherwise)</source>
+        <extracomment>%1 is the record in quotes, %2 the line of the list that already holds it.</extracomment>
+        <translation>记录：%1 已在第 %2 行出现（文字相同，只是重音符号的写法不同）</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>data: %1 is not 48 bytes of hexadecimal digits</source>
+        <translation>data：%1 不是由十六进制数字写成的 48 个字节</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1: %2 is not 16 bytes of hexadecimal digits</source>
+        <extracomment>%1 is the column&apos;s name: block0, block1 or block2.</extracomment>
+        <translation>%1：%2 不是由十六进制数字写成的 16 个字节</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>key_a: %1 is not a key of 12 hexadecimal digits</source>
+        <translation>key_a：%1 不是由 12 个十六进制数字组成的密码</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>access: %1 is malformed: its inverted copies do not match</source>
+        <translation>access：%1 格式错误：控制字的正反码不一致</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>access: %1 would leave the sector trailer unwritable by any key</source>
+        <translation>access：%1 会使扇区尾块无法再用任何密码写入</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>access: %1 is not 8 hexadecimal digits</source>
+        <translation>access：%1 不是 8 个十六进制数字</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>key_b: %1 is not a key of 12 hexadecimal digits</source>
+        <translation>key_b：%1 不是由 12 个十六进制数字组成的密码</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>key_a, access and key_b: fill all three or leave all three empty</source>
+        <translation>key_a、access 和 key_b：三项要么都填，要么都留空</translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>not UTF-8 text (byte %1): save the file as UTF-8</source>
+        <extracomment>%1 is the first byte that is not UTF-8, such as 0xB5.</extracomment>
+        <translation>不是 UTF-8 文本（字节 %1）：请将文件另存为 UTF-8 编码</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the file is empty: a header row and one row per card are needed</source>
+        <translation>文件为空：需要一行表头，并且每张卡一行</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>the file has a header row but no rows</source>
+        <translation>文件只有表头行，没有数据行</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>line %1: %2</source>
+        <translation>行 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/utf8_text.cpp" line="+71"/>
+        <source>starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
+        <extracomment>Said of a name in quotes, after it (the job name &quot;=1&quot; starts with ...); %1 is =, +, - or @.</extracomment>
+        <translation>以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>is not UTF-8 text</source>
+        <extracomment>Said of a name in quotes, after it (the job name &quot;...&quot; is not UTF-8 text).</extracomment>
+        <translation>不是 UTF-8 文本</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>holds the control character %1</source>
+        <extracomment>Said of a name in quotes, after it; %1 names the character by its code, such as U+0009.</extracomment>
+        <translation>含有控制字符 %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>holds the invisible character %1</source>
+        <extracomment>Said of a name in quotes, after it; %1 names the character by its code, such as U+200B.</extracomment>
+        <translation>含有不可见字符 %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>holds the space character %1 (only the plain blank is taken)</source>
+        <extracomment>Said of a name in quotes, after it; %1 names the character by its code, such as U+00A0.</extracomment>
+        <translation>含有空格字符 %1（只接受普通空格）</translation>
+    </message>
+    <message>
+        <location line="+78"/>
+        <source>&apos;%1&apos;... (%2 bytes)</source>
+        <extracomment>%1 is the first characters of a long value, %2 its whole length in bytes.</extracomment>
+        <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
@@ -1394,7 +1605,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+80"/>
+        <location filename="../issuance_view.cpp" line="+81"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -1434,7 +1645,7 @@
         <translation>选择：%1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>each record of a list to a card of its own</source>
         <translation>清单的每条记录各写入一张卡</translation>
     </message>
@@ -1569,7 +1780,7 @@
         <translation>密码(&amp;K)：</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>Jour&amp;nal:</source>
         <translation>日志(&amp;N)：</translation>
     </message>
@@ -1600,12 +1811,12 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+175"/>
+        <location line="+178"/>
         <source>Start issuing</source>
         <translation>开始发卡</translation>
     </message>
     <message>
-        <location line="-172"/>
+        <location line="-175"/>
         <source>Pause after the card in hand</source>
         <translation>处理完手上的卡后暂停</translation>
     </message>
@@ -1721,7 +1932,7 @@
         <translation>导出审计记录</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+58"/>
         <source>Resume issuing</source>
         <translation>继续发卡</translation>
     </message>
@@ -1736,7 +1947,7 @@
         <translation>请先选择记录清单。</translation>
     </message>
     <message>
-        <location line="-298"/>
+        <location line="-302"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -1751,13 +1962,13 @@
         <translation>密码类型：</translation>
     </message>
     <message>
-        <location line="+25"/>
-        <location line="+175"/>
+        <location line="+26"/>
+        <location line="+178"/>
         <source>Start</source>
         <translation>开始</translation>
     </message>
     <message>
-        <location line="-172"/>
+        <location line="-175"/>
         <source>Pa&amp;use</source>
         <translation>暂停(&amp;U)</translation>
     </message>
@@ -1792,7 +2003,7 @@
         <translation>审计导出(&amp;D)…</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+70"/>
         <source>Resume</source>
         <translation>继续</translation>
     </message>
@@ -1890,18 +2101,16 @@
     </message>
     <message>
         <location line="+5"/>
-        <location line="+4"/>
         <source>Operator</source>
         <translation>操作员</translation>
     </message>
     <message>
-        <location line="-4"/>
-        <location line="+4"/>
+        <location line="+0"/>
         <source>Your name, journalled with every card of this job:</source>
         <translation>您的姓名，会随本任务的每张卡记入日志：</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+2"/>
         <source>Nothing started: the job needs the operator&apos;s name.</source>
         <translation>未开始：任务需要操作员姓名。</translation>
     </message>
@@ -2024,17 +2233,17 @@
     </message>
     <message>
         <location line="+7"/>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>Job &quot;%1&quot; stopped.</source>
         <translation>任务“%1”已停止。</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="-17"/>
         <source>Stopping: the card in hand is finished first.</source>
         <translation>正在停止：先完成手上的卡。</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>Job &quot;%1&quot; is done: every record is issued.</source>
         <translation>任务“%1”已完成：每条记录都已发卡。</translation>
     </message>
@@ -2050,7 +2259,7 @@
         <translation>任务“%1”已停止：%2</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+25"/>
         <source>Re-issue %1</source>
         <translation>补发 %1</translation>
     </message>
@@ -2070,42 +2279,42 @@
         <translation>为什么要释放 %1 供其他卡使用？</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+16"/>
         <source>Nothing re-issued: give the reason the card is replaced.</source>
         <translation>未补发：请给出换卡的原因。</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
         <source>Nothing re-issued: the reason must be one line of printable text, at most 500 bytes.</source>
         <translation>未补发：原因必须是一行可打印文字，最多500字节。</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+12"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>%1 goes to the next card presented; card %2 is journalled as replaced.</source>
         <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="-22"/>
         <source>Nothing released: give the reason the record is freed.</source>
         <translation>未释放：请给出释放记录的原因。</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
         <source>Nothing released: the reason must be one line of printable text, at most 500 bytes.</source>
         <translation>未释放：原因必须是一行可打印文字，最多500字节。</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+12"/>
         <source>Nothing released: %1 is not in doubt in job &quot;%2&quot;.</source>
         <translation>未释放：%1 在任务“%2”中并非待定。</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
         <source>%1 is released: the next card presented may take it. Card %2 may still hold its data.</source>
         <translation>%1 已释放：下一张放入的卡可以取用它。卡 %2 上可能仍有它的数据。</translation>
     </message>
@@ -2331,7 +2540,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+53"/>
+        <location filename="../station_window.cpp" line="+54"/>
         <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
         <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
     </message>
@@ -2712,7 +2921,7 @@
         <translation>错误：%1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+15"/>
         <source>Choose the reader&apos;s port first.</source>
         <translation>请先选择读卡器的串口。</translation>
     </message>
