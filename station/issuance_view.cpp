@@ -8,6 +8,7 @@
 #include "issuance/utf8_text.h"
 #include "operations/same_card_image.h"
 #include "reader/failure.h"
+#include "station/guarded.h"
 #include "station/issuance_job.h"
 #include "station/reader_session.h"
 #include "station/record_table_model.h"
@@ -311,8 +312,8 @@ QWidget* IssuanceView::BuildTablePanel() {
     export_->setAccessibleName(tr("Export the issuer's list of cards"));
     audit_ = new QPushButton(tr("Au&dit export…"), panel);
     audit_->setAccessibleName(tr("Export every attempt, release and re-issue"));
-    connect(reissue_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(true); }); });
-    connect(release_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(false); }); });
+    connect(reissue_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(Amendment::Reissue); }); });
+    connect(release_, &QPushButton::clicked, this, [this] { Guarded([this] { AskAndAmend(Amendment::Release); }); });
     connect(export_, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             const QString path = Choose(tr("Export the issuer's list"), tr("CSV files (*.csv)"), true);
@@ -350,13 +351,7 @@ void IssuanceView::ChooseInto(QLineEdit* field, const QString& title, const QStr
 }
 
 void IssuanceView::Guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        SetStatus(failure.message, true);
-    } catch (const std::exception& e) {
-        SetStatus(QString::fromUtf8(e.what()), true);
-    }
+    station::Guarded(action, [this](const QString& error) { SetStatus(error, true); });
 }
 
 void IssuanceView::ReaderChanged() {
@@ -629,14 +624,7 @@ std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
     }
     if (operator_->text().trimmed().isEmpty()) {
         // Asked once per job: the name stays in its field for the next run.
-        const auto name = ask ? ask(tr("Operator"), tr("Your name, journalled with every card of this job:"))
-                              : [this]() -> std::optional<QString> {
-            bool ok = false;
-            const QString text =
-                QInputDialog::getText(this, tr("Operator"), tr("Your name, journalled with every card of this job:"),
-                                      QLineEdit::Normal, QString(), &ok);
-            return ok ? std::optional(text) : std::nullopt;
-        }();
+        const auto name = Ask(tr("Operator"), tr("Your name, journalled with every card of this job:"));
         if (!name || name->trimmed().isEmpty()) {
             SetStatus(tr("Nothing started: the job needs the operator's name."), true);
             return std::nullopt;
@@ -865,76 +853,64 @@ QString IssuanceView::SelectedRecord() const {
     return rows.isEmpty() ? QString() : records_->RecordOf(filter_->mapToSource(rows.first()).row());
 }
 
-void IssuanceView::AskAndAmend(bool reissue) {
+std::optional<QString> IssuanceView::Ask(const QString& title, const QString& label) {
+    if (ask)
+        return ask(title, label);
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
+    return ok ? std::optional(text) : std::nullopt;
+}
+
+void IssuanceView::AskAndAmend(Amendment amendment) {
     const QString record = SelectedRecord();
     if (record.isEmpty())
         return;
-    const QString title = reissue ? tr("Re-issue %1").arg(record) : tr("Release %1").arg(record);
-    const QString label = reissue ? tr("Why does %1 go to a new card (lost, broken…)?").arg(record)
-                                  : tr("Why is %1 freed for other cards?").arg(record);
-    std::optional<QString> reason;
-    if (ask) {
-        reason = ask(title, label);
-    } else {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            reason = text;
-    }
-    if (!reason)
-        return;
-    if (reissue)
-        Reissue(record, *reason);
-    else
-        Release(record, *reason);
+    const bool reissue = amendment == Amendment::Reissue;
+    const auto reason = Ask(reissue ? tr("Re-issue %1").arg(record) : tr("Release %1").arg(record),
+                            reissue ? tr("Why does %1 go to a new card (lost, broken…)?").arg(record)
+                                    : tr("Why is %1 freed for other cards?").arg(record));
+    if (reason)
+        Amend(amendment, record, *reason);
 }
 
 bool IssuanceView::Reissue(const QString& record, const QString& reason) {
-    if (reason.trimmed().isEmpty()) {
-        SetStatus(tr("Nothing re-issued: give the reason the card is replaced."), true);
-        return false;
-    }
-    if (const auto problem = PrintableLineProblem(reason.toStdString()); problem || reason.toUtf8().size() > 500) {
-        SetStatus(tr("Nothing re-issued: the reason must be one line of printable text, at most 500 bytes."), true);
-        return false;
-    }
-    try {
-        Journal journal(JournalFile(), Journal::Access::Amend);
-        const auto done = journal.Reissue(job_->text().toStdString(), record.toStdString(), reason.toStdString(),
-                                          operator_->text().trimmed().toStdString());
-        if (!done) {
-            SetStatus(tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job_->text()), true);
-            return false;
-        }
-        SetStatus(tr("%1 goes to the next card presented; card %2 is journalled as replaced.")
-                      .arg(record, Text(done->holderUid)));
-    } catch (const JournalError& e) {
-        SetStatus(QString::fromUtf8(e.what()), true);
-        return false;
-    }
-    RefreshTable();
-    return true;
+    return Amend(Amendment::Reissue, record, reason);
 }
 
 bool IssuanceView::Release(const QString& record, const QString& reason) {
+    return Amend(Amendment::Release, record, reason);
+}
+
+bool IssuanceView::Amend(Amendment amendment, const QString& record, const QString& reason) {
+    const bool reissue = amendment == Amendment::Reissue;
     if (reason.trimmed().isEmpty()) {
-        SetStatus(tr("Nothing released: give the reason the record is freed."), true);
+        SetStatus(reissue ? tr("Nothing re-issued: give the reason the card is replaced.")
+                          : tr("Nothing released: give the reason the record is freed."),
+                  true);
         return false;
     }
-    if (const auto problem = PrintableLineProblem(reason.toStdString()); problem || reason.toUtf8().size() > 500) {
-        SetStatus(tr("Nothing released: the reason must be one line of printable text, at most 500 bytes."), true);
+    if (PrintableLineProblem(reason.toStdString()) || reason.toUtf8().size() > 500) {
+        SetStatus(reissue ? tr("Nothing re-issued: the reason must be one line of printable text, at most 500 bytes.")
+                          : tr("Nothing released: the reason must be one line of printable text, at most 500 bytes."),
+                  true);
         return false;
     }
     try {
         Journal journal(JournalFile(), Journal::Access::Amend);
-        const auto done = journal.Release(job_->text().toStdString(), record.toStdString(), reason.toStdString(),
-                                          operator_->text().trimmed().toStdString());
+        const std::string job = job_->text().toStdString();
+        const std::string who = operator_->text().trimmed().toStdString();
+        const auto done = reissue ? journal.Reissue(job, record.toStdString(), reason.toStdString(), who)
+                                  : journal.Release(job, record.toStdString(), reason.toStdString(), who);
         if (!done) {
-            SetStatus(tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job_->text()), true);
+            SetStatus(reissue ? tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job_->text())
+                              : tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job_->text()),
+                      true);
             return false;
         }
-        SetStatus(tr("%1 is released: the next card presented may take it. Card %2 may still hold its data.")
-                      .arg(record, Text(done->holderUid)));
+        SetStatus(reissue ? tr("%1 goes to the next card presented; card %2 is journalled as replaced.")
+                                .arg(record, Text(done->holderUid))
+                          : tr("%1 is released: the next card presented may take it. Card %2 may still hold its data.")
+                                .arg(record, Text(done->holderUid)));
     } catch (const JournalError& e) {
         SetStatus(QString::fromUtf8(e.what()), true);
         return false;

@@ -140,7 +140,11 @@ private:
     void ShowOutcome(const issuance::CardReport& report);
     void UpdateCounts();
     QString SelectedRecord() const;
-    void AskAndAmend(bool reissue);
+    enum class Amendment { Reissue, Release };
+    // The operator's answer, or nothing when the question was cancelled.
+    std::optional<QString> Ask(const QString& title, const QString& label);
+    void AskAndAmend(Amendment amendment);
+    bool Amend(Amendment amendment, const QString& record, const QString& reason);
     void ChooseInto(QLineEdit* field, const QString& title, const QString& filter);
     QString Choose(const QString& title, const QString& filter, bool save);
     std::string JournalFile() const;
