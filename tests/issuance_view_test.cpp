@@ -13,6 +13,7 @@
 #include "station/record_table_model.h"
 #include "station/station_window.h"
 
+#include "accessible_names.h"
 #include "qt_test_main.h"
 #include "sim_fixture.h"
 
@@ -611,17 +612,9 @@ private slots:
         window.show();
         window.ShowIssuance();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        int checked = 0;
-        for (QWidget* widget : window.Issuance().findChildren<QWidget*>()) {
-            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&window))
-                continue;
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-            QVERIFY(accessible);
-            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
-                     qPrintable(QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName())));
-            ++checked;
-        }
-        QVERIFY(checked > 10);
+        const ReachableControls controls = ControlsUnder(window.Issuance(), window);
+        QVERIFY2(controls.unnamed.isEmpty(), qPrintable(controls.unnamed.join(QStringLiteral(", "))));
+        QVERIFY(controls.count > 10);
     }
 };
 

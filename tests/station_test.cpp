@@ -13,6 +13,7 @@
 #include "station/station_window.h"
 #include "station/write_plan_dialog.h"
 
+#include "accessible_names.h"
 #include "qt_test_main.h"
 #include "sim_fixture.h"
 
@@ -156,17 +157,9 @@ private slots:
         StationWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        int checked = 0;
-        for (QWidget* widget : window.findChildren<QWidget*>()) {
-            if (widget->focusPolicy() == Qt::NoFocus || !widget->isVisibleTo(&window))
-                continue;
-            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-            QVERIFY(accessible);
-            QVERIFY2(!accessible->text(QAccessible::Name).trimmed().isEmpty(),
-                     qPrintable(QStringLiteral("%1 %2").arg(widget->metaObject()->className(), widget->objectName())));
-            ++checked;
-        }
-        QVERIFY(checked > 10);
+        const ReachableControls controls = ControlsUnder(window, window);
+        QVERIFY2(controls.unnamed.isEmpty(), qPrintable(controls.unnamed.join(QStringLiteral(", "))));
+        QVERIFY(controls.count > 10);
     }
 
     void pollShowsTheCardWithoutFillingTheLog() {
