@@ -8,13 +8,13 @@
 #include "issuance/utf8_text.h"
 #include "operations/same_card_image.h"
 #include "reader/failure.h"
+#include "station/file_dialogs.h"
 #include "station/guarded.h"
 #include "station/issuance_job.h"
 #include "station/reader_session.h"
 #include "station/record_table_model.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -340,8 +340,8 @@ QWidget* IssuanceView::BuildTablePanel() {
 QString IssuanceView::Choose(const QString& title, const QString& filter, bool save) {
     if (choosePath)
         return choosePath(title, filter, save);
-    return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
-                : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    return save ? ChooseFileToSave(this, title, QString(), filter, false)
+                : ChooseFileToOpen(this, title, QString(), filter);
 }
 
 void IssuanceView::ChooseInto(QLineEdit* field, const QString& title, const QString& filter) {

@@ -7,6 +7,7 @@
 #include "reader/failure.h"
 #include "reader/scripted_line.h"
 #include "sim/sim_reader.h"
+#include "station/file_dialogs.h"
 #include "station/issuance_view.h"
 #include "station/reader_bar.h"
 #include "station/reader_session.h"
@@ -22,9 +23,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -34,6 +39,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sys/stat.h>
 
 using namespace cardrw;
 using namespace cardrw::station;
@@ -121,6 +127,28 @@ struct Desk {
     }
 };
 } // namespace
+
+// The POSIX locks this process holds on the files, as the kernel lists them.
+int LocksOf(const QStringList& files) {
+    QSet<QString> inodes;
+    for (const QString& file : files) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(file).constData(), &status) == 0)
+            inodes << QString::number(status.st_ino);
+    }
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return -1;
+    int held = 0;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    // "1: POSIX  ADVISORY  READ 18097 08:01:1234 128 128": the pid, then device:inode.
+    for (const QString& line : QString::fromLatin1(locks.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 5 && fields[4] == pid && inodes.contains(fields[5].section(QLatin1Char(':'), 2)))
+            ++held;
+    }
+    return held;
+}
 
 class IssuanceViewTest : public QObject {
     Q_OBJECT
@@ -604,6 +632,41 @@ private slots:
                 QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
         view.Stop();
         QVERIFY(WaitForEnd(view));
+    }
+
+    // A file dialog that lists the journal's folder while this process issues on it: it must not
+    // open the journal's log or shared memory to tell their types, for closing them would drop this
+    // process's locks on them, and cardrw-cli, closing the journal after a release, would take
+    // itself for the last one and delete the log the issue still writes to.
+    void aFileDialogOnTheJournalsFolderLeavesTheJournalsLogAlone() {
+        const std::string path = Path(QStringLiteral("journal.sqlite")).toStdString();
+        issuance::Journal journal(path, issuance::Journal::Access::Issue);
+        const issuance::AttemptStart start{"job", "R001", CardUid(1), 2, "00", "port"};
+        journal.FinishAttempt(journal.BeginAttempt(start), {.result = issuance::AttemptResult::Issued});
+        const QStringList files{Path(QStringLiteral("journal.sqlite")), Path(QStringLiteral("journal.sqlite-shm"))};
+        const int before = LocksOf(files);
+        QVERIFY2(before > 0, "no lock of this process on the journal: the check below would prove nothing");
+
+        QFileDialog dialog(nullptr, QStringLiteral("a dialog"), dir_->path());
+        ListFilesByName(dialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        // The listing is done once the log's type is known: what told it has looked at the file.
+        for (const char* name : {"journal.sqlite", "journal.sqlite-shm", "journal.sqlite-wal"})
+            QTRY_VERIFY_WITH_TIMEOUT(!model->type(model->index(Path(QString::fromLatin1(name)))).isEmpty(),
+                                     kDeadlineMs);
+        dialog.close();
+        QCOMPARE(LocksOf(files), before);
+
+        // Another process that settles a record and closes the journal leaves its log in place.
+        QProcess cli;
+        cli.start(QStringLiteral(CARDRW_CLI_PATH), {"journal", "--journal", QString::fromStdString(path), "reissue",
+                                                    "--job", "job", "--record", "R001", "--reason", "lost"});
+        QVERIFY(cli.waitForFinished(kDeadlineMs));
+        QCOMPARE(cli.exitCode(), 0);
+        QVERIFY2(QFileInfo::exists(Path(QStringLiteral("journal.sqlite-wal"))), "the journal's log was deleted");
     }
 
     // A screen reader can say what every control of the page does.
