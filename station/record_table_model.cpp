@@ -56,7 +56,8 @@ bool RecordTableModel::Refresh(QString* error) {
 
 void RecordTableModel::Clear() {
     database_ = QSqlDatabase();
-    clear();
+    // Not clear(): it makes a new query on the old connection's driver, which dies with its journal.
+    setQuery(QSqlQuery());
 }
 
 int RecordTableModel::columnCount(const QModelIndex& parent) const {

@@ -669,6 +669,28 @@ private slots:
         QVERIFY2(QFileInfo::exists(Path(QStringLiteral("journal.sqlite-wal"))), "the journal's log was deleted");
     }
 
+    // Checking the list again and again while the journal's path changes: the table lets go of
+    // each journal it showed.
+    void theTableLetsGoOfAJournalItNoLongerShows() {
+        {
+            issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
+                                      issuance::Journal::Access::Issue);
+        }
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.Records().rowCount(), 2);
+        view.JournalPath().setText(Path(QStringLiteral("not-yet.sqlite")));
+        QVERIFY(view.CheckList());
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.Records().rowCount(), 0);
+        view.JournalPath().setText(Path(QStringLiteral("journal.sqlite")));
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.Records().rowCount(), 2);
+    }
+
     // A screen reader can say what every control of the page does.
     void everyControlOfTheIssuancePageHasAName() {
         StationWindow window;
