@@ -138,7 +138,7 @@ QWidget* IssuanceView::BuildJobForm() {
     grid->addWidget(modeLabel, row, 0);
     grid->addWidget(mode_, row, 1, 1, 6);
     ++row;
-    connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::UpdateControls);
+    connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::ModeChanged);
     addPath(imagePath_, tr("Card imag&e:"), tr("Card image written to every card"), tr("The card image"),
             tr("Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)"));
     addPath(listPath_, tr("Li&st:"), tr("List of records (CSV)"), tr("The list of records"),
@@ -381,16 +381,49 @@ void IssuanceView::UpdateControls() {
         w->setVisible(records);
     start_->setEnabled(chosen && session_.IsOpen() && !session_.Busy());
     start_->setText(state_ == State::Paused ? tr("Resume") : tr("Start"));
+    start_->setShortcut(QKeySequence(Qt::Key_F5)); // a button's new text takes its shortcut away
     start_->setAccessibleName(state_ == State::Paused ? tr("Resume issuing") : tr("Start issuing"));
     pause_->setEnabled(state_ == State::Running);
     stop_->setEnabled(state_ == State::Running || state_ == State::Paused);
     const QModelIndexList rows = recordView_->selectionModel()->selectedRows();
     const QString chosenState =
         rows.isEmpty() ? QString() : records_->StateName(filter_->mapToSource(rows.first()).row());
-    reissue_->setEnabled(chosenState == QLatin1String("issued"));
-    release_->setEnabled(chosenState == QLatin1String("in-doubt"));
+    // A card of a same-image job in doubt is written whole again when it comes back: nothing to
+    // send elsewhere or free.
+    reissue_->setEnabled(records && chosenState == QLatin1String("issued"));
+    release_->setEnabled(records && chosenState == QLatin1String("in-doubt"));
     export_->setEnabled(records_->rowCount() > 0);
     audit_->setEnabled(records_->rowCount() > 0);
+}
+
+void IssuanceView::NameJobAfter(const QString& file) {
+    // A name the operator typed stays; one the page filled in follows the file.
+    if (!job_->text().trimmed().isEmpty() && job_->text() != jobFromFile_)
+        return;
+    jobFromFile_ = QFileInfo(file).fileName();
+    job_->setText(jobFromFile_);
+}
+
+void IssuanceView::ModeChanged() {
+    // What was checked for the other kind of job no longer stands.
+    file_.reset();
+    image_.reset();
+    records_->Clear();
+    tableJournal_.reset();
+    ShowProblems({});
+    for (QLabel* label : {next_, outcome_, outcomeDetail_, counts_})
+        ShowText(label, QString());
+    if (job_->text() == jobFromFile_)
+        job_->clear();
+    const bool records = CurrentMode() == Mode::Records;
+    check_->setText(records ? tr("C&heck the list") : tr("C&heck the image"));
+    check_->setAccessibleName(records ? tr("Check every row of the list against the layout")
+                                      : tr("Check that the card image can be written to a card"));
+    job_->setPlaceholderText(records ? tr("the list's file name, as cardrw-cli issue names it")
+                                     : tr("the image's file name, as cardrw-cli issue names it"));
+    SetStatus(records ? tr("Choose a list of records and a job name, check the list, then start.")
+                      : tr("Choose the card image and a job name, check the image, then start."));
+    UpdateControls();
 }
 
 void IssuanceView::SetMode(Mode mode) {
@@ -461,8 +494,7 @@ bool IssuanceView::CheckList() {
         return false;
     }
     // The same list issues into the same job from the window and from cardrw-cli.
-    if (job_->text().trimmed().isEmpty())
-        job_->setText(QFileInfo(list).fileName());
+    NameJobAfter(list);
     std::optional<Layout> layout;
     if (const QString path = layoutPath_->text().trimmed(); !path.isEmpty()) {
         LayoutFile file = LoadLayout(path.toStdString());
@@ -512,8 +544,7 @@ bool IssuanceView::CheckImage() {
         SetStatus(tr("Choose the card image first."), true);
         return false;
     }
-    if (job_->text().trimmed().isEmpty())
-        job_->setText(QFileInfo(path).fileName());
+    NameJobAfter(path);
     const auto image = card::LoadImageFile(path.toStdString());
     if (!image) {
         ShowProblems({FileProblem{0, image.error()}});
@@ -575,6 +606,7 @@ bool IssuanceView::OpenTable() {
     try {
         tableJournal_ = std::make_unique<Journal>(JournalFile(), Journal::Access::Read);
     } catch (const JournalError& e) {
+        rowsLeft_ = file_ ? file_->rows.size() : 0; // nothing known of the journal: nothing counted issued
         SetStatus(QString::fromUtf8(e.what()), true);
         return false;
     }
@@ -787,13 +819,13 @@ void IssuanceView::UpdateCounts() {
                              : tr("no card yet");
     const int presented = static_cast<int>(cardsThisJob_);
     if (image_) {
-        ShowText(counts_, tr("%1 written and verified; %n card(s) presented in this job; %2", nullptr, presented)
+        ShowText(counts_, tr("%1 written and verified; %n card(s) presented since Start; %2", nullptr, presented)
                               .arg(written_)
                               .arg(rate));
         return;
     }
     const size_t total = file_->rows.size();
-    ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented in this job; %4", nullptr, presented)
+    ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented since Start; %4", nullptr, presented)
                           .arg(total - rowsLeft_)
                           .arg(total)
                           .arg(rowsLeft_)
@@ -843,6 +875,11 @@ void IssuanceView::RunFinished(int code, const QString& message) {
         settings_.reset();
         SetStatus(tr("Job \"%1\" stopped: %2").arg(job_->text(), message), true);
     }
+    // The large line never asks for a card no run will take.
+    if (state_ == State::Paused)
+        ShowText(next_, tr("Paused: no card is taken until Resume (F5)."));
+    else if (!(code == kExitOk && rowsLeft_ == 0 && file_))
+        ShowText(next_, tr("Stopped: no card is taken."));
     // Counted once the run no longer is: its time is in runningMs_ now.
     UpdateCounts();
     emit runEnded();

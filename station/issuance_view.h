@@ -128,6 +128,9 @@ private:
     // The job's settings from the fields; nothing (and the reason shown) for a field that is wrong.
     std::optional<issuance::IssuanceSettings> SettingsFromFields();
     bool CheckImage();
+    // Names the job after the list's or the image's file, unless the operator named it.
+    void NameJobAfter(const QString& file);
+    void ModeChanged();
     // The records the table lists: the list's, or in a same-image job every card written so far.
     QStringList TableRecords();
     bool OpenTable();
@@ -204,6 +207,7 @@ private:
     qint64 runningMs_ = 0; // of this job's runs before the current one
     QElapsedTimer running_;
     QString statusText_;
+    QString jobFromFile_; // the job name the page filled in from a file's name
 };
 
 } // namespace cardrw::station

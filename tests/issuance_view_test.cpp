@@ -691,6 +691,61 @@ private slots:
         QCOMPARE(view.Records().rowCount(), 2);
     }
 
+    // F5 starts and resumes (also after the button's text changed), Alt+U pauses, Shift+F5 stops,
+    // and Esc on the card map page leaves the run alone; the large line says when no card is taken.
+    void theKeysStartPauseResumeAndStopARun() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(3));
+        QVERIFY(window);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        IssuanceView& view = window->Issuance();
+        QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+        // A button's shortcut clicks it as a person would see it pressed: a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(view.CurrentState(), IssuanceView::State::Running, kDeadlineMs);
+        QVERIFY(Hand(desk, view, 1));
+        QTest::keyClick(window->windowHandle(), Qt::Key_U, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(view.CurrentState() != IssuanceView::State::Running, kDeadlineMs);
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Paused);
+        QCOMPARE(view.NextText(), QStringLiteral("Paused: no card is taken until Resume (F5)."));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F5);
+        QTRY_COMPARE_WITH_TIMEOUT(view.CurrentState(), IssuanceView::State::Running, kDeadlineMs);
+        window->ShowCardMap();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Running);
+        window->ShowIssuance();
+        QVERIFY(Hand(desk, view, 2));
+        QCOMPARE(States(view), QStringList({"issued", "issued", "waiting"}));
+        QTest::keyClick(window->windowHandle(), Qt::Key_F5, Qt::ShiftModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(view.CurrentState() != IssuanceView::State::Running, kDeadlineMs);
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QCOMPARE(view.NextText(), QStringLiteral("Stopped: no card is taken."));
+    }
+
+    // The job takes the file's name while the operator has not named it, and keeps a name typed.
+    void theJobsNameFollowsTheListUntilOneIsTyped() {
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(1, QStringLiteral("first.csv")));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        view.JobName().clear();
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.JobName().text(), QStringLiteral("first.csv"));
+        view.ListPath().setText(List(1, QStringLiteral("second.csv")));
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.JobName().text(), QStringLiteral("second.csv"));
+        view.JobName().setText(QStringLiteral("badges-2027"));
+        view.ListPath().setText(List(1, QStringLiteral("third.csv")));
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.JobName().text(), QStringLiteral("badges-2027"));
+        view.SetMode(IssuanceView::Mode::SameImage);
+        QCOMPARE(view.JobName().text(), QStringLiteral("badges-2027"));
+        QCOMPARE(view.Records().rowCount(), 0);
+    }
+
     // A screen reader can say what every control of the page does.
     void everyControlOfTheIssuancePageHasAName() {
         StationWindow window;

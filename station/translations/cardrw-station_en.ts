@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+448"/>
+        <location filename="../issuance_view.cpp" line="+481"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
@@ -39,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+23"/>
+        <location line="+22"/>
         <source>Problems in the layout %1: %n</source>
         <translation>
             <numerusform>Problems in the layout %1: %n</numerusform>
@@ -80,18 +80,18 @@
     </message>
     <message numerus="yes">
         <location line="+46"/>
-        <source>%1 written and verified; %n card(s) presented in this job; %2</source>
+        <source>%1 written and verified; %n card(s) presented since Start; %2</source>
         <translation>
-            <numerusform>%1 written and verified; %n card presented in this job; %2</numerusform>
-            <numerusform>%1 written and verified; %n cards presented in this job; %2</numerusform>
+            <numerusform>%1 written and verified; %n card presented since Start; %2</numerusform>
+            <numerusform>%1 written and verified; %n cards presented since Start; %2</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <location line="+6"/>
-        <source>%1 of %2 issued, %3 left; %n card(s) presented in this job; %4</source>
+        <source>%1 of %2 issued, %3 left; %n card(s) presented since Start; %4</source>
         <translation>
-            <numerusform>%1 of %2 issued, %3 left; %n card presented in this job; %4</numerusform>
-            <numerusform>%1 of %2 issued, %3 left; %n cards presented in this job; %4</numerusform>
+            <numerusform>%1 of %2 issued, %3 left; %n card presented since Start; %4</numerusform>
+            <numerusform>%1 of %2 issued, %3 left; %n cards presented since Start; %4</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -109,7 +109,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+530"/>
+        <location filename="../station_window.cpp" line="+539"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>

@@ -1621,11 +1621,12 @@
     </message>
     <message>
         <location line="+5"/>
+        <location line="+338"/>
         <source>Choose a list of records and a job name, check the list, then start.</source>
         <translation>选择记录清单和任务名，检查清单，然后开始。</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="-319"/>
         <source>Result of the last issuance action</source>
         <translation>上一次发卡操作的结果</translation>
     </message>
@@ -1736,11 +1737,12 @@
     </message>
     <message>
         <location line="+1"/>
+        <location line="+270"/>
         <source>the list&apos;s file name, as cardrw-cli issue names it</source>
         <translation>清单的文件名，与 cardrw-cli issue 的命名相同</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-269"/>
         <source>&amp;Job name:</source>
         <translation>任务名(&amp;J)：</translation>
     </message>
@@ -1801,22 +1803,24 @@
     </message>
     <message>
         <location line="+4"/>
+        <location line="+216"/>
         <source>C&amp;heck the list</source>
         <translation>检查清单(&amp;H)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-215"/>
+        <location line="+216"/>
         <source>Check every row of the list against the layout</source>
         <translation>按布局检查清单的每一行</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <location line="+178"/>
+        <location line="-214"/>
+        <location line="+179"/>
         <source>Start issuing</source>
         <translation>开始发卡</translation>
     </message>
     <message>
-        <location line="-175"/>
+        <location line="-176"/>
         <source>Pause after the card in hand</source>
         <translation>处理完手上的卡后暂停</translation>
     </message>
@@ -1932,12 +1936,32 @@
         <translation>导出审计记录</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+59"/>
         <source>Resume issuing</source>
         <translation>继续发卡</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
+        <source>C&amp;heck the image</source>
+        <translation>检查映像(&amp;H)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Check that the card image can be written to a card</source>
+        <translation>检查卡片映像能否写入卡片</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the image&apos;s file name, as cardrw-cli issue names it</source>
+        <translation>映像的文件名，与 cardrw-cli issue 的命名相同</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Choose the card image and a job name, check the image, then start.</source>
+        <translation>选择卡片映像和任务名，检查映像，然后开始。</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
@@ -1947,7 +1971,7 @@
         <translation>请先选择记录清单。</translation>
     </message>
     <message>
-        <location line="-302"/>
+        <location line="-335"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -2008,14 +2032,14 @@
         <translation>继续</translation>
     </message>
     <message numerus="yes">
-        <location line="+65"/>
+        <location line="+98"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>清单中的问题：%n 个（全部解决之前不写任何卡）</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+23"/>
+        <location line="+22"/>
         <source>Problems in the layout %1: %n</source>
         <translation>
             <numerusform>布局 %1 中的问题：%n 个</numerusform>
@@ -2058,7 +2082,7 @@
         <translation>请先选择卡片映像。</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>The card image %1 cannot be used; nothing is written.</source>
         <translation>卡片映像 %1 无法使用；未写入任何内容。</translation>
     </message>
@@ -2074,7 +2098,7 @@
     </message>
     <message>
         <location line="+20"/>
-        <location line="+24"/>
+        <location line="+25"/>
         <location line="+12"/>
         <source>The journal&apos;s table cannot be shown: %1</source>
         <translation>无法显示日志表：%1</translation>
@@ -2212,22 +2236,8 @@
         <source>no card yet</source>
         <translation>尚无卡片</translation>
     </message>
-    <message numerus="yes">
-        <location line="+3"/>
-        <source>%1 written and verified; %n card(s) presented in this job; %2</source>
-        <translation>
-            <numerusform>已写入并核对 %1 张；本任务已放入 %n 张卡；%2</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+6"/>
-        <source>%1 of %2 issued, %3 left; %n card(s) presented in this job; %4</source>
-        <translation>
-            <numerusform>已发 %1 / %2，剩余 %3；本任务已放入 %n 张卡；%4</numerusform>
-        </translation>
-    </message>
     <message>
-        <location line="+12"/>
+        <location line="+21"/>
         <source>Pausing: the card in hand is finished first.</source>
         <translation>正在暂停：先完成手上的卡。</translation>
     </message>
@@ -2259,7 +2269,17 @@
         <translation>任务“%1”已停止：%2</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+4"/>
+        <source>Paused: no card is taken until Resume (F5).</source>
+        <translation>已暂停：点“继续”（F5）之前不处理任何卡。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stopped: no card is taken.</source>
+        <translation>已停止：不处理任何卡。</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Re-issue %1</source>
         <translation>补发 %1</translation>
     </message>
@@ -2303,8 +2323,22 @@
         <source>Nothing released: give the reason the record is freed.</source>
         <translation>未释放：请给出释放记录的原因。</translation>
     </message>
-    <message>
+    <message numerus="yes">
+        <location line="-103"/>
+        <source>%1 written and verified; %n card(s) presented since Start; %2</source>
+        <translation>
+            <numerusform>已写入并核对 %1 张；开始以来已放入 %n 张卡；%2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <location line="+6"/>
+        <source>%1 of %2 issued, %3 left; %n card(s) presented since Start; %4</source>
+        <translation>
+            <numerusform>已发 %1 / %2，剩余 %3；开始以来已放入 %n 张卡；%4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+103"/>
         <source>Nothing released: the reason must be one line of printable text, at most 500 bytes.</source>
         <translation>未释放：原因必须是一行可打印文字，最多500字节。</translation>
     </message>
@@ -2472,7 +2506,7 @@
 <context>
     <name>cardrw::station::RecordTableModel</name>
     <message>
-        <location filename="../record_table_model.cpp" line="+76"/>
+        <location filename="../record_table_model.cpp" line="+77"/>
         <source>issued</source>
         <translation>已发卡</translation>
     </message>
@@ -2574,7 +2608,7 @@
         <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+16"/>
         <source>Open the reader&apos;s port, then read a card; or open a card file.</source>
         <translation>请先打开读卡器串口再读卡，或打开一个卡片文件。</translation>
     </message>
@@ -2635,18 +2669,18 @@
     </message>
     <message>
         <location line="+4"/>
-        <location line="+174"/>
+        <location line="+171"/>
         <source>Card &amp;map</source>
         <translation>卡片图(&amp;M)</translation>
     </message>
     <message>
-        <location line="-172"/>
-        <location line="+175"/>
+        <location line="-169"/>
+        <location line="+172"/>
         <source>&amp;Issuance</source>
         <translation>发卡(&amp;I)</translation>
     </message>
     <message>
-        <location line="-169"/>
+        <location line="-166"/>
         <source>Traffic log</source>
         <translation>通信记录</translation>
     </message>
@@ -2761,7 +2795,7 @@
         <translation>Ctrl+D</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>Compare the card map with a file</source>
         <translation>将卡片数据与文件比较</translation>
     </message>
@@ -2776,17 +2810,17 @@
         <translation>Ctrl+Shift+D</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Compare the card in the field with a file</source>
         <translation>将感应区内的卡片与文件比较</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Add a &amp;key file…</source>
         <translation>添加密钥文件(&amp;K)…</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>A key file: one key of 12 hexadecimal digits a line</source>
         <translation>密钥文件：每行一个 12 位十六进制密钥</translation>
     </message>
@@ -2811,7 +2845,7 @@
         <translation>第一个卡片文件</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>The second card file</source>
         <translation>第二个卡片文件</translation>
     </message>
@@ -2916,7 +2950,7 @@
         <translation>所有已保存的密钥方案</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+50"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
@@ -2931,7 +2965,7 @@
         <translation>正在打开 %1…</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+26"/>
         <source>Cancelling: the work stops after the request under way.</source>
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
@@ -3019,7 +3053,12 @@
         </translation>
     </message>
     <message>
-        <location line="-257"/>
+        <location line="+82"/>
+        <source>Quitting once the card work under way has stopped…</source>
+        <translation>正在进行的卡片操作停止后即退出…</translation>
+    </message>
+    <message>
+        <location line="-339"/>
         <location line="+8"/>
         <location line="+184"/>
         <source>%1 %2</source>
@@ -3196,7 +3235,7 @@
         <translation>块 0 是厂商块，不能写入。</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+49"/>
         <source>Card work under way</source>
         <translation>卡片操作进行中</translation>
     </message>
