@@ -68,6 +68,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
         if (outcome.exit == kExitOk) {
             report.otherCard << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1 (%2) to card %3"), s, what,
                                                other);
+            report.otherCardUid = *outcome.uid;
             throw Failure{kExitCardSwapped,
                           TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the %1 of sector %2 was written to another card "
                                                                      "(%3), not to %4; the restore stopped there"),

@@ -25,6 +25,7 @@ struct RestoreReport {
     std::vector<size_t> possiblyWritten; // in flight when the card or the line went: unknown
     std::vector<size_t> notReached;      // the restore stopped before them
     QStringList otherCard;               // "sector n to card UID": writes another card took
+    std::optional<Uid> otherCardUid;     // the card that took them, when one did
     QStringList trailerKeys;             // "n with key B": the key each written trailer took
     bool differs = false;                // a sector reads back otherwise
 };

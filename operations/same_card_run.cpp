@@ -255,10 +255,18 @@ SameCardReport SameCardRun::CarryWrite(CardLink& link, const RestorePlan& plan, 
     const bool trailerInDoubt = std::ranges::any_of(written.possiblyWritten, [&](size_t s) {
         return std::ranges::find(checked_.trailers, s) != checked_.trailers.end();
     });
-    journal_.FinishAttempt(id, {.result = end.result,
-                                .keysChanged = !written.trailerKeys.isEmpty(),
-                                .keysUnknown = end.result == AttemptResult::Unknown && trailerInDoubt,
-                                .detail = end.detail.toStdString()});
+    issuance::AttemptEnd finished{.result = end.result,
+                                  .keysChanged = !written.trailerKeys.isEmpty(),
+                                  .keysUnknown = end.result == AttemptResult::Unknown && trailerInDoubt,
+                                  .detail = end.detail.toStdString()};
+    // A card swapped in that took part of the image is named in the journal, not only in words:
+    // its keys may have changed with it.
+    if (written.otherCardUid) {
+        finished.replyUid = written.otherCardUid;
+        if (end.result == AttemptResult::Unknown)
+            finished.holders = {start.uid, *written.otherCardUid};
+    }
+    journal_.FinishAttempt(id, finished);
     // A port lost midway is in `stopped`: the card is journalled in doubt and reported, and the beep,
     // the next request, throws the port's failure.
     return {start.uid, end.result, end.detail, {}};

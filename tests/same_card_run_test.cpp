@@ -433,6 +433,7 @@ TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
         const char* name;
         std::function<bool(uint8_t command, const TurnLog& turn)> swapBefore;
         bool nothingWritten;
+        bool otherCardTookAWrite = false;
     };
     const auto reads = [](const TurnLog& turn) { return std::ranges::count(turn.commands, CmdReadSector); };
     const std::vector<Case> cases = {
@@ -440,7 +441,7 @@ TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
          [&](uint8_t command, const TurnLog& turn) { return command == CmdReadSerial && reads(turn) > 0; }, true},
         {"at the first write", [](uint8_t command, const TurnLog&) { return IsWrite(command); }, true},
         {"at the fourth write",
-         [](uint8_t command, const TurnLog& turn) { return IsWrite(command) && turn.writes == 3; }, false},
+         [](uint8_t command, const TurnLog& turn) { return IsWrite(command) && turn.writes == 3; }, false, true},
         {"at the first read-back",
          [](uint8_t command, const TurnLog& turn) { return command == CmdReadSector && turn.writes > 0; }, false},
     };
@@ -470,6 +471,13 @@ TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
         EXPECT_EQ(file.Lines().front(), c.nothingWritten ? "A0000001 swapped" : "A0000001 unknown");
         if (c.nothingWritten) {
             EXPECT_EQ(desk.Log()[0].heldAtReport, before.GetMemory());
+        }
+        if (c.otherCardTookAWrite) {
+            // The card slid in took part of the image: the journal names it with the polled card.
+            issuance::Journal journal(file.Path(), issuance::Journal::Access::Read);
+            const issuance::AttemptRow attempt = journal.Attempts("visitors").front();
+            EXPECT_EQ(attempt.replyUid, "CAFE0001");
+            EXPECT_EQ(attempt.Holder(), "A0000001 CAFE0001");
         }
         EXPECT_EQ(desk.Log()[1].report->result, AttemptResult::Issued) << desk.Log()[1].report->detail.toStdString();
         EXPECT_TRUE(HoldsImage(desk.Card(0), image));
