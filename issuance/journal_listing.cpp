@@ -28,6 +28,8 @@ std::string Note(const AttemptRow& row) {
                (row.releasedByOperator.empty() ? "" : " by " + row.releasedByOperator) + ": " + row.releasedBy;
     if (row.result == AttemptResult::Unknown)
         return "in doubt on " + row.Holder();
+    if (!row.replyUid.empty())
+        return "the reader answered for card " + row.replyUid;
     return "";
 }
 

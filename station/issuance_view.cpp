@@ -485,8 +485,13 @@ void IssuanceView::ShowProblems(const std::vector<FileProblem>& problems) {
 }
 
 bool IssuanceView::CheckList() {
-    if (CurrentMode() == Mode::SameImage)
-        return CheckImage();
+    const bool accepted = CurrentMode() == Mode::SameImage ? CheckImage() : CheckRecords();
+    // What was checked before, and its counts, no longer stand.
+    UpdateCounts();
+    return accepted;
+}
+
+bool IssuanceView::CheckRecords() {
     image_.reset();
     const QString list = listPath_->text().trimmed();
     if (list.isEmpty()) {
@@ -824,11 +829,15 @@ void IssuanceView::UpdateCounts() {
                               .arg(rate));
         return;
     }
+    // Counted from the table, that is from the journal: nothing issued where the journal is not read.
     const size_t total = file_->rows.size();
+    size_t issued = 0;
+    for (int row = 0; row < records_->rowCount(); ++row)
+        issued += records_->StateName(row) == QLatin1String("issued") ? 1 : 0;
     ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented since Start; %4", nullptr, presented)
-                          .arg(total - rowsLeft_)
+                          .arg(issued)
                           .arg(total)
-                          .arg(rowsLeft_)
+                          .arg(total - issued)
                           .arg(rate));
 }
 

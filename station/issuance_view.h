@@ -127,6 +127,7 @@ private:
     void ShowProblems(const std::vector<issuance::FileProblem>& problems);
     // The job's settings from the fields; nothing (and the reason shown) for a field that is wrong.
     std::optional<issuance::IssuanceSettings> SettingsFromFields();
+    bool CheckRecords();
     bool CheckImage();
     // Names the job after the list's or the image's file, unless the operator named it.
     void NameJobAfter(const QString& file);

@@ -746,6 +746,34 @@ private slots:
         QCOMPARE(view.Records().rowCount(), 0);
     }
 
+    // The counts say what the journal says: a run refused the journal counts what its table shows,
+    // and a list checked anew counts its own records.
+    void theCountsFollowTheJournalAndTheList() {
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(3));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 1));
+        view.Stop();
+        QVERIFY(WaitForEnd(view));
+        {
+            // Another issuer holds the journal: the page is refused and counts one issued.
+            issuance::Journal other(Path(QStringLiteral("journal.sqlite")).toStdString(),
+                                    issuance::Journal::Access::Issue);
+            QVERIFY(view.Start());
+            QVERIFY(WaitForEnd(view));
+            QVERIFY2(view.Status().contains(QStringLiteral("in use by another issuing process")),
+                     qPrintable(view.Status()));
+            QVERIFY2(view.CountsText().startsWith(QStringLiteral("1 of 3 issued, 2 left")),
+                     qPrintable(view.CountsText()));
+        }
+        view.ListPath().setText(List(1, QStringLiteral("one.csv")));
+        view.JournalPath().setText(Path(QStringLiteral("new.sqlite")));
+        QVERIFY(view.CheckList());
+        QVERIFY2(view.CountsText().startsWith(QStringLiteral("0 of 1 issued, 1 left")), qPrintable(view.CountsText()));
+    }
+
     // A screen reader can say what every control of the page does.
     void everyControlOfTheIssuancePageHasAName() {
         StationWindow window;

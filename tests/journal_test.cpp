@@ -329,6 +329,9 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
                                              "keys_changed,port,keys_unknown,in_doubt_on,detail,released,"
                                              "release_reason,release_kind,operator,release_operator,sectors");
     EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
+    // The plain listing names the card the reader answered for, as the other formats do.
+    const std::string text = FormatAttempts(attempts, ListingFormat::Text);
+    EXPECT_NE(text.find("the reader answered for card 10000009"), std::string::npos) << text;
 
     // The record keeps its issue even though a skip came after it.
     const std::string exported = ExportCsv(attempts);
