@@ -2,6 +2,7 @@
 
 #include "card/translated.h"
 #include "issuance/card_values.h"
+#include "operations/beeps.h"
 #include "operations/card_in_hand_line.h"
 #include "operations/card_walk.h"
 #include "operations/field_poll.h"
@@ -303,13 +304,7 @@ void SameCardRun::Done(SameCardReport report) {
 void SameCardRun::Beep(AttemptResult result) {
     if (result == AttemptResult::SkippedAlreadyIssued)
         return; // nothing was done to the card
-    const auto beep = BuildBeepFrame(settings_.beepMs);
-    const int beeps = result == AttemptResult::Issued ? 1 : 3;
-    for (int i = 0; i < beeps; ++i) {
-        if (i > 0)
-            reader_.Pause(2 * settings_.beepMs); // the beep itself, then a gap as long: three beeps, not one
-        reader_.Request(beep, pkBeep);
-    }
+    Beeps(reader_, settings_.beepMs, result == AttemptResult::Issued ? 1 : 3);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "issuance/changed_records.h"
 #include "issuance/journal.h"
+#include "operations/beeps.h"
 #include "operations/reader_card_station.h"
 #include "reader/failure.h"
 
@@ -48,14 +49,6 @@ void RefuseChangedRecords(Journal& journal, const IssuanceJob& job) {
     throw Failure{kExitBadArgument, message};
 }
 
-// Three short beeps, apart enough to be heard as three.
-void BeepThrice(Reader& reader, ReaderCardStation& station, int beepMs) {
-    for (int beep = 0; beep < 3; ++beep) {
-        if (beep > 0)
-            reader.Pause(beepMs * 2);
-        station.Beep();
-    }
-}
 } // namespace
 
 IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, WorkObserver& observer,
@@ -70,7 +63,7 @@ IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, Work
             if (events.cardDone)
                 events.cardDone(report, engine.RowsLeft(), journal.NextRecordToIssue(job.settings.job, records));
             if (CardFailed(report))
-                BeepThrice(reader, station, job.beepMs);
+                Beeps(reader, job.beepMs, 3);
         });
         if (events.started)
             events.started(engine.RowsLeft(), journal.NextRecordToIssue(job.settings.job, records));

@@ -6,6 +6,7 @@
 #include "issuance/journal_listing.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
+#include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "reader/failure.h"
 #include "station/file_dialogs.h"
@@ -526,11 +527,8 @@ bool IssuanceView::CheckRecords() {
     if (layout) {
         const std::vector<int> sectors = layout->Sectors();
         sector_->setValue(sectors.front());
-        QStringList names;
-        for (const int sector : sectors)
-            names << QString::number(sector);
         sectorsNote_->setText(tr("the layout writes sector(s) %1", nullptr, static_cast<int>(sectors.size()))
-                                  .arg(names.join(QStringLiteral(", "))));
+                                  .arg(SectorsText({sectors.begin(), sectors.end()})));
     } else {
         sectorsNote_->clear();
     }
@@ -569,11 +567,8 @@ bool IssuanceView::CheckImage() {
     }
     image_ = std::make_shared<const card::CardImage>(*image);
     OpenTable();
-    QStringList sectors;
-    for (const size_t sector : checked.sectors)
-        sectors << QString::number(sector);
-    SetStatus(tr("Every card presented gets the image's sectors %1, each read back.")
-                  .arg(sectors.join(QStringLiteral(", "))));
+    SetStatus(
+        tr("Every card presented gets the image's sectors %1, each read back.").arg(SectorsText(checked.sectors)));
     return true;
 }
 
@@ -603,15 +598,11 @@ bool IssuanceView::OpenTable() {
     tableJournal_.reset();
     if (!file_ && !image_)
         return false;
-    if (!QFileInfo::exists(journalPath_->text().trimmed())) {
-        // Nothing journalled yet: every record waits.
-        rowsLeft_ = file_ ? file_->rows.size() : 0;
-        return false;
-    }
+    if (!QFileInfo::exists(journalPath_->text().trimmed()))
+        return false; // nothing journalled yet: every record waits
     try {
         tableJournal_ = std::make_unique<Journal>(JournalFile(), Journal::Access::Read);
     } catch (const JournalError& e) {
-        rowsLeft_ = file_ ? file_->rows.size() : 0; // nothing known of the journal: nothing counted issued
         SetStatus(QString::fromUtf8(e.what()), true);
         return false;
     }
@@ -698,7 +689,6 @@ bool IssuanceView::Start() {
     settings_ = settings;
     lastReport_.reset();
     cardsThisJob_ = 0;
-    written_ = 0;
     runningMs_ = 0;
     ShowText(outcome_, QString());
     ShowText(outcomeDetail_, QString());
@@ -760,8 +750,6 @@ void IssuanceView::RunJob() {
 void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
     lastReport_ = report;
     ++cardsThisJob_;
-    if (report.result == AttemptResult::Issued)
-        ++written_;
     ShowOutcome(report);
     ShowNext(rowsLeft, next);
     RefreshTable();
@@ -823,17 +811,17 @@ void IssuanceView::UpdateCounts() {
                              ? tr("%1 cards a minute").arg(static_cast<double>(cardsThisJob_) * 60000.0 / ms, 0, 'f', 1)
                              : tr("no card yet");
     const int presented = static_cast<int>(cardsThisJob_);
-    if (image_) {
-        ShowText(counts_, tr("%1 written and verified; %n card(s) presented since Start; %2", nullptr, presented)
-                              .arg(written_)
-                              .arg(rate));
-        return;
-    }
     // Counted from the table, that is from the journal: nothing issued where the journal is not read.
-    const size_t total = file_->rows.size();
     size_t issued = 0;
     for (int row = 0; row < records_->rowCount(); ++row)
         issued += records_->StateName(row) == QLatin1String("issued") ? 1 : 0;
+    if (image_) {
+        ShowText(counts_, tr("%1 written and verified; %n card(s) presented since Start; %2", nullptr, presented)
+                              .arg(issued)
+                              .arg(rate));
+        return;
+    }
+    const size_t total = file_->rows.size();
     ShowText(counts_, tr("%1 of %2 issued, %3 left; %n card(s) presented since Start; %4", nullptr, presented)
                           .arg(issued)
                           .arg(total)
@@ -867,7 +855,8 @@ void IssuanceView::RunFinished(int code, const QString& message) {
     runningMs_ += running_.elapsed();
     const State was = state_;
     RefreshTable();
-    if (code == kExitOk && rowsLeft_ == 0 && file_) {
+    const bool done = code == kExitOk && rowsLeft_ == 0 && file_;
+    if (done) {
         SetState(State::Idle);
         settings_.reset();
         SetStatus(tr("Job \"%1\" is done: every record is issued.").arg(job_->text()));
@@ -887,7 +876,7 @@ void IssuanceView::RunFinished(int code, const QString& message) {
     // The large line never asks for a card no run will take.
     if (state_ == State::Paused)
         ShowText(next_, tr("Paused: no card is taken until Resume (F5)."));
-    else if (!(code == kExitOk && rowsLeft_ == 0 && file_))
+    else if (!done)
         ShowText(next_, tr("Stopped: no card is taken."));
     // Counted once the run no longer is: its time is in runningMs_ now.
     UpdateCounts();

@@ -199,11 +199,10 @@ private:
     // The checked job, kept from Start to the end of the job (a pause included).
     std::shared_ptr<const issuance::IssuanceFile> file_;
     std::shared_ptr<const card::CardImage> image_;
-    size_t written_ = 0; // cards written and verified in this same-image job
     std::optional<issuance::IssuanceSettings> settings_;
     std::unique_ptr<issuance::Journal> tableJournal_; // read-only, for the table, on this thread
     std::optional<issuance::CardReport> lastReport_;
-    size_t rowsLeft_ = 0;
+    size_t rowsLeft_ = 0; // as the run last said: the records not issued yet
     size_t cardsThisJob_ = 0;
     qint64 runningMs_ = 0; // of this job's runs before the current one
     QElapsedTimer running_;

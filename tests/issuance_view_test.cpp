@@ -210,6 +210,12 @@ class IssuanceViewTest : public QObject {
                ended.wait(kDeadlineMs);
     }
 
+    // Stops the run after the card in hand; true once the job has ended.
+    static bool StopAndWait(IssuanceView& view) {
+        view.Stop();
+        return WaitForEnd(view) && view.CurrentState() == IssuanceView::State::Idle;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(english_.load(QStringLiteral("cardrw-station_en"), QStringLiteral(":/i18n")));
@@ -398,9 +404,7 @@ private slots:
         QCOMPARE(view.CurrentState(), IssuanceView::State::Running);
         QVERIFY(Hand(desk, view, 2));
         QCOMPARE(States(view), QStringList({"issued", "issued", "waiting"}));
-        view.Stop();
-        QVERIFY(WaitForEnd(view));
-        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QVERIFY(StopAndWait(view));
     }
 
     // A write whose reply is lost leaves the record in doubt: three beeps, the outcome says so, the
@@ -419,8 +423,7 @@ private slots:
         QCOMPARE(desk.beeps.load(), beeps + 3);
         QCOMPARE(States(view).first(), QStringLiteral("in-doubt"));
         QCOMPARE(view.NextText(), QStringLiteral("Place the card for R002"));
-        view.Stop();
-        QVERIFY(WaitForEnd(view));
+        QVERIFY(StopAndWait(view));
 
         // The release button speaks for the chosen row only when it is in doubt.
         view.RecordView().selectRow(0);
@@ -435,8 +438,7 @@ private slots:
         QVERIFY(Hand(desk, view, 2));
         QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ R001 issued to card A0000002")),
                  qPrintable(view.OutcomeText()));
-        view.Stop();
-        QVERIFY(WaitForEnd(view));
+        QVERIFY(StopAndWait(view));
         QVERIFY(view.ExportAudit(Path(QStringLiteral("audit.csv"))));
         QFile audit(Path(QStringLiteral("audit.csv")));
         QVERIFY(audit.open(QIODevice::ReadOnly));
@@ -508,8 +510,7 @@ private slots:
             QVERIFY(window);
             QVERIFY(window->Issuance().Start());
             QVERIFY(Hand(desk, window->Issuance(), 1));
-            window->Issuance().Stop();
-            QVERIFY(WaitForEnd(window->Issuance()));
+            QVERIFY(StopAndWait(window->Issuance()));
         }
         WriteFile(QStringLiteral("list.csv"), "record,data\nR001," + RowData(9).toUtf8() + "\n");
         auto window = OpenWindow(desk, list);
@@ -606,9 +607,7 @@ private slots:
         for (int n = 1; n <= 2; ++n)
             for (size_t sector = 1; sector < 16; ++sector)
                 QCOMPARE(desk.Sector(n, sector), std::vector<uint8_t>(48, 0x5A));
-        view.Stop();
-        QVERIFY(WaitForEnd(view));
-        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QVERIFY(StopAndWait(view));
     }
 
     // Only the fields of the chosen kind of job show and take input, and none while a run goes on.
@@ -630,8 +629,7 @@ private slots:
         for (QPushButton* button : view.findChildren<QPushButton*>())
             if (button->accessibleName().startsWith(QStringLiteral("Choose")))
                 QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
-        view.Stop();
-        QVERIFY(WaitForEnd(view));
+        QVERIFY(StopAndWait(view));
     }
 
     // A file dialog that lists the journal's folder while this process issues on it: it must not
@@ -755,8 +753,7 @@ private slots:
         IssuanceView& view = window->Issuance();
         QVERIFY(view.Start());
         QVERIFY(Hand(desk, view, 1));
-        view.Stop();
-        QVERIFY(WaitForEnd(view));
+        QVERIFY(StopAndWait(view));
         {
             // Another issuer holds the journal: the page is refused and counts one issued.
             issuance::Journal other(Path(QStringLiteral("journal.sqlite")).toStdString(),
