@@ -9,7 +9,6 @@
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "protocol/card_departure.h"
-#include "protocol/request_frames.h"
 
 #include <algorithm>
 #include <optional>
