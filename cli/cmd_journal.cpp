@@ -181,7 +181,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
             throw Failure{kExitBadArgument, "--export: the journal holds several jobs (" +
                                                 QString::fromStdString(names) + "); name one with --job"};
         }
-        const std::string text = ExportCsv(attempts);
+        const std::string text = ExportCsv(journal, jobs.empty() ? std::string() : *jobs.begin());
         if (o.force)
             ReplaceFile(o.exportTo, text);
         else

@@ -2,13 +2,14 @@
 
 #include "card/file_io.h"
 #include "issuance/csv_records.h"
+#include "issuance/record_states.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <map>
+#include <set>
 
 namespace cardrw::issuance {
 
@@ -125,28 +126,35 @@ std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingForma
     return out;
 }
 
-std::string ExportCsv(const std::vector<AttemptRow>& attempts) {
-    std::vector<std::string> order;
-    std::map<std::string, const AttemptRow*> chosen;
-    for (const AttemptRow& a : attempts) {
-        const auto [it, inserted] = chosen.emplace(a.record, &a);
-        if (inserted) {
-            order.push_back(a.record);
-            continue;
-        }
-        // A later attempt replaces the one kept, unless it would hide an issue behind a failure.
-        if (a.result == AttemptResult::Issued || it->second->result != AttemptResult::Issued)
-            it->second = &a;
-    }
+std::string ExportCsv(Journal& journal, const std::string& job) {
+    std::vector<std::string> records;
+    std::set<std::string> seen;
+    for (const AttemptRow& a : journal.Attempts(job))
+        if (seen.insert(a.record).second)
+            records.push_back(a.record);
     std::string out = "record,uid,time,result,uid_decimal\r\n";
-    for (const std::string& record : order) {
-        const AttemptRow& a = *chosen[record];
-        // A record in doubt names the card that may hold it; a released one says so.
-        const std::string uid = a.result == AttemptResult::Unknown ? a.Holder() : a.uid;
-        const std::string result = a.releasedBy.empty()                    ? std::string(ResultName(a.result))
-                                   : a.releaseKind == ReleaseKind::Reissue ? "re-issued"
-                                                                           : "released";
-        out += CsvField(a.record) + "," + uid + "," + TimeOf(a) + "," + result + "," + UidsTenDigits(uid) + "\r\n";
+    for (const RecordStatus& status : RecordStates(journal, job, records)) {
+        std::string result;
+        switch (status.state) {
+        case RecordState::Issued:
+            result = "issued";
+            break;
+        case RecordState::InDoubt:
+            result = "unknown";
+            break;
+        case RecordState::Released:
+            result = "released";
+            break;
+        case RecordState::Reissued:
+            result = "re-issued";
+            break;
+        case RecordState::Failed:
+        case RecordState::Waiting:
+            result = status.lastResult ? std::string(ResultName(*status.lastResult)) : "waiting";
+            break;
+        }
+        out += CsvField(status.record) + "," + status.uid + "," + status.time + "," + result + "," +
+               UidsTenDigits(status.uid) + "\r\n";
     }
     return out;
 }

@@ -12,10 +12,12 @@ enum class ListingFormat { Text, Csv, Json };
 // Every attempt, one per line (text, CSV with a header row) or one JSON array of objects.
 std::string FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat format);
 
-// For the issuer's own system: `record,uid,time,result,uid_decimal`, one line per record in the
-// order of its first attempt. A record that was issued shows its latest issue; any other its
-// latest attempt. uid_decimal is the card's ten-digit number.
-std::string ExportCsv(const std::vector<AttemptRow>& attempts);
+// For the issuer's own system: `record,uid,time,result,uid_decimal`, one line per record of the
+// job in the order of its first attempt, each where RecordStates says it stands: an issued record
+// with its card and the issue's time, one in doubt ("unknown") with the cards that may hold it, one
+// that failed with the card tried and the failure, one released or re-issued with no card (the
+// audit keeps the card it was on). uid_decimal is the card's ten-digit number.
+std::string ExportCsv(Journal& journal, const std::string& job);
 
 // For an audit: every attempt (when it started), every release, overwritten issue and re-issue
 // (when it was made), in the order they happened, with the operator, the reason and the detail:

@@ -39,7 +39,9 @@ std::string_view RecordStateName(RecordState state) {
 
 QString RecordStatesQuery() {
     // An issue counts until it is released; otherwise the record's last attempt and its release,
-    // if any, say where it stands.
+    // if any, say where it stands. Only an issue and a doubt name cards: a record released (by the
+    // operator, re-issued, or its card written with another record since) is on no card, and its
+    // attempts keep the card it was on.
     return QStringLiteral(
         "WITH list(position, record) AS (SELECT key, value FROM json_each(:records)), "
         "tried(record, last_id, attempts) AS (SELECT record, max(CASE WHEN result <> 'skipped-already-issued' THEN id "
@@ -51,15 +53,16 @@ QString RecordStatesQuery() {
         " CASE WHEN h.id IS NOT NULL THEN 'issued' "
         "  WHEN t.last_id IS NULL THEN 'waiting' "
         "  WHEN r.kind = 'reissue' THEN 're-issued' "
-        "  WHEN r.kind = 'release' THEN 'released' "
+        "  WHEN r.id IS NOT NULL THEN 'released' "
         "  WHEN a.result = 'unknown' THEN 'in-doubt' "
         "  WHEN a.result IN ('verify-failed', 'auth-failed', 'no-reply', 'swapped', 'no-card') THEN 'failed' "
         "  ELSE 'waiting' END, "
-        " CASE WHEN h.id IS NOT NULL THEN i.uid WHEN a.result = 'unknown' AND r.id IS NULL "
+        " CASE WHEN h.id IS NOT NULL THEN i.uid WHEN r.id IS NOT NULL THEN '' WHEN a.result = 'unknown' "
         "  THEN coalesce(a.holder_uid, a.uid) ELSE coalesce(a.uid, '') END, "
         " coalesce(i.finished, r.released, a.finished, a.started, ''), "
         " coalesce(t.attempts, 0), "
-        " coalesce(i.data_sha256, '') "
+        " coalesce(i.data_sha256, ''), "
+        " coalesce(i.result, a.result, '') "
         "FROM list l LEFT JOIN tried t ON t.record = l.record LEFT JOIN attempt a ON a.id = t.last_id "
         "LEFT JOIN releases r ON r.attempt_id = a.id LEFT JOIN held h ON h.record = l.record "
         "LEFT JOIN attempt i ON i.id = h.id ORDER BY l.position");
@@ -80,10 +83,10 @@ std::vector<RecordStatus> RecordStates(Journal& journal, const std::string& job,
     std::vector<RecordStatus> states;
     states.reserve(records.size());
     while (query.next())
-        states.push_back({query.value(0).toInt(), query.value(1).toString().toStdString(),
-                          StateFromName(query.value(2).toString()), query.value(3).toString().toStdString(),
-                          query.value(4).toString().toStdString(), query.value(5).toInt(),
-                          query.value(6).toString().toStdString()});
+        states.push_back(
+            {query.value(0).toInt(), query.value(1).toString().toStdString(), StateFromName(query.value(2).toString()),
+             query.value(3).toString().toStdString(), query.value(4).toString().toStdString(), query.value(5).toInt(),
+             query.value(6).toString().toStdString(), ResultFromName(query.value(7).toString().toStdString())});
     return states;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "issuance/attempt_result.h"
+
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,8 @@ enum class RecordState {
     Issued,   // a card holds it, verified
     InDoubt,  // a card may hold it: it waits for that card or a release
     Failed,   // its last attempt failed and wrote nothing; it goes to the next card
-    Released, // an attempt in doubt was released by the operator; it goes to the next card
+    Released, // on no card: the operator released it, or its card was written with another record since;
+              // it goes to the next card
     Reissued, // its card was lost or broken; it goes to the next card
 };
 std::string_view RecordStateName(RecordState state); // "waiting", "issued", "in-doubt", ...
@@ -25,14 +29,16 @@ struct RecordStatus {
     int position = 0; // in the list, from 0
     std::string record;
     RecordState state = RecordState::Waiting;
-    std::string uid;               // the card that holds it, or the cards that may (blank-separated)
+    std::string uid;               // the card that holds it, or the cards that may (blank-separated); failed: the
+                                   // card tried; none for a record on no card
     std::string time;              // of the attempt that settled its state
     int attempts = 0;              // cards tried for it, skips of a card already issued not counted
     std::string issuedSha256 = {}; // issued: the digest of the data its card was written with
+    std::optional<AttemptResult> lastResult = {}; // of the attempt that settled its state; none when never tried
 };
 
-// The columns position, record, state (a RecordStateName), uid, time, attempts and the issued
-// data's digest, one row per
+// The columns position, record, state (a RecordStateName), uid, time, attempts, the issued
+// data's digest and the result of the attempt that settled the state, one row per
 // record of the list bound as a JSON array of strings (the second value; the job is the first), in
 // the list's order: for a table model over the journal as well as for RecordStates.
 QString RecordStatesQuery();

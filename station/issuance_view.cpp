@@ -957,7 +957,7 @@ bool IssuanceView::Amend(Amendment amendment, const QString& record, const QStri
 bool IssuanceView::ExportIssuer(const QString& path) {
     try {
         Journal journal(JournalFile(), Journal::Access::Read);
-        WriteNewFile(path.toStdString(), ExportCsv(journal.Attempts(job_->text().toStdString())));
+        WriteNewFile(path.toStdString(), ExportCsv(journal, job_->text().toStdString()));
     } catch (const JournalError& e) {
         SetStatus(QString::fromUtf8(e.what()), true);
         return false;

@@ -429,8 +429,9 @@ TEST_F(CliIssue, JournalReleaseFreesARecordInDoubtWithItsReason) {
     EXPECT_EQ(typo.exit, kExitBadArgument);
     EXPECT_TRUE(typo.err.contains("has no job 'staff.cvs'")) << typo.err.toStdString();
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);
-    EXPECT_NE(ReadText(Path("out.csv")).find("R001,AAAAAAAA,"), std::string::npos);
-    EXPECT_NE(ReadText(Path("out.csv")).find(",released,2863311530\r\n"), std::string::npos);
+    // Released, the record is on no card: the export names none, the listing above keeps the card.
+    EXPECT_NE(ReadText(Path("out.csv")).find("\r\nR001,,20"), std::string::npos) << ReadText(Path("out.csv"));
+    EXPECT_NE(ReadText(Path("out.csv")).find(",released,\r\n"), std::string::npos) << ReadText(Path("out.csv"));
 }
 
 // Killed while the reply to the write is awaited: the journal is sound, the card "unknown"; the
@@ -853,15 +854,15 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_EQ(twice.exit, kExitBadArgument);
     EXPECT_TRUE(twice.err.contains("re-issued already")) << twice.err.toStdString();
 
-    // Where each record stands: the re-issued one waits for its new card.
+    // Where each record stands: the re-issued one waits for its new card, on none meanwhile (the
+    // journal's attempts keep the old one).
     const QStringList status{"journal", "status", "--journal", Journal(), "--from", csv};
     const Result standing = RunCli(status);
     ASSERT_EQ(standing.exit, kExitOk) << standing.err.toStdString();
     const QStringList lines = standing.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << standing.out.toStdString();
-    const QString tenDigits = QString::number(a.toUInt(nullptr, 16)).rightJustified(10, '0');
-    EXPECT_TRUE(lines[1].startsWith("R001    re-issued  " + a + "           " + tenDigits + "   20"))
-        << standing.out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith("R001    re-issued  ")) << standing.out.toStdString();
+    EXPECT_FALSE(lines[1].contains(a)) << standing.out.toStdString();
     EXPECT_TRUE(lines[2].startsWith("R002    issued     " + b)) << standing.out.toStdString();
     EXPECT_TRUE(lines[2].endsWith("  1")) << standing.out.toStdString();
     EXPECT_EQ(lines[3], "2 records: 1 issued, 1 re-issued");

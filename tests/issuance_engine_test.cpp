@@ -175,7 +175,7 @@ TEST_F(IssuanceEngineTest, AgainReissuesACardAndTheOverwrittenRecordGoesToTheNex
     EXPECT_EQ(station_.cards[1].data, DataOf("R001"));
     EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 2}, {"R002", 1}}));
     EXPECT_EQ(journal_->Attempts(job_)[0].releasedBy, "overwritten: the card was issued record R002");
-    const std::string exported = ExportCsv(journal_->Attempts(job_));
+    const std::string exported = ExportCsv(*journal_, job_);
     EXPECT_NE(exported.find("R001,10000001,"), std::string::npos) << exported;
     EXPECT_NE(exported.find("R002,10000000,"), std::string::npos) << exported;
 }
@@ -501,7 +501,7 @@ TEST_F(IssuanceEngineTest, TheExportMatchesWhatTheCardsHold) {
     Run();
     EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
     EXPECT_EQ(reports_.back().record, "R001");
-    const std::string exported = ExportCsv(journal_->Attempts(std::string("job")));
+    const std::string exported = ExportCsv(*journal_, "job");
     const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21);
     for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -334,7 +334,7 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     EXPECT_NE(text.find("the reader answered for card 10000009"), std::string::npos) << text;
 
     // The record keeps its issue even though a skip came after it.
-    const std::string exported = ExportCsv(attempts);
+    const std::string exported = ExportCsv(journal, "job");
     const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("record,uid,time,result,uid_decimal"));
@@ -643,6 +643,9 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     EXPECT_TRUE(journal.IssuedRecords("job").empty());
     EXPECT_FALSE(journal.IssuedTo("job", {0x10, 0, 0, 1})) << "the old card no longer holds the job's record";
     EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R1");
+    // Re-issued, the record is on no card: the export names none (the audit keeps the old card).
+    EXPECT_NE(ExportCsv(journal, "job").find("\r\nR1,,20"), std::string::npos) << ExportCsv(journal, "job");
+    EXPECT_NE(ExportCsv(journal, "job").find(",re-issued,\r\n"), std::string::npos) << ExportCsv(journal, "job");
     journal.FinishAttempt(journal.BeginAttempt(Start("R1", 3)), {.result = AttemptResult::Issued});
     EXPECT_EQ(journal.IssuedTo("job", {0x10, 0, 0, 3})->record, "R1");
 
@@ -663,9 +666,7 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     EXPECT_FALSE(journal.ReplacedCard("job", {0x10, 0, 0, 3}));
     EXPECT_NE(text.find("re-issued 20"), std::string::npos) << text;
     // The export gives the record's new card once it is issued there.
-    EXPECT_NE(ExportCsv(attempts).find("R1,10000003,"), std::string::npos) << ExportCsv(attempts);
-    EXPECT_NE(ExportCsv({attempts[0]}).find(",re-issued,0268435457\r\n"), std::string::npos)
-        << ExportCsv({attempts[0]});
+    EXPECT_NE(ExportCsv(journal, "job").find("R1,10000003,"), std::string::npos) << ExportCsv(journal, "job");
 
     // The audit tells every step in the order it happened, with who and why.
     const auto audit =

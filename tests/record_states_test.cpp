@@ -1,6 +1,7 @@
 // Where each record of a list stands in its job, as the journal tells it.
 
 #include "issuance/journal.h"
+#include "issuance/journal_listing.h"
 #include "issuance/record_states.h"
 
 #include <QTemporaryDir>
@@ -50,20 +51,21 @@ TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
     const std::vector<std::string> list = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "it's \"R10\""};
     struct Expected {
         RecordState state;
-        std::string uid;
+        std::string uid; // a record on no card names none; its attempts keep the card
         int attempts;
+        std::string exported; // the export's result, where the record has attempts in the job
     };
     const std::vector<Expected> expected = {
-        {RecordState::Issued, "10000001", 1}, // the skip of its card is no attempt
-        {RecordState::InDoubt, "10000002 10000009", 1},
-        {RecordState::Failed, "10000003", 1},
-        {RecordState::Released, "10000004", 1},
-        {RecordState::Reissued, "10000005", 1},
-        {RecordState::Waiting, "10000006", 1},
-        {RecordState::Issued, "10000006", 1},
-        {RecordState::Waiting, "", 0},
-        {RecordState::Issued, "10000008", 2},
-        {RecordState::Waiting, "", 0},
+        {RecordState::Issued, "10000001", 1, "issued"}, // the skip of its card is no attempt
+        {RecordState::InDoubt, "10000002 10000009", 1, "unknown"},
+        {RecordState::Failed, "10000003", 1, "auth-failed"},
+        {RecordState::Released, "", 1, "released"},
+        {RecordState::Reissued, "", 1, "re-issued"},
+        {RecordState::Released, "", 1, "released"}, // its card was written with R7 since
+        {RecordState::Issued, "10000006", 1, "issued"},
+        {RecordState::Waiting, "", 0, ""},
+        {RecordState::Issued, "10000008", 2, "issued"},
+        {RecordState::Waiting, "", 0, ""},
     };
     // Alike from the issuing process and from a reader beside it.
     for (const Journal::Access access : {Journal::Access::Issue, Journal::Access::Read}) {
@@ -80,5 +82,15 @@ TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
             EXPECT_EQ(states[i].time.empty(), expected[i].attempts == 0);
         }
         EXPECT_TRUE(RecordStates(journal, "another job", {"R1"}).front().state == RecordState::Waiting);
+
+        // The export says the same of each record, in the order of its first attempt.
+        QStringList lines = QString::fromStdString(ExportCsv(journal, "job")).split("\r\n", Qt::SkipEmptyParts);
+        lines.removeFirst();
+        QStringList wanted;
+        for (size_t i = 0; i < list.size(); ++i)
+            if (!expected[i].exported.empty())
+                wanted << QString::fromStdString(list[i] + "," + expected[i].uid + "," + states[i].time + "," +
+                                                 expected[i].exported + "," + UidsTenDigits(expected[i].uid));
+        EXPECT_EQ(lines.join('\n').toStdString(), wanted.join('\n').toStdString());
     }
 }
