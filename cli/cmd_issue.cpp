@@ -42,7 +42,15 @@ const char* const kIssueHelp =
     "journal it names, and only one process issues on a journal at a time. Running the same command "
     "again continues with the first row not issued (a record the job issued with other data than the file holds "
     "now is refused, exit 2: a changed file is a new job, --job). A card already issued in the job is reported with "
-    "its record and not written again (--again writes the next row to it all the same).\n"
+    "its record and not written again (--again writes the next row to it all the same). A card that holds a record "
+    "of another job in the journal (issued to it, or in doubt on it) on a sector this job writes is refused with "
+    "that job and record, nothing written, and the run goes on to the next card (exit 13); "
+    "--overwrite-other-jobs releases such records as overwritten, journalled with the operator and the time, and "
+    "writes the card (when the card then does not end issued, the record is in doubt on it again).\n"
+    "Before each card and each journal write the run checks that the journal's name still leads to the file it "
+    "opened: a journal moved, removed or replaced meanwhile stops the run before anything more is written (exit "
+    "12), and the message says where every attempt is (the moved file, or a copy saved beside the old name); the "
+    "old name is then refused while the write-ahead log left there says a journal was moved from it.\n"
     "A record is in doubt (result unknown) when a card may hold its data and no read-back confirmed what it holds: "
     "a reply lost after the write, the read-back or the keys request (the keys may have been changed), another "
     "card answering, a stop or a crash midway. Such a record goes to no other card: the cards that may hold it, "
@@ -88,12 +96,15 @@ struct IssueOptions {
     std::string job;
     bool jobGiven = false;
     bool again = false;
+    bool overwriteOtherJobs = false;
     std::string count = "0";
     std::string poll = "200";
     std::string ms = "50";
 };
 
 int ExitFor(const CardReport& report) {
+    if (report.heldByOtherJob)
+        return kExitCardOfOtherJob;
     if (!report.result)
         return kExitOk; // no row for this card: nothing was tried
     switch (*report.result) {
@@ -116,9 +127,9 @@ int ExitFor(const CardReport& report) {
     return kExitReaderFailure;
 }
 
-// The exit status's order of gravity: the worst card decides.
+// The exit status's order of gravity: the worst card decides, a record in doubt the worst of all.
 int Gravity(int exit) {
-    return exit == kExitReaderFailure ? kExitCardSwapped + 1 : exit;
+    return exit == kExitReaderFailure ? kExitCardOfOtherJob + 1 : exit;
 }
 
 std::string JobFor(const IssueOptions& o) {
@@ -172,6 +183,8 @@ void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.settings.job = JobFor(o);
     RefuseBlankJob(checked.settings.job);
     checked.settings.again = o.again;
+    if (o.overwriteOtherJobs)
+        checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
     CheckJournalledLine("--operator", o.operatorName, 100);
     checked.settings.operatorName = o.operatorName;
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
@@ -220,6 +233,7 @@ SameCardSettings CheckImageIssue(const IssueOptions& o, Journal::Folder& journal
     settings.job = checked.settings.job;
     settings.operatorName = checked.settings.operatorName;
     settings.again = checked.settings.again;
+    settings.overwriteOtherJobs = checked.settings.overwriteOtherJobs;
     settings.count = checked.count;
     settings.pollMs = checked.pollMs;
     settings.beepMs = checked.beepMs;
@@ -287,8 +301,13 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     SameCardOutcome outcome;
     try {
         outcome = RunSameCard(*line.reader, *journal, image, settings, observer, [&](const SameCardReport& report) {
-            const CardReport card{UidText(report.uid), report.uid, report.result, report.detail.toStdString(),
-                                  report.issuedAt};
+            CardReport card{UidText(report.uid), report.uid, report.result, report.detail.toStdString(),
+                            report.issuedAt};
+            if (report.heldByOtherJob) {
+                card.record.clear();
+                card.result.reset();
+                card.heldByOtherJob = true;
+            }
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
@@ -389,6 +408,10 @@ CommandRun DeclareIssue(CLI::App& command) {
     command.add_flag("--again", o->again,
                      "Give a card already issued in the job the next row all the same (with --image: write it "
                      "again).");
+    command.add_flag("--overwrite-other-jobs", o->overwriteOtherJobs,
+                     "Write a card that holds another job's record all the same: that record is released as "
+                     "overwritten, with --operator and the time, before the card is written (without it such a card "
+                     "is refused, exit 13).");
     command
         .add_option("--count", o->count,
                     "Stop after N cards, each card that gets its line counting: issued, already issued or failed; "

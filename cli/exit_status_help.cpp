@@ -11,7 +11,7 @@ const char* const kExitStatusHelp =
     "8 a reply the reader never sends for this request; 9 written, not verified (the key cannot read\n"
     "the sector back); 10 written, but the sector reads back otherwise; 11 a card other than the one\n"
     "the work began with answered;\n"
-    "12 the issuance journal cannot be opened, read or written (issue, journal); 130 ended by SIGINT,\n"
-    "143 by SIGTERM.";
+    "12 the issuance journal cannot be opened, read or written (issue, journal); 13 a card presented\n"
+    "holds a record of another job and was not written (issue); 130 ended by SIGINT, 143 by SIGTERM.";
 
 } // namespace cardrw::cli

@@ -1,6 +1,7 @@
 #include "issuance/issuance_engine.h"
 
 #include "issuance/data_digest.h"
+#include "issuance/other_jobs.h"
 #include "protocol/card_departure.h"
 
 #include <algorithm>
@@ -61,7 +62,11 @@ std::string InDoubtText(const std::string& record, const std::vector<Uid>& cards
 IssuanceEngine::IssuanceEngine(Journal& journal, CardStation& station, const IssuanceFile& file,
                                IssuanceSettings settings, std::function<void(const CardReport&)> report)
     : journal_(journal), station_(station), file_(file), settings_(std::move(settings)), records_(file.Records()),
-      report_(std::move(report)) {}
+      report_(std::move(report)) {
+    for (const IssuanceRow& row : file_.rows)
+        for (const auto& [sector, data] : SectorsOf(row))
+            sectors_.insert(sector);
+}
 
 const IssuanceRow* IssuanceEngine::RowOf(const std::string& record) const {
     const auto it =
@@ -113,6 +118,7 @@ IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
             return Step::Stopped;
         inField_.reset();
     }
+    journal_.EnsureInPlace();
     if (RowsLeft() == 0)
         return Step::AllIssued;
     Uid uid{};
@@ -126,8 +132,20 @@ IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
         }
     }
     try {
-        report_(HandleCard(uid));
+        const CardReport report = HandleCard(uid);
+        if (report.result != AttemptResult::Issued)
+            DoubtTakenRecords(journal_, taken_, uid, settings_.job, settings_.port, settings_.operatorName,
+                              report.detail);
+        taken_.clear();
+        report_(report);
     } catch (...) {
+        try {
+            DoubtTakenRecords(journal_, taken_, uid, settings_.job, settings_.port, settings_.operatorName,
+                              "the run stopped before this card's outcome was known");
+        } catch (...) {
+            // The journal failed: that failure is what the operator is told.
+        }
+        taken_.clear();
         ReportUnfinished(uid);
         throw;
     }
@@ -165,6 +183,15 @@ bool IssuanceEngine::WaitUntilGone(const Uid& uid) {
 }
 
 CardReport IssuanceEngine::HandleCard(const Uid& uid) {
+    journal_.EnsureInPlace();
+    OtherJobsCheck others =
+        CheckOtherJobs(journal_, settings_.job, uid, sectors_, settings_.operatorName, settings_.overwriteOtherJobs);
+    if (others.refusal) {
+        CardReport report{"", uid, std::nullopt, *others.refusal, ""};
+        report.heldByOtherJob = true;
+        return report;
+    }
+    taken_ = std::move(others.taken);
     // A card that may hold a record is read back for it first; it takes another record only once
     // it was read back holding none.
     std::string freed;

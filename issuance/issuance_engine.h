@@ -3,6 +3,7 @@
 #include "issuance/card_station.h"
 #include "issuance/issuance_file.h"
 #include "issuance/journal.h"
+#include "issuance/other_jobs.h"
 
 #include <functional>
 #include <map>
@@ -21,6 +22,8 @@ struct IssuanceSettings {
     std::string port;              // kept in the journal with each attempt
     bool again = false;            // a card already issued in the job gets the next row all the same
     std::string operatorName = {}; // kept in the journal with each attempt
+    // Asked when a card holds other jobs' records on a sector this job writes.
+    OverwriteOtherJobs overwriteOtherJobs = {};
 };
 
 // The one line the operator sees for a card.
@@ -31,6 +34,7 @@ struct CardReport {
     std::string detail;                  // why, for anything but a plain success
     std::string issuedAt;                // for a card issued before: when
     std::vector<Uid> holders = {};       // in doubt: the cards that may hold the record, when not only this one
+    bool heldByOtherJob = false;         // refused, nothing written: the card holds another job's record
 };
 
 // Issues the rows of a validated file, one card at a time, journalling every attempt before the
@@ -101,7 +105,9 @@ private:
     IssuanceSettings settings_;
     std::vector<std::string> records_;
     std::function<void(const CardReport&)> report_;
-    std::optional<Uid> inField_; // the card handled last, until it has left
+    std::optional<Uid> inField_;    // the card handled last, until it has left
+    std::set<int> sectors_;         // every sector a row of the job writes
+    std::vector<AttemptRow> taken_; // other jobs' records released for the card in hand, at the operator's word
 };
 
 } // namespace cardrw::issuance

@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -120,6 +121,8 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
     if (path.empty())
         throw JournalError("the journal path is empty");
     const QString file = ResolvedFile(path);
+    file_ = file;
+    RefuseOrphanedLog(path, file);
     const QFileInfo info(file);
     if (info.isDir())
         throw JournalError("journal " + path + " is a directory, not a file");
@@ -196,6 +199,7 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
             throw JournalError("journal " + path +
                                " is an SQLite database but not a cardrw journal; it is left as it is");
 
+        identity_ = IdentityOf(file);
         if (access == Access::Read) {
             if (empty)
                 throw JournalError("journal " + path + " is empty");
@@ -212,6 +216,9 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
         query.finish();
         // Every commit reaches the disk before the next card is taken, even on a power cut.
         Exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        // Each commit goes on into the file itself: a journal moved, copied or backed up while it
+        // is in use holds every attempt, not only those of a log left beside its old name.
+        Exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1"));
         MigrateJournal(db, version, JournalMigrations());
     } catch (...) {
         RemoveConnection(connection_);
@@ -261,11 +268,46 @@ QSqlDatabase Journal::Database() const {
     return QSqlDatabase::database(connection_, false);
 }
 
+void Journal::EnsureInPlace() {
+    if (lost_.empty() && (!identity_ || IdentityOf(file_) == identity_))
+        return;
+    if (lost_.empty())
+        lost_ = KeepAttemptsOfLostFile();
+    throw JournalError(lost_);
+}
+
+std::string Journal::KeepAttemptsOfLostFile() {
+    QSqlQuery query(Database());
+    // Every attempt goes into the file this run opened, wherever it is now, and the log beside the
+    // old name is emptied, so that it is never taken for the log of another file put there.
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    query.finish();
+    const bool replaced = QFileInfo::exists(file_);
+    const std::string stop = " while this run used it; nothing more is written to it or to any card";
+    if (const QString now = CurrentNameOf(*identity_); !now.isEmpty())
+        return "journal " + path_ + " was " + (replaced ? "replaced by another file" : "moved") + stop +
+               ". Its attempts are all in " + S(now) + ": give that file as the journal to go on";
+    const QString copy = file_ + QStringLiteral(".saved-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+    query.prepare(QStringLiteral("VACUUM INTO ?"));
+    query.addBindValue(copy);
+    const std::string what = "journal " + path_ + " was " + (replaced ? "replaced by another file" : "removed") + stop;
+    if (!query.exec())
+        return what + ", and its attempts could not be saved (" + S(query.lastError().text()) +
+               "): they are lost when this run ends";
+    return what + ". Its attempts are saved in " + S(copy) + ": give that file as the journal to go on";
+}
+
 int64_t Journal::BeginAttempt(const AttemptStart& start) {
     return RecordAttempt(start, AttemptResult::Unknown);
 }
 
 int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail) {
+    EnsureInPlace();
+    return InsertAttempt(start, result, detail);
+}
+
+int64_t Journal::InsertAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail) {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, "
                                  "data_sha256, keys_changed, port, detail, operator, sectors) "
@@ -290,6 +332,7 @@ int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, 
 }
 
 void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
+    EnsureInPlace();
     std::string holders;
     if (end.result == AttemptResult::Unknown)
         for (const Uid& holder : end.holders)
@@ -315,6 +358,7 @@ void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
 }
 
 void Journal::MarkKeysRequested(int64_t id) {
+    EnsureInPlace();
     Exec(QStringLiteral("UPDATE attempt SET keys_unknown = 1 WHERE id = ?"), {QVariant::fromValue<qlonglong>(id)});
 }
 
@@ -327,6 +371,15 @@ std::vector<Uid> AttemptRow::Holders() const {
                                static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])});
     }
     return holders;
+}
+
+std::vector<int> AttemptRow::Sectors() const {
+    if (sectors.empty())
+        return {sector};
+    std::vector<int> numbers;
+    for (const QString& number : Q(sectors).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        numbers.push_back(number.toInt());
+    return numbers;
 }
 
 std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList& values) {
@@ -405,6 +458,7 @@ std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, co
 
 std::optional<TakenRecord> Journal::TakeNextRecord(const std::string& job, const std::vector<std::string>& records,
                                                    const std::function<AttemptStart(const std::string&)>& startFor) {
+    EnsureInPlace();
     WriteTransaction transaction(Database(), "journal " + path_ + ": cannot take the next record");
     const auto record = NextRecordToIssue(job, records);
     if (!record)
@@ -412,7 +466,7 @@ std::optional<TakenRecord> Journal::TakeNextRecord(const std::string& job, const
     AttemptStart start = startFor(*record);
     start.job = job;
     start.record = *record;
-    const int64_t id = BeginAttempt(start);
+    const int64_t id = InsertAttempt(start, AttemptResult::Unknown, {});
     transaction.Commit();
     return TakenRecord{*record, id};
 }
@@ -496,6 +550,7 @@ ReleaseRow Journal::InsertRelease(const AttemptRow& attempt, ReleaseKind kind, c
 
 std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::string& record, const std::string& reason,
                                            const std::string& operatorName) {
+    EnsureInPlace();
     WriteTransaction transaction(Database(), "journal " + path_ + ": cannot release record " + record);
     const auto doubt =
         Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kInDoubt), {Q(job), Q(record)});
@@ -508,6 +563,7 @@ std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::st
 
 std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::string& record, const std::string& reason,
                                            const std::string& operatorName) {
+    EnsureInPlace();
     WriteTransaction transaction(Database(), "journal " + path_ + ": cannot re-issue record " + record);
     // Every issue of the record that still counts: normally one.
     const auto issued = Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kIssuedNow) +
@@ -523,6 +579,7 @@ std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::st
 }
 
 void Journal::DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail) {
+    EnsureInPlace();
     WriteTransaction transaction(Database(), "journal " + path_ + ": cannot put record " + start.record + " in doubt");
     const auto issued = Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND a.uid = ? AND ") +
                                    QLatin1String(kIssuedNow) + QStringLiteral(" ORDER BY a.id"),
@@ -531,9 +588,64 @@ void Journal::DoubtIssue(const AttemptStart& start, const std::string& reason, c
         return;
     for (const AttemptRow& attempt : issued)
         InsertRelease(attempt, ReleaseKind::Overwritten, reason, start.operatorName);
-    const int64_t id = RecordAttempt(start, AttemptResult::Unknown);
-    Exec(QStringLiteral("UPDATE attempt SET finished = ?, detail = ? WHERE id = ?"),
-         {Q(UtcNow()), Q(detail), QVariant::fromValue<qlonglong>(id)});
+    InsertDoubt(start, {}, detail);
+    transaction.Commit();
+}
+
+void Journal::InsertDoubt(const AttemptStart& start, const std::vector<Uid>& holders, const std::string& detail) {
+    const int64_t id = InsertAttempt(start, AttemptResult::Unknown, {});
+    std::string cards;
+    for (const Uid& holder : holders)
+        cards += (cards.empty() ? "" : " ") + UidText(holder);
+    Exec(QStringLiteral("UPDATE attempt SET finished = ?, detail = ?, holder_uid = ? WHERE id = ?"),
+         {Q(UtcNow()), Q(detail), cards.empty() ? QVariant() : QVariant(Q(cards)), QVariant::fromValue<qlonglong>(id)});
+}
+
+std::vector<AttemptRow> Journal::OtherJobsOnCard(const std::string& job, const Uid& uid, const std::set<int>& sectors) {
+    const QString where = QStringLiteral("WHERE a.job <> ? AND ((a.uid = ? AND ") + QLatin1String(kIssuedNow) +
+                          QStringLiteral(") OR (") + QLatin1String(kInDoubt) +
+                          QStringLiteral(" AND (' ' || coalesce(a.holder_uid, a.uid) || ' ') LIKE ('% ' || ? || ' %')"
+                                         ")) ORDER BY a.id");
+    const QString card = Q(UidText(uid));
+    std::vector<AttemptRow> held;
+    for (AttemptRow& row : Select(where, {Q(job), card, card})) {
+        if (std::ranges::any_of(row.Sectors(), [&](int sector) { return sectors.contains(sector); }))
+            held.push_back(std::move(row));
+    }
+    return held;
+}
+
+void Journal::ReleaseForJob(const AttemptRow& held, const Uid& card, const std::string& forJob,
+                            const std::string& operatorName) {
+    EnsureInPlace();
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot release record " + held.record);
+    InsertRelease(held, ReleaseKind::Overwritten,
+                  "overwritten: card " + UidText(card) + " was written for job " + forJob + " at the operator's word",
+                  operatorName);
+    // A record in doubt on several cards stays in doubt on the others.
+    std::vector<Uid> others = held.result == AttemptResult::Unknown ? held.Holders() : std::vector<Uid>{};
+    std::erase(others, card);
+    if (!others.empty()) {
+        const std::vector<int> sectors = held.Sectors();
+        const AttemptStart start{
+            held.job, held.record, others.front(), sectors.front(),
+            "",       held.port,   operatorName,   sectors.size() > 1 ? sectors : std::vector<int>{}};
+        InsertDoubt(start, others,
+                    "card " + UidText(card) + " was written for job " + forJob + "; the record may still be on card " +
+                        UidText(others.front()) + (others.size() > 1 ? " or another" : ""));
+    }
+    transaction.Commit();
+}
+
+void Journal::RecordDoubt(const AttemptRow& held, const std::string& port, const std::string& operatorName,
+                          const std::string& detail) {
+    EnsureInPlace();
+    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot put record " + held.record + " in doubt");
+    const std::vector<Uid> holders = held.Holders();
+    const std::vector<int> sectors = held.Sectors();
+    const AttemptStart start{held.job, held.record, holders.front(), sectors.front(),
+                             "",       port,        operatorName,    sectors.size() > 1 ? sectors : std::vector<int>{}};
+    InsertDoubt(start, holders.size() > 1 ? holders : std::vector<Uid>{}, detail);
     transaction.Commit();
 }
 

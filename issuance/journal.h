@@ -2,6 +2,7 @@
 
 #include "issuance/attempt_result.h"
 #include "issuance/card_values.h"
+#include "issuance/journal_file.h"
 
 #include <QLockFile>
 #include <QSqlDatabase>
@@ -85,6 +86,8 @@ struct AttemptRow {
     // The cards that may hold the record's data while this attempt is in doubt, blank-separated.
     const std::string& Holder() const { return holderUid.empty() ? uid : holderUid; }
     std::vector<Uid> Holders() const;
+    // Every sector the attempt wrote or was to write.
+    std::vector<int> Sectors() const;
 };
 
 // The operator freed a record in doubt for other cards.
@@ -130,6 +133,12 @@ public:
     Journal& operator=(const Journal&) = delete;
 
     const std::string& Path() const { return path_; }
+    // Throws JournalError once the journal's name no longer leads to the file this run opened
+    // (moved, removed or replaced meanwhile): nothing more may be written, to the journal or to a
+    // card. Every attempt is first put in that file, and when it was removed, in a copy beside
+    // its name; the message says where. Every write checks it first; a run also checks it before
+    // each card.
+    void EnsureInPlace();
     // The journal's connection, for queries of its own (a table model): only on the thread that
     // opened the journal.
     QSqlDatabase Connection() const { return Database(); }
@@ -181,6 +190,18 @@ public:
     // (`start.uid`), with an attempt that wrote nothing, in one commit. Nothing when the record is
     // not issued to that card.
     void DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail);
+    // What the card holds of jobs other than `job` on any of `sectors`: their records issued to it
+    // and not released, and those in doubt with it among the cards that may hold them.
+    std::vector<AttemptRow> OtherJobsOnCard(const std::string& job, const Uid& uid, const std::set<int>& sectors);
+    // The operator chose to write a card for `forJob` over another job's record it holds: that
+    // record is released as overwritten, with the reason, the operator and the time.
+    void ReleaseForJob(const AttemptRow& held, const Uid& card, const std::string& forJob,
+                       const std::string& operatorName);
+    // The card may hold the record after all (released for another job whose write did not end
+    // issued): the record of `held` is in doubt again on the cards it was on, with an attempt that
+    // wrote nothing.
+    void RecordDoubt(const AttemptRow& held, const std::string& port, const std::string& operatorName,
+                     const std::string& detail);
     // Every release, oldest first; of one job when `job` is given.
     std::vector<ReleaseRow> Releases(const std::optional<std::string>& job = {});
 
@@ -188,6 +209,11 @@ public:
     std::string IntegrityCheck();
 
 private:
+    int64_t InsertAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail);
+    // An attempt that wrote nothing and leaves the record in doubt on `holders` (none: `start.uid`).
+    void InsertDoubt(const AttemptStart& start, const std::vector<Uid>& holders, const std::string& detail);
+    // Keeps what this run journalled once the name leads elsewhere; says where it is.
+    std::string KeepAttemptsOfLostFile();
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
     ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const std::string& reason,
                              const std::string& operatorName);
@@ -198,6 +224,9 @@ private:
     void ReadUpToDateCopy(QSqlDatabase& db, int version);
 
     std::string path_;
+    QString file_; // the file the name led to when the journal was opened
+    std::optional<FileIdentity> identity_;
+    std::string lost_; // why nothing more is written, once the name leads elsewhere
     QString connection_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QTemporaryDir> copy_; // an older journal's up-to-date copy, while it is read

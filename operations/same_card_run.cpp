@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace cardrw {
@@ -123,7 +124,9 @@ private:
     std::optional<Uid> WaitForCard();
     bool WaitUntilGone(const Uid& uid);
 
+    // The card's outcome; a card taken from other jobs that did not end written may still hold their records.
     SameCardReport HandleCard(const Uid& uid);
+    SameCardReport HandleCardOfThisJob(const Uid& uid);
     // Finds the card's keys and plans the write; nothing is written when the card cannot take the image.
     SameCardReport Write(const Uid& uid, issuance::AttemptStart start);
     // Journals the attempt, writes the plan, reads every written sector back and journals the outcome.
@@ -182,6 +185,7 @@ SameCardOutcome SameCardRun::Run() {
     while (true) {
         if (inField && !WaitUntilGone(*inField))
             break;
+        journal_.EnsureInPlace();
         inField = WaitForCard();
         if (!inField)
             break;
@@ -196,6 +200,35 @@ SameCardOutcome SameCardRun::Run() {
 }
 
 SameCardReport SameCardRun::HandleCard(const Uid& uid) {
+    journal_.EnsureInPlace();
+    const std::set<int> sectors(checked_.sectors.begin(), checked_.sectors.end());
+    const issuance::OtherJobsCheck others = issuance::CheckOtherJobs(
+        journal_, settings_.job, uid, sectors, settings_.operatorName, settings_.overwriteOtherJobs);
+    if (others.refusal)
+        return {.uid = uid,
+                .result = AttemptResult::Unknown,
+                .detail = QString::fromStdString(*others.refusal),
+                .heldByOtherJob = true};
+    const auto doubt = [&](const std::string& why) {
+        issuance::DoubtTakenRecords(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName,
+                                    why);
+    };
+    try {
+        SameCardReport report = HandleCardOfThisJob(uid);
+        if (report.result != AttemptResult::Issued)
+            doubt(report.detail.toStdString());
+        return report;
+    } catch (...) {
+        try {
+            doubt("the run stopped before this card's outcome was known");
+        } catch (...) {
+            // The journal failed: that failure is what the operator is told.
+        }
+        throw;
+    }
+}
+
+SameCardReport SameCardRun::HandleCardOfThisJob(const Uid& uid) {
     // The record is the card itself: "a card already written in the job" is whether it was issued.
     const issuance::AttemptStart start{
         settings_.job,  issuance::UidText(uid), uid, static_cast<int>(checked_.sectors.front()), "",
@@ -280,7 +313,7 @@ SameCardReport SameCardRun::NothingWritten(const issuance::AttemptStart& start, 
 
 void SameCardRun::Done(SameCardReport report) {
     ++outcome_.cards;
-    switch (report.result) {
+    switch (report.heldByOtherJob ? AttemptResult::NoCard : report.result) {
     case AttemptResult::Issued:
         ++outcome_.written;
         break;
@@ -297,7 +330,7 @@ void SameCardRun::Done(SameCardReport report) {
     report.written = outcome_.written;
     // The outcome is journalled before the operator hears the beep and takes the card away.
     report_(report);
-    Beep(report.result);
+    Beep(report.heldByOtherJob ? AttemptResult::NoCard : report.result);
 }
 
 void SameCardRun::Beep(AttemptResult result) {

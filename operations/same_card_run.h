@@ -6,6 +6,7 @@
 #include "card/card_image.h"
 #include "issuance/attempt_result.h"
 #include "issuance/journal.h"
+#include "issuance/other_jobs.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
 
@@ -29,15 +30,18 @@ struct SameCardSettings {
     // Tried on each sector after the image's own keys: the caller's profile keys, then the default keys.
     std::vector<Key> keys;
     bool again = false; // a card already written in the job is written again
+    // Asked when a card holds other jobs' records on a sector the image writes.
+    issuance::OverwriteOtherJobs overwriteOtherJobs = {};
 };
 
 // One card's outcome, once it is journalled.
 struct SameCardReport {
     Uid uid{};
     issuance::AttemptResult result = issuance::AttemptResult::Unknown;
-    QString detail;       // why, for anything but a plain success
-    std::string issuedAt; // a card skipped as written before in the job: when it was
-    size_t written = 0;   // cards written and verified in this run so far, this one included
+    QString detail;              // why, for anything but a plain success
+    std::string issuedAt;        // a card skipped as written before in the job: when it was
+    size_t written = 0;          // cards written and verified in this run so far, this one included
+    bool heldByOtherJob = false; // refused, nothing written or journalled: the card holds another job's record
 };
 
 struct SameCardOutcome {

@@ -32,6 +32,8 @@ enum ExitCode : int {
 
     // The issuance journal cannot be opened, read or written.
     kExitJournalFailed = 12,
+    // A card presented holds another job's record and was not written.
+    kExitCardOfOtherJob = 13,
 };
 
 // What a taken reply says, for the exit status and the machine-readable output.

@@ -50,7 +50,14 @@ protected:
     }
 
     std::string Job() const { return "job " + std::to_string(runs_); }
-    void NextJob() { ++runs_; }
+    // Each run's cards are new cards with the same UIDs as the last run's: a journal of their own,
+    // so that no card holds another job's record.
+    void NextJob() {
+        ++runs_;
+        journal_.reset();
+        journal_ = std::make_unique<Journal>(
+            dir_.filePath(QStringLiteral("journal-%1.sqlite").arg(runs_)).toStdString(), Journal::Access::Issue);
+    }
 
     // Every card holding a record's data is the one card the journal names for it: issued to
     // that card, or in doubt on it. Returns what is wrong, or "".

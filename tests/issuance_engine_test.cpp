@@ -28,6 +28,15 @@ protected:
 
     std::string JournalPath() const { return dir_.filePath(QStringLiteral("journal.sqlite")).toStdString(); }
 
+    // A job of new cards whose UIDs other jobs' cards had: a journal of its own, so that no card
+    // holds another job's record.
+    void UseJob(const std::string& job) {
+        job_ = job;
+        journal_.reset();
+        journal_ = std::make_unique<Journal>(dir_.filePath(QString::fromStdString(job + ".sqlite")).toStdString(),
+                                             Journal::Access::Issue);
+    }
+
     void UseFile(const std::string& csv) {
         file_ = ParseIssuanceFile(csv);
         ASSERT_TRUE(file_.Accepted());
@@ -203,7 +212,7 @@ TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        job_ = c.name; // one job per case, in the same journal
+        UseJob(c.name);
         reports_.clear();
         UseFile(RowsCsv(2));
         station_ = ScriptedStation();
@@ -299,7 +308,7 @@ TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        job_ = c.name;
+        UseJob(c.name);
         reports_.clear();
         UseFile(RowsCsv(3, c.withKeys));
         station_ = ScriptedStation();
@@ -359,7 +368,7 @@ TEST_F(IssuanceEngineTest, JournalsTheCardInDoubtAndKeysThatMayHaveChanged) {
     EXPECT_FALSE(doubt[0].finished.empty());
 
     // A swap: the card that answered is the one named, and the record waits for it.
-    job_ = "swap";
+    UseJob("swap");
     reports_.clear();
     station_ = ScriptedStation();
     station_.cards = FreshCards(3);
@@ -566,4 +575,45 @@ TEST_F(IssuanceEngineTest, AProcessKilledAfterTheWriteLeavesTheCardUnknownAndARe
         issued[a.record] += a.result == AttemptResult::Issued ? 1 : 0;
     EXPECT_EQ(issued, (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
     EXPECT_TRUE(journal_->UnknownRows("crash-job").empty());
+}
+
+// A card that holds another job's record, written at the operator's word: the record is released
+// as overwritten before the write, and in doubt on the card again when the write did not end
+// issued, since the card may still hold it. Without the operator's word nothing is written.
+TEST_F(IssuanceEngineTest, ACardOfAnotherJobIsWrittenOnlyAtTheOperatorsWordAndKeepsItsRecordWhenTheWriteFails) {
+    UseFile(RowsCsv(1));
+    station_.cards = FreshCards(1);
+    station_.Present(0);
+    ASSERT_EQ(Run(), IssuanceEngine::Step::AllIssued);
+    const SectorData staffData = station_.cards[0].data;
+
+    job_ = "visitors";
+    station_.Present(0);
+    IssuanceSettings settings{job_, 1, KeyType::A, kFactoryKey, "/dev/test", false};
+    const auto issueOnce = [&](IssuanceSettings s) {
+        reports_.clear();
+        IssuanceEngine engine(*journal_, station_, file_, s, [this](const CardReport& r) { reports_.push_back(r); });
+        return engine.IssueNextCard();
+    };
+    ASSERT_EQ(issueOnce(settings), IssuanceEngine::Step::CardDone);
+    EXPECT_TRUE(reports_.at(0).heldByOtherJob);
+    EXPECT_EQ(reports_[0].detail.rfind("card 10000000 holds record R001 of job job", 0), 0u) << reports_[0].detail;
+    EXPECT_EQ(station_.cards[0].writes, 1) << "nothing more was written";
+
+    std::vector<std::string> asked;
+    settings.overwriteOtherJobs = [&](const Uid&, const std::vector<AttemptRow>& held) {
+        for (const AttemptRow& row : held)
+            asked.push_back(row.job + " " + row.record);
+        return true;
+    };
+    station_.cards[0].trailer.keyA[0] = 0x00; // the key is refused: nothing is written after all
+    station_.Present(0);
+    ASSERT_EQ(issueOnce(settings), IssuanceEngine::Step::CardDone);
+    EXPECT_EQ(asked, std::vector<std::string>{"job R001"});
+    EXPECT_EQ(reports_.at(0).result, AttemptResult::AuthFailed);
+    EXPECT_EQ(station_.cards[0].data, staffData);
+    const auto doubt = journal_->UnknownRows("job", Uid{0x10, 0, 0, 0});
+    ASSERT_EQ(doubt.size(), 1u) << "R001 may still be on the card";
+    EXPECT_EQ(doubt[0].record, "R001");
+    EXPECT_EQ(journal_->Releases("job").at(0).kind, ReleaseKind::Overwritten);
 }

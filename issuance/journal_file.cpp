@@ -1,0 +1,55 @@
+#include "issuance/journal_file.h"
+
+#include "issuance/journal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cardrw::issuance {
+
+std::optional<FileIdentity> IdentityOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+QString CurrentNameOf(const FileIdentity& identity) {
+    // The kernel keeps each open descriptor's present name; stat on the link reaches the file
+    // without opening it, so no lock this process holds on it is touched.
+    const QString descriptors = QStringLiteral("/proc/self/fd");
+    for (const QString& entry :
+         QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(descriptors + QLatin1Char('/') + entry);
+        struct stat status {};
+        if (::stat(link.constData(), &status) != 0 ||
+            FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)} != identity)
+            continue;
+        if (status.st_nlink == 0)
+            return {};
+        char target[4096];
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        if (length > 0)
+            return QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)));
+    }
+    return {};
+}
+
+void RefuseOrphanedLog(const std::string& typed, const QString& file) {
+    const QFileInfo journal(file);
+    const QString log = file + QStringLiteral("-wal");
+    if (!QFileInfo::exists(log) || (journal.exists() && journal.size() > 0))
+        return;
+    throw JournalError("journal " + typed + (journal.exists() ? " is empty" : " does not exist") +
+                       ", but the write-ahead log " + log.toStdString() +
+                       " lies beside its name: the journal that was here was moved or removed while it was in use, "
+                       "and that log may hold its last attempts; give the journal where it is now (a journal "
+                       "opened here would issue its records again). If that journal is gone for good, remove " +
+                       log.toStdString() + " and " + file.toStdString() + "-shm before starting a new one here");
+}
+
+} // namespace cardrw::issuance

@@ -1,0 +1,43 @@
+#include "issuance/other_jobs.h"
+
+#include "card/translated.h"
+
+#include <QStringList>
+
+namespace cardrw::issuance {
+
+using card::Translated;
+using card::TranslatedText;
+
+OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Uid& uid, const std::set<int>& sectors,
+                              const std::string& operatorName, const OverwriteOtherJobs& overwrite) {
+    const std::vector<AttemptRow> held = journal.OtherJobsOnCard(job, uid, sectors);
+    if (held.empty())
+        return {};
+    if (overwrite && overwrite(uid, held)) {
+        for (const AttemptRow& record : held)
+            journal.ReleaseForJob(record, uid, job, operatorName);
+        return {std::nullopt, held};
+    }
+    QStringList records;
+    for (const AttemptRow& record : held)
+        records << (record.result == AttemptResult::Issued
+                        ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "card %1 holds record %2 of job %3"), UidText(uid),
+                                         record.record, record.job)
+                        : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "card %1 may hold record %2 of job %3"),
+                                         UidText(uid), record.record, record.job));
+    return {Translated(QT_TRANSLATE_NOOP("cardrw", "%1; nothing was written (a card is written over another job's "
+                                                   "record only when the operator says so)"),
+                       records.join(QStringLiteral("; "))),
+            {}};
+}
+
+void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
+                       const std::string& port, const std::string& operatorName, const std::string& why) {
+    for (const AttemptRow& record : taken)
+        journal.RecordDoubt(record, port, operatorName,
+                            "card " + UidText(uid) + " was to be written for job " + job +
+                                " and may still hold this record: " + why);
+}
+
+} // namespace cardrw::issuance

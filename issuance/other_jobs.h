@@ -1,0 +1,34 @@
+#pragma once
+
+#include "issuance/journal.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cardrw::issuance {
+
+// Whether a card that holds records of other jobs (`held`) on a sector the job writes is written
+// all the same, those records released as overwritten. Unset: such a card is refused.
+using OverwriteOtherJobs = std::function<bool(const Uid& card, const std::vector<AttemptRow>& held)>;
+
+// A card about to be written for `job`, checked against every other job of the journal.
+struct OtherJobsCheck {
+    std::optional<std::string> refusal; // why the card is not written: the records it holds
+    std::vector<AttemptRow> taken;      // released for this card at the operator's word
+};
+
+// Asks the journal what the card holds of other jobs on `sectors`; refuses the card unless
+// `overwrite` says otherwise, and then releases those records as overwritten before anything is
+// written to the card.
+OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Uid& uid, const std::set<int>& sectors,
+                              const std::string& operatorName, const OverwriteOtherJobs& overwrite);
+
+// The card taken from other jobs did not end issued for `job`: it may still hold their records,
+// which are in doubt on it again.
+void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
+                       const std::string& port, const std::string& operatorName, const std::string& why);
+
+} // namespace cardrw::issuance

@@ -1,0 +1,200 @@
+// `cardrw-cli issue` keeps one journal of every card it wrote: a journal moved or removed during a
+// run stops it, and a card that holds another job's record is not written over unless asked.
+// Against real SQLite files and the real cardrw-sim; the simulator's card files show what reached
+// each card.
+#include "cli_fixtures.h"
+#include "issuance_cli_fixtures.h"
+#include "reader/outcome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace cardrw;
+
+namespace {
+const QStringList kFast = {"--timeout", "5", "--wait", "1000"};
+
+class CliIssueJournal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QDir().mkpath(Cards());
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Cards() const { return dir_.filePath("cards"); }
+    QString List(const QString& name, int rows) {
+        WriteText(Path(name), IssuanceCsv(rows));
+        return Path(name);
+    }
+    QStringList Issue(const QString& port, const QString& list, const QString& journal) const {
+        return kFast + QStringList{"--port", port,        "issue", "--from", list, "--sector",
+                                   "2",      "--journal", journal, "--poll", "20"};
+    }
+    QTemporaryDir dir_;
+};
+
+struct Moved {
+    const char* name;
+    bool removed; // rm instead of mv
+};
+} // namespace
+
+// The journal is moved (or removed) after R001: the run writes no card more, says where every
+// attempt is and exits with the journal's status; neither name then starts the job afresh.
+TEST_F(CliIssueJournal, AJournalMovedOrRemovedDuringARunStopsItAndNoRecordGoesToTwoCards) {
+    for (const Moved c : {Moved{"moved", false}, Moved{"removed", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString journal = Path(QString("%1.sqlite").arg(c.name));
+        const QString list = List("staff.csv", 3);
+        const QString a = CardUid(c.removed ? 11 : 1), b = CardUid(c.removed ? 12 : 2);
+        Sim sim({"--control", "--card", Cards()});
+        CliProcess cli(Issue(sim.path, list, journal));
+        Hand hand(sim, cli);
+        ASSERT_TRUE(hand.Turn(a)) << cli.out.toStdString();
+        const QString elsewhere = Path(QString("%1-elsewhere.sqlite").arg(c.name));
+        if (c.removed)
+            ASSERT_TRUE(QFile::remove(journal));
+        else
+            ASSERT_TRUE(QFile::rename(journal, elsewhere));
+        ASSERT_TRUE(sim.Command("present " + b));
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, kExitJournalFailed) << r.err.toStdString();
+        const std::vector<uint8_t> onB = SavedSector(Cards(), b, 2);
+        EXPECT_TRUE(onB.empty() || onB == std::vector<uint8_t>(48, 0)) << "nothing reaches the next card";
+        EXPECT_TRUE(
+            r.err.contains(c.removed ? "was removed while this run used it" : "was moved while this run used it"))
+            << r.err.toStdString();
+
+        // Where the attempts are now: the moved file, or a copy saved beside the old name.
+        QString kept = elsewhere;
+        if (c.removed) {
+            const QStringList saved = QDir(dir_.path()).entryList({QString("%1.sqlite.saved-*").arg(c.name)});
+            ASSERT_EQ(saved.size(), 1) << r.err.toStdString();
+            kept = Path(saved.front());
+        }
+        EXPECT_TRUE(r.err.contains(kept)) << r.err.toStdString();
+        EXPECT_EQ(JournalLines(kept, "staff.csv"), (std::vector<std::string>{"R001 " + a.toStdString() + " issued"}));
+
+        // The old name is no new, empty journal: its log says a journal was there.
+        const Result fresh = RunCli(Issue(sim.path, list, journal));
+        EXPECT_EQ(fresh.exit, kExitJournalFailed) << fresh.err.toStdString();
+        EXPECT_TRUE(fresh.err.contains("write-ahead log")) << fresh.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        const Result status = RunCli({"journal", "status", "--journal", journal, "--from", list});
+        EXPECT_EQ(status.exit, kExitJournalFailed) << status.out.toStdString();
+
+        // The file that has the attempts goes on with R002.
+        CliProcess again(Issue(sim.path, list, kept) + QStringList{"--count", "1"});
+        Hand next(sim, again);
+        ASSERT_TRUE(sim.Command("absent; polls 2", "absent") && sim.Await("polls 2"));
+        ASSERT_TRUE(next.LastTurn(b)) << again.out.toStdString();
+        const Result resumed = again.Finish();
+        EXPECT_EQ(resumed.exit, kExitOk) << resumed.err.toStdString();
+        EXPECT_EQ(resumed.out, "R002 " + b + " issued\n");
+        EXPECT_EQ(SavedSector(Cards(), b, 2), RowData(2));
+        EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
+    }
+}
+
+namespace {
+// A second list on the same cards' sector: records V001 onwards, with other data than staff.csv's.
+std::string VisitorsCsv(int rows) {
+    std::string text = "record,data\n";
+    for (int row = 1; row <= rows; ++row)
+        text += "V00" + std::to_string(row) + "," + HexOf(RowData(40 + row)) + "\n";
+    return text;
+}
+} // namespace
+
+// A card of one job presented to another is refused with the job and record it holds; only the
+// operator's word writes it, releasing that record as overwritten first.
+TEST_F(CliIssueJournal, ACardThatHoldsAnotherJobsRecordIsRefusedUnlessTheOperatorSaysSo) {
+    const QString journal = Path("journal.sqlite");
+    const QString a = CardUid(1), b = CardUid(2);
+    const QString staff = List("staff.csv", 2);
+    WriteText(Path("visitors.csv"), VisitorsCsv(2));
+    Sim sim({"--control", "--card", Cards()});
+    {
+        CliProcess cli(Issue(sim.path, staff, journal) + QStringList{"--count", "1"});
+        Hand hand(sim, cli);
+        ASSERT_TRUE(hand.LastTurn(a)) << cli.out.toStdString();
+        ASSERT_EQ(cli.Finish().exit, kExitOk);
+    }
+    ASSERT_TRUE(sim.Command("absent"));
+    {
+        CliProcess cli(Issue(sim.path, Path("visitors.csv"), journal) + QStringList{"--count", "2"});
+        Hand hand(sim, cli);
+        ASSERT_TRUE(hand.Turn(a) && hand.LastTurn(b)) << cli.out.toStdString();
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, kExitCardOfOtherJob) << r.err.toStdString();
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+        EXPECT_TRUE(
+            lines[0].startsWith("- " + a + " not-journalled: card " + a + " holds record R001 of job staff.csv"))
+            << r.out.toStdString();
+        EXPECT_TRUE(lines[0].contains("nothing was written")) << r.out.toStdString();
+        EXPECT_EQ(lines[1], "V001 " + b + " issued");
+    }
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1)) << "the staff card keeps its record";
+    ASSERT_TRUE(sim.Command("absent"));
+
+    // At the operator's word: R001 of staff.csv is released as overwritten, then the card written.
+    CliProcess cli(Issue(sim.path, Path("visitors.csv"), journal) +
+                   QStringList{"--count", "1", "--overwrite-other-jobs", "--operator", "Li Na"});
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.LastTurn(a)) << cli.out.toStdString();
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out, "V002 " + a + " issued\n");
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(42));
+
+    const Result status = RunCli({"--json", "journal", "status", "--journal", journal, "--from", staff});
+    ASSERT_EQ(status.exit, kExitOk) << status.err.toStdString();
+    EXPECT_TRUE(status.out.contains("\"state\":\"released\"")) << status.out.toStdString();
+    EXPECT_FALSE(status.out.contains(a)) << "R001 is on no card now: " << status.out.toStdString();
+    ASSERT_EQ(RunCli({"journal", "--journal", journal, "--job", "staff.csv", "--audit", Path("audit.csv")}).exit,
+              kExitOk);
+    const QString audit = QString::fromStdString(ReadText(Path("audit.csv")));
+    EXPECT_TRUE(audit.contains(",overwritten,staff.csv,R001," + a + ",")) << audit.toStdString();
+    EXPECT_TRUE(audit.contains(",Li Na,overwritten: card " + a + " was written for job visitors.csv"))
+        << audit.toStdString();
+}
+
+// One card image for every card: a card that holds a list's record is refused the same way.
+TEST_F(CliIssueJournal, AnImageIsWrittenToNoCardThatHoldsAListsRecord) {
+    const QString journal = Path("journal.sqlite");
+    const QString a = CardUid(1), b = CardUid(2);
+    Sim sim({"--control", "--card", Cards()});
+    {
+        CliProcess cli(Issue(sim.path, List("staff.csv", 1), journal) + QStringList{"--count", "1"});
+        Hand hand(sim, cli);
+        ASSERT_TRUE(hand.LastTurn(a)) << cli.out.toStdString();
+        ASSERT_EQ(cli.Finish().exit, kExitOk);
+    }
+    ASSERT_TRUE(sim.Command("absent"));
+    // The image: sector 2 of a new card with other data, keys left as they are.
+    std::string image(1024, '\0');
+    for (int sector = 0; sector < 16; ++sector)
+        image.replace(sector * 64 + 48, 16,
+                      std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x07\x80\x69\xFF\xFF\xFF\xFF\xFF\xFF", 16));
+    for (int i = 0; i < 48; ++i)
+        image[2 * 64 + i] = static_cast<char>(0x5A);
+    image.replace(0, 16, std::string("\xA0\x00\x00\x09\xA9\x08\x04\x00\x62\x63\x64\x65\x66\x67\x68\x69", 16));
+    WriteText(Path("visitor.bin"), image);
+    CliProcess cli(kFast + QStringList{"--port", sim.path, "issue", "--image", Path("visitor.bin"), "--journal",
+                                       journal, "--poll", "20", "--count", "2"});
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(a) && hand.LastTurn(b)) << cli.out.toStdString();
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitCardOfOtherJob) << r.err.toStdString() << r.out.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("- " + a + " not-journalled: card " + a + " holds record R001 of job staff.csv"))
+        << r.out.toStdString();
+    EXPECT_EQ(lines[1], b + " " + b + " issued");
+    EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
+    EXPECT_EQ(SavedSector(Cards(), b, 2), std::vector<uint8_t>(48, 0x5A));
+}
