@@ -1,17 +1,15 @@
 // cardrw: the card reader/writer utility's entry: the application object and its one window.
 
+#include "card/program_start.h"
 #include "window/dialogs.h"
 #include "window/main_form.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTranslator>
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("cardrw"));
-    QApplication::setApplicationVersion(QStringLiteral(CARDRW_VERSION));
-
-    QCommandLineParser parser;
+namespace {
+void Describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Reads and writes MIFARE Classic 1K cards through a serial card "
                                                     "reader. The port box lists the serial ports that open, then "
                                                     "the DEVICE paths given here."));
@@ -19,6 +17,27 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("Further serial device paths to offer."),
                                  QStringLiteral("[DEVICE...]"));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCommandLineParser parser;
+    // The help and the version need no display: printed, and the program ends, before the window.
+    if (cardrw::card::AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("cardrw"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(CARDRW_VERSION));
+        Describe(parser);
+        parser.process(app);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("cardrw"));
+    QApplication::setApplicationVersion(QStringLiteral(CARDRW_VERSION));
+    // Qt's own button texts (OK, Cancel) in the system's language; the window's texts are its own.
+    QTranslator qtTranslator;
+    cardrw::card::InstallQtTranslation(qtTranslator);
+    Describe(parser);
     parser.process(app);
 
     cardrw::MessageBoxDialogs dialogs;

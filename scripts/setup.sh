@@ -9,6 +9,8 @@ PACKAGES=(cmake g++ make libcli11-dev libgtest-dev libgmock-dev qt6-base-dev qt6
 PACKAGES+=(help2man bash-completion)
 # The station's translations: Qt's CMake functions for them and lupdate/lrelease.
 PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
+# Qt's own texts (OK, Cancel, the file dialogs) in Chinese, which the windows and their tests load.
+PACKAGES+=(qt6-translations-l10n)
 
 install_missing_packages() {
     local missing=()

@@ -30,8 +30,10 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace cardrw::station {
@@ -83,6 +85,12 @@ IssuanceView::IssuanceView(ReaderSession& session, QWidget* parent) : QWidget(pa
     BuildLayout();
     connect(&session_, &ReaderSession::opened, this, &IssuanceView::ReaderChanged);
     connect(&session_, &ReaderSession::closed, this, &IssuanceView::ReaderChanged);
+    // Another desk, cardrw-cli or a release commits to the journal while this page is paused or
+    // stopped too; a look at the journal's data_version costs next to nothing.
+    journalWatch_ = new QTimer(this);
+    journalWatch_->setInterval(500);
+    connect(journalWatch_, &QTimer::timeout, this, [this] { Guarded([this] { WatchJournal(); }); });
+    journalWatch_->start();
     UpdateControls();
     SetStatus(tr("Choose a list of records and a job name, check the list, then start."));
 }
@@ -359,6 +367,10 @@ void IssuanceView::ReaderChanged() {
     UpdateControls();
 }
 
+void IssuanceView::SetJournalWatchInterval(int ms) {
+    journalWatch_->setInterval(ms);
+}
+
 void IssuanceView::UpdateControls() {
     const bool idle = state_ == State::Idle;
     const bool chosen = idle || state_ == State::Paused;
@@ -486,9 +498,12 @@ void IssuanceView::ShowProblems(const std::vector<FileProblem>& problems) {
 }
 
 bool IssuanceView::CheckList() {
+    // What was checked before, its outcome and its counts, no longer stand.
+    ForgetOutcome();
     const bool accepted = CurrentMode() == Mode::SameImage ? CheckImage() : CheckRecords();
-    // What was checked before, and its counts, no longer stand.
     UpdateCounts();
+    if (accepted && EveryRecordIssued())
+        SayDone();
     return accepted;
 }
 
@@ -596,6 +611,7 @@ QStringList IssuanceView::TableRecords() {
 bool IssuanceView::OpenTable() {
     records_->Clear();
     tableJournal_.reset();
+    tableVersion_.reset();
     if (!file_ && !image_)
         return false;
     if (!QFileInfo::exists(journalPath_->text().trimmed()))
@@ -607,6 +623,8 @@ bool IssuanceView::OpenTable() {
         return false;
     }
     QString error;
+    // Taken before the table is read: a commit in between is read at the next look.
+    tableVersion_ = DataVersion();
     if (!records_->Show(tableJournal_->Connection(), job_->text(), TableRecords(), &error))
         SetStatus(tr("The journal's table cannot be shown: %1").arg(error), true);
     UpdateControls();
@@ -614,14 +632,56 @@ bool IssuanceView::OpenTable() {
 }
 
 void IssuanceView::RefreshTable() {
+    const QString chosen = SelectedRecord();
     QString error;
+    tableVersion_ = DataVersion();
     // A same-image job's table grows by each new card.
     const bool shown = image_ && tableJournal_
                            ? records_->Show(tableJournal_->Connection(), job_->text(), TableRecords(), &error)
                            : records_->Refresh(&error);
     if (!shown)
         SetStatus(tr("The journal's table cannot be shown: %1").arg(error), true);
+    // Reading the table again unselects its rows: the operator's choice stays.
+    for (int row = 0; !chosen.isEmpty() && row < records_->rowCount(); ++row)
+        if (records_->RecordOf(row) == chosen)
+            recordView_->selectRow(filter_->mapFromSource(records_->index(row, 0)).row());
     UpdateControls();
+}
+
+std::optional<qint64> IssuanceView::DataVersion() const {
+    if (!tableJournal_)
+        return std::nullopt;
+    QSqlQuery query(tableJournal_->Connection());
+    if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+void IssuanceView::WatchJournal() {
+    if (!file_ && !image_)
+        return;
+    if (!tableJournal_) {
+        // A journal made since the list was checked (another desk's first card) is shown once it reads.
+        if (!QFileInfo::exists(journalPath_->text().trimmed()))
+            return;
+        try {
+            Journal(JournalFile(), Journal::Access::Read);
+        } catch (const JournalError&) {
+            return; // not yet a journal: the next look tries again, and says nothing meanwhile
+        }
+        OpenTable();
+    } else if (const auto version = DataVersion(); !version || version == tableVersion_) {
+        return;
+    }
+    const bool wasDone = EveryRecordIssued();
+    RefreshTable();
+    UpdateCounts();
+    if (wasDone || !EveryRecordIssued() || (state_ != State::Idle && state_ != State::Paused))
+        return;
+    // Another issuer took the last records: the paused job has nothing left to resume.
+    SetState(State::Idle);
+    settings_.reset();
+    SayDone();
 }
 
 std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
@@ -687,12 +747,7 @@ bool IssuanceView::Start() {
         return false;
     settings->sector = sector_->value();
     settings_ = settings;
-    lastReport_.reset();
-    cardsThisJob_ = 0;
-    runningMs_ = 0;
-    ShowText(outcome_, QString());
-    ShowText(outcomeDetail_, QString());
-    outcome_->setStyleSheet(QString());
+    ForgetOutcome();
     RunJob();
     return state_ == State::Running;
 }
@@ -749,7 +804,11 @@ void IssuanceView::RunJob() {
 
 void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
     lastReport_ = report;
-    ++cardsThisJob_;
+    lastCardMs_ = RunningMs();
+    if (cardsThisJob_++ == 0)
+        firstCardMs_ = lastCardMs_;
+    // The field watch does not poll while a run has the reader: the run's cards are the field's.
+    session_.ShowJobCard(Text(UidText(report.uid)));
     ShowOutcome(report);
     ShowNext(rowsLeft, next);
     RefreshTable();
@@ -804,12 +863,14 @@ void IssuanceView::UpdateCounts() {
         ShowText(counts_, QString());
         return;
     }
-    const qint64 ms =
-        runningMs_ +
-        (state_ == State::Running || state_ == State::Pausing || state_ == State::Stopping ? running_.elapsed() : 0);
-    const QString rate = ms > 0 && cardsThisJob_ > 0
-                             ? tr("%1 cards a minute").arg(static_cast<double>(cardsThisJob_) * 60000.0 / ms, 0, 'f', 1)
-                             : tr("no card yet");
+    // From the first card's outcome to the last's: a card in the field at Start is handled at once,
+    // and the time before it says nothing of the desk's pace.
+    const qint64 span = lastCardMs_ - firstCardMs_;
+    const QString rate =
+        cardsThisJob_ >= 2 && span > 0
+            ? tr("%1 cards a minute").arg(static_cast<double>(cardsThisJob_ - 1) * 60000.0 / span, 0, 'f', 1)
+        : cardsThisJob_ == 0 ? tr("no card yet")
+                             : tr("cards a minute from the second card on");
     const int presented = static_cast<int>(cardsThisJob_);
     // Counted from the table, that is from the journal: nothing issued where the journal is not read.
     size_t issued = 0;
@@ -827,6 +888,35 @@ void IssuanceView::UpdateCounts() {
                           .arg(total)
                           .arg(total - issued)
                           .arg(rate));
+}
+
+qint64 IssuanceView::RunningMs() const {
+    const bool running = state_ == State::Running || state_ == State::Pausing || state_ == State::Stopping;
+    return runningMs_ + (running ? running_.elapsed() : 0);
+}
+
+void IssuanceView::ForgetOutcome() {
+    lastReport_.reset();
+    cardsThisJob_ = 0;
+    runningMs_ = 0;
+    firstCardMs_ = lastCardMs_ = 0;
+    for (QLabel* label : {next_, outcome_, outcomeDetail_})
+        ShowText(label, QString());
+    outcome_->setStyleSheet(QString());
+}
+
+bool IssuanceView::EveryRecordIssued() const {
+    if (!file_ || records_->rowCount() == 0 || static_cast<size_t>(records_->rowCount()) != file_->rows.size())
+        return false;
+    for (int row = 0; row < records_->rowCount(); ++row)
+        if (records_->StateName(row) != QLatin1String("issued"))
+            return false;
+    return true;
+}
+
+void IssuanceView::SayDone() {
+    ShowText(next_, tr("Every record of the job is issued."));
+    SetStatus(tr("Job \"%1\" is done: every record is issued.").arg(job_->text()));
 }
 
 void IssuanceView::Pause() {
@@ -859,7 +949,7 @@ void IssuanceView::RunFinished(int code, const QString& message) {
     if (done) {
         SetState(State::Idle);
         settings_.reset();
-        SetStatus(tr("Job \"%1\" is done: every record is issued.").arg(job_->text()));
+        SayDone();
     } else if (code == kExitOk || code == kExitInterrupted) {
         const bool pausing = was == State::Pausing && code == kExitOk;
         SetState(pausing ? State::Paused : State::Idle);
@@ -924,10 +1014,15 @@ bool IssuanceView::Amend(Amendment amendment, const QString& record, const QStri
                   true);
         return false;
     }
-    if (PrintableLineProblem(reason.toStdString()) || reason.toUtf8().size() > 500) {
-        SetStatus(reissue ? tr("Nothing re-issued: the reason must be one line of printable text, at most 500 bytes.")
-                          : tr("Nothing released: the reason must be one line of printable text, at most 500 bytes."),
-                  true);
+    // As cardrw-cli journal checks --reason: what was wrong is named.
+    const std::string text = reason.toStdString();
+    QString problem;
+    if (text.size() > 500)
+        problem = tr("the reason is longer than 500 bytes");
+    else if (const auto wrong = PrintableLineProblem(text))
+        problem = tr("the reason \"%1\" %2").arg(Text(Printable(text)), Text(*wrong));
+    if (!problem.isEmpty()) {
+        SetStatus(reissue ? tr("Nothing re-issued: %1.").arg(problem) : tr("Nothing released: %1.").arg(problem), true);
         return false;
     }
     try {

@@ -20,6 +20,7 @@ class QPushButton;
 class QSpinBox;
 class QStandardItemModel;
 class QTableView;
+class QTimer;
 
 namespace cardrw::issuance {
 class Journal;
@@ -108,6 +109,9 @@ public:
 
     // Whether the reader is free for a run: the port open and no other card work under way.
     void ReaderChanged();
+    // How often the table looks for another connection's commit to the journal (another desk's
+    // cards, cardrw-cli issue, a release).
+    void SetJournalWatchInterval(int ms);
 
 signals:
     // A card was handled and its outcome journalled; the table shows it.
@@ -143,6 +147,17 @@ private:
     void ShowNext(size_t rowsLeft, const std::optional<std::string>& next);
     void ShowOutcome(const issuance::CardReport& report);
     void UpdateCounts();
+    // The time this job has run, pauses left out.
+    qint64 RunningMs() const;
+    // Forgets the last job's outcome, counts and cards: a new list is a new job.
+    void ForgetOutcome();
+    // Every record of the list issued, as the table shows the journal: nothing left to start.
+    bool EveryRecordIssued() const;
+    void SayDone();
+    // Reads the table again when another connection committed to the journal since it was read.
+    void WatchJournal();
+    // The journal's data_version on the table's connection: it changes with another connection's commit.
+    std::optional<qint64> DataVersion() const;
     QString SelectedRecord() const;
     enum class Amendment { Reissue, Release };
     // The operator's answer, or nothing when the question was cancelled.
@@ -204,7 +219,11 @@ private:
     std::optional<issuance::CardReport> lastReport_;
     size_t rowsLeft_ = 0; // as the run last said: the records not issued yet
     size_t cardsThisJob_ = 0;
-    qint64 runningMs_ = 0; // of this job's runs before the current one
+    qint64 firstCardMs_ = 0; // the running time at the first card's outcome and at the last's
+    qint64 lastCardMs_ = 0;
+    QTimer* journalWatch_;
+    std::optional<qint64> tableVersion_; // the journal's data_version when the table was last read
+    qint64 runningMs_ = 0;               // of this job's runs before the current one
     QElapsedTimer running_;
     QString statusText_;
     QString jobFromFile_; // the job name the page filled in from a file's name

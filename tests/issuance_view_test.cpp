@@ -257,11 +257,11 @@ private slots:
         QVERIFY(WaitForEnd(view));
         const double minutes = static_cast<double>(sinceStart.elapsed()) / 60000.0;
         QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
-        // The page ran for no longer than the test watched it: its rate is no lower than the test's.
+        // From the first card to the last no longer than the test watched: the rate is no lower than the test's.
         static const QRegularExpression rate(QStringLiteral("; ([0-9.]+) cards a minute$"));
         const QRegularExpressionMatch shown = rate.match(view.CountsText());
         QVERIFY2(shown.hasMatch(), qPrintable(view.CountsText()));
-        QVERIFY2(shown.captured(1).toDouble() >= 4 / minutes * 0.99, qPrintable(view.CountsText()));
+        QVERIFY2(shown.captured(1).toDouble() >= 3 / minutes * 0.99, qPrintable(view.CountsText()));
         QVERIFY2(view.Status().contains(QStringLiteral("every record is issued")), qPrintable(view.Status()));
         QVERIFY2(view.CountsText().startsWith(QStringLiteral("3 of 3 issued, 0 left; 4 cards presented")),
                  qPrintable(view.CountsText()));
@@ -769,6 +769,157 @@ private slots:
         view.JournalPath().setText(Path(QStringLiteral("new.sqlite")));
         QVERIFY(view.CheckList());
         QVERIFY2(view.CountsText().startsWith(QStringLiteral("0 of 1 issued, 1 left")), qPrintable(view.CountsText()));
+    }
+
+    // A card already in the field at Start is handled at once: the rate counts from the second
+    // card's outcome on, never over the instant before the first.
+    void theRateCountsFromTheSecondCard() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(3));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QSignalSpy done(&view, &IssuanceView::cardDone);
+        desk.Present(1);
+        QVERIFY(view.Start());
+        QVERIFY(done.wait(kDeadlineMs) || done.count() > 0);
+        desk.TakeAway();
+        static const QRegularExpression rate(QStringLiteral("[0-9.]+ cards a minute"));
+        QVERIFY2(!rate.match(view.CountsText()).hasMatch(), qPrintable(view.CountsText()));
+        QVERIFY2(view.CountsText().endsWith(QStringLiteral("1 card presented since Start; cards a minute from the "
+                                                           "second card on")),
+                 qPrintable(view.CountsText()));
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY2(rate.match(view.CountsText()).hasMatch(), qPrintable(view.CountsText()));
+        QVERIFY(StopAndWait(view));
+        QVERIFY2(rate.match(view.CountsText()).hasMatch(), qPrintable(view.CountsText()));
+    }
+
+    // The reader bar names each card the run handles, not only the one the field watch saw last.
+    void theReaderBarNamesEachCardOfTheRun() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(3));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        for (int n = 1; n <= 2; ++n) {
+            QVERIFY(Hand(desk, view, n));
+            QCOMPARE(window->Bar().FieldText(), QStringLiteral("Card A000000%1 in the field").arg(n));
+        }
+        QVERIFY(StopAndWait(view));
+    }
+
+    // Another issuer (cardrw-cli issue through the real simulator) issues on the page's journal
+    // while the page is paused, stopped or has only checked the list: the table and the counts
+    // follow the journal, and a paused job whose last record went elsewhere is done.
+    void theTableFollowsAnotherIssuer_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("paused") << "pause" << QStringList{"issued", "issued"} << "2 of 2 issued, 0 left" << true;
+        QTest::newRow("stopped") << "stop" << QStringList{"issued", "issued"} << "2 of 2 issued, 0 left" << true;
+        QTest::newRow("list checked, no journal yet")
+            << "check" << QStringList{"issued", "waiting"} << "1 of 2 issued, 1 left" << false;
+    }
+    void theTableFollowsAnotherIssuer() {
+        QFETCH(QString, before);
+        QFETCH(QStringList, states);
+        QFETCH(QString, counts);
+        QFETCH(bool, done);
+        Desk desk(1);
+        const QString list = List(2);
+        auto window = OpenWindow(desk, list);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        view.SetJournalWatchInterval(100);
+        if (before == QLatin1String("check")) {
+            QVERIFY(view.CheckList());
+        } else {
+            QVERIFY(view.Start());
+            QVERIFY(Hand(desk, view, 1));
+            if (before == QLatin1String("pause"))
+                view.Pause();
+            else
+                view.Stop();
+            QVERIFY(WaitForEnd(view));
+            QCOMPARE(view.CurrentState(),
+                     before == QLatin1String("pause") ? IssuanceView::State::Paused : IssuanceView::State::Idle);
+        }
+
+        const QString cards = Path(QStringLiteral("cards"));
+        QVERIFY(QDir().mkpath(cards));
+        Sim sim({QStringLiteral("--control"), QStringLiteral("--card"), cards});
+        QVERIFY(sim.Command(QStringLiteral("present 12345678")));
+        QProcess cli;
+        cli.start(QStringLiteral(CARDRW_CLI_PATH),
+                  {"--timeout", "5", "--wait", "1000", "--port", sim.path, "issue", "--from", list, "--sector", "2",
+                   "--journal", view.JournalPath().text(), "--job", view.JobName().text(), "--count", "1", "--poll",
+                   "20"});
+        QVERIFY(cli.waitForFinished(kDeadlineMs));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+
+        QTRY_COMPARE_WITH_TIMEOUT(States(view), states, kDeadlineMs);
+        QVERIFY2(view.CountsText().startsWith(counts), qPrintable(view.CountsText()));
+        if (done) {
+            QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+            QVERIFY2(view.Status().contains(QStringLiteral("is done: every record is issued")),
+                     qPrintable(view.Status()));
+        }
+    }
+
+    // A job done says so, with nothing to pause or stop; the next list checked starts clean.
+    void aJobDoneSaysSoAndTheNextListStartsClean() {
+        Desk desk(2);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY(Hand(desk, view, 2));
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(view.CurrentState(), IssuanceView::State::Idle);
+        QCOMPARE(view.NextText(), QStringLiteral("Every record of the job is issued."));
+        QVERIFY2(view.Status().contains(QStringLiteral("is done: every record is issued")), qPrintable(view.Status()));
+        for (QPushButton* button : view.findChildren<QPushButton*>())
+            if (button->accessibleName().startsWith(QStringLiteral("Pause")) ||
+                button->accessibleName().startsWith(QStringLiteral("Stop")))
+                QVERIFY2(!button->isEnabled(), qPrintable(button->accessibleName()));
+
+        view.ListPath().setText(List(1, QStringLiteral("next.csv")));
+        view.JobName().setText(QStringLiteral("next-job"));
+        QVERIFY(view.CheckList());
+        QCOMPARE(view.OutcomeText(), QString());
+        QCOMPARE(view.NextText(), QString());
+        QVERIFY2(view.CountsText().startsWith(QStringLiteral("0 of 1 issued, 1 left; 0 cards presented since Start; "
+                                                             "no card yet")),
+                 qPrintable(view.CountsText()));
+    }
+
+    // A reason refused says what was wrong with it, as cardrw-cli journal does.
+    void aRefusedReasonNamesWhatWasWrong_data() {
+        QTest::addColumn<bool>("reissue");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("formula") << false << "=HYPERLINK()"
+                                 << "Nothing released: the reason \"=HYPERLINK()\" starts with '='";
+        QTest::newRow("two lines") << true << "lost\nfound"
+                                   << "Nothing re-issued: the reason \"lost";
+        QTest::newRow("control") << false << "lost\tcard"
+                                 << "holds the control character";
+        QTest::newRow("too long") << true << QString(501, QLatin1Char('x'))
+                                  << "Nothing re-issued: the reason is longer than 500 bytes.";
+    }
+    void aRefusedReasonNamesWhatWasWrong() {
+        QFETCH(bool, reissue);
+        QFETCH(QString, reason);
+        QFETCH(QString, said);
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(1));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(
+            !(reissue ? view.Reissue(QStringLiteral("R001"), reason) : view.Release(QStringLiteral("R001"), reason)));
+        QVERIFY2(view.Status().contains(said), qPrintable(view.Status()));
     }
 
     // A screen reader can say what every control of the page does.

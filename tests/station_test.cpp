@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -160,6 +161,37 @@ private slots:
         const ReachableControls controls = ControlsUnder(window, window);
         QVERIFY2(controls.unnamed.isEmpty(), qPrintable(controls.unnamed.join(QStringLiteral(", "))));
         QVERIFY(controls.count > 10);
+    }
+
+    // Both windows print their help and version where there is no display at all.
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("printed");
+        for (const QString& program : {QStringLiteral(CARDRW_STATION_PATH), QStringLiteral(CARDRW_WINDOW_PATH)}) {
+            const QString name = QFileInfo(program).fileName();
+            QTest::newRow(qPrintable(name + " --help")) << program << "--help"
+                                                        << "[options] [DEVICE";
+            QTest::newRow(qPrintable(name + " -h")) << program << "-h"
+                                                    << "[options] [DEVICE";
+            QTest::newRow(qPrintable(name + " --version")) << program << "--version" << name + " ";
+        }
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, program);
+        QFETCH(QString, option);
+        QFETCH(QString, printed);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANG", "LANGUAGE", "LC_ALL"})
+            environment.remove(QString::fromLatin1(name));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {option, QStringLiteral("/dev/ttyUSB9")});
+        QVERIFY(process.waitForFinished(kDeadlineMs));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(out + QString::fromUtf8(process.readAllStandardError())));
+        QVERIFY2(out.contains(printed), qPrintable(out));
     }
 
     void pollShowsTheCardWithoutFillingTheLog() {

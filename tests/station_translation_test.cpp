@@ -2,19 +2,26 @@
 // and the window's menus, buttons and labels are Chinese; under an English locale they stay English
 // and the plural forms read well. Every entry of the committed Chinese translation is finished and
 // keeps its source's placeholders, mnemonic and shortcut.
+#include "card/program_start.h"
 #include "issuance/issuance_file.h"
 #include "operations/restore_plan.h"
 #include "qt_test_main.h"
+#include "station/file_dialogs.h"
 #include "station/issuance_view.h"
 #include "station/reader_bar.h"
 #include "station/record_table_model.h"
 #include "station/station_window.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -136,6 +143,32 @@ private slots:
             QCoreApplication::removeTranslator(translator.get());
         translator.reset();
         QLocale::setDefault(QLocale::c());
+    }
+
+    // Qt's own texts in the station's dialogs are Chinese too, as main.cpp loads them: a message
+    // box's buttons, and the station's file dialog's buttons and labels.
+    void qtsOwnTextsAreChinese() {
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!QFile::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
+            QSKIP(qPrintable(
+                QStringLiteral("no qtbase_zh_CN.qm in %1 (Debian package qt6-translations-l10n)").arg(folder)));
+        QVERIFY(Install(QStringLiteral("zh_CN")));
+        QTranslator qt;
+        QVERIFY(cardrw::card::InstallQtTranslation(qt));
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("t"), QStringLiteral("x"),
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+
+        QFileDialog dialog(nullptr, QStringLiteral("t"), QDir::tempPath());
+        cardrw::station::ListFilesByName(dialog);
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(lookIn);
+        QVERIFY2(!lookIn->text().contains(QStringLiteral("Look in")), qPrintable(lookIn->text()));
+        QCoreApplication::removeTranslator(&qt);
     }
 
     void chineseWindow() {

@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+481"/>
+        <location filename="../issuance_view.cpp" line="+494"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
@@ -39,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+22"/>
+        <location line="+30"/>
         <source>Problems in the layout %1: %n</source>
         <translation>
             <numerusform>Problems in the layout %1: %n</numerusform>
@@ -55,7 +55,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+12"/>
+        <location line="+9"/>
         <source>the layout writes sector(s) %1</source>
         <translation>
             <numerusform>the layout writes sector %1</numerusform>
@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+241"/>
+        <location line="+275"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>
@@ -79,7 +79,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+46"/>
+        <location line="+52"/>
         <source>%1 written and verified; %n card(s) presented since Start; %2</source>
         <translation>
             <numerusform>%1 written and verified; %n card presented since Start; %2</numerusform>
@@ -95,7 +95,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+43"/>
+        <location filename="../issuance_job.cpp" line="+44"/>
         <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
 %2</source>
         <translation>

@@ -539,7 +539,7 @@
     <message>
         <location line="+19"/>
         <location filename="../../operations/restore_write.cpp" line="+31"/>
-        <location line="+54"/>
+        <location line="+55"/>
         <source>the card left the field</source>
         <translation>卡片已离开感应区</translation>
     </message>
@@ -722,7 +722,7 @@
         <translation>扇区 %1：%2 已与文件内容相同；无需写入</translation>
     </message>
     <message>
-        <location filename="../../operations/restore_write.cpp" line="-199"/>
+        <location filename="../../operations/restore_write.cpp" line="-200"/>
         <source>key %1 %2</source>
         <translation>密钥%1 %2</translation>
     </message>
@@ -753,7 +753,7 @@
         <translation>扇区 %1（%2）写入了卡 %3</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>the %1 of sector %2 was written to another card (%3), not to %4; the restore stopped there</source>
         <translation>扇区 %2 的%1写入了另一张卡（%3），而不是 %4；写卡在此停止</translation>
     </message>
@@ -1246,7 +1246,7 @@
         <translation>已拒绝，未写入任何内容：%1</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+82"/>
         <source>job &apos;%1&apos; wrote card %2 with other data than this image holds; a changed image is a new job</source>
         <translation>任务“%1”写入卡 %2 的数据与此映像不同；改过的映像是新任务</translation>
     </message>
@@ -1605,7 +1605,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+81"/>
+        <location filename="../issuance_view.cpp" line="+84"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -1620,13 +1620,13 @@
         <translation>问题</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+338"/>
+        <location line="+11"/>
+        <location line="+342"/>
         <source>Choose a list of records and a job name, check the list, then start.</source>
         <translation>选择记录清单和任务名，检查清单，然后开始。</translation>
     </message>
     <message>
-        <location line="-319"/>
+        <location line="-323"/>
         <source>Result of the last issuance action</source>
         <translation>上一次发卡操作的结果</translation>
     </message>
@@ -1737,12 +1737,12 @@
     </message>
     <message>
         <location line="+1"/>
-        <location line="+270"/>
+        <location line="+274"/>
         <source>the list&apos;s file name, as cardrw-cli issue names it</source>
         <translation>清单的文件名，与 cardrw-cli issue 的命名相同</translation>
     </message>
     <message>
-        <location line="-269"/>
+        <location line="-273"/>
         <source>&amp;Job name:</source>
         <translation>任务名(&amp;J)：</translation>
     </message>
@@ -1803,24 +1803,24 @@
     </message>
     <message>
         <location line="+4"/>
-        <location line="+216"/>
+        <location line="+220"/>
         <source>C&amp;heck the list</source>
         <translation>检查清单(&amp;H)</translation>
     </message>
     <message>
-        <location line="-215"/>
-        <location line="+216"/>
+        <location line="-219"/>
+        <location line="+220"/>
         <source>Check every row of the list against the layout</source>
         <translation>按布局检查清单的每一行</translation>
     </message>
     <message>
-        <location line="-214"/>
-        <location line="+179"/>
+        <location line="-218"/>
+        <location line="+183"/>
         <source>Start issuing</source>
         <translation>开始发卡</translation>
     </message>
     <message>
-        <location line="-176"/>
+        <location line="-180"/>
         <source>Pause after the card in hand</source>
         <translation>处理完手上的卡后暂停</translation>
     </message>
@@ -1936,7 +1936,7 @@
         <translation>导出审计记录</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+63"/>
         <source>Resume issuing</source>
         <translation>继续发卡</translation>
     </message>
@@ -1966,12 +1966,32 @@
         <translation>错误：%1</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+55"/>
         <source>Choose the list of records first.</source>
         <translation>请先选择记录清单。</translation>
     </message>
     <message>
-        <location line="-335"/>
+        <location line="+507"/>
+        <source>the reason is longer than 500 bytes</source>
+        <translation>原因超过500字节</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the reason &quot;%1&quot; %2</source>
+        <translation>原因“%1”%2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nothing re-issued: %1.</source>
+        <translation>未重发：%1。</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nothing released: %1.</source>
+        <translation>未释放：%1。</translation>
+    </message>
+    <message>
+        <location line="-858"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -1987,12 +2007,12 @@
     </message>
     <message>
         <location line="+26"/>
-        <location line="+178"/>
+        <location line="+182"/>
         <source>Start</source>
         <translation>开始</translation>
     </message>
     <message>
-        <location line="-175"/>
+        <location line="-179"/>
         <source>Pa&amp;use</source>
         <translation>暂停(&amp;U)</translation>
     </message>
@@ -2027,7 +2047,7 @@
         <translation>审计导出(&amp;D)…</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+74"/>
         <source>Resume</source>
         <translation>继续</translation>
     </message>
@@ -2039,7 +2059,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+22"/>
+        <location line="+30"/>
         <source>Problems in the layout %1: %n</source>
         <translation>
             <numerusform>布局 %1 中的问题：%n 个</numerusform>
@@ -2058,7 +2078,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+12"/>
+        <location line="+9"/>
         <source>the layout writes sector(s) %1</source>
         <translation>
             <numerusform>布局写入扇区 %1</numerusform>
@@ -2092,19 +2112,19 @@
         <translation>卡片映像 %1 无法写入任何卡；未写入任何内容。</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+6"/>
         <source>Every card presented gets the image&apos;s sectors %1, each read back.</source>
         <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
     </message>
     <message>
-        <location line="+20"/>
-        <location line="+25"/>
-        <location line="+12"/>
+        <location line="+19"/>
+        <location line="+24"/>
+        <location line="+14"/>
         <source>The journal&apos;s table cannot be shown: %1</source>
         <translation>无法显示日志表：%1</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+48"/>
         <source>Give the job a name: the journal keeps every card under it.</source>
         <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
     </message>
@@ -2149,7 +2169,7 @@
         <translation>请先打开读卡器的串口。</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+56"/>
         <source>The reader is busy with other card work.</source>
         <translation>读卡器正忙于其他卡片操作。</translation>
     </message>
@@ -2164,7 +2184,7 @@
         <translation>正在执行任务“%1”：请逐张放卡。</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+20"/>
         <source>Place the next card</source>
         <translation>请放入下一张卡</translation>
     </message>
@@ -2175,11 +2195,12 @@
     </message>
     <message>
         <location line="+2"/>
+        <location line="+92"/>
         <source>Every record of the job is issued.</source>
         <translation>任务的每条记录都已发卡。</translation>
     </message>
     <message numerus="yes">
-        <location line="+2"/>
+        <location line="-90"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>等待可能持有它们的卡或等待释放的记录：%n 条。</numerusform>
@@ -2227,7 +2248,7 @@
         <translation>✗ %1 未发到卡 %2</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>%1 cards a minute</source>
         <translation>每分钟 %1 张卡</translation>
     </message>
@@ -2237,28 +2258,33 @@
         <translation>尚无卡片</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+1"/>
+        <source>cards a minute from the second card on</source>
+        <translation>每分钟张数从第二张卡起计算</translation>
+    </message>
+    <message>
+        <location line="+54"/>
         <source>Pausing: the card in hand is finished first.</source>
         <translation>正在暂停：先完成手上的卡。</translation>
     </message>
     <message>
         <location line="+7"/>
-        <location line="+24"/>
+        <location line="+25"/>
         <source>Job &quot;%1&quot; stopped.</source>
         <translation>任务“%1”已停止。</translation>
     </message>
     <message>
-        <location line="-17"/>
+        <location line="-18"/>
         <source>Stopping: the card in hand is finished first.</source>
         <translation>正在停止：先完成手上的卡。</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-22"/>
         <source>Job &quot;%1&quot; is done: every record is issued.</source>
         <translation>任务“%1”已完成：每条记录都已发卡。</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+39"/>
         <source>Paused. Resume goes on with job &quot;%1&quot;.</source>
         <translation>已暂停。点“继续”接着执行任务“%1”。</translation>
     </message>
@@ -2304,12 +2330,7 @@
         <translation>未补发：请给出换卡的原因。</translation>
     </message>
     <message>
-        <location line="+6"/>
-        <source>Nothing re-issued: the reason must be one line of printable text, at most 500 bytes.</source>
-        <translation>未补发：原因必须是一行可打印文字，最多500字节。</translation>
-    </message>
-    <message>
-        <location line="+12"/>
+        <location line="+23"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
@@ -2319,12 +2340,12 @@
         <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
     </message>
     <message>
-        <location line="-22"/>
+        <location line="-27"/>
         <source>Nothing released: give the reason the record is freed.</source>
         <translation>未释放：请给出释放记录的原因。</translation>
     </message>
     <message numerus="yes">
-        <location line="-103"/>
+        <location line="-133"/>
         <source>%1 written and verified; %n card(s) presented since Start; %2</source>
         <translation>
             <numerusform>已写入并核对 %1 张；开始以来已放入 %n 张卡；%2</numerusform>
@@ -2338,12 +2359,7 @@
         </translation>
     </message>
     <message>
-        <location line="+103"/>
-        <source>Nothing released: the reason must be one line of printable text, at most 500 bytes.</source>
-        <translation>未释放：原因必须是一行可打印文字，最多500字节。</translation>
-    </message>
-    <message>
-        <location line="+12"/>
+        <location line="+150"/>
         <source>Nothing released: %1 is not in doubt in job &quot;%2&quot;.</source>
         <translation>未释放：%1 在任务“%2”中并非待定。</translation>
     </message>
@@ -2363,7 +2379,7 @@
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
     </message>
     <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+43"/>
+        <location filename="../issuance_job.cpp" line="+44"/>
         <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
 %2</source>
         <translation>
@@ -3622,7 +3638,7 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../main.cpp" line="+29"/>
+        <location filename="../main.cpp" line="+31"/>
         <source>Whole-card work at the desk: read a MIFARE Classic 1K card whole with key search and key profiles, edit it, open, save and compare card files, and write it back with a plan first; and issue a list of records to the cards presented, journalled card by card.</source>
         <translation>柜台上的整卡操作：借助密码搜索和密码方案完整读取 MIFARE Classic 1K 卡，编辑，打开、保存和比较卡片文件，先看计划再写回卡片；并把记录清单逐张发到放入的卡上，每张卡都记入日志。</translation>
     </message>
