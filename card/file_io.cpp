@@ -56,10 +56,19 @@ std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& 
     // Another program may have made the file while the card was read.
     if (replace == Replace::No && QFileInfo(name).exists())
         return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: already exists; it is left as it is"), path);
+    // A file replaced keeps the mode its owner gave it (QSaveFile carries it over); a new one holds card
+    // keys or people's records, so it is for its user's eyes only, whatever the umask.
+    const bool isNew = !QFileInfo::exists(name);
     QSaveFile file(name);
     // Unbuffered, so a full disk fails the write itself instead of a flush that commit() may not report.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be written: %2"), path, file.errorString());
+    // Before the first byte is written.
+    if (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be written: %2"), path, why);
+    }
     if (file.write(content) != content.size()) {
         const QString why = file.errorString();
         file.cancelWriting();

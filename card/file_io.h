@@ -30,7 +30,8 @@ enum class Replace { No, Yes };
 
 // Writes the content beside the file, then renames it over the file. Refuses a path that is not a
 // regular file (a device, a pipe, a folder, a link to nothing), and with Replace::No a file that
-// exists by now. A failed write (a full disk) leaves the old file. Returns why, or nothing on success.
+// exists by now. A failed write (a full disk) leaves the old file. A new file is readable and writable
+// by its user only; a file replaced keeps its mode. Returns why, or nothing on success.
 std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& content, Replace replace);
 
 } // namespace cardrw::card

@@ -186,7 +186,7 @@ int Carry(const RestoreOptions& o, CardLink& link, const RestorePlan& plan, cons
     if (!json)
         PrintReport(report);
     if (stopped)
-        throw *stopped;
+        throw Failure{stopped->code, stopped->message + "; the restore stopped there"};
     if (report.differs)
         return kExitVerifyFailed;
     if (!report.notVerified.empty())

@@ -35,6 +35,26 @@ bool ShowsResult(const ReplyOutcome& outcome) {
            outcome.exit != kExitCardSwapped;
 }
 
+// A write or key change the card in the field did not take. The reader's own text for its status
+// may speak of a read (status 1), so the line says first what was refused.
+QString Refusal(const ReplyOutcome& outcome) {
+    if (!outcome.status || *outcome.status == kStatusOk || !outcome.uid)
+        return {};
+    const QString status = "0x" + QString::number(*outcome.status, 16).rightJustified(2, '0').toUpper();
+    if (outcome.kind == pkWriteSector)
+        return "write refused by the reader (status " + status + ")";
+    if (outcome.kind == pkChangeKey)
+        return "key change refused by the reader (status " + status + ")";
+    return {};
+}
+
+// The reader's result text, after what was refused when the card refused it.
+QString ResultLine(const ReplyOutcome& outcome) {
+    const QString text = QString::fromStdU16String(*outcome.resultText);
+    const QString refusal = Refusal(outcome);
+    return refusal.isEmpty() ? text : refusal + ": " + text;
+}
+
 QString Problem(const ReplyOutcome& outcome) {
     const QString note = QString::fromStdU16String(outcome.note);
     switch (outcome.exit) {
@@ -78,6 +98,8 @@ QJsonObject JsonFor(const ReplyOutcome& outcome) {
         object["status"] = *outcome.status;
     if (ShowsResult(outcome))
         object["result"] = QString::fromStdU16String(*outcome.resultText);
+    if (const QString refusal = Refusal(outcome); !refusal.isEmpty())
+        object["error"] = refusal;
     if (outcome.uid) {
         const auto& u = *outcome.uid;
         object["card"] = Hex(u).remove(' ');
@@ -131,7 +153,7 @@ void Output::Reply(const ReplyOutcome& outcome) const {
     if (PartlyRead(outcome))
         PrintLine(stdout, QString::fromStdU16String(StatusMessage(*outcome.status).value_or(u"")));
     if (ShowsResult(outcome))
-        PrintLine(stdout, QString::fromStdU16String(*outcome.resultText));
+        PrintLine(stdout, ResultLine(outcome));
     if (outcome.data) {
         PrintLine(stdout, SectorText(*outcome.data));
         for (const ValueAt& v : ValueBlocks(*outcome.data))

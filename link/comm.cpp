@@ -111,6 +111,11 @@ void TComm::ClearInput() {
     }
 }
 
+void TComm::TakeInWaiting() {
+    if (port_.isOpen())
+        port_.waitForReadyRead(0); // reads what is there and raises readyRead; waits for nothing
+}
+
 void TComm::Close() {
     if (!port_.isOpen() || closing_)
         return;

@@ -99,6 +99,10 @@ public:
     // Does nothing when closed. Bytes already received are still delivered afterwards.
     void Close();
     bool IsOpen() const { return port_.isOpen(); }
+    // Bytes were received and are not yet handed over in a chunk.
+    bool HoldsInput() const { return !pending_.isEmpty() || !ready_.empty(); }
+    // Takes in at once what the device holds by now, as the event loop would when it next runs.
+    void TakeInWaiting();
     // Discards every byte received and not yet handed over, in the device and in the component.
     void ClearInput() override;
 

@@ -20,6 +20,9 @@ public:
     bool WaitQuiet(int quietMs) override;
     void Pause(int ms) override { below_.Pause(ms); }
     bool Cancelled() const override { return false; }
+    // The reader below watches its own line for bytes after a reply; nothing arrives up here but
+    // what it hands over.
+    bool ArrivedAfterReply() override { return false; }
     size_t BytesSent() const override { return below_.BytesSent(); }
     size_t BytesReceived() const override { return below_.BytesReceived(); }
 

@@ -19,7 +19,7 @@ ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPen
                       card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "no reply from the reader within %1 ms; the "
                                                                        "request may still have reached the card"),
                                            reader.WaitMs())};
-    ReplyOutcome outcome = OutcomeOf(answer->reply);
+    ReplyOutcome outcome = OutcomeOf(kind, answer->reply);
     if (answer->reply.Taken())
         outcome.resultText = DecodeReply(kind, answer->bytes).resultText;
     else if (kind == pkWriteSector || kind == pkChangeKey) // a reply not understood says nothing of the card

@@ -59,8 +59,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
     } catch (const Failure& failure) {
         report.possiblyWritten.push_back(s);
         throw Failure{failure.code, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: %2; whether the card took "
-                                                                               "the %3 is unknown; the restore stopped "
-                                                                               "there"),
+                                                                               "the %3 is unknown"),
                                                    s, failure.message, what)};
     }
     if (link.reader.OtherCard(outcome.uid)) {
@@ -71,13 +70,13 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
             report.otherCardUid = *outcome.uid;
             throw Failure{kExitCardSwapped,
                           TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the %1 of sector %2 was written to another card "
-                                                                     "(%3), not to %4; the restore stopped there"),
+                                                                     "(%3), not to %4"),
                                          what, s, other, UidText(*link.Card()))};
         }
         report.failed.push_back(s);
         throw Failure{kExitCardSwapped,
                       TranslatedText(QT_TRANSLATE_NOOP("cardrw", "another card (%1) answered the %2 write of sector %3 "
-                                                                 "and refused it; the restore stopped there"),
+                                                                 "and refused it"),
                                      other, what, s)};
     }
     if (outcome.exit == kExitNoCard || outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck) {
@@ -86,8 +85,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
                                 ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card left the field"))
                                 : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reply was not understood"));
         throw Failure{outcome.exit, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 during the %2 write of sector %3; "
-                                                                               "whether the card took it is unknown; "
-                                                                               "the restore stopped there"),
+                                                                               "whether the card took it is unknown"),
                                                    why, what, s)};
     }
     if (outcome.exit != kExitOk)
@@ -231,8 +229,7 @@ void WriteAll(CardLink& link, const RestorePlan& plan, RestoreReport& report, st
             continue;
         }
         if (!stopped && link.reader.Cancelled())
-            stopped = Failure{kExitInterrupted,
-                              TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted; the restore stopped there"))};
+            stopped = Failure{kExitInterrupted, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted"))};
         if (stopped) {
             report.notReached.push_back(s.sector);
             continue;

@@ -41,8 +41,10 @@ QString SectorsText(const std::vector<size_t>& list);
 void CheckTheCardPlanned(CardLink& link);
 
 // Writes every sector the plan writes, then reads each one written back; what became of each sector
-// goes into `report`, remarks on single sectors to the observer. Returns why the restore stopped
-// early (the card or the line went, another card answered, cancelled), or nothing.
+// goes into `report`, remarks on single sectors to the observer. Returns why the writing stopped
+// early (the card or the line went, another card answered, cancelled), or nothing; its words say
+// what happened to the card, the caller says what its run does next (a restore ends, an issue run
+// writes the card again when it comes back).
 std::optional<Failure> WriteRestore(CardLink& link, const RestorePlan& plan, const card::CardImage& file,
                                     RestoreReport& report, WorkObserver& observer);
 

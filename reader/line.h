@@ -32,6 +32,11 @@ public:
     // The work on this line is to stop at its next pause between requests.
     virtual bool Cancelled() const = 0;
 
+    // Bytes came after the chunk last taken as a reply (a reader answering twice, a noisy line),
+    // seen as they arrive, also those in the device by now; false again once WaitQuiet found the
+    // line quiet.
+    virtual bool ArrivedAfterReply() = 0;
+
     // Bytes that went over the line since it opened, late and unwanted ones included.
     virtual size_t BytesSent() const = 0;
     virtual size_t BytesReceived() const = 0;

@@ -17,8 +17,9 @@ ExitCode ExitForStatus(uint8_t status) {
 }
 } // namespace
 
-ReplyOutcome OutcomeOf(const Reply& reply) {
+ReplyOutcome OutcomeOf(TPendingKind kind, const Reply& reply) {
     ReplyOutcome outcome; // a bad reply until shown otherwise
+    outcome.kind = kind;
     if (reply.verdict == Reply::Verdict::BadCheck)
         outcome.exit = kExitBadCheck;
     if (!reply.Taken())
@@ -32,7 +33,7 @@ ReplyOutcome OutcomeOf(const Reply& reply) {
 }
 
 ReplyOutcome ClassifyReply(TPendingKind kind, std::span<const uint8_t> reply) {
-    return OutcomeOf(ParseReply(kind, reply));
+    return OutcomeOf(kind, ParseReply(kind, reply));
 }
 
 } // namespace cardrw

@@ -39,6 +39,7 @@ enum ExitCode : int {
 // What a taken reply says, for the exit status and the machine-readable output.
 struct ReplyOutcome {
     ExitCode exit = kExitBadReply;
+    TPendingKind kind = pkBeep; // the request it answers
     std::optional<uint8_t> status;
     std::optional<Uid> uid;
     std::optional<std::vector<uint8_t>> data; // only the bytes the reader read
@@ -49,8 +50,8 @@ struct ReplyOutcome {
     std::u16string note; // why a write is not verified, or a swapped card
 };
 
-// What a parsed reply says, as an exit status and its facts.
-ReplyOutcome OutcomeOf(const Reply& reply);
+// What a parsed reply to a request of `kind` says, as an exit status and its facts.
+ReplyOutcome OutcomeOf(TPendingKind kind, const Reply& reply);
 
 // Takes a chunk as the reply to a request of `kind` only when its length matches its length byte
 // and its shape is one the reader sends for that request; anything else is a bad reply.

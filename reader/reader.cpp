@@ -3,6 +3,10 @@
 namespace cardrw {
 
 void Reader::Settle() {
+    // Bytes that came after the reply was taken (a reader answering twice, a noisy line) may still
+    // be coming.
+    if (line_.ArrivedAfterReply())
+        inDoubt_ = true;
     if (inDoubt_)
         inDoubt_ = !line_.WaitQuiet(waitMs_);
 }

@@ -17,8 +17,9 @@ struct Answer {
 };
 
 // One request and its reply, by the rules every caller needs: the input is emptied before a request;
-// after a request with no reply, or a reply that could not be taken, nothing is sent until the line
-// has been quiet for a whole answer window, so a late reply is never taken for a later request; a
+// after a request with no reply, a reply that could not be taken, or bytes that came after the reply
+// was taken, nothing is sent until the line has been quiet for a whole answer window, so a late or
+// second reply is never taken for a later request; a
 // reply is taken only in a shape its request gets back; and once the work is pinned to a card, a
 // reply naming another card is told apart.
 class Reader {

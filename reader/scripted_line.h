@@ -44,6 +44,8 @@ public:
     bool Cancelled() const override {
         return (cancelAfter_ && sent_.size() >= *cancelAfter_) || (cancelWhen_ && cancelWhen_());
     }
+    // Nothing comes here but replies: a late one is on its way until taken or waited out.
+    bool ArrivedAfterReply() override { return false; }
     size_t BytesSent() const override { return bytesSent_; }
     size_t BytesReceived() const override { return bytesReceived_; }
 

@@ -16,9 +16,18 @@ SerialLine::SerialLine(std::function<void(const QString&)> logLine, std::functio
         sinceLastByte_.start();
         bytesReceived_ += length;
         // The exchange keeps at most 104 bytes; the reply is judged on the chunk as it came.
-        if (exchange_.AwaitingReply())
+        if (exchange_.AwaitingReply()) {
             reply_ = std::vector<uint8_t>(buffer, buffer + length);
+            // Bytes that came after this chunk ended wait behind it, not yet handed over.
+            arrivedAfterReply_ = comm_.HoldsInput();
+        }
         exchange_.ReceiveChunk(buffer, length);
+    };
+    // The quiet is counted from the last byte that came, not from the chunk that held it.
+    comm_.OnBytesArriving = [this](TComm*) {
+        sinceLastByte_.start();
+        if (!exchange_.AwaitingReply())
+            arrivedAfterReply_ = true;
     };
     sinceLastByte_.start();
 }
@@ -76,8 +85,16 @@ std::optional<std::vector<uint8_t>> SerialLine::Exchange(std::span<const uint8_t
     return reply_;
 }
 
+bool SerialLine::ArrivedAfterReply() {
+    comm_.TakeInWaiting();
+    return arrivedAfterReply_;
+}
+
 bool SerialLine::WaitQuiet(int quietMs) {
-    return WaitWhileOpen([&] { return sinceLastByte_.elapsed() >= quietMs; }, -1, true);
+    if (!WaitWhileOpen([&] { return sinceLastByte_.elapsed() >= quietMs; }, -1, true))
+        return false;
+    arrivedAfterReply_ = false;
+    return true;
 }
 
 void SerialLine::Pause(int ms) {

@@ -41,6 +41,7 @@ public:
     bool WaitQuiet(int quietMs) override;
     void Pause(int ms) override;
     bool Cancelled() const override { return cancelled_ && cancelled_(); }
+    bool ArrivedAfterReply() override;
     size_t BytesSent() const override { return bytesSent_; }
     size_t BytesReceived() const override { return bytesReceived_; }
 
@@ -59,6 +60,7 @@ private:
     std::optional<std::vector<uint8_t>> reply_; // the chunk taken as the reply, whole
     size_t bytesSent_ = 0;
     size_t bytesReceived_ = 0;
+    bool arrivedAfterReply_ = false;
     QElapsedTimer sinceLastByte_;
 };
 

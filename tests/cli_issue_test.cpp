@@ -924,6 +924,29 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
         << "an audit file is never replaced without --force";
 }
 
+// A same-image card in doubt is spoken of as the issue run treats it, not as a restore that stopped.
+TEST_F(CliIssue, AnImageCardInDoubtIsWrittenAgainNotARestoreThatStopped) {
+    const QString a = CardUid(1);
+    // Data in sector 1, every trailer as a fresh card holds it.
+    std::string image(1024, '\0');
+    for (int sector = 0; sector < 16; ++sector)
+        image.replace(sector * 64 + 48, 16, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x07\x80\x69\xFF\xFF\xFF\xFF\xFF\xFF", 16);
+    image.replace(64, 3, "\x11\x22\x33");
+    WriteText(Path("visitors.bin"), image);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(kFast + QStringList{"--port", sim.path, "issue", "--image", Path("visitors.bin"), "--journal",
+                                       Journal(), "--poll", "20", "--count", "1"});
+    Hand hand(sim, cli);
+    ASSERT_TRUE(sim.Command("lose write") && hand.LastTurn(a)) << cli.out.toStdString();
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString();
+    const QString line = r.out.section('\n', 0, 0);
+    EXPECT_TRUE(line.startsWith(a + " " + a + " unknown: sector 1: no reply")) << line.toStdString();
+    EXPECT_TRUE(line.contains("whether the card took the data is unknown")) << line.toStdString();
+    EXPECT_FALSE(line.contains("restore")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("it is written again whole when it comes back")) << line.toStdString();
+}
+
 // --image: one card file goes whole to every card presented, each card journalled under its UID; a
 // card presented again is skipped, not written twice.
 TEST_F(CliIssue, AnImageGoesWholeToEveryCardAndACardPresentedAgainIsSkipped) {

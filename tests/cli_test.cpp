@@ -87,6 +87,49 @@ TEST(Cli, EachCommandAgainstTheSimulatedReader) {
     }
 }
 
+// The reader's text for status 1 speaks of a read; a write or key change it refused says so first.
+TEST(Cli, ARefusedWriteSaysItWasRefused) {
+    Sim sim;
+    const QStringList port = {"--port", sim.path};
+    const QString noRight = "密码认证成功,卡片序列号已知,但读取扇区内容失败！" + kCard + "\n";
+    const struct {
+        QStringList arguments;
+        int exit;
+        QString out;
+    } cases[] = {
+        // Block 0 holds the manufacturer's bytes: no key may write it.
+        {{"write", "--sector", "0", "--data", "11", "--pad"},
+         kExitReaderFailure,
+         "write refused by the reader (status 0x01): " + noRight},
+        {{"batch", "write", "--count", "1", "--sector", "0", "--data", "11", "--pad"},
+         kExitReaderFailure,
+         "write refused by the reader (status 0x01): " + noRight},
+        {{"write", "--sector", "2", "--key", "A0A1A2A3A4A5", "--data", "11", "--pad"},
+         kExitAuthFailed,
+         "write refused by the reader (status 0x0C): 密码认证失败，卡片序列号已知！" + kCard + "\n"},
+        // A key B the trailer lets be read grants nothing.
+        {{"change-key", "--sector", "3", "--key-type", "B", "--new-key", "A0A1A2A3A4A5"},
+         kExitReaderFailure,
+         "key change refused by the reader (status 0x01): " + noRight},
+        {{"change-keys", "--sector", "3", "--key-type", "B", "--mode", "ab", "--key-a", "FFFFFFFFFFFF", "--key-b",
+          "B0B1B2B3B4B5"},
+         kExitReaderFailure,
+         "key change refused by the reader (status 0x01): " + noRight},
+        // A read keeps the reader's text as it is.
+        {{"read", "--sector", "3", "--key-type", "B"}, kExitReaderFailure, noRight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Result r = RunCli(port + c.arguments);
+        EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
+        EXPECT_EQ(r.out, c.out);
+    }
+    const Result json = RunCli(port + QStringList{"--json", "write", "--sector", "0", "--data", "11", "--pad"});
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(object["error"].toString(), "write refused by the reader (status 0x01)") << json.out.toStdString();
+    EXPECT_EQ(object["status"].toInt(), 1);
+}
+
 TEST(Cli, BadArgumentsAreRefusedBeforeAnythingIsSent) {
     Sim sim;
     const QStringList port = {"--port", sim.path};

@@ -6,6 +6,7 @@
 #include "cli_fixtures.h"
 #include "protocol/access_bits.h"
 #include "reader/outcome.h"
+#include "umask_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,39 @@ TEST(CliWholeCard, KeysFindsEveryKeyAndSavesThem) {
     const QJsonObject row = object["sectors"].toArray()[0].toObject();
     EXPECT_TRUE(row["key_a"].isNull());
     EXPECT_EQ(row["key_b"].toString(), "FFFFFFFFFFFF");
+}
+
+// Card files and key lists hold card keys: a new one is its user's only, whatever the umask, and
+// a file replaced with --force keeps the mode its owner gave it.
+TEST(CliWholeCard, FilesHoldingKeysAreCreatedForTheirUserOnly) {
+    QTemporaryDir dir;
+    Sim sim({"--card", Save(dir, "card.bin", MixedCard())});
+    const QStringList port{"--port", sim.path};
+    for (const mode_t mask : {mode_t{022}, mode_t{000}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const UmaskGuard guard(mask);
+        const QString tag = QString::number(mask);
+        const auto mode = [&](const QString& path) { return PermissionsOf(path.toLocal8Bit().constData()); };
+        const QString keys = dir.filePath("found-" + tag + ".keys");
+        const Result saved = RunCli(port + QStringList{"keys", "--save", keys});
+        ASSERT_EQ(saved.exit, kExitOk) << saved.err.toStdString();
+        EXPECT_EQ(mode(keys), 0600);
+        for (const QString suffix : {"mct", "json", "bin", "mfd", "dump", "eml"}) {
+            SCOPED_TRACE(suffix.toStdString());
+            const QString path = dir.filePath("d-" + tag + "." + suffix);
+            const Result dump = RunCli(port + QStringList{"dump", "--out", path, "--access", "FF078069"});
+            ASSERT_EQ(dump.exit, kExitOk) << dump.err.toStdString();
+            EXPECT_EQ(mode(path), 0600);
+            const QString copy = dir.filePath("c-" + tag + "." + suffix);
+            ASSERT_EQ(RunCli({"convert", path, copy}).exit, kExitOk);
+            EXPECT_EQ(mode(copy), 0600);
+            // Replaced on purpose: the owner's mode stays, never widened nor narrowed.
+            ASSERT_EQ(chmod(path.toLocal8Bit().constData(), 0640), 0);
+            ASSERT_EQ(RunCli(port + QStringList{"dump", "--out", path, "--access", "FF078069", "--force"}).exit,
+                      kExitOk);
+            EXPECT_EQ(mode(path), 0640);
+        }
+    }
 }
 
 TEST(CliWholeCard, KeysThatWorkedFirstSendFewerRequests) {

@@ -2,6 +2,8 @@
 // file as it was, and never replaces anything that is not a regular file.
 #include "card/file_io.h"
 
+#include "umask_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -108,6 +110,33 @@ TEST(SaveWhole, ReplacesOnlyRegularFilesAndOnlyWhenAllowed) {
     EXPECT_FALSE(SaveWhole(folder / "link.mct", "newer", Replace::Yes));
     EXPECT_TRUE(fs::is_symlink(folder / "link.mct"));
     EXPECT_EQ(Read(folder / "kept.mct"), "newer");
+}
+
+TEST(SaveWhole, ANewFileIsForItsUserOnlyAndAReplacedOneKeepsItsMode) {
+    for (const mode_t mask : {mode_t{022}, mode_t{000}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const UmaskGuard guard(mask);
+        Folder folder;
+        const struct {
+            const char* name;
+            int before; // -1: no file yet
+            int after;
+        } cases[] = {
+            {"new.mct", -1, 0600},     {"new.keys", -1, 0600},   {"shared.mct", 0644, 0644},
+            {"group.bin", 0640, 0640}, {"own.json", 0600, 0600}, {"open.eml", 0666, 0666},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string path = folder / c.name;
+            if (c.before >= 0) {
+                Write(path, "old");
+                ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.before)), 0);
+            }
+            ASSERT_FALSE(SaveWhole(path, "new", Replace::Yes));
+            EXPECT_EQ(Read(path), "new");
+            EXPECT_EQ(PermissionsOf(path.c_str()), c.after);
+        }
+    }
 }
 
 TEST(ReadSmallFile, RefusesWhatNoSuchFileIsWithoutReadingIt) {

@@ -16,6 +16,7 @@
 #include "accessible_names.h"
 #include "qt_test_main.h"
 #include "sim_fixture.h"
+#include "umask_guard.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -375,6 +376,28 @@ private slots:
         QVERIFY2(window.SaveFile(path), qPrintable(window.Status()));
         QVERIFY(window.OpenFile(path));
         QCOMPARE(window.Map().Image().Raw(), std::optional<card::RawImage>(raw));
+    }
+
+    // A card file holds the card's keys: Save and Save As make it its user's only, whatever the
+    // umask; a file saved over keeps the mode its owner gave it.
+    void savedCardFilesAreForTheirUserOnly() {
+        card::RawImage raw{};
+        const QString source = Path(QStringLiteral("mode-source.bin"));
+        QVERIFY(card::SaveImageFile(source.toStdString(), card::CardImage::FromRaw(raw)));
+        for (const mode_t mask : {mode_t{022}, mode_t{000}}) {
+            const UmaskGuard guard(mask);
+            StationWindow window;
+            QVERIFY(window.OpenFile(source));
+            for (const QString suffix : {"mct", "json", "bin", "mfd", "dump", "eml"}) {
+                const QString path = Path(QStringLiteral("mode-%1.%2").arg(mask).arg(suffix));
+                const QByteArray name = path.toLocal8Bit();
+                QVERIFY2(window.SaveFile(path), qPrintable(window.Status()));
+                QCOMPARE(PermissionsOf(name.constData()), 0600);
+                QVERIFY(chmod(name.constData(), 0644) == 0);
+                QVERIFY2(window.SaveFile(path), qPrintable(window.Status()));
+                QCOMPARE(PermissionsOf(name.constData()), 0644);
+            }
+        }
     }
 
     void editsABytePlaceByPlaceAndRefusesAPartialOne() {

@@ -744,8 +744,8 @@
     </message>
     <message>
         <location line="+23"/>
-        <source>sector %1: %2; whether the card took the %3 is unknown; the restore stopped there</source>
-        <translation>扇区 %1：%2；不知道卡片是否已写入%3；写卡在此停止</translation>
+        <source>sector %1: %2; whether the card took the %3 is unknown</source>
+        <translation>扇区 %1：%2；不知道卡片是否已写入%3</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -753,14 +753,14 @@
         <translation>扇区 %1（%2）写入了卡 %3</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>the %1 of sector %2 was written to another card (%3), not to %4; the restore stopped there</source>
-        <translation>扇区 %2 的%1写入了另一张卡（%3），而不是 %4；写卡在此停止</translation>
+        <location line="+3"/>
+        <source>the %1 of sector %2 was written to another card (%3), not to %4</source>
+        <translation>扇区 %2 的%1写入了另一张卡（%3），而不是 %4</translation>
     </message>
     <message>
         <location line="+6"/>
-        <source>another card (%1) answered the %2 write of sector %3 and refused it; the restore stopped there</source>
-        <translation>另一张卡（%1）应答了扇区 %3 的%2写入并拒绝了它；写卡在此停止</translation>
+        <source>another card (%1) answered the %2 write of sector %3 and refused it</source>
+        <translation>另一张卡（%1）应答了扇区 %3 的%2写入并拒绝了它</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -769,8 +769,8 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>%1 during the %2 write of sector %3; whether the card took it is unknown; the restore stopped there</source>
-        <translation>写入扇区 %3 的%2时%1；不知道卡片是否已写入；写卡在此停止</translation>
+        <source>%1 during the %2 write of sector %3; whether the card took it is unknown</source>
+        <translation>写入扇区 %3 的%2时%1；不知道卡片是否已写入</translation>
     </message>
     <message>
         <location line="+43"/>
@@ -841,11 +841,6 @@
         <location line="+7"/>
         <source>%1 may read only part of the sector back</source>
         <translation>%1只能回读扇区的一部分</translation>
-    </message>
-    <message>
-        <location line="+17"/>
-        <source>interrupted; the restore stopped there</source>
-        <translation>已中断；写卡在此停止</translation>
     </message>
     <message>
         <location line="+7"/>
