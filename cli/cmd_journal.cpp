@@ -121,8 +121,14 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
     }
 }
 
-// --force replaces the file whole (written beside it, then renamed), never half.
-void ReplaceFile(const std::string& path, const std::string& text) {
+// --force replaces the file whole (written beside it, then renamed), never half; "-" is stdout.
+void WriteOutput(const std::string& path, const std::string& text, bool force) {
+    if (path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return;
+    }
+    if (!force)
+        return WriteNewFile(path, text);
     if (const auto why = card::SaveWhole(path, QByteArray::fromStdString(text), card::Replace::Yes))
         throw JournalError(*why);
 }
@@ -138,7 +144,10 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         RefuseBlankJob(o.job);
     const QString option = o.auditTo.empty() ? "--export" : "--audit";
     const std::string& output = o.auditTo.empty() ? o.exportTo : o.auditTo;
-    if (!output.empty()) {
+    if (output == "-" && global.json)
+        throw Failure{kExitBadArgument,
+                      option + " -: the CSV goes to stdout, where --json would write too; choose one"};
+    if (!output.empty() && output != "-") {
         // The journal and the files SQLite keeps beside it are never an export's target.
         const std::string& j = o.journal;
         RefuseOverwritingInput(option, output, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
@@ -154,10 +163,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                                                 QString::fromStdString(Printable(*job)) + "'"};
         if (!o.auditTo.empty()) {
             const std::string text = AuditCsv(attempts, journal.Releases(job));
-            if (o.force)
-                ReplaceFile(o.auditTo, text);
-            else
-                WriteNewFile(o.auditTo, text);
+            WriteOutput(o.auditTo, text, o.force);
             if (global.json)
                 PrintJson({{"exit", kExitOk},
                            {"audit", QString::fromStdString(o.auditTo)},
@@ -182,10 +188,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                                                 QString::fromStdString(names) + "); name one with --job"};
         }
         const std::string text = ExportCsv(journal, jobs.empty() ? std::string() : *jobs.begin());
-        if (o.force)
-            ReplaceFile(o.exportTo, text);
-        else
-            WriteNewFile(o.exportTo, text);
+        WriteOutput(o.exportTo, text, o.force);
         // The export is the file; under --json the run still says what it wrote.
         if (global.json)
             PrintJson({{"exit", kExitOk},
@@ -208,14 +211,15 @@ CommandRun DeclareJournal(CLI::App& command) {
     command
         .add_option(
             "--export", o->exportTo,
-            "Write record,uid,time,result,uid_decimal for the issuer's own system, one line per record: its latest "
-            "issue, or its latest attempt when it was never issued.")
+            "Write record,uid,time,result,uid_decimal for the issuer's own system, one line per record, where it "
+            "stands as 'journal status' says: issued with its card, unknown (in doubt) with the cards that may hold "
+            "it, failed with the card tried, released or re-issued with no card (- writes to stdout).")
         ->type_name("FILE.csv");
     command
         .add_option("--audit", o->auditTo,
                     "Write every attempt, release and re-issue in the order they happened, with the operator, the "
                     "reason and the detail: time,event,job,record,uid,uid_decimal,result,finished,operator,reason,"
-                    "detail.")
+                    "detail (- writes to stdout).")
         ->type_name("FILE.csv");
     command.add_flag(
         "--force", o->force,

@@ -161,6 +161,13 @@ TEST_F(CliIssueJournal, ACardThatHoldsAnotherJobsRecordIsRefusedUnlessTheOperato
     EXPECT_TRUE(audit.contains(",overwritten,staff.csv,R001," + a + ",")) << audit.toStdString();
     EXPECT_TRUE(audit.contains(",Li Na,overwritten: card " + a + " was written for job visitors.csv"))
         << audit.toStdString();
+
+    // "-" is stdout, not a file of that name.
+    const Result toStdout = RunCli({"journal", "--journal", journal, "--job", "staff.csv", "--audit", "-"});
+    EXPECT_EQ(toStdout.exit, kExitOk) << toStdout.err.toStdString();
+    EXPECT_EQ(toStdout.out, audit);
+    EXPECT_FALSE(QFileInfo::exists("-"));
+    EXPECT_EQ(RunCli({"--json", "journal", "--journal", journal, "--export", "-"}).exit, kExitBadArgument);
 }
 
 // One card image for every card: a card that holds a list's record is refused the same way.
