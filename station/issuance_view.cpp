@@ -854,7 +854,7 @@ void IssuanceView::ShowOutcome(const CardReport& report) {
     // The outcome stays on screen until the next card's replaces it; its sign and words say how it
     // went, the colour only repeats it.
     ShowText(outcome_, headline);
-    ShowText(outcomeDetail_, Text(report.detail));
+    ShowText(outcomeDetail_, Text(report.ShownDetail()));
     outcome_->setStyleSheet(failed ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
 }
 
