@@ -44,4 +44,37 @@ template <typename... Arguments> std::string Translated(const char* english, con
     return TranslatedText(english, arguments...).toStdString();
 }
 
+// A text said two ways: in English, as the journal and exports keep it whatever the window's
+// language (scripts read them, and the CLI and the station share a journal), and in the window's
+// language for the person at the desk. A Said argument fills each with its own.
+struct Said {
+    std::string english;
+    std::string shown;
+};
+
+inline QString EnglishArgument(const Said& said) {
+    return QString::fromStdString(said.english);
+}
+template <typename Argument> QString EnglishArgument(const Argument& argument) {
+    return ArgumentText(argument);
+}
+inline QString ShownArgument(const Said& said) {
+    return QString::fromStdString(said.shown);
+}
+template <typename Argument> QString ShownArgument(const Argument& argument) {
+    return ArgumentText(argument);
+}
+
+template <typename... Arguments> Said Say(const char* english, const Arguments&... arguments) {
+    QString text = QString::fromUtf8(english);
+    if constexpr (sizeof...(Arguments) > 0)
+        text = text.arg(EnglishArgument(arguments)...);
+    return {text.toStdString(), Translated(english, ShownArgument(arguments)...)};
+}
+
+// Words that are the same in every language (a record's name, a card's number).
+inline Said Unsaid(const std::string& text) {
+    return {text, text};
+}
+
 } // namespace cardrw::card

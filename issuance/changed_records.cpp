@@ -1,5 +1,6 @@
 #include "issuance/changed_records.h"
 
+#include "card/translated.h"
 #include "issuance/data_digest.h"
 
 #include <map>
@@ -16,7 +17,8 @@ std::vector<std::string> ChangedRecords(Journal& journal, const IssuanceFile& fi
     for (const IssuanceRow& row : file.rows) {
         const auto it = issued.find(row.record);
         if (it != issued.end() && !it->second.empty() && it->second != SectorsSha256(RowSectors(row, sector)))
-            changed.push_back("line " + std::to_string(row.line) + ": record " + row.record);
+            changed.push_back(
+                card::Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: record %2"), row.line, row.record));
     }
     return changed;
 }

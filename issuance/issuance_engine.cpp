@@ -1,5 +1,6 @@
 #include "issuance/issuance_engine.h"
 
+#include "card/translated.h"
 #include "issuance/data_digest.h"
 #include "issuance/other_jobs.h"
 #include "protocol/card_departure.h"
@@ -9,25 +10,29 @@
 
 namespace cardrw::issuance {
 
+using card::Said;
+using card::Say;
+using card::Unsaid;
+
 namespace {
-std::string StatusText(CardStatus status) {
+Said StatusText(CardStatus status) {
     switch (status) {
     case CardStatus::Ok:
-        return "ok";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "ok"));
     case CardStatus::NoReply:
-        return "no reply from the reader";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "no reply from the reader"));
     case CardStatus::BadReply:
-        return "a reply of no known shape";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "a reply of no known shape"));
     case CardStatus::NoCard:
-        return "the reader found no card to work on";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "the reader found no card to work on"));
     case CardStatus::AuthFailed:
-        return "the key was refused";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "the key was refused"));
     case CardStatus::Failed:
-        return "the reader reported a failure";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "the reader reported a failure"));
     case CardStatus::NotSent:
-        return "not sent: the frame would leave the sector unusable";
+        return Say(QT_TRANSLATE_NOOP("cardrw", "not sent: the frame would leave the sector unusable"));
     }
-    return "";
+    return {};
 }
 
 // Whether the reader's answer says the request did nothing to the card: a key refused, no card
@@ -45,17 +50,60 @@ bool OtherCard(const std::optional<Uid>& replied, const Uid& polled) {
     return replied && *replied != polled;
 }
 
-std::string CardsText(const std::vector<Uid>& cards) {
-    std::string text;
+Said CardsText(const std::vector<Uid>& cards) {
+    Said text;
     for (size_t i = 0; i < cards.size(); ++i)
-        text += (i == 0 ? "" : (i + 1 == cards.size() ? " or " : ", ")) + UidText(cards[i]);
+        text = i == 0                  ? Unsaid(UidText(cards[i]))
+               : i + 1 == cards.size() ? Say(QT_TRANSLATE_NOOP("cardrw", "%1 or %2"), text, UidText(cards[i]))
+                                       : Say(QT_TRANSLATE_NOOP("cardrw", "%1, %2"), text, UidText(cards[i]));
     return text;
 }
 
-std::string InDoubtText(const std::string& record, const std::vector<Uid>& cards) {
-    return "; record " + record + " stays with card " + CardsText(cards) + " until " +
-           (cards.size() == 1 ? "that card is" : "those cards are") +
-           " read back here or the record is released (cardrw-cli journal release)";
+// What went wrong, and who keeps the record meanwhile.
+Said InDoubt(const Said& what, const std::string& record, const std::vector<Uid>& cards) {
+    if (cards.size() == 1)
+        return Say(QT_TRANSLATE_NOOP("cardrw", "%1; record %2 stays with card %3 until that card is read back here or "
+                                               "the record is released (cardrw-cli journal release)"),
+                   what, record, CardsText(cards));
+    return Say(QT_TRANSLATE_NOOP("cardrw", "%1; record %2 stays with card %3 until those cards are read back here or "
+                                           "the record is released (cardrw-cli journal release)"),
+               what, record, CardsText(cards));
+}
+
+// A remark on one sector, named only when the row spans several.
+Said InSector(bool several, int sector, const Said& text) {
+    return several ? Say(QT_TRANSLATE_NOOP("cardrw", "sector %1: %2"), sector, text) : text;
+}
+
+Said MayHoldPart(bool mayHoldRow, const Said& text) {
+    return mayHoldRow ? Say(QT_TRANSLATE_NOOP("cardrw", "%1; the card may hold part of the row"), text) : text;
+}
+
+Said OtherCardText(const Uid& other) {
+    return Say(QT_TRANSLATE_NOOP("cardrw", "the reader answered for card %1, not the card polled"), UidText(other));
+}
+
+// `records` (names joined) were found not on the card when it was read back first.
+Said WithFreed(const Said& text, const std::string& records) {
+    if (records.empty())
+        return text;
+    return Say(QT_TRANSLATE_NOOP("cardrw", "%1 (read back first: the card holds no data of %2, freed)"), text, records);
+}
+
+Said DetailOf(const CardReport& report) {
+    return {report.detail, report.ShownDetail()};
+}
+
+void SetDetail(CardReport& report, const Said& detail) {
+    report.detail = detail.english;
+    report.shownDetail = detail.shown;
+}
+
+CardReport Report(const std::string& record, const Uid& uid, std::optional<AttemptResult> result, const Said& detail,
+                  const std::string& issuedAt = "") {
+    CardReport report{record, uid, result, "", issuedAt};
+    SetDetail(report, detail);
+    return report;
 }
 } // namespace
 
@@ -162,8 +210,10 @@ void IssuanceEngine::ReportUnfinished(const Uid& uid) noexcept {
             return a.uid == UidText(uid) && a.finished.empty();
         });
         if (open != attempts.rend())
-            report_({open->record, uid, AttemptResult::Unknown,
-                     "the run stopped before this attempt's outcome was known" + InDoubtText(open->record, {uid}), ""});
+            report_(Report(open->record, uid, AttemptResult::Unknown,
+                           InDoubt(Say(QT_TRANSLATE_NOOP("cardrw", "the run stopped before this attempt's outcome was "
+                                                                   "known")),
+                                   open->record, {uid})));
     } catch (...) {
         // The journal cannot be read either: the failure itself is what the operator is told.
     }
@@ -187,7 +237,7 @@ CardReport IssuanceEngine::HandleCard(const Uid& uid) {
     OtherJobsCheck others =
         CheckOtherJobs(journal_, settings_.job, uid, sectors_, settings_.operatorName, settings_.overwriteOtherJobs);
     if (others.refusal) {
-        CardReport report{"", uid, std::nullopt, *others.refusal, ""};
+        CardReport report = Report("", uid, std::nullopt, *others.refusal);
         report.heldByOtherJob = true;
         return report;
     }
@@ -199,17 +249,18 @@ CardReport IssuanceEngine::HandleCard(const Uid& uid) {
     if (!doubts.empty()) {
         for (const AttemptRow& doubt : doubts) {
             if (RowOf(doubt.record) == nullptr)
-                return {doubt.record, uid, std::nullopt,
-                        "this card may hold record " + doubt.record +
-                            " of the job, which the file no longer has; nothing was written (release the record "
-                            "with cardrw-cli journal release to give the card another)",
-                        ""};
+                return Report(doubt.record, uid, std::nullopt,
+                              Say(QT_TRANSLATE_NOOP("cardrw", "this card may hold record %1 of the job, which the file "
+                                                              "no longer has; nothing was written (release the record "
+                                                              "with cardrw-cli journal release to give the card "
+                                                              "another)"),
+                                  doubt.record));
         }
         if (auto report = CheckInDoubt(uid, doubts, freed))
             return *report;
     }
     CardReport report = IssueAnother(uid);
-    report.detail += freed;
+    SetDetail(report, WithFreed(DetailOf(report), freed));
     return report;
 }
 
@@ -219,22 +270,24 @@ CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
             journal_.RecordAttempt(
                 {settings_.job, issued->record, uid, settings_.sector, "", settings_.port, settings_.operatorName},
                 AttemptResult::SkippedAlreadyIssued);
-            return {issued->record, uid, AttemptResult::SkippedAlreadyIssued,
-                    "already issued in this job; not written again", issued->finished};
+            return Report(issued->record, uid, AttemptResult::SkippedAlreadyIssued,
+                          Say(QT_TRANSLATE_NOOP("cardrw", "already issued in this job; not written again")),
+                          issued->finished);
         }
         // A card lost or broken and replaced by a new one: found again, it takes no record. Nothing
         // is journalled under the record, whose own attempts (perhaps in doubt on the new card) stand.
         if (const auto replaced = journal_.ReplacedCard(settings_.job, uid))
-            return {"", uid, std::nullopt,
-                    "this card was replaced in this job (record " + replaced->record +
-                        " re-issued: " + replaced->releasedBy + "); nothing was written (--again gives it a record)",
-                    ""};
+            return Report("", uid, std::nullopt,
+                          Say(QT_TRANSLATE_NOOP("cardrw", "this card was replaced in this job (record %1 re-issued: "
+                                                          "%2); nothing was written (--again gives it a record)"),
+                              replaced->record, replaced->releasedBy));
     }
     const auto taken = journal_.TakeNextRecord(
         settings_.job, records_, [&](const std::string& record) { return StartFor(uid, *RowOf(record)); });
     if (!taken)
-        return {"", uid, std::nullopt,
-                "no row left for this card: the rows not issued are in doubt and wait for their own cards", ""};
+        return Report("", uid, std::nullopt,
+                      Say(QT_TRANSLATE_NOOP("cardrw", "no row left for this card: the rows not issued are in doubt and "
+                                                      "wait for their own cards")));
     return Issue(uid, *RowOf(taken->record), taken->attemptId, {});
 }
 
@@ -259,7 +312,6 @@ IssuanceEngine::ReadBackCard IssuanceEngine::ReadBack(const Uid& uid, const std:
                                                       const std::vector<Key>& keys) {
     ReadBackCard card;
     for (const int sector : sectors) {
-        const std::string where = sectors.size() > 1 ? "sector " + std::to_string(sector) + ": " : "";
         SectorRead read;
         for (const Key& key : keys) {
             card.keys[sector] = key;
@@ -269,30 +321,32 @@ IssuanceEngine::ReadBackCard IssuanceEngine::ReadBack(const Uid& uid, const std:
         }
         if (OtherCard(read.uid, uid)) {
             card.otherCard = read.uid;
-            card.why = where + "the reader answered for card " + UidText(*read.uid) + ", not the card polled";
+            card.why = InSector(sectors.size() > 1, sector, OtherCardText(*read.uid));
         } else if (read.status != CardStatus::Ok || !read.complete) {
-            card.why = where + (read.status == CardStatus::Ok ? std::string("only part of the sector was read")
-                                                              : StatusText(read.status));
+            card.why = InSector(sectors.size() > 1, sector,
+                                read.status == CardStatus::Ok
+                                    ? Say(QT_TRANSLATE_NOOP("cardrw", "only part of the sector was read"))
+                                    : StatusText(read.status));
         }
-        if (!card.why.empty())
+        if (card.why)
             return card;
         card.data[sector] = read.data;
     }
     return card;
 }
 
-std::string IssuanceEngine::ReadAgain(const Uid& uid, const ReadBackCard& first) {
+std::optional<Said> IssuanceEngine::ReadAgain(const Uid& uid, const ReadBackCard& first) {
     for (const auto& [sector, data] : first.data) {
         const SectorRead again = station_.ReadSector(sector, settings_.keyType, first.keys.at(sector));
         if (OtherCard(again.uid, uid) || again.status != CardStatus::Ok || !again.complete || again.data != data)
-            return first.data.size() > 1 ? "two readings of sector " + std::to_string(sector) + " differ"
-                                         : "two readings of the sector differ";
+            return first.data.size() > 1 ? Say(QT_TRANSLATE_NOOP("cardrw", "two readings of sector %1 differ"), sector)
+                                         : Say(QT_TRANSLATE_NOOP("cardrw", "two readings of the sector differ"));
     }
-    return "";
+    return std::nullopt;
 }
 
 CardReport IssuanceEngine::KeepInDoubt(const Uid& uid, const AttemptRow& doubt, const std::optional<Uid>& replied,
-                                       const std::string& why) {
+                                       const Said& why) {
     const IssuanceRow& row = *RowOf(doubt.record);
     const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
     return Finish(uid, row, id,
@@ -300,8 +354,8 @@ CardReport IssuanceEngine::KeepInDoubt(const Uid& uid, const AttemptRow& doubt, 
                    .keysChanged = doubt.keysChanged,
                    .keysUnknown = doubt.keysUnknown,
                    .replyUid = replied,
-                   .holders = doubt.Holders(),
-                   .detail = "read back: " + why + InDoubtText(doubt.record, doubt.Holders())});
+                   .holders = doubt.Holders()},
+                  InDoubt(Say(QT_TRANSLATE_NOOP("cardrw", "read back: %1"), why), doubt.record, doubt.Holders()));
 }
 
 std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts,
@@ -314,8 +368,8 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
         for (const auto& [sector, data] : SectorsOf(*RowOf(doubt.record)))
             sectors.insert(sector);
     const ReadBackCard card = ReadBack(uid, sectors, KeysToReadBack(doubts));
-    if (!card.why.empty())
-        return KeepInDoubt(uid, doubts.front(), card.otherCard, card.why);
+    if (card.why)
+        return KeepInDoubt(uid, doubts.front(), card.otherCard, *card.why);
 
     // How many of a row's sectors hold its data.
     const auto matching = [&](const IssuanceRow& row) {
@@ -335,8 +389,8 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
     const AttemptRow* redo = nullptr;
     std::vector<const AttemptRow*> fragments; // partly on the card, written over by `redo`
     if (held == doubts.end()) {
-        if (const std::string why = ReadAgain(uid, card); !why.empty())
-            return KeepInDoubt(uid, doubts.front(), {}, why);
+        if (const auto why = ReadAgain(uid, card))
+            return KeepInDoubt(uid, doubts.front(), {}, *why);
         const auto issued = journal_.IssuedTo(settings_.job, uid);
         const IssuanceRow* issuedRow = issued ? RowOf(issued->record) : nullptr;
         const bool holdsIssued = issuedRow != nullptr && matching(*issuedRow) == SectorsOf(*issuedRow).size();
@@ -369,7 +423,8 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
             std::string records;
             for (const AttemptRow* doubt : partial)
                 records += (records.empty() ? "" : ", ") + doubt->record;
-            return KeepInDoubt(uid, *partial.front(), {}, "the card holds part of the data of " + records);
+            return KeepInDoubt(uid, *partial.front(), {},
+                               Say(QT_TRANSLATE_NOOP("cardrw", "the card holds part of the data of %1"), records));
         }
         // The write that stopped midway went to this card: it takes the same row again, over what
         // is left of the others.
@@ -398,7 +453,8 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
                      .keysChanged = doubt.keysChanged,
                      .keysUnknown = doubt.keysUnknown,
                      .holders = others,
-                     .detail = "read back: card " + here + " holds " + holds + InDoubtText(doubt.record, others)});
+                     .detail =
+                         InDoubt(Unsaid("read back: card " + here + " holds " + holds), doubt.record, others).english});
         }
     };
     for (const AttemptRow& doubt : doubts) {
@@ -407,22 +463,25 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
             continue;
         settleOthers(doubt, "other data", freed);
     }
-    if (!freed.empty())
-        freed = " (read back first: the card holds no data of " + freed + ", freed)";
     if (redo != nullptr) {
         const IssuanceRow& row = *RowOf(redo->record);
         const int64_t id = journal_.BeginAttempt(StartFor(uid, row));
         CardReport report = Issue(uid, row, id, {.mayHoldRow = true});
         // Written over whole: what was left of the others is gone. Otherwise they wait with it.
-        if (report.result == AttemptResult::Issued) {
-            std::string gone;
+        std::string gone;
+        if (report.result == AttemptResult::Issued)
             for (const AttemptRow* doubt : fragments)
                 settleOthers(*doubt, "record " + row.record + " now", gone);
-            if (!gone.empty())
-                freed += " (written over what was left of " + gone + ", freed)";
-        }
-        report.detail = "read back: the card held part of this row, written again" +
-                        (report.detail.empty() ? "" : "; " + report.detail) + freed;
+        Said detail = report.detail.empty()
+                          ? Say(QT_TRANSLATE_NOOP("cardrw", "read back: the card held part of this row, written again"))
+                          : Say(QT_TRANSLATE_NOOP("cardrw", "read back: the card held part of this row, written "
+                                                            "again; %1"),
+                                DetailOf(report));
+        detail = WithFreed(detail, freed);
+        if (!gone.empty())
+            detail = Say(QT_TRANSLATE_NOOP("cardrw", "%1 (written over what was left of %2, freed)"), detail, gone);
+        freed.clear();
+        SetDetail(report, detail);
         return report;
     }
     if (held == doubts.end())
@@ -438,19 +497,25 @@ std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std
     }
     if (row.trailer && onCard.keys.size() != onCard.data.size()) {
         CardReport report = Issue(uid, row, id, onCard);
-        report.detail += freed;
+        SetDetail(report, WithFreed(DetailOf(report), freed));
+        freed.clear();
         return report;
     }
     journal_.FinishAttempt(id, {.result = AttemptResult::Issued,
                                 .keysChanged = row.trailer.has_value(),
                                 .detail = "read back: the card held this row"});
     station_.Beep();
-    return CardReport{row.record, uid, AttemptResult::Issued, "checked: the card already held this row" + freed, ""};
+    const Said checked = Say(QT_TRANSLATE_NOOP("cardrw", "checked: the card already held this row"));
+    const Said detail = WithFreed(checked, freed);
+    freed.clear();
+    return Report(row.record, uid, AttemptResult::Issued, detail);
 }
 
-CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end) {
+CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end,
+                                  const Said& detail) {
+    end.detail = detail.english;
     journal_.FinishAttempt(attemptId, end);
-    CardReport report{row.record, uid, end.result, end.detail, ""};
+    CardReport report = Report(row.record, uid, end.result, detail);
     if (end.result == AttemptResult::Unknown && end.holders != std::vector<Uid>{uid})
         report.holders = end.holders;
     return report;
@@ -458,18 +523,19 @@ CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_
 
 CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t id, const OnCard& onCard) {
     // In doubt: the cards that may hold the data keep the record.
-    const auto inDoubt = [&](std::vector<Uid> holders, std::optional<Uid> replied, std::string detail,
+    const auto inDoubt = [&](std::vector<Uid> holders, std::optional<Uid> replied, const Said& detail,
                              bool keysUnknown = false) {
-        std::string text = std::move(detail) + InDoubtText(row.record, holders);
+        const Said text = InDoubt(detail, row.record, holders);
         return Finish(uid, row, id,
                       {.result = AttemptResult::Unknown,
                        .keysUnknown = keysUnknown,
                        .replyUid = replied,
-                       .holders = std::move(holders),
-                       .detail = std::move(text)});
+                       .holders = std::move(holders)},
+                      text);
     };
 
     const std::map<int, SectorData> sectors = SectorsOf(row);
+    const bool several = sectors.size() > 1;
     // Once part of the row may be on the card, no failure frees the record.
     bool mayHoldRow = onCard.mayHoldRow;
     // A card with a sector the key does not open (other keys, a swap's keys request) would be left
@@ -479,89 +545,98 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
             const SectorRead check = station_.ReadSector(it->first, settings_.keyType, settings_.key);
             if (check.status == CardStatus::Ok && !OtherCard(check.uid, uid))
                 continue;
-            const std::string why = "sector " + std::to_string(it->first) + ", opened before writing: " +
-                                    (OtherCard(check.uid, uid) ? "the reader answered for card " + UidText(*check.uid) +
-                                                                     ", not the card polled"
-                                                               : StatusText(check.status)) +
-                                    "; nothing was written";
+            const Said why =
+                Say(QT_TRANSLATE_NOOP("cardrw", "sector %1, opened before writing: %2; nothing was written"), it->first,
+                    OtherCard(check.uid, uid) ? OtherCardText(*check.uid) : StatusText(check.status));
             const AttemptResult result = OtherCard(check.uid, uid)                ? AttemptResult::Swapped
                                          : check.status == CardStatus::AuthFailed ? AttemptResult::AuthFailed
                                          : check.status == CardStatus::NoCard     ? AttemptResult::NoCard
                                                                                   : AttemptResult::NoReply;
-            return Finish(uid, row, id, {.result = result, .replyUid = check.uid, .detail = why});
+            return Finish(uid, row, id, {.result = result, .replyUid = check.uid}, why);
         }
     for (const auto& [sector, data] : sectors) {
         if (onCard.data.contains(sector))
             continue;
-        const std::string where = sectors.size() > 1 ? "sector " + std::to_string(sector) + ": " : "";
-        const std::string before = mayHoldRow ? "; the card may hold part of the row" : "";
+        // What is said of this sector: named when the row spans several.
+        const auto here = [&](const Said& text) { return InSector(several, sector, text); };
         const CardReply write = station_.WriteSector(sector, settings_.keyType, settings_.key, data);
         if (OtherCard(write.uid, uid)) {
             const std::string other = UidText(*write.uid);
             if (NothingDone(write.status) && !mayHoldRow)
-                return Finish(uid, row, id,
-                              {.result = AttemptResult::Swapped,
-                               .replyUid = write.uid,
-                               .detail = "the reader answered for card " + other +
-                                         ", not the card polled; nothing was written (" + StatusText(write.status) +
-                                         ")"});
+                return Finish(uid, row, id, {.result = AttemptResult::Swapped, .replyUid = write.uid},
+                              Say(QT_TRANSLATE_NOOP("cardrw", "the reader answered for card %1, not the card polled; "
+                                                              "nothing was written (%2)"),
+                                  other, StatusText(write.status)));
+            const auto answeredOther = [&] {
+                return write.status == CardStatus::Ok
+                           ? Say(QT_TRANSLATE_NOOP("cardrw", "write: the reader answered for card %1, not the card "
+                                                             "polled"),
+                                 other)
+                           : Say(QT_TRANSLATE_NOOP("cardrw", "write: the reader answered for card %1, not the card "
+                                                             "polled (%2)"),
+                                 other, StatusText(write.status));
+            };
             if (NothingDone(write.status))
-                return inDoubt({uid}, write.uid,
-                               where + "write: the reader answered for card " + other + ", not the card polled (" +
-                                   StatusText(write.status) + ")" + before);
+                return inDoubt({uid}, write.uid, here(MayHoldPart(mayHoldRow, answeredOther())));
             // The card that answered most likely took the write; the reply may also have been one
             // meant for another request, and the polled card took it: both may hold the record.
-            std::string overwritten;
+            Said answered = answeredOther();
             if (const auto issued = journal_.IssuedTo(settings_.job, *write.uid)) {
                 // That card's own record no longer counts as issued: it waits for the card to be read back.
-                overwritten = "; card " + other + " was issued record " + issued->record +
-                              " in this job and may no longer hold its data: that record is in doubt on it";
-                journal_.DoubtIssue({settings_.job, issued->record, *write.uid, issued->sector, "", settings_.port,
-                                     settings_.operatorName},
-                                    "overwritten: the card may have taken the write of record " + row.record,
-                                    "card " + other + " may have been written with record " + row.record + "'s data" +
-                                        InDoubtText(issued->record, {*write.uid}));
+                answered = Say(QT_TRANSLATE_NOOP("cardrw", "%1; card %2 was issued record %3 in this job and may no "
+                                                           "longer hold its data: that record is in doubt on it"),
+                               answered, other, issued->record);
+                journal_.DoubtIssue(
+                    {settings_.job, issued->record, *write.uid, issued->sector, "", settings_.port,
+                     settings_.operatorName},
+                    "overwritten: the card may have taken the write of record " + row.record,
+                    InDoubt(Unsaid("card " + other + " may have been written with record " + row.record + "'s data"),
+                            issued->record, {*write.uid})
+                        .english);
             }
-            const std::string status = write.status == CardStatus::Ok ? "" : " (" + StatusText(write.status) + ")";
-            return inDoubt({*write.uid, uid}, write.uid,
-                           where + "write: the reader answered for card " + other + ", not the card polled" + status +
-                               overwritten);
+            return inDoubt({*write.uid, uid}, write.uid, here(answered));
         }
         if (NothingDone(write.status) && !mayHoldRow)
-            return Finish(
-                uid, row, id,
-                {.result = DefiniteResult(write.status), .detail = where + "write: " + StatusText(write.status)});
+            return Finish(uid, row, id, {.result = DefiniteResult(write.status)},
+                          here(Say(QT_TRANSLATE_NOOP("cardrw", "write: %1"), StatusText(write.status))));
         if (NothingDone(write.status))
-            return inDoubt({uid}, {}, where + "write: " + StatusText(write.status) + before);
+            return inDoubt(
+                {uid}, {},
+                here(MayHoldPart(mayHoldRow, Say(QT_TRANSLATE_NOOP("cardrw", "write: %1"), StatusText(write.status)))));
         if (write.status != CardStatus::Ok)
             return inDoubt({uid}, {},
-                           where + "write: " + StatusText(write.status) + "; the card may have been written");
+                           here(Say(QT_TRANSLATE_NOOP("cardrw", "write: %1; the card may have been written"),
+                                    StatusText(write.status))));
 
         const bool heldBefore = mayHoldRow;
         mayHoldRow = true;
         SectorRead read = station_.ReadSector(sector, settings_.keyType, settings_.key);
         if (OtherCard(read.uid, uid))
             return inDoubt({uid}, read.uid,
-                           where + "written, not verified: the reader answered the read-back for card " +
-                               UidText(*read.uid));
+                           here(Say(QT_TRANSLATE_NOOP("cardrw", "written, not verified: the reader answered the "
+                                                                "read-back for card %1"),
+                                    UidText(*read.uid))));
         if (read.status != CardStatus::Ok || !read.complete)
-            return inDoubt(
-                {uid}, {},
-                where + "written, not verified: " +
-                    (read.status == CardStatus::Ok ? "only part of the sector was read" : StatusText(read.status)));
+            return inDoubt({uid}, {},
+                           here(Say(QT_TRANSLATE_NOOP("cardrw", "written, not verified: %1"),
+                                    read.status == CardStatus::Ok
+                                        ? Say(QT_TRANSLATE_NOOP("cardrw", "only part of the sector was read"))
+                                        : StatusText(read.status))));
         if (read.data != data) {
             // The card said it was written: other data is believed only when a second reading
             // says the same, since one reply may have been damaged on its way.
             const SectorRead again = station_.ReadSector(sector, settings_.keyType, settings_.key);
             const bool same = !OtherCard(again.uid, uid) && again.status == CardStatus::Ok && again.complete;
+            const Said differs =
+                Say(QT_TRANSLATE_NOOP("cardrw", "the sector read back twice differs from the row's data"));
             if (!same || (again.data != read.data && again.data != data))
-                return inDoubt({uid}, {}, where + "written, not verified: two readings of the sector differ");
+                return inDoubt({uid}, {},
+                               here(Say(QT_TRANSLATE_NOOP("cardrw", "written, not verified: two readings of the sector "
+                                                                    "differ"))));
             if (again.data != data && heldBefore)
-                return inDoubt({uid}, {}, where + "the sector read back twice differs from the row's data" + before);
+                return inDoubt({uid}, {}, here(MayHoldPart(true, differs)));
             if (again.data != data)
-                return Finish(uid, row, id,
-                              {.result = AttemptResult::VerifyFailed,
-                               .detail = where + "the sector read back twice differs from the row's data"});
+                return Finish(uid, row, id, {.result = AttemptResult::VerifyFailed}, here(differs));
         }
     }
 
@@ -572,19 +647,26 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
         for (const auto& [sector, data] : sectors) {
             if (onCard.keys.contains(sector))
                 continue;
-            const std::string where = sectors.size() > 1 ? "sector " + std::to_string(sector) + ": " : "";
+            const auto verified = [&](const Said& text) {
+                return Say(QT_TRANSLATE_NOOP("cardrw", "data written and verified; %1"),
+                           InSector(several, sector, text));
+            };
             const CardReply change = station_.ChangeTrailer(sector, settings_.keyType, settings_.key, *row.trailer);
             if (OtherCard(change.uid, uid))
                 return inDoubt({uid}, change.uid,
-                               "data written and verified; " + where + "the keys request was answered for card " +
-                                   UidText(*change.uid) + ": the keys of either card may have been changed",
+                               verified(Say(QT_TRANSLATE_NOOP("cardrw", "the keys request was answered for card %1: "
+                                                                        "the keys of either card may have been "
+                                                                        "changed"),
+                                            UidText(*change.uid))),
                                true);
             if (change.status != CardStatus::Ok)
                 return inDoubt({uid}, {},
-                               "data written and verified; " + where +
-                                   std::string(NothingDone(change.status) ? "the reader says the keys were not changed"
-                                                                          : "the keys may have been changed") +
-                                   ": " + StatusText(change.status),
+                               verified(NothingDone(change.status)
+                                            ? Say(QT_TRANSLATE_NOOP("cardrw", "the reader says the keys were not "
+                                                                              "changed: %1"),
+                                                  StatusText(change.status))
+                                            : Say(QT_TRANSLATE_NOOP("cardrw", "the keys may have been changed: %1"),
+                                                  StatusText(change.status))),
                                true);
         }
         keysChanged = true;
@@ -592,7 +674,7 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
     // The outcome is on disk before the operator hears the beep and takes the card away.
     journal_.FinishAttempt(id, {.result = AttemptResult::Issued, .keysChanged = keysChanged});
     station_.Beep();
-    return {row.record, uid, AttemptResult::Issued, "", ""};
+    return Report(row.record, uid, AttemptResult::Issued, {});
 }
 
 } // namespace cardrw::issuance

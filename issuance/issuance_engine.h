@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/translated.h"
 #include "issuance/card_station.h"
 #include "issuance/issuance_file.h"
 #include "issuance/journal.h"
@@ -31,10 +32,13 @@ struct CardReport {
     std::string record; // empty when the card got no row
     Uid uid{};
     std::optional<AttemptResult> result; // nothing when nothing was journalled
-    std::string detail;                  // why, for anything but a plain success
+    std::string detail;                  // why, for anything but a plain success, in English as journalled
     std::string issuedAt;                // for a card issued before: when
     std::vector<Uid> holders = {};       // in doubt: the cards that may hold the record, when not only this one
     bool heldByOtherJob = false;         // refused, nothing written: the card holds another job's record
+    std::string shownDetail = {};        // `detail` in the window's language; empty: as `detail`
+
+    const std::string& ShownDetail() const { return shownDetail.empty() ? detail : shownDetail; }
 };
 
 // Issues the rows of a validated file, one card at a time, journalling every attempt before the
@@ -72,7 +76,7 @@ private:
         std::map<int, SectorData> data;
         std::map<int, Key> keys; // the key that opened each sector
         std::optional<Uid> otherCard;
-        std::string why;
+        std::optional<card::Said> why;
     };
 
     CardReport HandleCard(const Uid& uid);
@@ -83,17 +87,19 @@ private:
     std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts, std::string& freed);
     std::vector<Key> KeysToReadBack(const std::vector<AttemptRow>& doubts) const;
     ReadBackCard ReadBack(const Uid& uid, const std::set<int>& sectors, const std::vector<Key>& keys);
-    // A second reading with the keys that opened each sector: an empty text when it says the same.
-    std::string ReadAgain(const Uid& uid, const ReadBackCard& first);
+    // A second reading with the keys that opened each sector: nothing when it says the same.
+    std::optional<card::Said> ReadAgain(const Uid& uid, const ReadBackCard& first);
     CardReport KeepInDoubt(const Uid& uid, const AttemptRow& doubt, const std::optional<Uid>& replied,
-                           const std::string& why);
+                           const card::Said& why);
     // The card holds no record in doubt: it is skipped when issued already, else takes the next.
     CardReport IssueAnother(const Uid& uid);
     // Writes the row to each of its sectors and reads each back, then writes the keys of each;
     // what `onCard` holds already is not written again.
     CardReport Issue(const Uid& uid, const IssuanceRow& row, int64_t attemptId, const OnCard& onCard);
     std::map<int, SectorData> SectorsOf(const IssuanceRow& row) const;
-    CardReport Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end);
+    // Journals the attempt's end with the English of `detail`, and reports it in both.
+    CardReport Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end,
+                      const card::Said& detail);
     AttemptStart StartFor(const Uid& uid, const IssuanceRow& row) const;
     bool WaitUntilGone(const Uid& uid);
     const IssuanceRow* RowOf(const std::string& record) const;

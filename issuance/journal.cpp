@@ -1,5 +1,6 @@
 #include "issuance/journal.h"
 
+#include "card/translated.h"
 #include "issuance/journal_schema.h"
 #include "issuance/write_transaction.h"
 
@@ -21,6 +22,8 @@
 #include <unordered_map>
 
 namespace cardrw::issuance {
+
+using card::Translated;
 
 std::string_view ReleaseKindName(ReleaseKind kind) {
     switch (kind) {
@@ -66,15 +69,17 @@ void RemoveConnection(const QString& name) {
 JournalError UnreadableJournal(const std::string& path, const QSqlError& error) {
     constexpr auto kSqliteNotADatabase = "26";
     if (error.nativeErrorCode() == QLatin1String(kSqliteNotADatabase))
-        return JournalError("journal " + path + " is not an SQLite database; it is left as it is");
-    return JournalError("cannot read journal " + path + ": " + S(error.text()));
+        return JournalError(
+            Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is not an SQLite database; it is left as it is"), path));
+    return JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "cannot read journal %1: %2"), path, error.text()));
 }
 
 // The file a journal name leads to: a link and the file it names are one journal, with one lock.
 QString ResolvedFile(const std::string& path) {
     const QFileInfo info(Q(path));
     if (info.isSymLink() && !info.exists())
-        throw JournalError("journal " + path + " is a link to nothing; give the file it should name");
+        throw JournalError(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "journal %1 is a link to nothing; give the file it should name"), path));
     if (info.exists())
         return info.canonicalFilePath();
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
@@ -94,13 +99,23 @@ std::unique_ptr<QLockFile> LockForIssuing(const std::string& typed, const QStrin
         // A process that has just made the lock file writes its pid into it a moment later.
         const auto named = [&] { return lock->getLockInfo(&pid, &host, &app) && pid > 0; };
         if (!named() && (QThread::msleep(200), !named()))
-            throw JournalError("the lock file " + S(path) + ".lock of journal " + typed +
-                               " names no process: if no cardrw-cli issues on this journal, remove the lock file");
-        throw JournalError("journal " + typed + " is in use by another issuing process (pid " + std::to_string(pid) +
-                           (host.isEmpty() ? "" : " on " + S(host)) + "); only one may issue on a journal at a time");
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the lock file %1.lock of journal %2 names no "
+                                                                      "process: if no cardrw-cli issues on this "
+                                                                      "journal, remove the lock file"),
+                                          path, typed));
+        if (host.isEmpty())
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is in use by another issuing process "
+                                                                      "(pid %2); only one may issue on a journal at a "
+                                                                      "time"),
+                                          typed, pid));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is in use by another issuing process "
+                                                                  "(pid %2 on %3); only one may issue on a journal at "
+                                                                  "a time"),
+                                      typed, pid, host));
     }
-    throw JournalError("cannot create the lock file " + S(path) + ".lock next to journal " + typed +
-                       ": is its directory writable?");
+    throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "cannot create the lock file %1.lock next to journal %2: "
+                                                              "is its directory writable?"),
+                                  path, typed));
 }
 } // namespace
 
@@ -119,45 +134,57 @@ std::string Journal::DefaultPath() {
 Journal::Journal(const std::string& path, Access access, Folder folder)
     : path_(path), connection_(QStringLiteral("cardrw-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     if (path.empty())
-        throw JournalError("the journal path is empty");
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the journal path is empty")));
     const QString file = ResolvedFile(path);
     file_ = file;
     RefuseOrphanedLog(path, file);
     const QFileInfo info(file);
     if (info.isDir())
-        throw JournalError("journal " + path + " is a directory, not a file");
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is a directory, not a file"), path));
     // SQLite would write its log and lock files beside a device or a pipe (in /dev, say).
     if (info.exists() && !info.isFile())
-        throw JournalError("journal " + path + " is not a regular file (a device, a pipe or a socket)");
+        throw JournalError(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "journal %1 is not a regular file (a device, a pipe or a socket)"), path));
     const QString directory = info.absolutePath();
     if (access != Access::Issue) {
         if (!info.exists())
-            throw JournalError("no journal at " + path);
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "no journal at %1"), path));
     }
     if (access != Access::Read) {
         if (!QFileInfo(directory).isDir()) {
             if (folder == Folder::MustExist)
-                throw JournalError("the journal's folder " + S(directory) + " does not exist");
+                throw JournalError(
+                    Translated(QT_TRANSLATE_NOOP("cardrw", "the journal's folder %1 does not exist"), directory));
             if (!QDir().mkpath(directory))
-                throw JournalError("cannot create the journal's directory " + S(directory));
+                throw JournalError(
+                    Translated(QT_TRANSLATE_NOOP("cardrw", "cannot create the journal's directory %1"), directory));
         }
         if (info.exists() && !info.isWritable())
-            throw JournalError("journal " + path + " is read-only: " +
-                               (access == Access::Issue ? "issuing" : "settling a record") + " needs to write to it");
+            throw JournalError(
+                access == Access::Issue
+                    ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is read-only: issuing needs to write to it"),
+                                 path)
+                    : Translated(QT_TRANSLATE_NOOP("cardrw",
+                                                   "journal %1 is read-only: settling a record needs to write to it"),
+                                 path));
         if (!QFileInfo(directory).isWritable())
-            throw JournalError("the journal's directory " + S(directory) +
-                               " is read-only: the journal keeps its write-ahead log there");
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the journal's directory %1 is read-only: the "
+                                                                      "journal keeps its write-ahead log there"),
+                                          directory));
         struct stat status {};
         if (info.exists() && ::stat(QFile::encodeName(file).constData(), &status) == 0 && status.st_nlink > 1)
-            throw JournalError("journal " + path + " has " + std::to_string(status.st_nlink) +
-                               " names (hard links); SQLite keeps a log beside each name, so only a journal with one "
-                               "name is safe to write (a symbolic link is fine)");
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 has %2 names (hard links); SQLite "
+                                                                      "keeps a log beside each name, so only a journal "
+                                                                      "with one name is safe to write (a symbolic link "
+                                                                      "is fine)"),
+                                          path, static_cast<uint64_t>(status.st_nlink)));
         if (access == Access::Issue)
             lock_ = LockForIssuing(path, file);
     }
 
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
-        throw JournalError("Qt's SQLite driver is missing (Debian package libqt6sql6-sqlite)");
+        throw JournalError(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "Qt's SQLite driver is missing (Debian package libqt6sql6-sqlite)")));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
         // A reader waits for a writer's commit instead of failing at once.
@@ -179,7 +206,8 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
     try {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         if (!db.open())
-            throw JournalError("cannot open journal " + path + ": " + S(db.lastError().text()));
+            throw JournalError(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "cannot open journal %1: %2"), path, db.lastError().text()));
 
         // Reading the header first: a file that is not a database is refused before anything is written.
         QSqlQuery query(db);
@@ -192,27 +220,29 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
         const bool empty = query.value(0).toInt() == 0;
         query.finish();
         if (version > CurrentJournalVersion())
-            throw JournalError("journal " + path + " has version " + std::to_string(version) +
-                               ", newer than this program's " + std::to_string(CurrentJournalVersion()) +
-                               ": use a newer cardrw-cli");
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 has version %2, newer than this "
+                                                                      "program's %3: use a newer cardrw-cli"),
+                                          path, version, CurrentJournalVersion()));
         if (version == 0 && !empty)
-            throw JournalError("journal " + path +
-                               " is an SQLite database but not a cardrw journal; it is left as it is");
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is an SQLite database but not a "
+                                                                      "cardrw journal; it is left as it is"),
+                                          path));
 
         identity_ = IdentityOf(file);
         if (access == Access::Read) {
             if (empty)
-                throw JournalError("journal " + path + " is empty");
+                throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is empty"), path));
             if (version < CurrentJournalVersion())
                 ReadUpToDateCopy(db, version);
             return;
         }
         // Only an issue run makes a journal of an empty file: a release has nothing to release there.
         if (access == Access::Amend && empty)
-            throw JournalError("journal " + path + " is empty");
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is empty"), path));
         if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next() ||
             query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
-            throw JournalError("journal " + path + " cannot be put in WAL mode: " + S(query.lastError().text()));
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 cannot be put in WAL mode: %2"), path,
+                                          query.lastError().text()));
         query.finish();
         // Every commit reaches the disk before the next card is taken, even on a power cut.
         Exec(QStringLiteral("PRAGMA synchronous = FULL"));
@@ -230,24 +260,28 @@ void Journal::ReadUpToDateCopy(QSqlDatabase& db, int version) {
     // An older journal is read as the next issue run will leave it, from a copy brought up to
     // date: the journal itself stays as it is, for a reader that may not write it, or an older
     // cardrw still issuing on it.
-    const std::string older = "journal " + path_ + " has the older version " + std::to_string(version);
     copy_ = std::make_unique<QTemporaryDir>();
     if (!copy_->isValid())
-        throw JournalError(older + "; no room to bring a copy up to date: " + S(copy_->errorString()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 has the older version %2; no room to "
+                                                                  "bring a copy up to date: %3"),
+                                      path_, version, copy_->errorString()));
     const QString copy = copy_->filePath(QStringLiteral("journal.sqlite"));
     {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("VACUUM INTO ?"));
         query.addBindValue(copy);
         if (!query.exec())
-            throw JournalError(older +
-                               "; it could not be copied to bring it up to date: " + S(query.lastError().text()));
+            throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 has the older version %2; it could "
+                                                                      "not be copied to bring it up to date: %3"),
+                                          path_, version, query.lastError().text()));
     }
     db.close();
     db.setConnectOptions({});
     db.setDatabaseName(copy);
     if (!db.open())
-        throw JournalError(older + "; its copy could not be opened: " + S(db.lastError().text()));
+        throw JournalError(Translated(
+            QT_TRANSLATE_NOOP("cardrw", "journal %1 has the older version %2; its copy could not be opened: %3"), path_,
+            version, db.lastError().text()));
     MigrateJournal(db, version, JournalMigrations());
 }
 
@@ -261,7 +295,7 @@ void Journal::Exec(const QString& sql, const QVariantList& values) {
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: %2"), path_, query.lastError().text()));
 }
 
 QSqlDatabase Journal::Database() const {
@@ -283,19 +317,36 @@ std::string Journal::KeepAttemptsOfLostFile() {
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     query.finish();
     const bool replaced = QFileInfo::exists(file_);
-    const std::string stop = " while this run used it; nothing more is written to it or to any card";
     if (const QString now = CurrentNameOf(*identity_); !now.isEmpty())
-        return "journal " + path_ + " was " + (replaced ? "replaced by another file" : "moved") + stop +
-               ". Its attempts are all in " + S(now) + ": give that file as the journal to go on";
+        return replaced
+                   ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was replaced by another file while this run "
+                                                            "used it; nothing more is written to it or to any "
+                                                            "card. Its attempts are all in %2: give that file as "
+                                                            "the journal to go on"),
+                                path_, now)
+                   : Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was moved while this run used it; nothing "
+                                                            "more is written to it or to any card. Its attempts "
+                                                            "are all in %2: give that file as the journal to go "
+                                                            "on"),
+                                path_, now);
     const QString copy = file_ + QStringLiteral(".saved-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
     query.prepare(QStringLiteral("VACUUM INTO ?"));
     query.addBindValue(copy);
-    const std::string what = "journal " + path_ + " was " + (replaced ? "replaced by another file" : "removed") + stop;
+    const std::string what =
+        replaced ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was replaced by another file while this run used "
+                                                          "it; nothing more is written to it or to any card"),
+                              path_)
+                 : Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was removed while this run used it; nothing more "
+                                                          "is written to it or to any card"),
+                              path_);
     if (!query.exec())
-        return what + ", and its attempts could not be saved (" + S(query.lastError().text()) +
-               "): they are lost when this run ends";
-    return what + ". Its attempts are saved in " + S(copy) + ": give that file as the journal to go on";
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1, and its attempts could not be saved (%2): they are lost "
+                                                      "when this run ends"),
+                          what, query.lastError().text());
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "%1. Its attempts are saved in %2: give that file as the journal to "
+                                                  "go on"),
+                      what, copy);
 }
 
 int64_t Journal::BeginAttempt(const AttemptStart& start) {
@@ -327,7 +378,8 @@ int64_t Journal::InsertAttempt(const AttemptStart& start, AttemptResult result, 
     query.addBindValue(start.sectors.size() > 1 ? QVariant(Q(SectorsText(start.sectors))) : QVariant());
     // Outside a transaction every statement is its own commit: the row is on disk when this returns.
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": cannot record an attempt: " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot record an attempt: %2"), path_,
+                                      query.lastError().text()));
     return query.lastInsertId().toLongLong();
 }
 
@@ -337,7 +389,8 @@ void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
     if (end.result == AttemptResult::Unknown)
         for (const Uid& holder : end.holders)
             holders += (holders.empty() ? "" : " ") + UidText(holder);
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot record an attempt's outcome");
+    WriteTransaction transaction(
+        Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot record an attempt's outcome"), path_));
     Exec(QStringLiteral("UPDATE attempt SET finished = ?, result = ?, keys_changed = ?, keys_unknown = ?, "
                         "reply_uid = ?, holder_uid = ?, detail = ? WHERE id = ?"),
          {Q(UtcNow()), Q(std::string(ResultName(end.result))), end.keysChanged ? 1 : 0, end.keysUnknown ? 1 : 0,
@@ -393,7 +446,7 @@ std::vector<AttemptRow> Journal::Select(const QString& where, const QVariantList
     for (const QVariant& value : values)
         query.addBindValue(value);
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: %2"), path_, query.lastError().text()));
     std::vector<AttemptRow> rows;
     while (query.next()) {
         AttemptRow row;
@@ -445,7 +498,7 @@ std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, co
     query.addBindValue(Q(job));
     query.addBindValue(Q(job));
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: %2"), path_, query.lastError().text()));
     std::set<std::string> taken;
     while (query.next())
         taken.insert(S(query.value(0).toString()));
@@ -459,7 +512,8 @@ std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, co
 std::optional<TakenRecord> Journal::TakeNextRecord(const std::string& job, const std::vector<std::string>& records,
                                                    const std::function<AttemptStart(const std::string&)>& startFor) {
     EnsureInPlace();
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot take the next record");
+    WriteTransaction transaction(
+        Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot take the next record"), path_));
     const auto record = NextRecordToIssue(job, records);
     if (!record)
         return std::nullopt;
@@ -478,7 +532,7 @@ std::set<std::string> Journal::IssuedRecords(const std::string& job) {
                   QLatin1String(kIssuedNow));
     query.addBindValue(Q(job));
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: %2"), path_, query.lastError().text()));
     std::set<std::string> records;
     while (query.next())
         records.insert(S(query.value(0).toString()));
@@ -542,8 +596,8 @@ ReleaseRow Journal::InsertRelease(const AttemptRow& attempt, ReleaseKind kind, c
           operatorName.empty() ? QVariant() : QVariant(Q(operatorName))})
         query.addBindValue(value);
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": cannot release record " + release.record + ": " +
-                           S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot release record %2: %3"), path_,
+                                      release.record, query.lastError().text()));
     release.id = query.lastInsertId().toLongLong();
     return release;
 }
@@ -551,7 +605,8 @@ ReleaseRow Journal::InsertRelease(const AttemptRow& attempt, ReleaseKind kind, c
 std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::string& record, const std::string& reason,
                                            const std::string& operatorName) {
     EnsureInPlace();
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot release record " + record);
+    WriteTransaction transaction(
+        Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot release record %2"), path_, record));
     const auto doubt =
         Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kInDoubt), {Q(job), Q(record)});
     if (doubt.empty())
@@ -564,7 +619,8 @@ std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::st
 std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::string& record, const std::string& reason,
                                            const std::string& operatorName) {
     EnsureInPlace();
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot re-issue record " + record);
+    WriteTransaction transaction(
+        Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot re-issue record %2"), path_, record));
     // Every issue of the record that still counts: normally one.
     const auto issued = Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND ") + QLatin1String(kIssuedNow) +
                                    QStringLiteral(" ORDER BY a.id"),
@@ -580,7 +636,9 @@ std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::st
 
 void Journal::DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail) {
     EnsureInPlace();
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot put record " + start.record + " in doubt");
+    WriteTransaction transaction(Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot put record "
+                                                                                    "%2 in doubt"),
+                                                        path_, start.record));
     const auto issued = Select(QStringLiteral("WHERE a.job = ? AND a.record = ? AND a.uid = ? AND ") +
                                    QLatin1String(kIssuedNow) + QStringLiteral(" ORDER BY a.id"),
                                {Q(start.job), Q(start.record), Q(UidText(start.uid))});
@@ -618,7 +676,9 @@ std::vector<AttemptRow> Journal::OtherJobsOnCard(const std::string& job, const U
 void Journal::ReleaseForJob(const AttemptRow& held, const Uid& card, const std::string& forJob,
                             const std::string& operatorName) {
     EnsureInPlace();
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot release record " + held.record);
+    WriteTransaction transaction(
+        Database(),
+        Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot release record %2"), path_, held.record));
     InsertRelease(held, ReleaseKind::Overwritten,
                   "overwritten: card " + UidText(card) + " was written for job " + forJob + " at the operator's word",
                   operatorName);
@@ -640,7 +700,9 @@ void Journal::ReleaseForJob(const AttemptRow& held, const Uid& card, const std::
 void Journal::RecordDoubt(const AttemptRow& held, const std::string& port, const std::string& operatorName,
                           const std::string& detail) {
     EnsureInPlace();
-    WriteTransaction transaction(Database(), "journal " + path_ + ": cannot put record " + held.record + " in doubt");
+    WriteTransaction transaction(Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot put record "
+                                                                                    "%2 in doubt"),
+                                                        path_, held.record));
     const std::vector<Uid> holders = held.Holders();
     const std::vector<int> sectors = held.Sectors();
     const AttemptStart start{held.job, held.record, holders.front(), sectors.front(),
@@ -659,7 +721,7 @@ std::vector<ReleaseRow> Journal::Releases(const std::optional<std::string>& job)
     if (job)
         query.addBindValue(Q(*job));
     if (!query.exec())
-        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: %2"), path_, query.lastError().text()));
     std::vector<ReleaseRow> rows;
     while (query.next())
         rows.push_back({query.value(0).toLongLong(), S(query.value(1).toString()), S(query.value(2).toString()),
@@ -672,7 +734,7 @@ std::vector<ReleaseRow> Journal::Releases(const std::optional<std::string>& job)
 std::string Journal::IntegrityCheck() {
     QSqlQuery query(Database());
     if (!query.exec(QStringLiteral("PRAGMA integrity_check")) || !query.next())
-        throw JournalError("journal " + path_ + ": " + S(query.lastError().text()));
+        throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: %2"), path_, query.lastError().text()));
     return S(query.value(0).toString());
 }
 

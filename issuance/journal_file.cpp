@@ -1,5 +1,6 @@
 #include "issuance/journal_file.h"
 
+#include "card/translated.h"
 #include "issuance/journal.h"
 
 #include <QDir>
@@ -44,12 +45,21 @@ void RefuseOrphanedLog(const std::string& typed, const QString& file) {
     const QString log = file + QStringLiteral("-wal");
     if (!QFileInfo::exists(log) || (journal.exists() && journal.size() > 0))
         return;
-    throw JournalError("journal " + typed + (journal.exists() ? " is empty" : " does not exist") +
-                       ", but the write-ahead log " + log.toStdString() +
-                       " lies beside its name: the journal that was here was moved or removed while it was in use, "
-                       "and that log may hold its last attempts; give the journal where it is now (a journal "
-                       "opened here would issue its records again). If that journal is gone for good, remove " +
-                       log.toStdString() + " and " + file.toStdString() + "-shm before starting a new one here");
+    const std::string why =
+        journal.exists()
+            ? card::Translated(QT_TRANSLATE_NOOP("cardrw",
+                                                 "journal %1 is empty, but the write-ahead log %2 lies beside "
+                                                 "its name"),
+                               typed, log)
+            : card::Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 does not exist, but the write-ahead log %2 lies "
+                                                           "beside its name"),
+                               typed, log);
+    throw JournalError(card::Translated(
+        QT_TRANSLATE_NOOP("cardrw", "%1: the journal that was here was moved or removed while it was in use, and that "
+                                    "log may hold its last attempts; give the journal where it is now (a journal "
+                                    "opened here would issue its records again). If that journal is gone for good, "
+                                    "remove %2 and %3-shm before starting a new one here"),
+        why, log, file));
 }
 
 } // namespace cardrw::issuance

@@ -1,5 +1,6 @@
 #include "issuance/journal_schema.h"
 
+#include "card/translated.h"
 #include "issuance/journal.h"
 #include "issuance/write_transaction.h"
 
@@ -76,10 +77,11 @@ void MigrateJournal(QSqlDatabase& db, int fromVersion, std::span<const Migration
         return;
     // Another process may have migrated since the version was read: it is read again under the
     // write lock, which a second process waits for instead of running the same steps twice.
-    WriteTransaction transaction(db, "cannot migrate the journal");
+    const std::string cannot = card::Translated(QT_TRANSLATE_NOOP("cardrw", "cannot migrate the journal"));
+    WriteTransaction transaction(db, cannot);
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        throw JournalError("cannot migrate the journal: " + query.lastError().text().toStdString());
+        throw JournalError(card::Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), cannot, query.lastError().text()));
     const int current = query.value(0).toInt();
     query.finish();
     if (current >= static_cast<int>(steps.size()))
@@ -87,12 +89,13 @@ void MigrateJournal(QSqlDatabase& db, int fromVersion, std::span<const Migration
     for (size_t step = static_cast<size_t>(current); step < steps.size(); ++step) {
         for (const QString& statement : steps[step]) {
             if (!query.exec(statement))
-                throw JournalError("cannot migrate the journal to version " + std::to_string(step + 1) + ": " +
-                                   query.lastError().text().toStdString());
+                throw JournalError(
+                    card::Translated(QT_TRANSLATE_NOOP("cardrw", "cannot migrate the journal to version %1: %2"),
+                                     step + 1, query.lastError().text()));
         }
     }
     if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(steps.size())))
-        throw JournalError("cannot migrate the journal: " + query.lastError().text().toStdString());
+        throw JournalError(card::Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), cannot, query.lastError().text()));
     query.finish();
     transaction.Commit();
 }

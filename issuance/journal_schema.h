@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStringList>
@@ -26,8 +27,9 @@ void MigrateJournal(QSqlDatabase& db, int fromVersion, std::span<const Migration
 // Whether an error says another connection holds the journal's lock.
 bool IsBusy(const QSqlError& error);
 
-// What a caller says of a journal another process kept locked past the busy time-out.
+// What a caller says of a journal another process kept locked past the busy time-out (translated
+// where it is said, in the "cardrw" context).
 inline constexpr const char* kJournalBusy =
-    "the journal is in use by another process (its lock was held for more than 5 s)";
+    QT_TRANSLATE_NOOP("cardrw", "the journal is in use by another process (its lock was held for more than 5 s)");
 
 } // namespace cardrw::issuance

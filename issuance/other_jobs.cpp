@@ -2,12 +2,10 @@
 
 #include "card/translated.h"
 
-#include <QStringList>
-
 namespace cardrw::issuance {
 
-using card::Translated;
-using card::TranslatedText;
+using card::Said;
+using card::Say;
 
 OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Uid& uid, const std::set<int>& sectors,
                               const std::string& operatorName, const OverwriteOtherJobs& overwrite) {
@@ -19,16 +17,18 @@ OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Ui
             journal.ReleaseForJob(record, uid, job, operatorName);
         return {std::nullopt, held};
     }
-    QStringList records;
-    for (const AttemptRow& record : held)
-        records << (record.result == AttemptResult::Issued
-                        ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "card %1 holds record %2 of job %3"), UidText(uid),
-                                         record.record, record.job)
-                        : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "card %1 may hold record %2 of job %3"),
-                                         UidText(uid), record.record, record.job));
-    return {Translated(QT_TRANSLATE_NOOP("cardrw", "%1; nothing was written (a card is written over another job's "
-                                                   "record only when the operator says so)"),
-                       records.join(QStringLiteral("; "))),
+    std::optional<Said> records;
+    for (const AttemptRow& record : held) {
+        const Said one = record.result == AttemptResult::Issued
+                             ? Say(QT_TRANSLATE_NOOP("cardrw", "card %1 holds record %2 of job %3"), UidText(uid),
+                                   record.record, record.job)
+                             : Say(QT_TRANSLATE_NOOP("cardrw", "card %1 may hold record %2 of job %3"), UidText(uid),
+                                   record.record, record.job);
+        records = records ? Say(QT_TRANSLATE_NOOP("cardrw", "%1; %2"), *records, one) : one;
+    }
+    return {Say(QT_TRANSLATE_NOOP("cardrw", "%1; nothing was written (a card is written over another job's record "
+                                            "only when the operator says so)"),
+                *records),
             {}};
 }
 

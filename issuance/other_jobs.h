@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/translated.h"
 #include "issuance/journal.h"
 
 #include <functional>
@@ -16,8 +17,8 @@ using OverwriteOtherJobs = std::function<bool(const Uid& card, const std::vector
 
 // A card about to be written for `job`, checked against every other job of the journal.
 struct OtherJobsCheck {
-    std::optional<std::string> refusal; // why the card is not written: the records it holds
-    std::vector<AttemptRow> taken;      // released for this card at the operator's word
+    std::optional<card::Said> refusal; // why the card is not written: the records it holds
+    std::vector<AttemptRow> taken;     // released for this card at the operator's word
 };
 
 // Asks the journal what the card holds of other jobs on `sectors`; refuses the card unless

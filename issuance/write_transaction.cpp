@@ -1,5 +1,6 @@
 #include "issuance/write_transaction.h"
 
+#include "card/translated.h"
 #include "issuance/journal.h"
 #include "issuance/journal_schema.h"
 
@@ -27,9 +28,8 @@ void WriteTransaction::Run(const char* statement) {
     QSqlQuery query(db_);
     if (query.exec(QString::fromLatin1(statement)))
         return;
-    if (IsBusy(query.lastError()))
-        throw JournalError(what_ + ": " + kJournalBusy);
-    throw JournalError(what_ + ": " + query.lastError().text().toStdString());
+    const QString why = IsBusy(query.lastError()) ? card::TranslatedText(kJournalBusy) : query.lastError().text();
+    throw JournalError(card::Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), what_, why));
 }
 
 } // namespace cardrw::issuance

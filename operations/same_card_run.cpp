@@ -207,7 +207,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
     if (others.refusal)
         return {.uid = uid,
                 .result = AttemptResult::Unknown,
-                .detail = QString::fromStdString(*others.refusal),
+                .detail = QString::fromStdString(others.refusal->shown),
                 .heldByOtherJob = true};
     const auto doubt = [&](const std::string& why) {
         issuance::DoubtTakenRecords(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName,

@@ -12,6 +12,7 @@
 #include "station/file_dialogs.h"
 #include "station/guarded.h"
 #include "station/issuance_job.h"
+#include "station/overwrite_question.h"
 #include "station/reader_session.h"
 #include "station/record_table_model.h"
 
@@ -774,6 +775,10 @@ void IssuanceView::RunJob() {
                 this, [this, report, rowsLeft, next] { Guarded([&] { CardReported(report, rowsLeft, next); }); },
                 Qt::QueuedConnection);
         }};
+    // The run waits on the reader's thread while the operator is asked here.
+    const OverwriteOtherJobs overwrite = AskedOnThreadOf(
+        this, [this](const Uid& card, const std::vector<AttemptRow>& held) { return AnswerOverwrite(card, held); },
+        [session = &session_] { return session->JobCancelled(); });
     const std::string journal = JournalFile();
     const bool createFolder = journal == Journal::DefaultPath();
     ReaderSession::Job work;
@@ -783,12 +788,14 @@ void IssuanceView::RunJob() {
         settings.port = settings_->port;
         settings.operatorName = settings_->operatorName;
         settings.pollMs = pollMs_;
+        settings.overwriteOtherJobs = overwrite;
         if (keysForSearch)
             settings.keys = keysForSearch();
         const SameCardJob job{journal, createFolder, image_, settings};
         work = [job, events](Reader& reader, WorkObserver& observer) { RunSameCardJob(job, reader, observer, events); };
     } else {
-        const IssuanceJob job{journal, createFolder, file_, *settings_, pollMs_};
+        IssuanceJob job{journal, createFolder, file_, *settings_, pollMs_};
+        job.settings.overwriteOtherJobs = overwrite;
         work = [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); };
     }
     if (!session_.Run(work,
@@ -800,6 +807,15 @@ void IssuanceView::RunJob() {
     SetState(State::Running);
     SetStatus(image_ ? tr("Job \"%1\": present the cards one at a time; each gets the card image.").arg(job_->text())
                      : tr("Issuing job \"%1\": present the cards one at a time.").arg(job_->text()));
+}
+
+bool IssuanceView::AnswerOverwrite(const Uid& card, const std::vector<AttemptRow>& held) {
+    // A run asked to pause or stop meanwhile writes nothing more the operator did not see asked.
+    if (state_ != State::Running)
+        return false;
+    const QString question = OverwriteQuestion(card, held);
+    const bool write = confirmOverwrite ? confirmOverwrite(question) : AskOverwrite(this, question);
+    return write && state_ == State::Running;
 }
 
 void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
@@ -854,7 +870,7 @@ void IssuanceView::ShowOutcome(const CardReport& report) {
     // The outcome stays on screen until the next card's replaces it; its sign and words say how it
     // went, the colour only repeats it.
     ShowText(outcome_, headline);
-    ShowText(outcomeDetail_, Text(report.detail));
+    ShowText(outcomeDetail_, Text(report.ShownDetail()));
     outcome_->setStyleSheet(failed ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
 }
 

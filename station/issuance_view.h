@@ -106,6 +106,9 @@ public:
     std::function<std::vector<Key>()> keysForSearch;
     // Stands for the file dialogs.
     std::function<QString(const QString& title, const QString& filter, bool save)> choosePath;
+    // Stands for the operator's answer to writing a card that holds other jobs' records: true for
+    // Write (tests answer it).
+    std::function<bool(const QString& question)> confirmOverwrite;
 
     // Whether the reader is free for a run: the port open and no other card work under way.
     void ReaderChanged();
@@ -121,6 +124,8 @@ signals:
     void stateChanged(State state);
 
 private:
+    // Asked by a run on the reader's thread: whether the card is written over other jobs' records.
+    bool AnswerOverwrite(const Uid& card, const std::vector<issuance::AttemptRow>& held);
     void BuildLayout();
     QWidget* BuildJobForm();
     QWidget* BuildOutcomePanel();

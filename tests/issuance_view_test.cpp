@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -444,6 +445,112 @@ private slots:
         QVERIFY(audit.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(audit.readAll());
         QVERIFY2(text.contains(QStringLiteral("Li Na,card destroyed at the desk")), qPrintable(text));
+    }
+
+    // Under the Chinese translation the run's reasons and the journal's errors show in Chinese,
+    // while the journal keeps the English a script or cardrw-cli reads.
+    void theRunSpeaksTheWindowsLanguageAndTheJournalEnglish() {
+        QTranslator chinese;
+        QVERIFY(chinese.load(QStringLiteral("cardrw-station_zh_CN"), QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&chinese);
+        const auto english = qScopeGuard([&] { QCoreApplication::removeTranslator(&chinese); });
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(1));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.Start());
+        desk.LoseNextWriteReply();
+        QVERIFY(Hand(desk, view, 1));
+        QVERIFY(view.LastReport());
+        const QString shown = QString::fromStdString(view.LastReport()->ShownDetail());
+        QVERIFY2(shown.startsWith(QStringLiteral("写卡：读卡器没有应答；卡可能已被写入；记录 R001 留在卡 A0000001 上")),
+                 qPrintable(shown));
+        QVERIFY(StopAndWait(view));
+        const std::string journalled = "write: no reply from the reader; the card may have been written; record R001 "
+                                       "stays with card A0000001 until that card is read back here or the record is "
+                                       "released (cardrw-cli journal release)";
+        QCOMPARE(view.LastReport()->detail, journalled);
+        {
+            issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
+                                      issuance::Journal::Access::Read);
+            QCOMPARE(journal.Attempts(std::string("staff-2027")).back().detail, journalled);
+        }
+        issuance::Journal other(Path(QStringLiteral("journal.sqlite")).toStdString(), issuance::Journal::Access::Issue);
+        QVERIFY(view.Start());
+        QVERIFY(WaitForEnd(view));
+        QVERIFY2(view.Status().contains(QStringLiteral("正被另一个发卡进程使用")), qPrintable(view.Status()));
+    }
+
+    // A card that holds another job's record is written only at the operator's word, on the real
+    // simulator: asked, "don't write" leaves the card as it was; presented again, "write" writes it
+    // and the journal releases the other job's record as overwritten, with the operator's name.
+    void asksBeforeWritingOverAnotherJobsCard() {
+        const QString cards = Path(QStringLiteral("cards"));
+        QVERIFY(QDir().mkpath(cards));
+        Sim sim({"--control", "--card", cards});
+        StationWindow window;
+        window.Bar().SetPort(sim.path);
+        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
+        window.OpenPort();
+        QVERIFY(opened.wait(kDeadlineMs));
+        IssuanceView& view = window.Issuance();
+        QStringList questions;
+        QList<bool> answers{false, true};
+        view.confirmOverwrite = [&](const QString& question) {
+            questions << question;
+            return !answers.isEmpty() && answers.takeFirst();
+        };
+        view.ListPath().setText(List(1, QStringLiteral("staff.csv")));
+        view.JobName().setText(QStringLiteral("staff.csv"));
+        view.Sector().setValue(2);
+        view.OperatorName().setText(QStringLiteral("Li Na"));
+        view.JournalPath().setText(Path(QStringLiteral("journal.sqlite")));
+        // The same card comes again: the run sees the field empty before it is presented anew.
+        const auto hand = [&](const QString& card) {
+            QSignalSpy done(&view, &IssuanceView::cardDone);
+            return sim.Command(QStringLiteral("present ") + card) && (done.count() > 0 || done.wait(kDeadlineMs)) &&
+                   sim.Command(QStringLiteral("absent; polls 2"), QStringLiteral("absent")) &&
+                   sim.Await(QStringLiteral("polls 2"));
+        };
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        QVERIFY(hand(QStringLiteral("A0000001")));
+        QVERIFY(WaitForEnd(view));
+        QVERIFY(questions.isEmpty());
+        QFile file(cards + QStringLiteral("/A0000001.bin"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray staffCard = file.readAll();
+        file.close();
+        QCOMPARE(staffCard.mid(2 * 64, 48), QByteArray(48, char(1)));
+
+        view.ListPath().setText(WriteFile(QStringLiteral("visitors.csv"),
+                                          QStringLiteral("record,data\nV001,%1\n").arg(RowData(9)).toUtf8()));
+        view.JobName().setText(QStringLiteral("visitors"));
+        QVERIFY2(view.Start(), qPrintable(view.Status()));
+        QVERIFY(hand(QStringLiteral("A0000001")));
+        QCOMPARE(questions, QStringList{QStringLiteral("Card A0000001 holds record R001 of job staff.csv.\nWrite it "
+                                                       "for this job? Record R001 is then released as overwritten.")});
+        QVERIFY(view.LastReport() && view.LastReport()->heldByOtherJob);
+        QVERIFY2(!view.OutcomeText().startsWith(QStringLiteral("✓")), qPrintable(view.OutcomeText()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), staffCard);
+        file.close();
+
+        QVERIFY(hand(QStringLiteral("A0000001")));
+        QVERIFY(WaitForEnd(view));
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("✓ V001 issued to card A0000001")),
+                 qPrintable(view.OutcomeText()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().mid(2 * 64, 48), QByteArray(48, char(9)));
+        issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
+                                  issuance::Journal::Access::Read);
+        const std::vector<issuance::ReleaseRow> releases = journal.Releases(std::string("staff.csv"));
+        QCOMPARE(releases.size(), size_t{1});
+        QCOMPARE(releases.front().record, std::string("R001"));
+        QVERIFY(releases.front().kind == issuance::ReleaseKind::Overwritten);
+        QCOMPARE(releases.front().operatorName, std::string("Li Na"));
+        QVERIFY2(QString::fromStdString(releases.front().reason).contains(QStringLiteral("for job visitors")),
+                 releases.front().reason.c_str());
     }
 
     // A lost card's record is re-issued with a reason: the next card takes it, the old card takes

@@ -290,12 +290,13 @@
         <translation>%1：已存在；保持原样不变</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+5"/>
         <source>%1: cannot be written: %2</source>
         <translation>%1：无法写入：%2</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <location line="+4"/>
         <source>%1: cannot be written: %2; the file is left as it was</source>
         <extracomment>%1 is a file&apos;s name, %2 what the system said.</extracomment>
@@ -323,6 +324,9 @@
         <location line="-9"/>
         <location line="+15"/>
         <location filename="../../issuance/issuance_file.cpp" line="+248"/>
+        <location filename="../../issuance/journal_schema.cpp" line="+84"/>
+        <location line="+14"/>
+        <location filename="../../issuance/write_transaction.cpp" line="+32"/>
         <source>%1: %2</source>
         <extracomment>%1 is a card file&apos;s name, %2 what is wrong with it (&quot;holds 12 blocks; ...&quot;).</extracomment>
         <translation>%1：%2</translation>
@@ -539,7 +543,7 @@
     <message>
         <location line="+19"/>
         <location filename="../../operations/restore_write.cpp" line="+31"/>
-        <location line="+55"/>
+        <location line="+54"/>
         <source>the card left the field</source>
         <translation>卡片已离开感应区</translation>
     </message>
@@ -565,7 +569,8 @@
     </message>
     <message>
         <location line="+14"/>
-        <location filename="../../operations/restore_write.cpp" line="+197"/>
+        <location filename="../../operations/restore_write.cpp" line="+147"/>
+        <location line="+48"/>
         <source>interrupted</source>
         <translation>已中断</translation>
     </message>
@@ -601,7 +606,7 @@
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../../operations/restore_write.cpp" line="-69"/>
+        <location filename="../../operations/restore_write.cpp" line="-68"/>
         <source>the sector reads back otherwise</source>
         <translation>扇区回读的内容与写入的不同</translation>
     </message>
@@ -722,7 +727,7 @@
         <translation>扇区 %1：%2 已与文件内容相同；无需写入</translation>
     </message>
     <message>
-        <location filename="../../operations/restore_write.cpp" line="-200"/>
+        <location filename="../../operations/restore_write.cpp" line="-198"/>
         <source>key %1 %2</source>
         <translation>密钥%1 %2</translation>
     </message>
@@ -738,7 +743,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+227"/>
+        <location filename="../../operations/same_card_run.cpp" line="+260"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -748,12 +753,12 @@
         <translation>扇区 %1：%2；不知道卡片是否已写入%3</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+7"/>
         <source>sector %1 (%2) to card %3</source>
         <translation>扇区 %1（%2）写入了卡 %3</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>the %1 of sector %2 was written to another card (%3), not to %4</source>
         <translation>扇区 %2 的%1写入了另一张卡（%3），而不是 %4</translation>
     </message>
@@ -773,7 +778,7 @@
         <translation>写入扇区 %3 的%2时%1；不知道卡片是否已写入</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+42"/>
         <source>trailer</source>
         <translation>尾块</translation>
     </message>
@@ -843,12 +848,230 @@
         <translation>%1只能回读扇区的一部分</translation>
     </message>
     <message>
+        <location filename="../../issuance/issuance_engine.cpp" line="+21"/>
+        <source>ok</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>no reply from the reader</source>
+        <translation>读卡器没有应答</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>a reply of no known shape</source>
+        <translation>应答格式无法识别</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the reader found no card to work on</source>
+        <translation>读卡器没有找到可操作的卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the key was refused</source>
+        <translation>密钥被拒绝</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the reader reported a failure</source>
+        <translation>读卡器报告失败</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>not sent: the frame would leave the sector unusable</source>
+        <translation>未发送：该帧会使扇区无法使用</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>%1 or %2</source>
+        <translation>%1 或 %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+    <message>
         <location line="+7"/>
+        <source>%1; record %2 stays with card %3 until that card is read back here or the record is released (cardrw-cli journal release)</source>
+        <translation>%1；记录 %2 留在卡 %3 上，直到该卡在此读回或该记录被释放（cardrw-cli journal release）</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1; record %2 stays with card %3 until those cards are read back here or the record is released (cardrw-cli journal release)</source>
+        <translation>%1；记录 %2 留在卡 %3 上，直到这些卡在此读回或该记录被释放（cardrw-cli journal release）</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location filename="../../operations/restore_write.cpp" line="+23"/>
         <source>sector %1: %2</source>
         <translation>扇区 %1：%2</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+4"/>
+        <source>%1; the card may hold part of the row</source>
+        <translation>%1；卡上可能有该行的部分数据</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the reader answered for card %1, not the card polled</source>
+        <translation>读卡器应答的是卡 %1，而不是寻到的卡</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 (read back first: the card holds no data of %2, freed)</source>
+        <translation>%1（先读回：卡上没有 %2 的数据，已释放）</translation>
+    </message>
+    <message>
+        <location line="+124"/>
+        <source>the run stopped before this attempt&apos;s outcome was known</source>
+        <translation>在得知这次尝试的结果之前，发卡已停止</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <source>this card may hold record %1 of the job, which the file no longer has; nothing was written (release the record with cardrw-cli journal release to give the card another)</source>
+        <translation>这张卡可能持有本任务的记录 %1，而文件中已没有这条记录；未写入任何内容（用 cardrw-cli journal release 释放该记录后，这张卡才能领取其他记录）</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>already issued in this job; not written again</source>
+        <translation>已在本任务中发卡；不再写入</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>this card was replaced in this job (record %1 re-issued: %2); nothing was written (--again gives it a record)</source>
+        <translation>这张卡在本任务中已被替换（记录 %1 已补发：%2）；未写入任何内容（--again 可给它一条记录）</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>no row left for this card: the rows not issued are in doubt and wait for their own cards</source>
+        <translation>没有可发给这张卡的行：未发卡的行都处于待定状态，等待各自的卡</translation>
+    </message>
+    <message>
+        <location line="+39"/>
+        <location line="+295"/>
+        <source>only part of the sector was read</source>
+        <translation>只读出了扇区的一部分</translation>
+    </message>
+    <message>
+        <location line="-281"/>
+        <source>two readings of sector %1 differ</source>
+        <translation>扇区 %1 的两次读取结果不同</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>two readings of the sector differ</source>
+        <translation>扇区的两次读取结果不同</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>read back: %1</source>
+        <translation>读回：%1</translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <source>the card holds part of the data of %1</source>
+        <translation>卡上有 %1 的部分数据</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>read back: the card held part of this row, written again</source>
+        <translation>读回：卡上有该行的部分数据，已重新写入</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>read back: the card held part of this row, written again; %1</source>
+        <translation>读回：卡上有该行的部分数据，已重新写入；%1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 (written over what was left of %2, freed)</source>
+        <translation>%1（已覆盖 %2 的残留数据，已释放）</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>checked: the card already held this row</source>
+        <translation>已核对：卡上已有该行</translation>
+    </message>
+    <message>
+        <location line="+41"/>
+        <source>sector %1, opened before writing: %2; nothing was written</source>
+        <translation>扇区 %1 在写入前打开：%2；未写入任何内容</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>the reader answered for card %1, not the card polled; nothing was written (%2)</source>
+        <translation>读卡器应答的是卡 %1，而不是寻到的卡；未写入任何内容（%2）</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>write: the reader answered for card %1, not the card polled</source>
+        <translation>写卡：读卡器应答的是卡 %1，而不是寻到的卡</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>write: the reader answered for card %1, not the card polled (%2)</source>
+        <translation>写卡：读卡器应答的是卡 %1，而不是寻到的卡（%2）</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1; card %2 was issued record %3 in this job and may no longer hold its data: that record is in doubt on it</source>
+        <translation>%1；卡 %2 在本任务中已发记录 %3，可能已不再保有其数据：该记录在这张卡上待定</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+4"/>
+        <source>write: %1</source>
+        <translation>写卡：%1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>write: %1; the card may have been written</source>
+        <translation>写卡：%1；卡可能已被写入</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>written, not verified: the reader answered the read-back for card %1</source>
+        <translation>已写入，未校验：读卡器对读回的应答来自卡 %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>written, not verified: %1</source>
+        <translation>已写入，未校验：%1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the sector read back twice differs from the row&apos;s data</source>
+        <translation>扇区两次读回的内容都与该行的数据不同</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>written, not verified: two readings of the sector differ</source>
+        <translation>已写入，未校验：扇区的两次读取结果不同</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>data written and verified; %1</source>
+        <translation>数据已写入并校验；%1</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the keys request was answered for card %1: the keys of either card may have been changed</source>
+        <translation>修改密钥的请求由卡 %1 应答：两张卡中任一张的密钥都可能已被修改</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>the reader says the keys were not changed: %1</source>
+        <translation>读卡器表示密钥未修改：%1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the keys may have been changed: %1</source>
+        <translation>密钥可能已被修改：%1</translation>
+    </message>
+    <message>
+        <location filename="../../operations/restore_write.cpp" line="+19"/>
         <source>sector %1: written, but %2</source>
         <translation>扇区 %1：已写入，但%2</translation>
     </message>
@@ -884,7 +1107,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+12"/>
-        <location filename="../../reader/serial_line.cpp" line="+55"/>
+        <location filename="../../reader/serial_line.cpp" line="+64"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -1216,7 +1439,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-146"/>
+        <location filename="../../operations/same_card_run.cpp" line="-178"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1231,7 +1454,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+153"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -1459,6 +1682,269 @@
         <extracomment>%1 is the first characters of a long value, %2 its whole length in bytes.</extracomment>
         <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
     </message>
+    <message>
+        <location filename="../../issuance/changed_records.cpp" line="+21"/>
+        <source>line %1: record %2</source>
+        <translation>行 %1：记录 %2</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/journal.cpp" line="+73"/>
+        <source>journal %1 is not an SQLite database; it is left as it is</source>
+        <translation>日志 %1 不是 SQLite 数据库；保持原样不变</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>cannot read journal %1: %2</source>
+        <translation>无法读取日志 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>journal %1 is a link to nothing; give the file it should name</source>
+        <translation>日志 %1 是指向不存在目标的链接；请给出它应指向的文件</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>the lock file %1.lock of journal %2 names no process: if no cardrw-cli issues on this journal, remove the lock file</source>
+        <translation>日志 %2 的锁文件 %1.lock 未注明任何进程：如果没有 cardrw-cli 正在用这个日志发卡，请删除该锁文件</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>journal %1 is in use by another issuing process (pid %2); only one may issue on a journal at a time</source>
+        <translation>日志 %1 正被另一个发卡进程使用（pid %2）；同一时间只能有一个进程用一个日志发卡</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>journal %1 is in use by another issuing process (pid %2 on %3); only one may issue on a journal at a time</source>
+        <translation>日志 %1 正被另一个发卡进程使用（%3 上的 pid %2）；同一时间只能有一个进程用一个日志发卡</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>cannot create the lock file %1.lock next to journal %2: is its directory writable?</source>
+        <translation>无法在日志 %2 旁创建锁文件 %1.lock：它所在的目录可写吗？</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>the journal path is empty</source>
+        <translation>日志路径为空</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>journal %1 is a directory, not a file</source>
+        <translation>日志 %1 是目录，不是文件</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>journal %1 is not a regular file (a device, a pipe or a socket)</source>
+        <translation>日志 %1 不是普通文件（而是设备、管道或套接字）</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>no journal at %1</source>
+        <translation>%1 处没有日志</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the journal&apos;s folder %1 does not exist</source>
+        <translation>日志所在的文件夹 %1 不存在</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>cannot create the journal&apos;s directory %1</source>
+        <translation>无法创建日志目录 %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>journal %1 is read-only: issuing needs to write to it</source>
+        <translation>日志 %1 是只读的：发卡需要写入日志</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>journal %1 is read-only: settling a record needs to write to it</source>
+        <translation>日志 %1 是只读的：处理记录需要写入日志</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the journal&apos;s directory %1 is read-only: the journal keeps its write-ahead log there</source>
+        <translation>日志目录 %1 是只读的：日志的预写日志文件存放在那里</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>journal %1 has %2 names (hard links); SQLite keeps a log beside each name, so only a journal with one name is safe to write (a symbolic link is fine)</source>
+        <translation>日志 %1 有 %2 个名称（硬链接）；SQLite 会在每个名称旁保存一份预写日志，因此只有一个名称的日志才能安全写入（符号链接没有问题）</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Qt&apos;s SQLite driver is missing (Debian package libqt6sql6-sqlite)</source>
+        <translation>缺少 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>cannot open journal %1: %2</source>
+        <translation>无法打开日志 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>journal %1 has version %2, newer than this program&apos;s %3: use a newer cardrw-cli</source>
+        <translation>日志 %1 的版本为 %2，比本程序的版本 %3 新：请使用更新的 cardrw-cli</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>journal %1 is an SQLite database but not a cardrw journal; it is left as it is</source>
+        <translation>日志 %1 是 SQLite 数据库，但不是 cardrw 日志；保持原样不变</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+7"/>
+        <source>journal %1 is empty</source>
+        <translation>日志 %1 是空的</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>journal %1 cannot be put in WAL mode: %2</source>
+        <translation>日志 %1 无法切换到 WAL 模式：%2</translation>
+    </message>
+    <message>
+        <location line="+21"/>
+        <source>journal %1 has the older version %2; no room to bring a copy up to date: %3</source>
+        <translation>日志 %1 是旧版本 %2；没有空间制作副本并升级：%3</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>journal %1 has the older version %2; it could not be copied to bring it up to date: %3</source>
+        <translation>日志 %1 是旧版本 %2；无法复制它来升级：%3</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>journal %1 has the older version %2; its copy could not be opened: %3</source>
+        <translation>日志 %1 是旧版本 %2；无法打开它的副本：%3</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+151"/>
+        <location line="+52"/>
+        <location line="+34"/>
+        <location line="+189"/>
+        <location line="+13"/>
+        <source>journal %1: %2</source>
+        <translation>日志 %1：%2</translation>
+    </message>
+    <message>
+        <location line="-415"/>
+        <source>journal %1 was replaced by another file while this run used it; nothing more is written to it or to any card. Its attempts are all in %2: give that file as the journal to go on</source>
+        <translation>日志 %1 在本次发卡使用期间被另一个文件替换；不再向它或任何卡写入。它的所有尝试都在 %2 中：请把该文件作为日志继续</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>journal %1 was moved while this run used it; nothing more is written to it or to any card. Its attempts are all in %2: give that file as the journal to go on</source>
+        <translation>日志 %1 在本次发卡使用期间被移走；不再向它或任何卡写入。它的所有尝试都在 %2 中：请把该文件作为日志继续</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>journal %1 was replaced by another file while this run used it; nothing more is written to it or to any card</source>
+        <translation>日志 %1 在本次发卡使用期间被另一个文件替换；不再向它或任何卡写入</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>journal %1 was removed while this run used it; nothing more is written to it or to any card</source>
+        <translation>日志 %1 在本次发卡使用期间被删除；不再向它或任何卡写入</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1, and its attempts could not be saved (%2): they are lost when this run ends</source>
+        <translation>%1，且它的尝试无法保存（%2）：本次发卡结束时它们将丢失</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1. Its attempts are saved in %2: give that file as the journal to go on</source>
+        <translation>%1。它的尝试已保存在 %2 中：请把该文件作为日志继续</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>journal %1: cannot record an attempt: %2</source>
+        <translation>日志 %1：无法记录尝试：%2</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>journal %1: cannot record an attempt&apos;s outcome</source>
+        <translation>日志 %1：无法记录尝试的结果</translation>
+    </message>
+    <message>
+        <location line="+123"/>
+        <source>journal %1: cannot take the next record</source>
+        <translation>日志 %1：无法取下一条记录</translation>
+    </message>
+    <message>
+        <location line="+83"/>
+        <source>journal %1: cannot release record %2: %3</source>
+        <translation>日志 %1：无法释放记录 %2：%3</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+72"/>
+        <source>journal %1: cannot release record %2</source>
+        <translation>日志 %1：无法释放记录 %2</translation>
+    </message>
+    <message>
+        <location line="-58"/>
+        <source>journal %1: cannot re-issue record %2</source>
+        <translation>日志 %1：无法补发记录 %2</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <location line="+64"/>
+        <source>journal %1: cannot put record %2 in doubt</source>
+        <translation>日志 %1：无法将记录 %2 设为待定</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/journal_file.cpp" line="+50"/>
+        <source>journal %1 is empty, but the write-ahead log %2 lies beside its name</source>
+        <translation>日志 %1 是空的，但它的名称旁有预写日志 %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>journal %1 does not exist, but the write-ahead log %2 lies beside its name</source>
+        <translation>日志 %1 不存在，但它的名称旁有预写日志 %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1: the journal that was here was moved or removed while it was in use, and that log may hold its last attempts; give the journal where it is now (a journal opened here would issue its records again). If that journal is gone for good, remove %2 and %3-shm before starting a new one here</source>
+        <translation>%1：原来在这里的日志在使用期间被移走或删除，该预写日志可能保存着它最后的尝试；请给出日志现在所在的位置（在这里新开的日志会把它的记录重新发一遍）。如果那个日志已永久丢失，请先删除 %2 和 %3-shm，再在这里开始新的日志</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/journal_schema.cpp" line="-18"/>
+        <source>cannot migrate the journal</source>
+        <translation>无法升级日志</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>cannot migrate the journal to version %1: %2</source>
+        <translation>无法将日志升级到版本 %1：%2</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/journal_schema.h" line="+33"/>
+        <source>the journal is in use by another process (its lock was held for more than 5 s)</source>
+        <translation>日志正被另一个进程使用（其锁被占用超过 5 秒）</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/other_jobs.cpp" line="+23"/>
+        <source>card %1 holds record %2 of job %3</source>
+        <translation>卡 %1 持有任务 %3 的记录 %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>card %1 may hold record %2 of job %3</source>
+        <translation>卡 %1 可能持有任务 %3 的记录 %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1; %2</source>
+        <translation>%1；%2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1; nothing was written (a card is written over another job&apos;s record only when the operator says so)</source>
+        <translation>%1；未写入任何内容（只有操作员同意，才会覆盖另一任务的记录写卡）</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
@@ -1600,7 +2086,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+84"/>
+        <location filename="../issuance_view.cpp" line="+85"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -1966,7 +2452,7 @@
         <translation>请先选择记录清单。</translation>
     </message>
     <message>
-        <location line="+507"/>
+        <location line="+522"/>
         <source>the reason is longer than 500 bytes</source>
         <translation>原因超过500字节</translation>
     </message>
@@ -1986,7 +2472,7 @@
         <translation>未释放：%1。</translation>
     </message>
     <message>
-        <location line="-858"/>
+        <location line="-873"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -2164,7 +2650,7 @@
         <translation>请先打开读卡器的串口。</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+62"/>
         <source>The reader is busy with other card work.</source>
         <translation>读卡器正忙于其他卡片操作。</translation>
     </message>
@@ -2179,7 +2665,7 @@
         <translation>正在执行任务“%1”：请逐张放卡。</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+29"/>
         <source>Place the next card</source>
         <translation>请放入下一张卡</translation>
     </message>
@@ -2381,6 +2867,56 @@
             <numerusform>任务“%1”已发出的 %n 条记录，其数据与清单现在的内容不同；未写入任何内容。改过的清单是新任务：请另起一个名字。
 %2</numerusform>
         </translation>
+    </message>
+    <message>
+        <location filename="../overwrite_question.cpp" line="+27"/>
+        <source>Card %1 holds record %2 of job %3.</source>
+        <translation>卡 %1 持有任务 %3 的记录 %2。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Card %1 may hold record %2 of job %3.</source>
+        <translation>卡 %1 可能持有任务 %3 的记录 %2。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Write it for this job? Record %1 is then released as overwritten.</source>
+        <translation>为本任务写这张卡吗？记录 %1 随后将作为被覆盖释放。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write it for this job? Records %1 are then released as overwritten.</source>
+        <translation>为本任务写这张卡吗？记录 %1 随后将作为被覆盖释放。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Another job&apos;s card</source>
+        <translation>另一任务的卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write over another job&apos;s card?</source>
+        <translation>覆盖另一任务的卡吗？</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write</source>
+        <translation>写卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write the card for this job, over the other job&apos;s</source>
+        <translation>为本任务写卡，覆盖另一任务的记录</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Don&apos;t write</source>
+        <translation>不写</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Leave the card as it is for the other job</source>
+        <translation>保持卡不变，留给另一任务</translation>
     </message>
 </context>
 <context>
