@@ -137,7 +137,7 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the journal path is empty")));
     const QString file = ResolvedFile(path);
     file_ = file;
-    RefuseOrphanedLog(path, file);
+    RefuseLostJournal(path, file);
     const QFileInfo info(file);
     if (info.isDir())
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is a directory, not a file"), path));
@@ -229,6 +229,7 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
                                           path));
 
         identity_ = IdentityOf(file);
+        knownSize_ = QFileInfo(file).size();
         if (access == Access::Read) {
             if (empty)
                 throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is empty"), path));
@@ -303,21 +304,63 @@ QSqlDatabase Journal::Database() const {
 }
 
 void Journal::EnsureInPlace() {
-    if (lost_.empty() && (!identity_ || IdentityOf(file_) == identity_))
-        return;
-    if (lost_.empty())
-        lost_ = KeepAttemptsOfLostFile();
-    throw JournalError(lost_);
+    if (lost_.empty() && identity_) {
+        const bool here = IdentityOf(file_) == identity_;
+        // The journal's file only grows: smaller, it was emptied or written over by another program.
+        const qint64 size = QFileInfo(file_).size();
+        if (here && size >= knownSize_) {
+            knownSize_ = size;
+            return;
+        }
+        std::optional<FileIdentity> kept;
+        lost_ = here ? KeepAttemptsOfCutFile(kept) : KeepAttemptsOfLostFile(kept);
+        LeaveLostNote(file_, lost_, kept);
+    }
+    if (!lost_.empty())
+        throw JournalError(lost_);
 }
 
-std::string Journal::KeepAttemptsOfLostFile() {
+std::optional<QString> Journal::SaveCopy(std::optional<FileIdentity>& kept, QString& error) {
+    const QString copy = file_ + QStringLiteral(".saved-") +
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+    QSqlQuery query(Database());
+    query.prepare(QStringLiteral("VACUUM INTO ?"));
+    query.addBindValue(copy);
+    if (!query.exec()) {
+        error = query.lastError().text();
+        return std::nullopt;
+    }
+    kept = IdentityOf(copy);
+    return copy;
+}
+
+std::string Journal::KeepAttemptsOfCutFile(std::optional<FileIdentity>& kept) {
+    // What this connection reads is all there is now: the file under it holds less. Nothing is
+    // checkpointed into it, which would mix this run's pages with what the other program left.
+    const std::string what = Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was emptied or cut short by another "
+                                                                    "program while this run used it; nothing more is "
+                                                                    "written to it or to any card"),
+                                        path_);
+    QString error;
+    if (const auto copy = SaveCopy(kept, error))
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1. What this run could still read of it is saved in %2: check "
+                                                      "it (cardrw-cli journal --journal %2) before giving it as the "
+                                                      "journal"),
+                          what, *copy);
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "%1, and its attempts could not be saved (%2): they are lost "
+                                                  "when this run ends"),
+                      what, error);
+}
+
+std::string Journal::KeepAttemptsOfLostFile(std::optional<FileIdentity>& kept) {
     QSqlQuery query(Database());
     // Every attempt goes into the file this run opened, wherever it is now, and the log beside the
     // old name is emptied, so that it is never taken for the log of another file put there.
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     query.finish();
     const bool replaced = QFileInfo::exists(file_);
-    if (const QString now = CurrentNameOf(*identity_); !now.isEmpty())
+    if (const QString now = CurrentNameOf(*identity_); !now.isEmpty()) {
+        kept = identity_;
         return replaced
                    ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was replaced by another file while this run "
                                                             "used it; nothing more is written to it or to any "
@@ -329,10 +372,7 @@ std::string Journal::KeepAttemptsOfLostFile() {
                                                             "are all in %2: give that file as the journal to go "
                                                             "on"),
                                 path_, now);
-    const QString copy = file_ + QStringLiteral(".saved-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
-    query.prepare(QStringLiteral("VACUUM INTO ?"));
-    query.addBindValue(copy);
+    }
     const std::string what =
         replaced ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was replaced by another file while this run used "
                                                           "it; nothing more is written to it or to any card"),
@@ -340,13 +380,15 @@ std::string Journal::KeepAttemptsOfLostFile() {
                  : Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was removed while this run used it; nothing more "
                                                           "is written to it or to any card"),
                               path_);
-    if (!query.exec())
+    QString error;
+    const auto copy = SaveCopy(kept, error);
+    if (!copy)
         return Translated(QT_TRANSLATE_NOOP("cardrw", "%1, and its attempts could not be saved (%2): they are lost "
                                                       "when this run ends"),
-                          what, query.lastError().text());
+                          what, error);
     return Translated(QT_TRANSLATE_NOOP("cardrw", "%1. Its attempts are saved in %2: give that file as the journal to "
                                                   "go on"),
-                      what, copy);
+                      what, *copy);
 }
 
 int64_t Journal::BeginAttempt(const AttemptStart& start) {

@@ -212,8 +212,12 @@ private:
     int64_t InsertAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail);
     // An attempt that wrote nothing and leaves the record in doubt on `holders` (none: `start.uid`).
     void InsertDoubt(const AttemptStart& start, const std::vector<Uid>& holders, const std::string& detail);
-    // Keeps what this run journalled once the name leads elsewhere; says where it is.
-    std::string KeepAttemptsOfLostFile();
+    // Keeps what this run journalled once the name leads elsewhere, or once the file was cut short
+    // under it; says where it is, and `kept` names the file that holds it.
+    std::string KeepAttemptsOfLostFile(std::optional<FileIdentity>& kept);
+    std::string KeepAttemptsOfCutFile(std::optional<FileIdentity>& kept);
+    // A copy of what this connection reads, beside the journal's name.
+    std::optional<QString> SaveCopy(std::optional<FileIdentity>& kept, QString& error);
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
     ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const std::string& reason,
                              const std::string& operatorName);
@@ -226,7 +230,8 @@ private:
     std::string path_;
     QString file_; // the file the name led to when the journal was opened
     std::optional<FileIdentity> identity_;
-    std::string lost_; // why nothing more is written, once the name leads elsewhere
+    qint64 knownSize_ = 0; // the file's size at the last check: it never shrinks while the journal is in use
+    std::string lost_;     // why nothing more is written, once the name leads elsewhere
     QString connection_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QTemporaryDir> copy_; // an older journal's up-to-date copy, while it is read

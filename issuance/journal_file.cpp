@@ -40,7 +40,53 @@ QString CurrentNameOf(const FileIdentity& identity) {
     return {};
 }
 
-void RefuseOrphanedLog(const std::string& typed, const QString& file) {
+namespace {
+QString LostNote(const QString& file) {
+    return file + QStringLiteral(".lost");
+}
+
+// The note's first line names the file that holds the attempts: "cardrw-lost-journal DEVICE INODE".
+constexpr char kNoteTag[] = "cardrw-lost-journal";
+
+std::optional<FileIdentity> KeptFileOf(const QByteArray& note) {
+    const QList<QByteArray> words = note.left(note.indexOf('\n')).split(' ');
+    if (words.size() != 3 || words[0] != kNoteTag)
+        return std::nullopt;
+    bool device = false, inode = false;
+    const FileIdentity kept{words[1].toULongLong(&device), words[2].toULongLong(&inode)};
+    return device && inode && kept.inode != 0 ? std::optional(kept) : std::nullopt;
+}
+
+void RefuseLostNote(const std::string& typed, const QString& file) {
+    QFile note(LostNote(file));
+    if (!note.exists())
+        return;
+    // Reading the note touches no file SQLite holds: it has no lock of this process's to drop.
+    const QByteArray text = note.open(QIODevice::ReadOnly) ? note.readAll() : QByteArray();
+    const std::optional<FileIdentity> kept = KeptFileOf(text);
+    if (kept && IdentityOf(file) == kept) {
+        note.remove(); // the journal is back under its name
+        return;
+    }
+    throw JournalError(card::Translated(
+        QT_TRANSLATE_NOOP("cardrw",
+                          "journal %1 is refused: %2 says the journal that was here was lost from under a run "
+                          "(%3). Give the file that holds its attempts as the journal, or put it back under "
+                          "this name; remove %2 only if this name is to start another journal"),
+        typed, note.fileName(), QString::fromUtf8(text.mid(text.indexOf('\n') + 1)).trimmed()));
+}
+} // namespace
+
+void LeaveLostNote(const QString& file, const std::string& what, const std::optional<FileIdentity>& kept) {
+    QFile note(LostNote(file));
+    if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return; // a note there already says the same; a folder no one may write keeps none
+    note.write(QByteArray(kNoteTag) + ' ' + QByteArray::number(kept ? kept->device : 0) + ' ' +
+               QByteArray::number(kept ? kept->inode : 0) + '\n' + QByteArray::fromStdString(what) + '\n');
+}
+
+void RefuseLostJournal(const std::string& typed, const QString& file) {
+    RefuseLostNote(typed, file);
     const QFileInfo journal(file);
     const QString log = file + QStringLiteral("-wal");
     if (!QFileInfo::exists(log) || (journal.exists() && journal.size() > 0))

@@ -23,9 +23,16 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 // (or no descriptor of this process leads to it).
 QString CurrentNameOf(const FileIdentity& identity);
 
-// A journal whose file is missing or empty while its write-ahead log lies beside the name was
-// moved or removed while it was written: the log may hold its last attempts, and opening the name
-// would start an empty journal that issues its records again. Throws JournalError saying so.
-void RefuseOrphanedLog(const std::string& typed, const QString& file);
+// A run that lost its journal from under it (moved, removed, replaced or cut short) leaves a note
+// beside the name, NAME.lost: what happened, and which file holds the attempts now (`kept`, the
+// moved file or a saved copy; none when they could not be saved).
+void LeaveLostNote(const QString& file, const std::string& what, const std::optional<FileIdentity>& kept);
+
+// Refuses a name that would start the job afresh or on the wrong file, throwing JournalError that
+// says why: one with a lost note beside it, unless the file there now is the one the note names
+// (the journal moved back, or its saved copy renamed to the name: the note is then removed); and
+// one whose file is missing or empty while its write-ahead log lies beside it (moved or removed
+// while it was written, the log may hold its last attempts).
+void RefuseLostJournal(const std::string& typed, const QString& file);
 
 } // namespace cardrw::issuance

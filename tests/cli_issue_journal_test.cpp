@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace cardrw;
 
 namespace {
@@ -36,66 +38,100 @@ protected:
     QTemporaryDir dir_;
 };
 
-struct Moved {
+// What happens to the journal under a run, after its first card.
+enum class Loss { Moved, MovedBack, Removed, RemovedWithItsLog, Replaced, Emptied };
+
+struct LossCase {
     const char* name;
-    bool removed; // rm instead of mv
+    Loss loss;
+    const char* said; // what the run says of it
 };
 } // namespace
 
-// The journal is moved (or removed) after R001: the run writes no card more, says where every
-// attempt is and exits with the journal's status; neither name then starts the job afresh.
-TEST_F(CliIssueJournal, AJournalMovedOrRemovedDuringARunStopsItAndNoRecordGoesToTwoCards) {
-    for (const Moved c : {Moved{"moved", false}, Moved{"removed", true}}) {
+// The journal is taken from under a run after R001: the run writes no card more, says where every
+// attempt is and exits with the journal's status; the old name is then refused, so that no run
+// starts the job afresh or on the wrong file, until the file with the attempts is back under it.
+TEST_F(CliIssueJournal, AJournalLostDuringARunStopsItAndNoRecordGoesToTwoCards) {
+    const LossCase cases[] = {
+        {"moved", Loss::Moved, "was moved while this run used it"},
+        {"moved back", Loss::MovedBack, "was moved while this run used it"},
+        {"removed", Loss::Removed, "was removed while this run used it"},
+        {"removed with its log", Loss::RemovedWithItsLog, "was removed while this run used it"},
+        {"replaced", Loss::Replaced, "was replaced by another file while this run used it"},
+        {"emptied", Loss::Emptied, "was emptied or cut short by another program while this run used it"},
+    };
+    int cards = 0;
+    for (const LossCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString journal = Path(QString("%1.sqlite").arg(c.name));
+        const QString elsewhere = Path(QString("%1-elsewhere.sqlite").arg(c.name));
         const QString list = List("staff.csv", 3);
-        const QString a = CardUid(c.removed ? 11 : 1), b = CardUid(c.removed ? 12 : 2);
+        const QString a = CardUid(++cards), b = CardUid(++cards);
         Sim sim({"--control", "--card", Cards()});
         CliProcess cli(Issue(sim.path, list, journal));
         Hand hand(sim, cli);
         ASSERT_TRUE(hand.Turn(a)) << cli.out.toStdString();
-        const QString elsewhere = Path(QString("%1-elsewhere.sqlite").arg(c.name));
-        if (c.removed)
-            ASSERT_TRUE(QFile::remove(journal));
-        else
+        switch (c.loss) {
+        case Loss::Moved:
+        case Loss::MovedBack:
             ASSERT_TRUE(QFile::rename(journal, elsewhere));
+            break;
+        case Loss::RemovedWithItsLog:
+            ASSERT_TRUE(QFile::remove(journal + "-wal") && QFile::remove(journal + "-shm"));
+            [[fallthrough]];
+        case Loss::Removed:
+            ASSERT_TRUE(QFile::remove(journal));
+            break;
+        case Loss::Replaced: // a copy put in its place, as a backup is restored
+            ASSERT_TRUE(QFile::copy(journal, elsewhere));
+            ASSERT_EQ(std::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(journal).constData()), 0);
+            break;
+        case Loss::Emptied:
+            ASSERT_TRUE(QFile::resize(journal, 0));
+            break;
+        }
         ASSERT_TRUE(sim.Command("present " + b));
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, kExitJournalFailed) << r.err.toStdString();
         const std::vector<uint8_t> onB = SavedSector(Cards(), b, 2);
         EXPECT_TRUE(onB.empty() || onB == std::vector<uint8_t>(48, 0)) << "nothing reaches the next card";
-        EXPECT_TRUE(
-            r.err.contains(c.removed ? "was removed while this run used it" : "was moved while this run used it"))
-            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
 
         // Where the attempts are now: the moved file, or a copy saved beside the old name.
         QString kept = elsewhere;
-        if (c.removed) {
-            const QStringList saved = QDir(dir_.path()).entryList({QString("%1.sqlite.saved-*").arg(c.name)});
+        if (c.loss != Loss::Moved && c.loss != Loss::MovedBack) {
+            const QStringList saved = QDir(dir_.path()).entryList({QFileInfo(journal).fileName() + ".saved-*"});
             ASSERT_EQ(saved.size(), 1) << r.err.toStdString();
             kept = Path(saved.front());
         }
         EXPECT_TRUE(r.err.contains(kept)) << r.err.toStdString();
         EXPECT_EQ(JournalLines(kept, "staff.csv"), (std::vector<std::string>{"R001 " + a.toStdString() + " issued"}));
 
-        // The old name is no new, empty journal: its log says a journal was there.
+        // The old name starts no job afresh, whatever lies there now.
         const Result fresh = RunCli(Issue(sim.path, list, journal));
         EXPECT_EQ(fresh.exit, kExitJournalFailed) << fresh.err.toStdString();
-        EXPECT_TRUE(fresh.err.contains("write-ahead log")) << fresh.err.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_TRUE(fresh.err.contains(journal + ".lost says the journal that was here was lost from under a run"))
+            << fresh.err.toStdString();
         const Result status = RunCli({"journal", "status", "--journal", journal, "--from", list});
         EXPECT_EQ(status.exit, kExitJournalFailed) << status.out.toStdString();
+        EXPECT_EQ(SavedSector(Cards(), b, 2), onB);
 
-        // The file that has the attempts goes on with R002.
-        CliProcess again(Issue(sim.path, list, kept) + QStringList{"--count", "1"});
-        Hand next(sim, again);
+        // The file that has the attempts goes on with R002, under the old name once it is back there.
+        QString next = kept;
+        if (c.loss == Loss::MovedBack) {
+            ASSERT_TRUE(QFile::rename(kept, journal));
+            next = journal;
+        }
+        CliProcess again(Issue(sim.path, list, next) + QStringList{"--count", "1"});
+        Hand turn(sim, again);
         ASSERT_TRUE(sim.Command("absent; polls 2", "absent") && sim.Await("polls 2"));
-        ASSERT_TRUE(next.LastTurn(b)) << again.out.toStdString();
+        ASSERT_TRUE(turn.LastTurn(b)) << again.out.toStdString();
         const Result resumed = again.Finish();
         EXPECT_EQ(resumed.exit, kExitOk) << resumed.err.toStdString();
         EXPECT_EQ(resumed.out, "R002 " + b + " issued\n");
         EXPECT_EQ(SavedSector(Cards(), b, 2), RowData(2));
         EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
+        EXPECT_EQ(QFileInfo::exists(journal + ".lost"), c.loss != Loss::MovedBack);
     }
 }
 

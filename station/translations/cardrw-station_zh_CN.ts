@@ -1793,7 +1793,7 @@
         <translation>日志 %1 是 SQLite 数据库，但不是 cardrw 日志；保持原样不变</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <location line="+7"/>
         <source>journal %1 is empty</source>
         <translation>日志 %1 是空的</translation>
@@ -1820,7 +1820,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location line="+151"/>
+        <location line="+192"/>
         <location line="+52"/>
         <location line="+34"/>
         <location line="+189"/>
@@ -1829,7 +1829,17 @@
         <translation>日志 %1：%2</translation>
     </message>
     <message>
-        <location line="-415"/>
+        <location line="-439"/>
+        <source>journal %1 was emptied or cut short by another program while this run used it; nothing more is written to it or to any card</source>
+        <translation>日志 %1 在本次发卡使用期间被其他程序清空或截短；不再向它或任何卡写入</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%1. What this run could still read of it is saved in %2: check it (cardrw-cli journal --journal %2) before giving it as the journal</source>
+        <translation>%1。本次发卡仍能读到的内容已保存到 %2：请先检查它（cardrw-cli journal --journal %2），再将它用作日志</translation>
+    </message>
+    <message>
+        <location line="+19"/>
         <source>journal %1 was replaced by another file while this run used it; nothing more is written to it or to any card. Its attempts are all in %2: give that file as the journal to go on</source>
         <translation>日志 %1 在本次发卡使用期间被另一个文件替换；不再向它或任何卡写入。它的所有尝试都在 %2 中：请把该文件作为日志继续</translation>
     </message>
@@ -1839,7 +1849,7 @@
         <translation>日志 %1 在本次发卡使用期间被移走；不再向它或任何卡写入。它的所有尝试都在 %2 中：请把该文件作为日志继续</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+7"/>
         <source>journal %1 was replaced by another file while this run used it; nothing more is written to it or to any card</source>
         <translation>日志 %1 在本次发卡使用期间被另一个文件替换；不再向它或任何卡写入</translation>
     </message>
@@ -1849,7 +1859,8 @@
         <translation>日志 %1 在本次发卡使用期间被删除；不再向它或任何卡写入</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-30"/>
+        <location line="+36"/>
         <source>%1, and its attempts could not be saved (%2): they are lost when this run ends</source>
         <translation>%1，且它的尝试无法保存（%2）：本次发卡结束时它们将丢失</translation>
     </message>
@@ -1896,7 +1907,12 @@
         <translation>日志 %1：无法将记录 %2 设为待定</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_file.cpp" line="+50"/>
+        <location filename="../../issuance/journal_file.cpp" line="+72"/>
+        <source>journal %1 is refused: %2 says the journal that was here was lost from under a run (%3). Give the file that holds its attempts as the journal, or put it back under this name; remove %2 only if this name is to start another journal</source>
+        <translation>拒绝使用日志 %1：%2 表明原来在此处的日志在发卡期间丢失（%3）。请将保存其尝试记录的文件用作日志，或将其放回此名称下；只有当此名称要开始另一个日志时才删除 %2</translation>
+    </message>
+    <message>
+        <location line="+23"/>
         <source>journal %1 is empty, but the write-ahead log %2 lies beside its name</source>
         <translation>日志 %1 是空的，但它的名称旁有预写日志 %2</translation>
     </message>
