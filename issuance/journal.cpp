@@ -228,8 +228,10 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
                                                                       "cardrw journal; it is left as it is"),
                                           path));
 
-        identity_ = IdentityOf(file);
-        knownSize_ = QFileInfo(file).size();
+        if (const auto facts = FactsOf(file)) {
+            identity_ = facts->identity;
+            knownSize_ = facts->size;
+        }
         if (access == Access::Read) {
             if (empty)
                 throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is empty"), path));
@@ -305,11 +307,12 @@ QSqlDatabase Journal::Database() const {
 
 void Journal::EnsureInPlace() {
     if (lost_.empty() && identity_) {
-        const bool here = IdentityOf(file_) == identity_;
+        // One look, so that a rename between two looks is not taken for a file cut short.
+        const std::optional<FileFacts> now = FactsOf(file_);
+        const bool here = now && now->identity == *identity_;
         // The journal's file only grows: smaller, it was emptied or written over by another program.
-        const qint64 size = QFileInfo(file_).size();
-        if (here && size >= knownSize_) {
-            knownSize_ = size;
+        if (here && now->size >= knownSize_) {
+            knownSize_ = now->size;
             return;
         }
         std::optional<FileIdentity> kept;

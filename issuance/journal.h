@@ -230,8 +230,8 @@ private:
     std::string path_;
     QString file_; // the file the name led to when the journal was opened
     std::optional<FileIdentity> identity_;
-    qint64 knownSize_ = 0; // the file's size at the last check: it never shrinks while the journal is in use
-    std::string lost_;     // why nothing more is written, once the name leads elsewhere
+    int64_t knownSize_ = 0; // the file's size at the last check: it never shrinks while the journal is in use
+    std::string lost_;      // why nothing more is written, once the name leads elsewhere
     QString connection_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QTemporaryDir> copy_; // an older journal's up-to-date copy, while it is read

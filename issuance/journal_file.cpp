@@ -12,11 +12,17 @@
 
 namespace cardrw::issuance {
 
-std::optional<FileIdentity> IdentityOf(const QString& path) {
+std::optional<FileFacts> FactsOf(const QString& path) {
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    return FileFacts{{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)},
+                     static_cast<int64_t>(status.st_size)};
+}
+
+std::optional<FileIdentity> IdentityOf(const QString& path) {
+    const auto facts = FactsOf(path);
+    return facts ? std::optional(facts->identity) : std::nullopt;
 }
 
 QString CurrentNameOf(const FileIdentity& identity) {

@@ -16,7 +16,14 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// What one look at a name tells: the file it leads to and its size.
+struct FileFacts {
+    FileIdentity identity;
+    int64_t size = 0;
+};
+
 // Nothing when the name leads to no file.
+std::optional<FileFacts> FactsOf(const QString& path);
 std::optional<FileIdentity> IdentityOf(const QString& path);
 
 // The name under which a file this process holds open is found now; empty when it was removed

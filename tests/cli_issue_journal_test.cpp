@@ -17,16 +17,10 @@
 using namespace cardrw;
 
 namespace {
-const QStringList kFast = {"--timeout", "5", "--wait", "1000"};
+const QStringList& kFast = kFastIssue;
 
-class CliIssueJournal : public ::testing::Test {
+class CliIssueJournal : public IssuanceFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QDir().mkpath(Cards());
-    }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QString Cards() const { return dir_.filePath("cards"); }
     QString List(const QString& name, int rows) {
         WriteText(Path(name), IssuanceCsv(rows));
         return Path(name);
@@ -35,7 +29,6 @@ protected:
         return kFast + QStringList{"--port", port,        "issue", "--from", list, "--sector",
                                    "2",      "--journal", journal, "--poll", "20"};
     }
-    QTemporaryDir dir_;
 };
 
 // What happens to the journal under a run, after its first card.

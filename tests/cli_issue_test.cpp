@@ -21,17 +21,10 @@
 using namespace cardrw;
 
 namespace {
-// Short presence times and a short quiet time keep a run of many cards quick.
-const QStringList kFast = {"--timeout", "5", "--wait", "1000"};
+const QStringList& kFast = kFastIssue;
 
-class CliIssue : public ::testing::Test {
+class CliIssue : public IssuanceFolderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QDir().mkpath(Cards());
-    }
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QString Cards() const { return dir_.filePath("cards"); }
     QString Journal() const { return dir_.filePath("journal.sqlite"); }
     QString Csv(int rows) {
         const QString path = Path("staff.csv");
@@ -42,7 +35,6 @@ protected:
         return kFast + QStringList{"--port", port,        "issue",   "--from", csv, "--sector",
                                    "2",      "--journal", Journal(), "--poll", "20"};
     }
-    QTemporaryDir dir_;
 };
 
 QJsonObject JsonLine(const QString& out, int index) {

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -80,3 +84,18 @@ inline std::vector<std::string> JournalLines(const QString& path, const std::str
         lines.push_back(a.record + " " + a.uid + " " + std::string(cardrw::issuance::ResultName(a.result)));
     return lines;
 }
+
+// Short presence times and a short quiet time keep a run of many cards quick.
+inline const QStringList kFastIssue = {"--timeout", "5", "--wait", "1000"};
+
+// A test's own folder, with the simulator's card folder in it.
+class IssuanceFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QDir().mkpath(Cards());
+    }
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QString Cards() const { return dir_.filePath("cards"); }
+    QTemporaryDir dir_;
+};
