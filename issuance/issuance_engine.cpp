@@ -594,6 +594,11 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
                             issued->record, {*write.uid})
                         .english);
             }
+            for (const AttemptRow& held : DoubtOtherJobsOnCard(journal_, settings_.job, *write.uid, sectors_,
+                                                               settings_.port, settings_.operatorName))
+                answered = Say(QT_TRANSLATE_NOOP("cardrw", "%1; card %2 held record %3 of job %4 and may no longer "
+                                                           "hold its data: that record is in doubt on it"),
+                               answered, other, held.record, held.job);
             return inDoubt({*write.uid, uid}, write.uid, here(answered));
         }
         if (NothingDone(write.status) && !mayHoldRow)

@@ -40,4 +40,22 @@ void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, c
                                 " and may still hold this record: " + why);
 }
 
+std::vector<AttemptRow> DoubtOtherJobsOnCard(Journal& journal, const std::string& job, const Uid& card,
+                                             const std::set<int>& sectors, const std::string& port,
+                                             const std::string& operatorName) {
+    std::vector<AttemptRow> doubted;
+    for (const AttemptRow& held : journal.OtherJobsOnCard(job, card, sectors)) {
+        if (held.result != AttemptResult::Issued)
+            continue; // in doubt on it already
+        const std::vector<int> written = held.Sectors();
+        journal.DoubtIssue({held.job, held.record, card, written.front(), "", port, operatorName,
+                            written.size() > 1 ? written : std::vector<int>{}},
+                           "overwritten: the card may have taken a write of job " + job,
+                           "card " + UidText(card) + " may have been written for job " + job + "; record " +
+                               held.record + " stays with it until it is read back in this job or released");
+        doubted.push_back(held);
+    }
+    return doubted;
+}
+
 } // namespace cardrw::issuance

@@ -32,4 +32,11 @@ OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Ui
 void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
                        const std::string& port, const std::string& operatorName, const std::string& why);
 
+// A write of `job` may have reached `card`, another card than the one it was meant for: each
+// record of another job issued to that card on `sectors` is put in doubt on it (released as
+// overwritten, waiting for its own job to read the card back). Returns those records.
+std::vector<AttemptRow> DoubtOtherJobsOnCard(Journal& journal, const std::string& job, const Uid& card,
+                                             const std::set<int>& sectors, const std::string& port,
+                                             const std::string& operatorName);
+
 } // namespace cardrw::issuance

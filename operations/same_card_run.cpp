@@ -300,6 +300,11 @@ SameCardReport SameCardRun::CarryWrite(CardLink& link, const RestorePlan& plan, 
             finished.holders = {start.uid, *written.otherCardUid};
     }
     journal_.FinishAttempt(id, finished);
+    // The card that answered in its place may have taken part of the image over another job's record.
+    if (written.otherCardUid)
+        issuance::DoubtOtherJobsOnCard(journal_, settings_.job, *written.otherCardUid,
+                                       {checked_.sectors.begin(), checked_.sectors.end()}, settings_.port,
+                                       settings_.operatorName);
     // A port lost midway is in `stopped`: the card is journalled in doubt and reported, and the beep,
     // the next request, throws the port's failure.
     return {start.uid, end.result, end.detail, {}};

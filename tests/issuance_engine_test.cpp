@@ -617,3 +617,29 @@ TEST_F(IssuanceEngineTest, ACardOfAnotherJobIsWrittenOnlyAtTheOperatorsWordAndKe
     EXPECT_EQ(doubt[0].record, "R001");
     EXPECT_EQ(journal_->Releases("job").at(0).kind, ReleaseKind::Overwritten);
 }
+
+// The polled card is swapped for a card of another job just before the write: the write may have
+// reached that card, so the other job's record on it is in doubt there, not issued any more.
+TEST_F(IssuanceEngineTest, AWriteThatMayHaveReachedAnotherJobsCardPutsThatJobsRecordInDoubt) {
+    UseFile(RowsCsv(1));
+    station_.cards = FreshCards(2);
+    station_.Present(1);
+    ASSERT_EQ(Run(), IssuanceEngine::Step::AllIssued); // job's R001 on card 1
+
+    job_ = "visitors";
+    reports_.clear();
+    station_.Present(0);
+    station_.swapAtWrite = 1;
+    IssuanceEngine engine(*journal_, station_, file_, {job_, 1, KeyType::A, kFactoryKey, "/dev/test", false},
+                          [this](const CardReport& r) { reports_.push_back(r); });
+    ASSERT_EQ(engine.IssueNextCard(), IssuanceEngine::Step::CardDone);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
+    EXPECT_NE(reports_[0].detail.find("card 10000001 held record R001 of job job and may no longer hold its data"),
+              std::string::npos)
+        << reports_[0].detail;
+    EXPECT_TRUE(journal_->IssuedRecords("job").empty()) << "R001 may no longer be on card 1";
+    const auto doubt = journal_->UnknownRows("job", Uid{0x10, 0, 0, 1});
+    ASSERT_EQ(doubt.size(), 1u);
+    EXPECT_EQ(doubt[0].record, "R001");
+}
