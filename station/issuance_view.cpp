@@ -550,9 +550,12 @@ bool IssuanceView::CheckRecords() {
     }
     file_ = file;
     const bool shown = OpenTable();
-    SetStatus(
-        tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size())) +
-        (shown ? QString() : QStringLiteral(" ") + tr("The journal has no attempts yet.")));
+    const QString accepted =
+        tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size()));
+    if (!journalProblem_.isEmpty())
+        SetStatus(accepted + QStringLiteral(" ") + tr("The journal cannot be used: %1").arg(journalProblem_), true);
+    else
+        SetStatus(accepted + (shown ? QString() : QStringLiteral(" ") + tr("The journal has no attempts yet.")));
     return true;
 }
 
@@ -583,8 +586,12 @@ bool IssuanceView::CheckImage() {
     }
     image_ = std::make_shared<const card::CardImage>(*image);
     OpenTable();
-    SetStatus(
-        tr("Every card presented gets the image's sectors %1, each read back.").arg(SectorsText(checked.sectors)));
+    const QString writes =
+        tr("Every card presented gets the image's sectors %1, each read back.").arg(SectorsText(checked.sectors));
+    if (!journalProblem_.isEmpty())
+        SetStatus(writes + QStringLiteral(" ") + tr("The journal cannot be used: %1").arg(journalProblem_), true);
+    else
+        SetStatus(writes);
     return true;
 }
 
@@ -613,14 +620,18 @@ bool IssuanceView::OpenTable() {
     records_->Clear();
     tableJournal_.reset();
     tableVersion_.reset();
+    journalProblem_.clear();
     if (!file_ && !image_)
         return false;
-    if (!QFileInfo::exists(journalPath_->text().trimmed()))
-        return false; // nothing journalled yet: every record waits
     try {
+        // A name refused before any journal is there (a journal lost from under a run) is said now.
+        Journal::CheckName(JournalFile());
+        if (!QFileInfo::exists(journalPath_->text().trimmed()))
+            return false; // nothing journalled yet: every record waits
         tableJournal_ = std::make_unique<Journal>(JournalFile(), Journal::Access::Read);
     } catch (const JournalError& e) {
-        SetStatus(QString::fromUtf8(e.what()), true);
+        journalProblem_ = QString::fromUtf8(e.what());
+        SetStatus(journalProblem_, true);
         return false;
     }
     QString error;

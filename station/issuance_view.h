@@ -228,6 +228,7 @@ private:
     qint64 lastCardMs_ = 0;
     QTimer* journalWatch_;
     std::optional<qint64> tableVersion_; // the journal's data_version when the table was last read
+    QString journalProblem_;             // why the journal cannot be read, when it cannot
     qint64 runningMs_ = 0;               // of this job's runs before the current one
     QElapsedTimer running_;
     QString statusText_;

@@ -796,6 +796,25 @@ private slots:
         QCOMPARE(view.Records().rowCount(), 2);
     }
 
+    // A journal name refused (a journal lost from under a run, its note beside the name) is said
+    // when the list is checked, not only at Start: the page does not say the job has no attempts.
+    void aRefusedJournalNameIsSaidWhenTheListIsChecked() {
+        const QString journal = Path(QStringLiteral("journal.sqlite"));
+        issuance::LeaveLostNote(journal, "journal journal.sqlite was moved while this run used it", std::nullopt);
+        Desk desk(1);
+        auto window = OpenWindow(desk, List(2));
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
+        QVERIFY(view.CheckList());
+        QVERIFY2(view.Status().contains(QStringLiteral("The journal cannot be used")), qPrintable(view.Status()));
+        QVERIFY2(view.Status().contains(QStringLiteral(".lost says")), qPrintable(view.Status()));
+        QVERIFY2(!view.Status().contains(QStringLiteral("no attempts yet")), qPrintable(view.Status()));
+        view.Start();
+        QVERIFY(WaitForEnd(view));
+        QVERIFY2(view.Status().contains(QStringLiteral(".lost says")), qPrintable(view.Status()));
+        QCOMPARE(desk.Sector(1, 2), std::vector<uint8_t>(48, 0));
+    }
+
     // F5 starts and resumes (also after the button's text changed), Alt+U pauses, Shift+F5 stops,
     // and Esc on the card map page leaves the run alone; the large line says when no card is taken.
     void theKeysStartPauseResumeAndStopARun() {
