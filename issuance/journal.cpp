@@ -131,6 +131,11 @@ std::string Journal::DefaultPath() {
     return S(base + QStringLiteral("/cardrw/journal.sqlite"));
 }
 
+void Journal::CheckName(const std::string& path) {
+    if (!path.empty())
+        RefuseLostJournal(path, ResolvedFile(path));
+}
+
 Journal::Journal(const std::string& path, Access access, Folder folder)
     : path_(path), connection_(QStringLiteral("cardrw-journal-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     if (path.empty())
@@ -228,10 +233,8 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
                                                                       "cardrw journal; it is left as it is"),
                                           path));
 
-        if (const auto facts = FactsOf(file)) {
+        if (const auto facts = FactsOf(file))
             identity_ = facts->identity;
-            knownSize_ = facts->size;
-        }
         if (access == Access::Read) {
             if (empty)
                 throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 is empty"), path));
@@ -253,6 +256,7 @@ Journal::Journal(const std::string& path, Access access, Folder folder)
         // is in use holds every attempt, not only those of a log left beside its old name.
         Exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1"));
         MigrateJournal(db, version, JournalMigrations());
+        RememberFile();
     } catch (...) {
         RemoveConnection(connection_);
         throw;
@@ -305,101 +309,12 @@ QSqlDatabase Journal::Database() const {
     return QSqlDatabase::database(connection_, false);
 }
 
-void Journal::EnsureInPlace() {
-    if (lost_.empty() && identity_) {
-        // One look, so that a rename between two looks is not taken for a file cut short.
-        const std::optional<FileFacts> now = FactsOf(file_);
-        const bool here = now && now->identity == *identity_;
-        // The journal's file only grows: smaller, it was emptied or written over by another program.
-        if (here && now->size >= knownSize_) {
-            knownSize_ = now->size;
-            return;
-        }
-        std::optional<FileIdentity> kept;
-        lost_ = here ? KeepAttemptsOfCutFile(kept) : KeepAttemptsOfLostFile(kept);
-        LeaveLostNote(file_, lost_, kept);
-    }
-    if (!lost_.empty())
-        throw JournalError(lost_);
-}
-
-std::optional<QString> Journal::SaveCopy(std::optional<FileIdentity>& kept, QString& error) {
-    const QString copy = file_ + QStringLiteral(".saved-") +
-                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmssZ"));
-    QSqlQuery query(Database());
-    query.prepare(QStringLiteral("VACUUM INTO ?"));
-    query.addBindValue(copy);
-    if (!query.exec()) {
-        error = query.lastError().text();
-        return std::nullopt;
-    }
-    kept = IdentityOf(copy);
-    return copy;
-}
-
-std::string Journal::KeepAttemptsOfCutFile(std::optional<FileIdentity>& kept) {
-    // What this connection reads is all there is now: the file under it holds less. Nothing is
-    // checkpointed into it, which would mix this run's pages with what the other program left.
-    const std::string what = Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was emptied or cut short by another "
-                                                                    "program while this run used it; nothing more is "
-                                                                    "written to it or to any card"),
-                                        path_);
-    QString error;
-    if (const auto copy = SaveCopy(kept, error))
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1. What this run could still read of it is saved in %2: check "
-                                                      "it (cardrw-cli journal --journal %2) before giving it as the "
-                                                      "journal"),
-                          what, *copy);
-    return Translated(QT_TRANSLATE_NOOP("cardrw", "%1, and its attempts could not be saved (%2): they are lost "
-                                                  "when this run ends"),
-                      what, error);
-}
-
-std::string Journal::KeepAttemptsOfLostFile(std::optional<FileIdentity>& kept) {
-    QSqlQuery query(Database());
-    // Every attempt goes into the file this run opened, wherever it is now, and the log beside the
-    // old name is emptied, so that it is never taken for the log of another file put there.
-    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    query.finish();
-    const bool replaced = QFileInfo::exists(file_);
-    if (const QString now = CurrentNameOf(*identity_); !now.isEmpty()) {
-        kept = identity_;
-        return replaced
-                   ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was replaced by another file while this run "
-                                                            "used it; nothing more is written to it or to any "
-                                                            "card. Its attempts are all in %2: give that file as "
-                                                            "the journal to go on"),
-                                path_, now)
-                   : Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was moved while this run used it; nothing "
-                                                            "more is written to it or to any card. Its attempts "
-                                                            "are all in %2: give that file as the journal to go "
-                                                            "on"),
-                                path_, now);
-    }
-    const std::string what =
-        replaced ? Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was replaced by another file while this run used "
-                                                          "it; nothing more is written to it or to any card"),
-                              path_)
-                 : Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was removed while this run used it; nothing more "
-                                                          "is written to it or to any card"),
-                              path_);
-    QString error;
-    const auto copy = SaveCopy(kept, error);
-    if (!copy)
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1, and its attempts could not be saved (%2): they are lost "
-                                                      "when this run ends"),
-                          what, error);
-    return Translated(QT_TRANSLATE_NOOP("cardrw", "%1. Its attempts are saved in %2: give that file as the journal to "
-                                                  "go on"),
-                      what, *copy);
-}
-
 int64_t Journal::BeginAttempt(const AttemptStart& start) {
     return RecordAttempt(start, AttemptResult::Unknown);
 }
 
 int64_t Journal::RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     return InsertAttempt(start, result, detail);
 }
 
@@ -425,11 +340,13 @@ int64_t Journal::InsertAttempt(const AttemptStart& start, AttemptResult result, 
     if (!query.exec())
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot record an attempt: %2"), path_,
                                       query.lastError().text()));
-    return query.lastInsertId().toLongLong();
+    const int64_t id = query.lastInsertId().toLongLong();
+    lastAttempt_ = {id, now, start.record, UidText(start.uid)};
+    return id;
 }
 
 void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     std::string holders;
     if (end.result == AttemptResult::Unknown)
         for (const Uid& holder : end.holders)
@@ -456,7 +373,7 @@ void Journal::FinishAttempt(int64_t id, const AttemptEnd& end) {
 }
 
 void Journal::MarkKeysRequested(int64_t id) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     Exec(QStringLiteral("UPDATE attempt SET keys_unknown = 1 WHERE id = ?"), {QVariant::fromValue<qlonglong>(id)});
 }
 
@@ -556,9 +473,10 @@ std::optional<std::string> Journal::NextRecordToIssue(const std::string& job, co
 
 std::optional<TakenRecord> Journal::TakeNextRecord(const std::string& job, const std::vector<std::string>& records,
                                                    const std::function<AttemptStart(const std::string&)>& startFor) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     WriteTransaction transaction(
         Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot take the next record"), path_));
+    RefuseRolledBack();
     const auto record = NextRecordToIssue(job, records);
     if (!record)
         return std::nullopt;
@@ -649,7 +567,7 @@ ReleaseRow Journal::InsertRelease(const AttemptRow& attempt, ReleaseKind kind, c
 
 std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::string& record, const std::string& reason,
                                            const std::string& operatorName) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     WriteTransaction transaction(
         Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot release record %2"), path_, record));
     const auto doubt =
@@ -663,7 +581,7 @@ std::optional<ReleaseRow> Journal::Release(const std::string& job, const std::st
 
 std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::string& record, const std::string& reason,
                                            const std::string& operatorName) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     WriteTransaction transaction(
         Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot re-issue record %2"), path_, record));
     // Every issue of the record that still counts: normally one.
@@ -680,7 +598,7 @@ std::optional<ReleaseRow> Journal::Reissue(const std::string& job, const std::st
 }
 
 void Journal::DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     WriteTransaction transaction(Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot put record "
                                                                                     "%2 in doubt"),
                                                         path_, start.record));
@@ -720,7 +638,7 @@ std::vector<AttemptRow> Journal::OtherJobsOnCard(const std::string& job, const U
 
 void Journal::ReleaseForJob(const AttemptRow& held, const Uid& card, const std::string& forJob,
                             const std::string& operatorName) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     WriteTransaction transaction(
         Database(),
         Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot release record %2"), path_, held.record));
@@ -744,7 +662,7 @@ void Journal::ReleaseForJob(const AttemptRow& held, const Uid& card, const std::
 
 void Journal::RecordDoubt(const AttemptRow& held, const std::string& port, const std::string& operatorName,
                           const std::string& detail) {
-    EnsureInPlace();
+    const WriteScope scope(*this);
     WriteTransaction transaction(Database(), Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot put record "
                                                                                     "%2 in doubt"),
                                                         path_, held.record));

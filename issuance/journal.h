@@ -123,6 +123,9 @@ public:
 
     // $XDG_DATA_HOME/cardrw/journal.sqlite, or ~/.local/share/cardrw/journal.sqlite.
     static std::string DefaultPath();
+    // Throws JournalError, as opening would, when the name is refused whether or not a journal is
+    // there yet (a note of a journal lost from under a run, a write-ahead log left alone).
+    static void CheckName(const std::string& path);
 
     // Opens (for Issue: creates or migrates) the journal. Throws JournalError, before anything is
     // written, for a folder that is missing or cannot be made, a file that is not a journal, a
@@ -209,15 +212,33 @@ public:
     std::string IntegrityCheck();
 
 private:
+    // Around each write: the file checked before, and remembered as the write left it after.
+    struct WriteScope {
+        explicit WriteScope(Journal& journal) : journal(journal) { journal.EnsureInPlace(); }
+        ~WriteScope() { journal.RememberFile(); }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+        Journal& journal;
+    };
+    // Inside a write transaction, where no other connection commits: the run's last attempt is there.
+    void RefuseRolledBack();
     int64_t InsertAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail);
     // An attempt that wrote nothing and leaves the record in doubt on `holders` (none: `start.uid`).
     void InsertDoubt(const AttemptStart& start, const std::vector<Uid>& holders, const std::string& detail);
-    // Keeps what this run journalled once the name leads elsewhere, or once the file was cut short
-    // under it; says where it is, and `kept` names the file that holds it.
-    std::string KeepAttemptsOfLostFile(std::optional<FileIdentity>& kept);
-    std::string KeepAttemptsOfCutFile(std::optional<FileIdentity>& kept);
+    // What became of the journal's file since the last look: nothing (empty) while it is the file
+    // this run opened, as this run and SQLite's other connections left it; else why nothing more
+    // may be written, once what this run journalled is kept where it can be (`kept`).
+    std::string WhatBecameOfTheFile(std::optional<FileFacts>& kept);
+    std::string KeepAttemptsOfLostFile(std::optional<FileFacts>& kept);
+    std::string KeepAttemptsOfChangedFile(std::optional<FileFacts>& kept, const std::string& what);
+    std::string RolledBack() const;
+    // Whether the journal still holds the last attempt this run journalled.
+    bool HoldsLastAttempt();
     // A copy of what this connection reads, beside the journal's name.
-    std::optional<QString> SaveCopy(std::optional<FileIdentity>& kept, QString& error);
+    std::optional<QString> SaveCopy(std::optional<FileFacts>& kept, QString& error);
+    std::optional<int64_t> DataVersion();
+    // After this run's own write: the file as it left it.
+    void RememberFile();
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
     ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const std::string& reason,
                              const std::string& operatorName);
@@ -230,8 +251,17 @@ private:
     std::string path_;
     QString file_; // the file the name led to when the journal was opened
     std::optional<FileIdentity> identity_;
-    int64_t knownSize_ = 0; // the file's size at the last check: it never shrinks while the journal is in use
-    std::string lost_;      // why nothing more is written, once the name leads elsewhere
+    // The file as this run last saw it: it only grows, and changes only through SQLite's connections.
+    struct KnownFile {
+        int64_t size = 0;
+        int64_t modified = 0;
+        std::optional<int64_t> dataVersion; // another connection's commit changes it
+    } known_;
+    struct {
+        int64_t id = 0;
+        std::string started, record, uid;
+    } lastAttempt_;    // the last this run journalled
+    std::string lost_; // why nothing more is written, once the name leads elsewhere
     QString connection_;
     std::unique_ptr<QLockFile> lock_;
     std::unique_ptr<QTemporaryDir> copy_; // an older journal's up-to-date copy, while it is read

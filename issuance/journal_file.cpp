@@ -7,17 +7,32 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace cardrw::issuance {
 
-std::optional<FileFacts> FactsOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+namespace {
+int64_t Nanoseconds(const struct statx_timestamp& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+std::optional<FileFacts> FactsAt(const char* path) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, path, 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
         return std::nullopt;
-    return FileFacts{{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)},
-                     static_cast<int64_t>(status.st_size)};
+    const int64_t born = (status.stx_mask & STATX_BTIME) != 0 ? Nanoseconds(status.stx_btime) : 0;
+    return FileFacts{{makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino, born},
+                     static_cast<int64_t>(status.stx_size),
+                     Nanoseconds(status.stx_mtime),
+                     status.stx_nlink};
+}
+} // namespace
+
+std::optional<FileFacts> FactsOf(const QString& path) {
+    return FactsAt(QFile::encodeName(path).constData());
 }
 
 std::optional<FileIdentity> IdentityOf(const QString& path) {
@@ -26,17 +41,16 @@ std::optional<FileIdentity> IdentityOf(const QString& path) {
 }
 
 QString CurrentNameOf(const FileIdentity& identity) {
-    // The kernel keeps each open descriptor's present name; stat on the link reaches the file
-    // without opening it, so no lock this process holds on it is touched.
+    // The kernel keeps each open descriptor's present name; a look through the link reaches the
+    // file without opening it, so no lock this process holds on it is touched.
     const QString descriptors = QStringLiteral("/proc/self/fd");
     for (const QString& entry :
          QDir(descriptors).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
         const QByteArray link = QFile::encodeName(descriptors + QLatin1Char('/') + entry);
-        struct stat status {};
-        if (::stat(link.constData(), &status) != 0 ||
-            FileIdentity{static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)} != identity)
+        const std::optional<FileFacts> facts = FactsAt(link.constData());
+        if (!facts || facts->identity != identity)
             continue;
-        if (status.st_nlink == 0)
+        if (facts->links == 0)
             return {};
         char target[4096];
         const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
@@ -51,16 +65,18 @@ QString LostNote(const QString& file) {
     return file + QStringLiteral(".lost");
 }
 
-// The note's first line names the file that holds the attempts: "cardrw-lost-journal DEVICE INODE".
+// The note's first line names the file that holds the attempts, as it was when the note was left:
+// "cardrw-lost-journal DEVICE INODE BORN MODIFIED".
 constexpr char kNoteTag[] = "cardrw-lost-journal";
 
-std::optional<FileIdentity> KeptFileOf(const QByteArray& note) {
+// Whether the file a name leads to is the one the note names. Without a birth time the file must
+// also be as it was written last, so that another file given the same inode number is not taken.
+bool IsKeptFile(const QByteArray& note, const std::optional<FileFacts>& file) {
     const QList<QByteArray> words = note.left(note.indexOf('\n')).split(' ');
-    if (words.size() != 3 || words[0] != kNoteTag)
-        return std::nullopt;
-    bool device = false, inode = false;
-    const FileIdentity kept{words[1].toULongLong(&device), words[2].toULongLong(&inode)};
-    return device && inode && kept.inode != 0 ? std::optional(kept) : std::nullopt;
+    if (!file || words.size() != 5 || words[0] != kNoteTag)
+        return false;
+    const FileIdentity kept{words[1].toULongLong(), words[2].toULongLong(), words[3].toLongLong()};
+    return kept.inode != 0 && kept == file->identity && (kept.born != 0 || words[4].toLongLong() == file->modified);
 }
 
 void RefuseLostNote(const std::string& typed, const QString& file) {
@@ -69,8 +85,7 @@ void RefuseLostNote(const std::string& typed, const QString& file) {
         return;
     // Reading the note touches no file SQLite holds: it has no lock of this process's to drop.
     const QByteArray text = note.open(QIODevice::ReadOnly) ? note.readAll() : QByteArray();
-    const std::optional<FileIdentity> kept = KeptFileOf(text);
-    if (kept && IdentityOf(file) == kept) {
+    if (IsKeptFile(text, FactsOf(file))) {
         note.remove(); // the journal is back under its name
         return;
     }
@@ -83,12 +98,15 @@ void RefuseLostNote(const std::string& typed, const QString& file) {
 }
 } // namespace
 
-void LeaveLostNote(const QString& file, const std::string& what, const std::optional<FileIdentity>& kept) {
+void LeaveLostNote(const QString& file, const std::string& what, const std::optional<FileFacts>& kept) {
     QFile note(LostNote(file));
     if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return; // a note there already says the same; a folder no one may write keeps none
-    note.write(QByteArray(kNoteTag) + ' ' + QByteArray::number(kept ? kept->device : 0) + ' ' +
-               QByteArray::number(kept ? kept->inode : 0) + '\n' + QByteArray::fromStdString(what) + '\n');
+    const FileFacts none{};
+    const FileFacts& facts = kept ? *kept : none;
+    note.write(QByteArray(kNoteTag) + ' ' + QByteArray::number(facts.identity.device) + ' ' +
+               QByteArray::number(facts.identity.inode) + ' ' + QByteArray::number(facts.identity.born) + ' ' +
+               QByteArray::number(facts.modified) + '\n' + QByteArray::fromStdString(what) + '\n');
 }
 
 void RefuseLostJournal(const std::string& typed, const QString& file) {

@@ -9,17 +9,21 @@
 namespace cardrw::issuance {
 
 // Which file a name leads to: a journal renamed or removed while it is open keeps its identity,
-// and a new file under the old name has another.
+// and a new file under the old name has another, even one given the inode number of a file
+// removed since (its birth time differs, where the file system keeps one).
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
+    int64_t born = 0; // birth time in ns; 0 where the file system keeps none
     bool operator==(const FileIdentity&) const = default;
 };
 
-// What one look at a name tells: the file it leads to and its size.
+// What one look at a name tells: the file it leads to, its size and when it was last written.
 struct FileFacts {
     FileIdentity identity;
     int64_t size = 0;
+    int64_t modified = 0; // in ns
+    uint64_t links = 0;
 };
 
 // Nothing when the name leads to no file.
@@ -33,7 +37,7 @@ QString CurrentNameOf(const FileIdentity& identity);
 // A run that lost its journal from under it (moved, removed, replaced or cut short) leaves a note
 // beside the name, NAME.lost: what happened, and which file holds the attempts now (`kept`, the
 // moved file or a saved copy; none when they could not be saved).
-void LeaveLostNote(const QString& file, const std::string& what, const std::optional<FileIdentity>& kept);
+void LeaveLostNote(const QString& file, const std::string& what, const std::optional<FileFacts>& kept);
 
 // Refuses a name that would start the job afresh or on the wrong file, throwing JournalError that
 // says why: one with a lost note beside it, unless the file there now is the one the note names

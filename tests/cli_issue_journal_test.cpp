@@ -8,6 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,7 +35,7 @@ protected:
 };
 
 // What happens to the journal under a run, after its first card.
-enum class Loss { Moved, MovedBack, Removed, RemovedWithItsLog, Replaced, Emptied };
+enum class Loss { Moved, MovedBack, Removed, RemovedWithItsLog, Replaced, Emptied, WrittenOver };
 
 struct LossCase {
     const char* name;
@@ -52,6 +55,7 @@ TEST_F(CliIssueJournal, AJournalLostDuringARunStopsItAndNoRecordGoesToTwoCards) 
         {"removed with its log", Loss::RemovedWithItsLog, "was removed while this run used it"},
         {"replaced", Loss::Replaced, "was replaced by another file while this run used it"},
         {"emptied", Loss::Emptied, "was emptied or cut short by another program while this run used it"},
+        {"written over", Loss::WrittenOver, "was written over by another program, not through SQLite"},
     };
     int cards = 0;
     for (const LossCase& c : cases) {
@@ -82,6 +86,13 @@ TEST_F(CliIssueJournal, AJournalLostDuringARunStopsItAndNoRecordGoesToTwoCards) 
         case Loss::Emptied:
             ASSERT_TRUE(QFile::resize(journal, 0));
             break;
+        case Loss::WrittenOver: { // the same bytes written back in place, as a copy put over it would be
+            QFile file(journal);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray bytes = file.readAll();
+            ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+            break;
+        }
         }
         ASSERT_TRUE(sim.Command("present " + b));
         const Result r = cli.Finish();
@@ -126,6 +137,36 @@ TEST_F(CliIssueJournal, AJournalLostDuringARunStopsItAndNoRecordGoesToTwoCards) 
         EXPECT_EQ(SavedSector(Cards(), a, 2), RowData(1));
         EXPECT_EQ(QFileInfo::exists(journal + ".lost"), c.loss != Loss::MovedBack);
     }
+}
+
+// Another program takes the run's last attempt out of the journal through SQLite itself (as an
+// older copy restored into it would): the run writes no card more, and the name stays refused.
+TEST_F(CliIssueJournal, AJournalRolledBackUnderARunStopsIt) {
+    const QString journal = Path("journal.sqlite");
+    const QString list = List("staff.csv", 3);
+    const QString a = CardUid(1), b = CardUid(2), c = CardUid(3);
+    Sim sim({"--control", "--card", Cards()});
+    CliProcess cli(Issue(sim.path, list, journal));
+    Hand hand(sim, cli);
+    ASSERT_TRUE(hand.Turn(a) && hand.Turn(b)) << cli.out.toStdString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "restore");
+        db.setDatabaseName(journal);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("DELETE FROM attempt WHERE record = 'R002'")) << query.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase("restore");
+    ASSERT_TRUE(sim.Command("present " + c));
+    const Result r = cli.Finish();
+    EXPECT_EQ(r.exit, kExitJournalFailed) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("no longer holds the attempt this run journalled for record R002 on card " + b))
+        << r.err.toStdString();
+    const std::vector<uint8_t> onC = SavedSector(Cards(), c, 2);
+    EXPECT_TRUE(onC.empty() || onC == std::vector<uint8_t>(48, 0)) << "R002 goes to no second card";
+    const Result again = RunCli(Issue(sim.path, list, journal));
+    EXPECT_EQ(again.exit, kExitJournalFailed) << again.err.toStdString();
+    EXPECT_TRUE(again.err.contains(journal + ".lost says")) << again.err.toStdString();
 }
 
 namespace {

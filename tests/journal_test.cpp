@@ -709,3 +709,50 @@ TEST(JournalAudit, EventsOfOneMillisecondKeepTheirCausalOrder) {
     EXPECT_EQ(events,
               (QStringList{"attempt,j,R1", "reissue,j,R1", "attempt,j,R1", "attempt,j,R2", "overwritten,j,R1"}));
 }
+
+// A note of a journal lost from under a run refuses its name until the file it names is back
+// there, and that file only: not another put there, not one given the same inode number since.
+TEST_F(JournalTest, ALostNoteIsLiftedOnlyByTheFileItNames) {
+    const QString name = Path(), kept = dir_.filePath("kept.sqlite"), other = dir_.filePath("other.sqlite");
+    const auto refused = [&] {
+        try {
+            Journal::CheckName(PathS());
+            return false;
+        } catch (const JournalError& e) {
+            return std::string(e.what()).find(".lost says the journal that was here was lost") != std::string::npos;
+        }
+    };
+    { Journal journal(kept.toStdString(), Journal::Access::Issue); }
+    { Journal journal(other.toStdString(), Journal::Access::Issue); }
+    const std::optional<FileFacts> facts = FactsOf(kept);
+    ASSERT_TRUE(facts);
+    LeaveLostNote(name, "journal j was moved while this run used it", facts);
+
+    ASSERT_TRUE(QFile::rename(other, name));
+    EXPECT_TRUE(refused()) << "another journal put under the name";
+    EXPECT_THROW(Journal(PathS(), Journal::Access::Issue), JournalError);
+    ASSERT_TRUE(QFile::remove(name));
+    EXPECT_TRUE(refused()) << "no journal under the name";
+
+    // The note as another file with the kept file's inode number would meet it: born another time,
+    // or (where the file system keeps no birth time) written at another time.
+    QFile note(name + ".lost");
+    ASSERT_TRUE(QFile::rename(kept, name));
+    const FileIdentity id = facts->identity;
+    for (const auto& [born, modified] : {std::pair{id.born + 1, facts->modified}, std::pair{int64_t{0}, int64_t{1}}}) {
+        ASSERT_TRUE(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        note.write(QStringLiteral("cardrw-lost-journal %1 %2 %3 %4\nmoved\n")
+                       .arg(id.device)
+                       .arg(id.inode)
+                       .arg(born)
+                       .arg(modified)
+                       .toUtf8());
+        note.close();
+        EXPECT_TRUE(refused()) << born << " " << modified;
+    }
+    note.remove();
+    LeaveLostNote(name, "journal j was moved while this run used it", facts);
+    EXPECT_FALSE(refused()) << "the kept file is back under its name";
+    EXPECT_FALSE(QFileInfo::exists(name + ".lost"));
+    Journal journal(PathS(), Journal::Access::Issue);
+}

@@ -950,12 +950,12 @@
     </message>
     <message>
         <location line="+39"/>
-        <location line="+295"/>
+        <location line="+300"/>
         <source>only part of the sector was read</source>
         <translation>只读出了扇区的一部分</translation>
     </message>
     <message>
-        <location line="-281"/>
+        <location line="-286"/>
         <source>two readings of sector %1 differ</source>
         <translation>扇区 %1 的两次读取结果不同</translation>
     </message>
@@ -1020,7 +1020,12 @@
         <translation>%1；卡 %2 在本任务中已发记录 %3，可能已不再保有其数据：该记录在这张卡上待定</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+13"/>
+        <source>%1; card %2 held record %3 of job %4 and may no longer hold its data: that record is in doubt on it</source>
+        <translation>%1；卡 %2 原有任务 %4 的记录 %3，可能已不再保存其数据：该记录在这张卡上待定</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <location line="+4"/>
         <source>write: %1</source>
         <translation>写卡：%1</translation>
@@ -1464,7 +1469,7 @@
         <translation>已拒绝，未写入任何内容：%1</translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location line="+87"/>
         <source>job &apos;%1&apos; wrote card %2 with other data than this image holds; a changed image is a new job</source>
         <translation>任务“%1”写入卡 %2 的数据与此映像不同；改过的映像是新任务</translation>
     </message>
@@ -1723,7 +1728,7 @@
         <translation>无法在日志 %2 旁创建锁文件 %1.lock：它所在的目录可写吗？</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+26"/>
         <source>the journal path is empty</source>
         <translation>日志路径为空</translation>
     </message>
@@ -1804,7 +1809,7 @@
         <translation>日志 %1 无法切换到 WAL 模式：%2</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>journal %1 has the older version %2; no room to bring a copy up to date: %3</source>
         <translation>日志 %1 是旧版本 %2；没有空间制作副本并升级：%3</translation>
     </message>
@@ -1820,21 +1825,31 @@
     </message>
     <message>
         <location line="+15"/>
-        <location line="+192"/>
+        <location line="+106"/>
         <location line="+52"/>
-        <location line="+34"/>
+        <location line="+35"/>
         <location line="+189"/>
         <location line="+13"/>
         <source>journal %1: %2</source>
         <translation>日志 %1：%2</translation>
     </message>
     <message>
-        <location line="-439"/>
+        <location filename="../../issuance/journal_guard.cpp" line="+33"/>
         <source>journal %1 was emptied or cut short by another program while this run used it; nothing more is written to it or to any card</source>
         <translation>日志 %1 在本次发卡使用期间被其他程序清空或截短；不再向它或任何卡写入</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
+        <source>journal %1 was written over by another program, not through SQLite (a copy put over it?), while this run used it; nothing more is written to it or to any card</source>
+        <translation>日志 %1 在本次发卡使用期间被其他程序绕过 SQLite 改写（是否有副本被复制覆盖到它上面？）；不再向它或任何卡写入</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <source>journal %1 no longer holds the attempt this run journalled for record %2 on card %3: another program put older contents into it while this run used it (a backup restored?); nothing more is written to it or to any card. The cards this run handled are in its output: see that the journal holds them before issuing on it again, then remove %4</source>
+        <translation>日志 %1 中已没有本次发卡为卡 %3 上的记录 %2 记下的尝试：在本次发卡使用期间，其他程序把较旧的内容写入了它（是否恢复了备份？）；不再向它或任何卡写入。本次发卡处理过的卡都在它的输出中：请确认日志包含这些卡后再在其上发卡，然后删除 %4</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>%1. What this run could still read of it is saved in %2: check it (cardrw-cli journal --journal %2) before giving it as the journal</source>
         <translation>%1。本次发卡仍能读到的内容已保存到 %2：请先检查它（cardrw-cli journal --journal %2），再将它用作日志</translation>
     </message>
@@ -1870,12 +1885,12 @@
         <translation>%1。它的尝试已保存在 %2 中：请把该文件作为日志继续</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location filename="../../issuance/journal.cpp" line="-359"/>
         <source>journal %1: cannot record an attempt: %2</source>
         <translation>日志 %1：无法记录尝试：%2</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>journal %1: cannot record an attempt&apos;s outcome</source>
         <translation>日志 %1：无法记录尝试的结果</translation>
     </message>
@@ -1885,7 +1900,7 @@
         <translation>日志 %1：无法取下一条记录</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+84"/>
         <source>journal %1: cannot release record %2: %3</source>
         <translation>日志 %1：无法释放记录 %2：%3</translation>
     </message>
@@ -1907,12 +1922,12 @@
         <translation>日志 %1：无法将记录 %2 设为待定</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_file.cpp" line="+72"/>
+        <location filename="../../issuance/journal_file.cpp" line="+93"/>
         <source>journal %1 is refused: %2 says the journal that was here was lost from under a run (%3). Give the file that holds its attempts as the journal, or put it back under this name; remove %2 only if this name is to start another journal</source>
         <translation>拒绝使用日志 %1：%2 表明原来在此处的日志在发卡期间丢失（%3）。请将保存其尝试记录的文件用作日志，或将其放回此名称下；只有当此名称要开始另一个日志时才删除 %2</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+27"/>
         <source>journal %1 is empty, but the write-ahead log %2 lies beside its name</source>
         <translation>日志 %1 是空的，但它的名称旁有预写日志 %2</translation>
     </message>
@@ -2468,7 +2483,13 @@
         <translation>请先选择记录清单。</translation>
     </message>
     <message>
-        <location line="+522"/>
+        <location line="+41"/>
+        <location line="+36"/>
+        <source>The journal cannot be used: %1</source>
+        <translation>无法使用日志：%1</translation>
+    </message>
+    <message>
+        <location line="+456"/>
         <source>the reason is longer than 500 bytes</source>
         <translation>原因超过500字节</translation>
     </message>
@@ -2488,7 +2509,7 @@
         <translation>未释放：%1。</translation>
     </message>
     <message>
-        <location line="-873"/>
+        <location line="-884"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -2589,7 +2610,7 @@
         </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>The journal has no attempts yet.</source>
         <translation>日志中尚无尝试。</translation>
     </message>
@@ -2614,8 +2635,8 @@
         <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
     </message>
     <message>
-        <location line="+19"/>
-        <location line="+24"/>
+        <location line="+23"/>
+        <location line="+28"/>
         <location line="+14"/>
         <source>The journal&apos;s table cannot be shown: %1</source>
         <translation>无法显示日志表：%1</translation>
