@@ -47,6 +47,18 @@ Outcome<QByteArray> ReadSmallFile(const std::string& path, size_t maxBytes) {
     return Outcome<QByteArray>::Ok(std::move(content));
 }
 
+namespace {
+// The file's mode bits: the owner's, the group's and the others' (not what this user may do, which
+// for root is everything).
+QFileDevice::Permissions ModeOf(const QString& name) {
+    constexpr QFileDevice::Permissions kModeBits =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
+        QFileDevice::ExeOther;
+    return QFileInfo(name).permissions() & kModeBits;
+}
+} // namespace
+
 std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& content, Replace replace) {
     if (const auto why = WhyNotAPlainFile(path)) {
         //: %1 says what the file is instead ("dump.bin: is a folder").
@@ -56,9 +68,10 @@ std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& 
     // Another program may have made the file while the card was read.
     if (replace == Replace::No && QFileInfo(name).exists())
         return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: already exists; it is left as it is"), path);
-    // A file replaced keeps the mode its owner gave it (QSaveFile carries it over); a new one holds card
-    // keys or people's records, so it is for its user's eyes only, whatever the umask.
+    // A file replaced keeps the mode its owner gave it; a new one holds card keys or people's
+    // records, so it is for its user's eyes only, whatever the umask.
     const bool isNew = !QFileInfo::exists(name);
+    const QFileDevice::Permissions mode = ModeOf(name);
     QSaveFile file(name);
     // Unbuffered, so a full disk fails the write itself instead of a flush that commit() may not report.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -80,6 +93,11 @@ std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& 
         return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: cannot be written: %2; the file is left as it was"), path,
                           file.errorString());
     }
+    // QSaveFile gives the owner read and write back, whatever the replaced file allowed.
+    if (!isNew && ModeOf(name) != mode && !QFile::setPermissions(name, mode))
+        return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: written, but its former permissions could not be set "
+                                                      "again"),
+                          path);
     return std::nullopt;
 }
 

@@ -122,8 +122,9 @@ TEST(SaveWhole, ANewFileIsForItsUserOnlyAndAReplacedOneKeepsItsMode) {
             int before; // -1: no file yet
             int after;
         } cases[] = {
-            {"new.mct", -1, 0600},     {"new.keys", -1, 0600},   {"shared.mct", 0644, 0644},
-            {"group.bin", 0640, 0640}, {"own.json", 0600, 0600}, {"open.eml", 0666, 0666},
+            {"new.mct", -1, 0600},          {"new.keys", -1, 0600},     {"shared.mct", 0644, 0644},
+            {"group.bin", 0640, 0640},      {"own.json", 0600, 0600},   {"open.eml", 0666, 0666},
+            {"read-only.keys", 0400, 0400}, {"closed.mfd", 0000, 0000}, // not opened up for the owner either
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);

@@ -279,7 +279,7 @@
         <translation>%1：超过 %2 字节，超过了此类文件的最大大小</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+20"/>
         <source>%1; it is never replaced</source>
         <extracomment>%1 says what the file is instead (&quot;dump.bin: is a folder&quot;).</extracomment>
         <translation>%1；不会替换它</translation>
@@ -290,7 +290,7 @@
         <translation>%1：已存在；保持原样不变</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <location line="+5"/>
         <source>%1: cannot be written: %2</source>
         <translation>%1：无法写入：%2</translation>
@@ -301,6 +301,11 @@
         <source>%1: cannot be written: %2; the file is left as it was</source>
         <extracomment>%1 is a file&apos;s name, %2 what the system said.</extracomment>
         <translation>%1：无法写入：%2；文件保持原样不变</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1: written, but its former permissions could not be set again</source>
+        <translation>%1：已写入，但无法恢复它原来的权限</translation>
     </message>
     <message>
         <location filename="../../card/image_file.cpp" line="+49"/>
