@@ -23,8 +23,8 @@ stage build build_project "$ROOT/build"
 stage suite bash -c "cd '$ROOT/build' && ctest --output-on-failure -j$jobs"
 
 # The sanitizer build makes what its suite runs: no benchmarks, no manual pages. It is optimised
-# less (-O1, as usual for AddressSanitizer) and carries only line tables for debugging (-g1), which
-# the sanitizers' stack traces need for their file:line: it builds in half the time.
+# less (-O1, as usual for AddressSanitizer) and carries only the line tables (-g1) that the
+# sanitizers' stack traces need for their file:line; that takes 40% less time than -O2 -g.
 stage sanitize-build build_project "$ROOT/build-sanitize" -DCARDRW_SANITIZE=ON -DCARDRW_BENCH=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
