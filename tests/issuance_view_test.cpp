@@ -189,6 +189,15 @@ class IssuanceViewTest : public QObject {
         return window;
     }
 
+    // A window with its port open on the real simulator.
+    static std::unique_ptr<StationWindow> OpenOn(Sim& sim) {
+        auto window = std::make_unique<StationWindow>();
+        window->Bar().SetPort(sim.path);
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        window->OpenPort();
+        return opened.wait(kDeadlineMs) ? std::move(window) : nullptr;
+    }
+
     // Puts card n in the field and waits until the view has reported it; then takes it away.
     static bool Hand(Desk& desk, IssuanceView& view, int n) {
         QSignalSpy done(&view, &IssuanceView::cardDone);
@@ -488,12 +497,9 @@ private slots:
         const QString cards = Path(QStringLiteral("cards"));
         QVERIFY(QDir().mkpath(cards));
         Sim sim({"--control", "--card", cards});
-        StationWindow window;
-        window.Bar().SetPort(sim.path);
-        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
-        window.OpenPort();
-        QVERIFY(opened.wait(kDeadlineMs));
-        IssuanceView& view = window.Issuance();
+        const auto window = OpenOn(sim);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
         QStringList questions;
         QList<bool> answers{false, true};
         view.confirmOverwrite = [&](const QString& question) {
@@ -641,12 +647,9 @@ private slots:
         const QString cards = Path(QStringLiteral("cards"));
         QVERIFY(QDir().mkpath(cards));
         Sim sim({"--control", "--card", cards});
-        StationWindow window;
-        window.Bar().SetPort(sim.path);
-        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
-        window.OpenPort();
-        QVERIFY(opened.wait(kDeadlineMs));
-        IssuanceView& view = window.Issuance();
+        const auto window = OpenOn(sim);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
         view.ListPath().setText(List(3));
         view.JobName().setText(QStringLiteral("visitors"));
         view.Sector().setValue(2);
