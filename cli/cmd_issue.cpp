@@ -7,6 +7,7 @@
 #include "issuance/card_report_text.h"
 #include "issuance/changed_records.h"
 #include "issuance/issuance_engine.h"
+#include "operations/beeps.h"
 #include "operations/reader_card_station.h"
 #include "operations/same_card_run.h"
 #include "reader/failure.h"
@@ -24,7 +25,8 @@ using namespace cardrw::issuance;
 namespace {
 const char* const kIssueHelp =
     "Gives every card presented its own row of the CSV file: writes the row's 48 bytes to the sector, reads them "
-    "back and compares, then writes the row's keys and access bytes when it has them, beeps only on success, "
+    "back and compares, then writes the row's keys and access bytes when it has them, beeps once for a card issued and "
+    "three times for any card not issued (a card already issued excepted), "
     "prints one line (or one JSON object) per card, and before taking another card waits until two polls in a row "
     "find the field empty.\n"
     "The file has a header row and a 'record' column (the issuer's id for the card, unique in the file) with "
@@ -352,8 +354,12 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     ReaderCardStation station(*line.reader, checked.pollMs, checked.beepMs, observer);
     int worst = kExitOk;
     const bool json = global.json;
-    IssuanceEngine engine(*journal, station, file, checked.settings,
-                          [&](const CardReport& report) { PrintCard(report, json, worst); });
+    IssuanceEngine engine(*journal, station, file, checked.settings, [&](const CardReport& report) {
+        PrintCard(report, json, worst);
+        // As at the station and in a run of one image: three short beeps for a card not issued.
+        if (CardFailed(report))
+            Beeps(*line.reader, checked.beepMs, 3);
+    });
     IssuanceEngine::Step step = IssuanceEngine::Step::CardDone;
     try {
         for (int cards = 0; step == IssuanceEngine::Step::CardDone && (checked.count == 0 || cards < checked.count);
@@ -421,7 +427,7 @@ CommandRun DeclareIssue(CLI::App& command) {
                     "interrupted).")
         ->type_name("N");
     command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
-    command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
+    command.add_option("--ms", o->ms, "Length of each beep, 0 to 65535 ms (default 50).")->type_name("MS");
     command.footer(kIssueHelp);
     return [o, job, listOptions](CommandContext& context) {
         o->jobGiven = job->count() > 0;

@@ -22,6 +22,11 @@ std::string CardReportLine(const CardReport& report) {
     return line;
 }
 
+bool CardFailed(const CardReport& report) {
+    return !report.result ||
+           (*report.result != AttemptResult::Issued && *report.result != AttemptResult::SkippedAlreadyIssued);
+}
+
 std::string CardReportJson(const CardReport& report) {
     QJsonObject object{
         {QStringLiteral("record"), report.record.empty() ? QJsonValue() : QString::fromStdString(report.record)},

@@ -1,5 +1,6 @@
 #include "station/issuance_job.h"
 
+#include "issuance/card_report_text.h"
 #include "issuance/changed_records.h"
 #include "issuance/journal.h"
 #include "operations/beeps.h"
@@ -12,11 +13,6 @@
 namespace cardrw::station {
 
 using namespace cardrw::issuance;
-
-bool CardFailed(const CardReport& report) {
-    return !report.result ||
-           (*report.result != AttemptResult::Issued && *report.result != AttemptResult::SkippedAlreadyIssued);
-}
 
 namespace {
 Journal OpenForIssuing(const std::string& path, bool createFolder) {

@@ -53,7 +53,4 @@ struct SameCardJob {
 // that cannot be used, or a job that wrote another image, throws Failure before any card is touched.
 void RunSameCardJob(const SameCardJob& job, Reader& reader, WorkObserver& observer, const IssuanceEvents& events);
 
-// Whether the operator should hear that the card was not issued.
-bool CardFailed(const issuance::CardReport& report);
-
 } // namespace cardrw::station

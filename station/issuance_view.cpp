@@ -1,6 +1,7 @@
 #include "station/issuance_view.h"
 
 #include "card/image_file.h"
+#include "issuance/card_report_text.h"
 #include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
