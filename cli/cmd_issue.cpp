@@ -5,10 +5,8 @@
 #include "cli/terminal_observer.h"
 #include "cli/whole_card_arguments.h"
 #include "issuance/card_report_text.h"
-#include "issuance/changed_records.h"
 #include "issuance/issuance_engine.h"
-#include "operations/beeps.h"
-#include "operations/reader_card_station.h"
+#include "operations/issue_run.h"
 #include "operations/same_card_run.h"
 #include "reader/failure.h"
 
@@ -262,22 +260,6 @@ IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
     return file;
 }
 
-// A record the job issued with other data than the file holds now is refused before any card.
-void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector) {
-    const std::vector<std::string> changed = ChangedRecords(journal, file, job, sector);
-    if (changed.empty())
-        return;
-    QStringList lines;
-    for (const std::string& line : changed)
-        lines << QString::fromStdString(line);
-    throw Failure{kExitBadArgument,
-                  QString::fromStdString(journal.Path()) + ": job '" + QString::fromStdString(job) + "' issued " +
-                      (changed.size() == 1 ? "this record" : "these records") +
-                      " with other data than the file holds now; nothing was written (a changed file is a new "
-                      "job: give --job NAME)\n  " +
-                      lines.join("\n  ")};
-}
-
 // Every card presented gets the image; each card is its own record of the job, named by its UID.
 int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     Journal::Folder journalFolder{};
@@ -341,7 +323,6 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     std::optional<Journal> journal;
     try {
         journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
-        RefuseChangedRecords(*journal, file, checked.settings.job, checked.settings.sector);
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
@@ -351,21 +332,15 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     checked.settings.port = line.serial->PortName().toStdString();
 
     TerminalObserver observer(line.output);
-    ReaderCardStation station(*line.reader, checked.pollMs, checked.beepMs, observer);
     int worst = kExitOk;
     const bool json = global.json;
-    IssuanceEngine engine(*journal, station, file, checked.settings, [&](const CardReport& report) {
+    const IssueRun run{file, checked.settings, checked.pollMs, checked.beepMs, checked.count};
+    IssueRunEvents events;
+    events.cardDone = [&](const CardReport& report, size_t, const std::optional<std::string>&) {
         PrintCard(report, json, worst);
-        // As at the station and in a run of one image: three short beeps for a card not issued.
-        if (CardFailed(report))
-            Beeps(*line.reader, checked.beepMs, 3);
-    });
-    IssuanceEngine::Step step = IssuanceEngine::Step::CardDone;
+    };
     try {
-        for (int cards = 0; step == IssuanceEngine::Step::CardDone && (checked.count == 0 || cards < checked.count);
-             ++cards)
-            step = engine.IssueNextCard();
-        if (step == IssuanceEngine::Step::AllIssued)
+        if (RunIssue(*journal, *line.reader, observer, run, events) == IssuanceEngine::Step::AllIssued)
             PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
                                   "' is issued (" + QString::number(file.rows.size()) + ")");
     } catch (const JournalError& e) {

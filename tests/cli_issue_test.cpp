@@ -734,7 +734,7 @@ TEST_F(CliIssue, AFileWhoseIssuedRecordsNowHoldOtherDataIsRefused) {
     FarEnd reader; // a request sent would show as one received
     const Result r = RunCli(Issue(reader.Path(), csv));
     EXPECT_EQ(r.exit, kExitBadArgument);
-    EXPECT_TRUE(r.err.contains("job 'staff.csv' issued this record with other data than the file holds now") &&
+    EXPECT_TRUE(r.err.contains("job 'staff.csv' issued this record with other data than the list holds now") &&
                 r.err.contains("line 2: record R001"))
         << r.err.toStdString();
     EXPECT_FALSE(reader.NextRequest(200));

@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+495"/>
+        <location filename="../issuance_view.cpp" line="+496"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
@@ -92,17 +92,6 @@
         <translation>
             <numerusform>%1 of %2 issued, %3 left; %n card presented since Start; %4</numerusform>
             <numerusform>%1 of %2 issued, %3 left; %n cards presented since Start; %4</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+44"/>
-        <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</source>
-        <translation>
-            <numerusform>Job &quot;%1&quot; issued %n record with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</numerusform>
-            <numerusform>Job &quot;%1&quot; issued %n records with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</numerusform>
         </translation>
     </message>
 </context>

@@ -1117,7 +1117,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+12"/>
-        <location filename="../../reader/serial_line.cpp" line="+64"/>
+        <location filename="../../reader/serial_line.cpp" line="+74"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -1434,7 +1434,7 @@
         <translation>无法打开串口 %1：%2</translation>
     </message>
     <message>
-        <location filename="../reader_session.cpp" line="+36"/>
+        <location filename="../reader_session.cpp" line="+35"/>
         <source>.</source>
         <translation>。</translation>
     </message>
@@ -1693,9 +1693,23 @@
         <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
     </message>
     <message>
-        <location filename="../../issuance/changed_records.cpp" line="+21"/>
+        <location filename="../../issuance/changed_records.cpp" line="+24"/>
         <source>line %1: record %2</source>
         <translation>行 %1：记录 %2</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>%1: job &apos;%2&apos; issued this record with other data than the list holds now; nothing was written (a changed list is a new job: give it another name)
+  %3</source>
+        <translation>%1：任务“%2”曾用与清单现有数据不同的数据发过这条记录；没有写入任何内容（改过的清单是新任务：请给它另起一个名称）
+  %3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: job &apos;%2&apos; issued these records with other data than the list holds now; nothing was written (a changed list is a new job: give it another name)
+  %3</source>
+        <translation>%1：任务“%2”曾用与清单现有数据不同的数据发过这些记录；没有写入任何内容（改过的清单是新任务：请给它另起一个名称）
+  %3</translation>
     </message>
     <message>
         <location filename="../../issuance/journal.cpp" line="+73"/>
@@ -2122,7 +2136,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+85"/>
+        <location filename="../issuance_view.cpp" line="+86"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -2900,15 +2914,6 @@
         <location line="+13"/>
         <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
-    </message>
-    <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+44"/>
-        <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</source>
-        <translation>
-            <numerusform>任务“%1”已发出的 %n 条记录，其数据与清单现在的内容不同；未写入任何内容。改过的清单是新任务：请另起一个名字。
-%2</numerusform>
-        </translation>
     </message>
     <message>
         <location filename="../overwrite_question.cpp" line="+27"/>
