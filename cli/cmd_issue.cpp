@@ -6,6 +6,7 @@
 #include "cli/whole_card_arguments.h"
 #include "issuance/card_report_text.h"
 #include "issuance/issuance_engine.h"
+#include "operations/field_poll.h"
 #include "operations/issue_run.h"
 #include "operations/same_card_run.h"
 #include "reader/failure.h"
@@ -100,7 +101,7 @@ struct IssueOptions {
     bool again = false;
     bool overwriteOtherJobs = false;
     std::string count = "0";
-    std::string poll = "200";
+    std::string poll = std::to_string(kDefaultPollMs);
     std::string ms = "50";
 };
 
@@ -401,7 +402,10 @@ CommandRun DeclareIssue(CLI::App& command) {
                     "the last is not waited for to leave (default 0: until every row is issued; with --image, until "
                     "interrupted).")
         ->type_name("N");
-    command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
+    command
+        .add_option("--poll", o->poll,
+                    "Look for a card this often, in ms (default " + std::to_string(kDefaultPollMs) + ").")
+        ->type_name("MS");
     command.add_option("--ms", o->ms, "Length of each beep, 0 to 65535 ms (default 50).")->type_name("MS");
     command.footer(kIssueHelp);
     return [o, job, listOptions](CommandContext& context) {

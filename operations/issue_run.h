@@ -4,6 +4,7 @@
 // both make, over a journal open for issuing and a reader.
 
 #include "issuance/issuance_engine.h"
+#include "operations/field_poll.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
 
@@ -16,7 +17,7 @@ namespace cardrw {
 struct IssueRun {
     const issuance::IssuanceFile& file;
     issuance::IssuanceSettings settings;
-    int pollMs = 200;
+    int pollMs = kDefaultPollMs;
     int beepMs = 50;
     int count = 0; // stop once this many cards were reported; 0: until every record is issued or cancelled
 };

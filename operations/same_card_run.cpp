@@ -114,16 +114,11 @@ public:
                 std::function<void(const SameCardReport&)> report)
         : reader_(reader), journal_(journal), image_(image), checked_(CheckSameCardImage(image)),
           digest_(SameCardDigest(image)), keys_(SameCardKeys(image, settings.keys)), settings_(settings),
-          observer_(observer), report_(std::move(report)), silence_(observer) {}
+          observer_(observer), report_(std::move(report)), field_(reader, settings.pollMs, observer) {}
 
     SameCardOutcome Run();
 
 private:
-    // Nothing once cancelled; every poll but the first waits the poll interval first.
-    std::optional<FieldState> Poll();
-    std::optional<Uid> WaitForCard();
-    bool WaitUntilGone(const Uid& uid);
-
     // The card's outcome; a card taken from other jobs that did not end written may still hold their records.
     SameCardReport HandleCard(const Uid& uid);
     SameCardReport HandleCardOfThisJob(const Uid& uid);
@@ -146,47 +141,17 @@ private:
     const SameCardSettings& settings_;
     WorkObserver& observer_;
     std::function<void(const SameCardReport&)> report_;
-    SilentReaderWarning silence_;
-    bool firstPoll_ = true;
+    FieldWatch field_;
     SameCardOutcome outcome_;
 };
-
-std::optional<FieldState> SameCardRun::Poll() {
-    // Paced whether or not a card is there: waiting for a card to leave is no reason to flood the line.
-    if (!std::exchange(firstPoll_, false))
-        reader_.Pause(settings_.pollMs);
-    if (reader_.Cancelled())
-        return std::nullopt;
-    const FieldState seen = PollField(reader_);
-    silence_.AfterPoll(seen);
-    return seen;
-}
-
-std::optional<Uid> SameCardRun::WaitForCard() {
-    while (const auto seen = Poll())
-        if (seen->kind == FieldState::Kind::Card)
-            return seen->uid;
-    return std::nullopt;
-}
-
-bool SameCardRun::WaitUntilGone(const Uid& uid) {
-    CardDeparture departure({uid});
-    while (const auto seen = Poll()) {
-        const bool card = seen->kind == FieldState::Kind::Card;
-        if (departure.AfterPoll(card ? std::optional<Uid>(seen->uid) : std::nullopt,
-                                seen->kind == FieldState::Kind::Empty))
-            return true;
-    }
-    return false;
-}
 
 SameCardOutcome SameCardRun::Run() {
     std::optional<Uid> inField; // the card handled last, until it has left
     while (true) {
-        if (inField && !WaitUntilGone(*inField))
+        if (inField && !field_.WaitUntilGone({*inField}))
             break;
         journal_.EnsureInPlace();
-        inField = WaitForCard();
+        inField = field_.WaitForCard();
         if (!inField)
             break;
         Done(HandleCard(*inField));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issuance/issuance_engine.h"
+#include "operations/field_poll.h"
 #include "operations/same_card_run.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
@@ -19,7 +20,7 @@ struct IssuanceJob {
     bool createJournalFolder = false; // only the default journal's folder is made
     std::shared_ptr<const issuance::IssuanceFile> file;
     issuance::IssuanceSettings settings;
-    int pollMs = 200;
+    int pollMs = kDefaultPollMs;
     int beepMs = 50;
 };
 
