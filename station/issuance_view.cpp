@@ -401,12 +401,12 @@ void IssuanceView::UpdateControls() {
     pause_->setEnabled(state_ == State::Running);
     stop_->setEnabled(state_ == State::Running || state_ == State::Paused);
     const QModelIndexList rows = recordView_->selectionModel()->selectedRows();
-    const QString chosenState =
-        rows.isEmpty() ? QString() : records_->StateName(filter_->mapToSource(rows.first()).row());
+    const std::optional<RecordState> chosenState =
+        rows.isEmpty() ? std::nullopt : std::optional(records_->StateOf(filter_->mapToSource(rows.first()).row()));
     // A card of a same-image job in doubt is written whole again when it comes back: nothing to
     // send elsewhere or free.
-    reissue_->setEnabled(records && chosenState == QLatin1String("issued"));
-    release_->setEnabled(records && chosenState == QLatin1String("in-doubt"));
+    reissue_->setEnabled(records && chosenState == RecordState::Issued);
+    release_->setEnabled(records && chosenState == RecordState::InDoubt);
     export_->setEnabled(records_->rowCount() > 0);
     audit_->setEnabled(records_->rowCount() > 0);
 }
@@ -903,7 +903,7 @@ void IssuanceView::UpdateCounts() {
     // Counted from the table, that is from the journal: nothing issued where the journal is not read.
     size_t issued = 0;
     for (int row = 0; row < records_->rowCount(); ++row)
-        issued += records_->StateName(row) == QLatin1String("issued") ? 1 : 0;
+        issued += records_->StateOf(row) == RecordState::Issued ? 1 : 0;
     if (image_) {
         ShowText(counts_, tr("%1 written and verified; %n card(s) presented since Start; %2", nullptr, presented)
                               .arg(issued)
@@ -937,7 +937,7 @@ bool IssuanceView::EveryRecordIssued() const {
     if (!file_ || records_->rowCount() == 0 || static_cast<size_t>(records_->rowCount()) != file_->rows.size())
         return false;
     for (int row = 0; row < records_->rowCount(); ++row)
-        if (records_->StateName(row) != QLatin1String("issued"))
+        if (records_->StateOf(row) != RecordState::Issued)
             return false;
     return true;
 }
