@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(form->ListBox1->Count(), 4);
 
         const double before = ProcessCpuSeconds();
-        QTest::qWait(1000);
+        WatchNothingHappensFor(1000); // the window a busy loop, or a second warning, would show in
         QVERIFY2(ProcessCpuSeconds() - before < 0.2, "busy loop while the device is gone");
         QCOMPARE(dialogs->shown.size(), 1); // said once
         QCOMPARE(form->ListBox1->Count(), 4);
