@@ -29,10 +29,12 @@ protected:
     std::unique_ptr<cardrw::sim::PseudoTerminal> pty;
     std::unique_ptr<ScriptedDialogs> dialogs;
     std::unique_ptr<cardrw::TForm1> form;
+    QString offeredPort; // the path the port box offers: the terminal's own, or a link a test makes
 
     // A fresh terminal, a fresh stand-in for the dialogs, and the window on them.
     void SetUpWindow() {
         pty = std::make_unique<cardrw::sim::PseudoTerminal>();
+        offeredPort = QString::fromStdString(pty->SlavePath());
         dialogs = std::make_unique<ScriptedDialogs>();
         ShowWindow();
     }
@@ -40,12 +42,11 @@ protected:
         form.reset();
         pty.reset();
     }
-    // The window (again, when there is one), offering the terminal in its port box, shown and its
+    // The window (again, when there is one), offering `offeredPort` in its port box, shown and its
     // port list probed; its waits measured by `timer` when one is given.
     void ShowWindow(cardrw::AnswerTimer* timer = nullptr) {
         form.reset();
-        form = std::make_unique<cardrw::TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())},
-                                                nullptr, timer);
+        form = std::make_unique<cardrw::TForm1>(*dialogs, QStringList{offeredPort}, nullptr, timer);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY(WaitForPortList(*form));
