@@ -49,7 +49,7 @@ inline std::vector<uint8_t> ReadFar(int fd, size_t count, int timeoutMs = 3000) 
     return out;
 }
 
-// A pause of a scripted far end before it sends its next piece: part of the test's input (the gaps
+// A pause of a scripted far end before it sends its next piece: the test's input (the gaps
 // between bytes are what is under test), not a wait for the component. Qt's events go on meanwhile.
 inline void PauseAsTheFarEnd(int ms) {
     QTest::qWait(ms);

@@ -24,7 +24,7 @@ using namespace cardrw;
 
 namespace {
 constexpr int kDeadlineMs = 30000;
-// The gap between a noisy line's stray bytes: the far end's pace, part of the test's input, and far
+// The gap between a noisy line's stray bytes: the far end's pace, the test's input, and far
 // under the reader's answer window.
 constexpr auto kNoisePace = std::chrono::milliseconds(5);
 
