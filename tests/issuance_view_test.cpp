@@ -430,7 +430,8 @@ private slots:
         QVERIFY(Hand(desk, view, 1));
         QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("? R001 in doubt on card A0000001")),
                  qPrintable(view.OutcomeText()));
-        QCOMPARE(desk.beeps.load(), beeps + 3);
+        // The beeps follow the outcome shown, once the line that lost a reply is quiet again.
+        QTRY_COMPARE_WITH_TIMEOUT(desk.beeps.load(), beeps + 3, kDeadlineMs);
         QCOMPARE(States(view).first(), QStringLiteral("in-doubt"));
         QCOMPARE(view.NextText(), QStringLiteral("Place the card for R002"));
         QVERIFY(StopAndWait(view));
