@@ -9,6 +9,7 @@
 #include "issuance/issuance_engine.h"
 #include "operations/reader_card_station.h"
 #include "operations/same_card_run.h"
+#include "protocol/hex_digits.h"
 #include "reader/failure.h"
 
 #include <QFileInfo>

@@ -1,16 +1,11 @@
 #include "issuance/card_values.h"
 
-#include "protocol/hex_digits.h"
 #include "protocol/reply_decoder.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace cardrw::issuance {
-
-std::string UidText(const Uid& uid) {
-    return HexOf(uid);
-}
 
 std::string UidTenDigits(const Uid& uid) {
     const std::u16string text = CardNumberText(uid[0], uid[1], uid[2], uid[3]);

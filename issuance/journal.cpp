@@ -3,6 +3,7 @@
 #include "card/translated.h"
 #include "issuance/journal_schema.h"
 #include "issuance/write_transaction.h"
+#include "protocol/hex_digits.h"
 
 #include <QDateTime>
 #include <QDir>

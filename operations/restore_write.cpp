@@ -44,10 +44,6 @@ SectorKey TargetFor(size_t sector, const KeyChoice& choice) {
     return {static_cast<uint8_t>(sector), choice.type, choice.key};
 }
 
-QString UidText(const Uid& uid) {
-    return QString::fromStdString(HexOf(uid));
-}
-
 // Sends one write request of sector `s` (`what`: "data" or "trailer", as the operator reads it). Returns the card's
 // refusal, or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in the report:
 // a lost reply or a card gone leaves the write unknown, and another card's reply means the request reached that card.
@@ -63,7 +59,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
                                                    s, failure.message, what)};
     }
     if (link.reader.OtherCard(outcome.uid)) {
-        const QString other = UidText(*outcome.uid);
+        const QString other = QString::fromStdString(UidText(*outcome.uid));
         if (outcome.exit == kExitOk) {
             report.otherCard << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1 (%2) to card %3"), s, what,
                                                other);

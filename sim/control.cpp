@@ -1,5 +1,6 @@
 #include "sim/control.h"
 
+#include "protocol/hex_digits.h"
 #include "protocol/request_frames.h"
 #include "sim/card_sequence.h"
 
@@ -23,16 +24,6 @@ std::vector<std::string_view> Words(std::string_view line) {
         at = end;
     }
     return words;
-}
-
-std::string UidText(const VirtualCard::Uid& uid) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t b : uid) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
 }
 
 constexpr const char* kCommands = "the commands are present UID[>UID], absent, swap UID [later], polls N, "

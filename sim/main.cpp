@@ -1,5 +1,6 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
+#include "protocol/hex_digits.h"
 #include "protocol/request_frames.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 using namespace cardrw::sim;
+using cardrw::UidText;
 
 namespace {
 const char* const kDescription =
@@ -117,13 +119,6 @@ struct Options {
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "cardrw-sim: %s\n", message.c_str());
-}
-
-std::string UidText(const VirtualCard::Uid& uid) {
-    return QByteArray(reinterpret_cast<const char*>(uid.data()), static_cast<qsizetype>(uid.size()))
-        .toHex()
-        .toUpper()
-        .toStdString();
 }
 
 // A whole number from `minimum` up, or an error naming the option.

@@ -8,6 +8,7 @@
 #include "issuance/utf8_text.h"
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
+#include "protocol/hex_digits.h"
 #include "reader/failure.h"
 #include "station/file_dialogs.h"
 #include "station/guarded.h"
