@@ -3,6 +3,7 @@
 #include "card/hex_text.h"
 #include "card/translated.h"
 #include "card/unknown_refusal.h"
+#include "protocol/hex_parse.h"
 
 namespace cardrw::card {
 
@@ -15,7 +16,7 @@ Outcome<CardImage> ParseEml(std::string_view text) {
             return Outcome<CardImage>::Fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw", "line %1: a 1K card has 64 blocks, and this would be block 64"), number));
         }
-        const auto bytes = ParseHexExact(line, kBlockSize);
+        const auto bytes = ParseHex(line, kBlockSize, HexGaps::None);
         if (!bytes) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a block of 32 hexadecimal digits, found %2"),

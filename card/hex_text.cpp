@@ -4,20 +4,6 @@
 
 namespace cardrw::card {
 
-std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count) {
-    if (text.size() != count * 2)
-        return std::nullopt;
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < count; ++i) {
-        const auto b =
-            HexPairValue(static_cast<unsigned char>(text[2 * i]), static_cast<unsigned char>(text[2 * i + 1]));
-        if (!b)
-            return std::nullopt;
-        bytes.push_back(*b);
-    }
-    return bytes;
-}
-
 std::string_view Trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
     while (!text.empty() && blank(text.front()))

@@ -13,8 +13,6 @@ namespace cardrw::card {
 
 // Small text helpers shared by the file formats.
 
-// Exactly `count` bytes as 2 * count hexadecimal digits, nothing else.
-std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count);
 // Without blanks, tabs and carriage returns at either end.
 std::string_view Trimmed(std::string_view text);
 // The text without the UTF-8 byte order mark that Windows editors put in front.

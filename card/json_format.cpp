@@ -3,6 +3,7 @@
 #include "card/hex_text.h"
 #include "card/json_members.h"
 #include "card/translated.h"
+#include "protocol/hex_parse.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +49,7 @@ std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, con
     if (!keys.contains(QLatin1String(name)))
         return std::nullopt;
     const std::string text = keys.value(QLatin1String(name)).toString().toStdString();
-    const auto bytes = ParseHexExact(text, length);
+    const auto bytes = ParseHex(text, length, HexGaps::None);
     if (!bytes) {
         //: %1 is a sector's number, %2 the member's name in the file (KeyA, KeyB or AccessConditions).
         return Translated(QT_TRANSLATE_NOOP("cardrw", "SectorKeys \"%1\" %2: expected %3 hexadecimal digits, found %4"),
@@ -221,7 +222,7 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     const QJsonValue uid = root.value("Card").toObject().value("UID");
     if (!uid.isUndefined()) {
         const std::string uidText = uid.toString().toStdString();
-        const auto bytes = ParseHexExact(uidText, uidText.size() / 2);
+        const auto bytes = ParseHex(uidText, uidText.size() / 2, HexGaps::None);
         if (!uid.isString() || uidText.empty() || !bytes) {
             return Outcome<CardImage>::Fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw", "Card UID: expected hexadecimal digits, found %1"), Quoted(uidText)));

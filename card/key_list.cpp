@@ -3,6 +3,7 @@
 #include "card/file_io.h"
 #include "card/hex_text.h"
 #include "card/translated.h"
+#include "protocol/hex_parse.h"
 
 #include <algorithm>
 #include <set>
@@ -12,7 +13,7 @@ namespace cardrw::card {
 Outcome<std::vector<Key>> ParseKeyList(std::string_view text, std::string_view name) {
     std::vector<Key> keys;
     for (const auto& [number, line] : ContentLines(text)) {
-        const auto bytes = ParseHexExact(line, Key{}.size());
+        const auto bytes = ParseHex(line, Key{}.size(), HexGaps::None);
         if (!bytes) {
             //: %1 is the key file's name, %3 the line as written in it.
             return Outcome<std::vector<Key>>::Fail(

@@ -10,6 +10,7 @@
 #include "operations/reader_card_station.h"
 #include "operations/same_card_run.h"
 #include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "reader/failure.h"
 
 #include <QFileInfo>
@@ -214,7 +215,7 @@ CheckedIssue Check(const IssueOptions& o) {
     if (keyType != "A" && keyType != "B")
         throw Failure{kExitBadArgument, "--key-type takes A or B."};
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
-    const auto key = ParseHexBytes(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6);
+    const auto key = ParseHex(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6, HexGaps::None);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
     CheckRun(o, checked);
     return checked;

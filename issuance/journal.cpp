@@ -4,6 +4,7 @@
 #include "issuance/journal_schema.h"
 #include "issuance/write_transaction.h"
 #include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -381,10 +382,8 @@ void Journal::MarkKeysRequested(int64_t id) {
 std::vector<Uid> AttemptRow::Holders() const {
     std::vector<Uid> holders;
     for (const QString& text : Q(Holder()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-        if (bytes.size() == 4)
-            holders.push_back({static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
-                               static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])});
+        if (const auto uid = UidFromText(text.toStdString()))
+            holders.push_back(*uid);
     }
     return holders;
 }

@@ -1,6 +1,7 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
 #include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "protocol/request_frames.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
@@ -28,6 +29,7 @@
 #include <vector>
 
 using namespace cardrw::sim;
+using cardrw::UidFromText;
 using cardrw::UidText;
 
 namespace {
@@ -189,7 +191,7 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
     if (parser.isSet(device))
         options.device = parser.value(device).toStdString();
     if (parser.isSet(uid)) {
-        const auto parsed = ParseUid(parser.value(uid).toStdString());
+        const auto parsed = UidFromText(parser.value(uid).toStdString());
         if (!parsed) {
             Complain("--uid takes exactly 8 hexadecimal digits, not '" + parser.value(uid).toStdString() + "'");
             return std::nullopt;
