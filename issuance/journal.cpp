@@ -5,6 +5,7 @@
 #include "issuance/write_transaction.h"
 #include "protocol/hex_digits.h"
 #include "protocol/hex_parse.h"
+#include "protocol/sector_list.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,13 +54,6 @@ ReleaseKind KindFromName(const QString& name) {
 
 std::string S(const QString& text) {
     return text.toStdString();
-}
-
-std::string SectorsText(const std::vector<int>& sectors) {
-    std::string text;
-    for (const int sector : sectors)
-        text += (text.empty() ? "" : ",") + std::to_string(sector);
-    return text;
 }
 
 // Qt leaves the connection registered until it is removed by name, after its last user is gone.
@@ -337,7 +331,10 @@ int64_t Journal::InsertAttempt(const AttemptStart& start, AttemptResult result, 
     query.addBindValue(Q(start.port));
     query.addBindValue(detail.empty() ? QVariant() : QVariant(Q(detail)));
     query.addBindValue(start.operatorName.empty() ? QVariant() : QVariant(Q(start.operatorName)));
-    query.addBindValue(start.sectors.size() > 1 ? QVariant(Q(SectorsText(start.sectors))) : QVariant());
+    query.addBindValue(
+        start.sectors.size() > 1
+            ? QVariant(Q(SectorListText({start.sectors.begin(), start.sectors.end()}, SectorListStyle::Packed)))
+            : QVariant());
     // Outside a transaction every statement is its own commit: the row is on disk when this returns.
     if (!query.exec())
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot record an attempt: %2"), path_,

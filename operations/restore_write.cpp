@@ -3,6 +3,7 @@
 #include "card/translated.h"
 #include "protocol/hex_digits.h"
 #include "protocol/request_frames.h"
+#include "protocol/sector_list.h"
 
 #include <algorithm>
 
@@ -16,10 +17,8 @@ QString KeyText(const KeyChoice& choice) {
 }
 
 QString SectorsText(const std::vector<size_t>& list) {
-    QStringList text;
-    for (const size_t s : list)
-        text << QString::number(s);
-    return text.isEmpty() ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "none")) : text.join(", ");
+    return list.empty() ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "none"))
+                        : QString::fromStdString(SectorListText(list));
 }
 
 // The plan was read and answered while the card lay in the field; a card taken away or put in its
