@@ -1,3 +1,4 @@
+#include "card/card_file_kinds.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
@@ -70,7 +71,10 @@ const char* const kIssueHelp =
     "another "
     "issuing process).\n"
     "With --image FILE instead of --from, every card presented gets the same card image (a card file of any "
-    "format: .mct, .json, .bin, .mfd, .dump, .eml; checked whole before the port opens, exit 2), each card a record "
+    "format: ";
+// The help goes on after the list of card file kinds.
+const char* const kIssueHelpAfterKinds =
+    "; checked whole before the port opens, exit 2), each card a record "
     "of the job named by its UID (default job: the image's file name without its folder). Each card's keys are "
     "found, the image's own tried first, then the --keys files (default: the well-known keys); every sector the "
     "image holds is written whole, with its trailer where the image holds its keys and access bytes (elsewhere the "
@@ -424,7 +428,7 @@ CommandRun DeclareIssue(CLI::App& command) {
         ->type_name("N");
     command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
     command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
-    command.footer(kIssueHelp);
+    command.footer(kIssueHelp + card::CardFileExtensions() + kIssueHelpAfterKinds);
     return [o, job, listOptions](CommandContext& context) {
         o->jobGiven = job->count() > 0;
         o->listOptions.clear();

@@ -1,5 +1,6 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
+#include "card/card_file_kinds.h"
 #include "protocol/hex_digits.h"
 #include "protocol/hex_parse.h"
 #include "protocol/request_frames.h"
@@ -104,8 +105,6 @@ const char* const kDescription =
     "\n"
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the device cannot be opened or a card file\n"
     "cannot be written, 2 for bad arguments or a card file that cannot be read.";
-
-constexpr char kCardExtensions[][6] = {".bin", ".mfd", ".dump", ".eml", ".mct", ".json"};
 
 struct Options {
     std::optional<std::string> device;
@@ -229,8 +228,9 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
 // The file of one card of --cards in the folder: the one that exists, or UID.bin for a new one.
 std::optional<std::string> FileForUid(const std::string& folder, const VirtualCard::Uid& uid) {
     std::vector<std::string> found;
-    for (const char* extension : kCardExtensions) {
-        const std::string candidate = (std::filesystem::path(folder) / (UidText(uid) + extension)).string();
+    for (const cardrw::card::CardFileKind& kind : cardrw::card::kCardFileKinds) {
+        const std::string candidate =
+            (std::filesystem::path(folder) / (UidText(uid) + std::string(kind.extension))).string();
         if (std::filesystem::exists(candidate))
             found.push_back(candidate);
     }

@@ -151,7 +151,7 @@ QWidget* IssuanceView::BuildJobForm() {
     ++row;
     connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::ModeChanged);
     addPath(imagePath_, tr("Card imag&e:"), tr("Card image written to every card"), tr("The card image"),
-            tr("Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)"));
+            CardFileFilter());
     addPath(listPath_, tr("Li&st:"), tr("List of records (CSV)"), tr("The list of records"),
             tr("Lists (*.csv);;All files (*)"));
     addPath(layoutPath_, tr("La&yout:"), tr("Layout of the card (none: the list holds the data columns)"),
