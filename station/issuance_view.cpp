@@ -1045,8 +1045,8 @@ bool IssuanceView::Amend(Amendment amendment, const QString& record, const QStri
     // As cardrw-cli journal checks --reason: what was wrong is named.
     const std::string text = reason.toStdString();
     QString problem;
-    if (text.size() > 500)
-        problem = tr("the reason is longer than 500 bytes");
+    if (text.size() > kLongestReasonBytes)
+        problem = tr("the reason is longer than %1 bytes").arg(kLongestReasonBytes);
     else if (const auto wrong = PrintableLineProblem(text))
         problem = tr("the reason \"%1\" %2").arg(Text(Printable(text)), Text(*wrong));
     if (!problem.isEmpty()) {

@@ -1671,7 +1671,7 @@
         <translation>行 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/utf8_text.cpp" line="+71"/>
+        <location filename="../../issuance/utf8_text.cpp" line="+42"/>
         <source>starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
         <extracomment>Said of a name in quotes, after it (the job name &quot;=1&quot; starts with ...); %1 is =, +, - or @.</extracomment>
         <translation>以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
@@ -2503,12 +2503,7 @@
         <translation>无法使用日志：%1</translation>
     </message>
     <message>
-        <location line="+456"/>
-        <source>the reason is longer than 500 bytes</source>
-        <translation>原因超过500字节</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+458"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -2862,7 +2857,12 @@
         <translation>未补发：请给出换卡的原因。</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+9"/>
+        <source>the reason is longer than %1 bytes</source>
+        <translation>原因超过%1字节</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
