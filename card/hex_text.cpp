@@ -1,6 +1,6 @@
 #include "card/hex_text.h"
 
-#include <QByteArrayView>
+#include "card/utf8_char.h"
 
 namespace cardrw::card {
 
@@ -45,18 +45,6 @@ std::vector<NumberedLine> ContentLines(std::string_view text) {
     return lines;
 }
 
-namespace {
-// The length of the UTF-8 sequence for one character that `text` starts with, or 0 when it starts
-// with no such sequence.
-size_t Utf8SequenceAt(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (text.size() < length || !QByteArrayView(text.data(), static_cast<qsizetype>(length)).isValidUtf8())
-        return 0;
-    return length;
-}
-} // namespace
-
 // A piece of a file's line as an error message shows it: at most 40 bytes, control characters and
 // bytes that are not UTF-8 text as \xHH, so that a binary file never garbles the message.
 std::string Quoted(std::string_view text) {
@@ -66,16 +54,16 @@ std::string Quoted(std::string_view text) {
     std::string shown;
     for (size_t i = 0; i < part.size();) {
         const auto byte = static_cast<unsigned char>(part[i]);
-        const size_t sequence = Utf8SequenceAt(part.substr(i));
-        if (sequence == 0 || byte < 0x20 || byte == 0x7F) {
+        const auto sequence = DecodeUtf8(part, i);
+        if (!sequence || byte < 0x20 || byte == 0x7F) {
             static constexpr char kDigits[] = "0123456789ABCDEF";
             shown += "\\x";
             shown += kDigits[byte >> 4];
             shown += kDigits[byte & 0xF];
             ++i;
         } else {
-            shown += part.substr(i, sequence);
-            i += sequence;
+            shown += part.substr(i, sequence->size);
+            i += sequence->size;
         }
     }
     return "'" + shown + (shortened ? "...'" : "'");

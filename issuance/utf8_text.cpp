@@ -17,35 +17,6 @@ bool IsContinuation(uint8_t byte) {
 }
 } // namespace
 
-std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
-    const uint8_t lead = byte(0);
-    if (lead < 0x80)
-        return Utf8Char{lead, 1};
-    size_t size = 0;
-    char32_t code = 0;
-    char32_t least = 0; // below this the sequence is an overlong form
-    if ((lead & 0xE0) == 0xC0) {
-        size = 2, code = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        size = 3, code = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        size = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (at + size > text.size())
-        return std::nullopt;
-    for (size_t i = 1; i < size; ++i) {
-        if (!IsContinuation(byte(i)))
-            return std::nullopt;
-        code = code << 6 | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return Utf8Char{code, size};
-}
-
 bool IsInvisible(char32_t code) {
     return code == 0x00AD || code == 0x034F || code == 0x061C || code == 0x115F || code == 0x1160 || code == 0x180E ||
            (code >= 0x200B && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||

@@ -3,6 +3,8 @@
 // UTF-8 as the issuance file is checked: strict decoding, where a byte sits as an editor shows it,
 // and text made safe to print in a message.
 
+#include "card/utf8_char.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,13 +13,9 @@
 
 namespace cardrw::issuance {
 
-// The character starting at `at`, and how many bytes it takes; nothing for a byte that does not
-// start a well-formed UTF-8 sequence (overlong forms, surrogates and values past U+10FFFF included).
-struct Utf8Char {
-    char32_t code = 0;
-    size_t size = 1;
-};
-std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at);
+// The one UTF-8 decoder, for the issuance code as for the card files.
+using card::DecodeUtf8;
+using card::Utf8Char;
 
 // Control characters (C0, DEL, C1) and the Unicode line and paragraph separators.
 bool IsControlOrLineBreak(char32_t code);
