@@ -1,6 +1,7 @@
 #include "card/eml_format.h"
 
 #include "card/hex_text.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
 #include "card/unknown_refusal.h"
 #include "protocol/hex_parse.h"
@@ -20,7 +21,7 @@ Outcome<CardImage> ParseEml(std::string_view text) {
         if (!bytes) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a block of 32 hexadecimal digits, found %2"),
-                           number, Quoted(line)));
+                           number, Quoted(line, QuoteCut::CardFile)));
         }
         image.SetBlock(block++, std::span<const uint8_t, kBlockSize>(bytes->data(), kBlockSize));
     }

@@ -1,7 +1,5 @@
 #include "card/hex_text.h"
 
-#include "card/utf8_char.h"
-
 namespace cardrw::card {
 
 std::string_view Trimmed(std::string_view text) {
@@ -43,30 +41,6 @@ std::vector<NumberedLine> ContentLines(std::string_view text) {
             lines.push_back({number, line});
     }
     return lines;
-}
-
-// A piece of a file's line as an error message shows it: at most 40 bytes, control characters and
-// bytes that are not UTF-8 text as \xHH, so that a binary file never garbles the message.
-std::string Quoted(std::string_view text) {
-    constexpr size_t kShown = 40;
-    const bool shortened = text.size() > kShown;
-    const std::string_view part = text.substr(0, kShown);
-    std::string shown;
-    for (size_t i = 0; i < part.size();) {
-        const auto byte = static_cast<unsigned char>(part[i]);
-        const auto sequence = DecodeUtf8(part, i);
-        if (!sequence || byte < 0x20 || byte == 0x7F) {
-            static constexpr char kDigits[] = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += kDigits[byte >> 4];
-            shown += kDigits[byte & 0xF];
-            ++i;
-        } else {
-            shown += part.substr(i, sequence->size);
-            i += sequence->size;
-        }
-    }
-    return "'" + shown + (shortened ? "...'" : "'");
 }
 
 } // namespace cardrw::card

@@ -27,7 +27,5 @@ struct NumberedLine {
 };
 // The trimmed lines that say something: blank lines and lines starting with '#' left out.
 std::vector<NumberedLine> ContentLines(std::string_view text);
-// The text quoted for an error message, shortened when long, with invisible characters spelled out.
-std::string Quoted(std::string_view text);
 
 } // namespace cardrw::card

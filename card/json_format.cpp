@@ -2,6 +2,7 @@
 
 #include "card/hex_text.h"
 #include "card/json_members.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
 #include "protocol/hex_parse.h"
 
@@ -53,7 +54,7 @@ std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, con
     if (!bytes) {
         //: %1 is a sector's number, %2 the member's name in the file (KeyA, KeyB or AccessConditions).
         return Translated(QT_TRANSLATE_NOOP("cardrw", "SectorKeys \"%1\" %2: expected %3 hexadecimal digits, found %4"),
-                          sector, name, 2 * length, Quoted(text));
+                          sector, name, 2 * length, Quoted(text, QuoteCut::CardFile));
     }
     const size_t trailer = TrailerBlock(sector);
     for (size_t i = 0; i < length; ++i) {
@@ -189,14 +190,14 @@ Outcome<CardImage> ParseJson(std::string_view text) {
         if (!block) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "blocks: %1 is not a block number 0-63 of a 1K card"),
-                           Quoted(it.key().toStdString())));
+                           Quoted(it.key().toStdString(), QuoteCut::CardFile)));
         }
         const std::string value = it.value().toString().toStdString();
         const auto bytes = ParseBlockText(value);
         if (!it.value().isString() || !bytes) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "blocks \"%1\": expected 32 hexadecimal digits, found %2"),
-                           *block, Quoted(value)));
+                           *block, Quoted(value, QuoteCut::CardFile)));
         }
         image.SetBlock(*block, *bytes);
     }
@@ -207,7 +208,7 @@ Outcome<CardImage> ParseJson(std::string_view text) {
         if (!sector || !it.value().isObject()) {
             return Outcome<CardImage>::Fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw", "SectorKeys: %1 is not a sector 0-15 of a 1K card with an object of keys"),
-                Quoted(it.key().toStdString())));
+                Quoted(it.key().toStdString(), QuoteCut::CardFile)));
         }
         const QJsonObject keys = it.value().toObject();
         for (const auto& [name, offset, length] :
@@ -224,8 +225,9 @@ Outcome<CardImage> ParseJson(std::string_view text) {
         const std::string uidText = uid.toString().toStdString();
         const auto bytes = ParseHex(uidText, uidText.size() / 2, HexGaps::None);
         if (!uid.isString() || uidText.empty() || !bytes) {
-            return Outcome<CardImage>::Fail(Translated(
-                QT_TRANSLATE_NOOP("cardrw", "Card UID: expected hexadecimal digits, found %1"), Quoted(uidText)));
+            return Outcome<CardImage>::Fail(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "Card UID: expected hexadecimal digits, found %1"),
+                           Quoted(uidText, QuoteCut::CardFile)));
         }
         image.uid = *bytes;
     }

@@ -2,6 +2,7 @@
 
 #include "card/file_io.h"
 #include "card/hex_text.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
 #include "protocol/hex_parse.h"
 
@@ -18,7 +19,7 @@ Outcome<std::vector<Key>> ParseKeyList(std::string_view text, std::string_view n
             //: %1 is the key file's name, %3 the line as written in it.
             return Outcome<std::vector<Key>>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "%1: line %2: %3 is not a key of 12 hexadecimal digits"),
-                           std::string(name), number, Quoted(line)));
+                           std::string(name), number, Quoted(line, QuoteCut::CardFile)));
         }
         Key key{};
         std::copy(bytes->begin(), bytes->end(), key.begin());

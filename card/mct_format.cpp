@@ -1,6 +1,7 @@
 #include "card/mct_format.h"
 
 #include "card/hex_text.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
 
 #include <array>
@@ -73,7 +74,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
                 value > kLastSectorOfFormat) {
                 return fail(Translated(
                     QT_TRANSLATE_NOOP("cardrw", "line %1: expected a sector number 0-39 after '+Sector:', found %2"),
-                    lineNumber, Quoted(number)));
+                    lineNumber, Quoted(number, QuoteCut::CardFile)));
             }
             if (value >= static_cast<int>(kSectors))
                 return fail(
@@ -90,7 +91,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
         }
         if (sector < 0)
             return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a '+Sector: N' line first, found %2"),
-                                   lineNumber, Quoted(line)));
+                                   lineNumber, Quoted(line, QuoteCut::CardFile)));
         if (line == kDeadSector) {
             if (blocksInSector != 0 || dead)
                 return fail(
@@ -107,7 +108,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
             return fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw",
                                   "line %1: expected a block of 32 hexadecimal digits ('-' for unknown), found %2"),
-                lineNumber, Quoted(line)));
+                lineNumber, Quoted(line, QuoteCut::CardFile)));
         }
         image.SetBlock(static_cast<size_t>(sector) * kBlocksPerSector + blocksInSector++, *block);
         image.MarkRead(static_cast<size_t>(sector));

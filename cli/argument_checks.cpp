@@ -1,5 +1,6 @@
 #include "cli/argument_checks.h"
 
+#include "card/printable_text.h"
 #include "issuance/utf8_text.h"
 
 #include "card/file_io.h"
@@ -19,8 +20,9 @@ namespace {
     throw Failure{kExitBadArgument, option + ": " + what};
 }
 
-QString Quoted(const std::string& text) {
-    return "'" + QString::fromStdString(text) + "'";
+// The argument in quotes, spelled out and cut as every message quotes a value.
+QString QuotedArgument(const std::string& text) {
+    return QString::fromStdString(card::Quoted(text));
 }
 } // namespace
 
@@ -34,7 +36,7 @@ int32_t NumberArgument(const QString& option, const std::string& text, int64_t m
     if (value < min || value > max) {
         const QString range = max == INT32_MAX ? "at least " + QString::number(min)
                                                : QString::number(min) + " to " + QString::number(max);
-        Refuse(option, Quoted(text) + " is out of range (" + range + ")");
+        Refuse(option, QuotedArgument(text) + " is out of range (" + range + ")");
     }
     return value;
 }
@@ -42,14 +44,14 @@ int32_t NumberArgument(const QString& option, const std::string& text, int64_t m
 std::u16string KeyArgument(const QString& option, const std::string& text) {
     const QString key = QString::fromStdString(text);
     if (!ParseHex(text, 6, HexGaps::None))
-        Refuse(option, Quoted(text) + " is not a key of 12 hexadecimal digits");
+        Refuse(option, QuotedArgument(text) + " is not a key of 12 hexadecimal digits");
     return key.toStdU16String();
 }
 
 std::u16string AccessArgument(const QString& option, const std::string& text) {
     const QString bytes = QString::fromStdString(text);
     if (!ParseHex(text, 4, HexGaps::None))
-        Refuse(option, Quoted(text) + " is not access bytes of 8 hexadecimal digits");
+        Refuse(option, QuotedArgument(text) + " is not access bytes of 8 hexadecimal digits");
     return bytes.toStdU16String();
 }
 
@@ -58,7 +60,8 @@ std::vector<uint8_t> SectorDataArgument(const QString& option, const std::vector
     for (const std::string& value : values) {
         const auto bytes = ParseHex(value, kAnyHexCount, HexGaps::Any);
         if (!bytes)
-            Refuse(option, Quoted(value) + " is not bytes of 2 hexadecimal digits, with or without one blank between");
+            Refuse(option,
+                   QuotedArgument(value) + " is not bytes of 2 hexadecimal digits, with or without one blank between");
         data.insert(data.end(), bytes->begin(), bytes->end());
     }
     if (data.size() > kSectorDataBytes || (data.size() < kSectorDataBytes && !pad))
@@ -71,7 +74,7 @@ uint8_t ByteArgument(const QString& option, const std::string& text) {
     // One digit is taken as well, as "0" and the digit.
     const auto byte = ParseHex(text.size() == 1 ? "0" + text : text, 1, HexGaps::None);
     if (!byte)
-        Refuse(option, Quoted(text) + " is not a byte of 2 hexadecimal digits (00 to FF)");
+        Refuse(option, QuotedArgument(text) + " is not a byte of 2 hexadecimal digits (00 to FF)");
     return byte->front();
 }
 

@@ -233,7 +233,7 @@
 <context>
     <name>cardrw</name>
     <message>
-        <location filename="../../card/eml_format.cpp" line="+17"/>
+        <location filename="../../card/eml_format.cpp" line="+18"/>
         <source>line %1: a 1K card has 64 blocks, and this would be block 64</source>
         <translation>行 %1：1K 卡只有 64 个块，而这里将是块 64</translation>
     </message>
@@ -351,7 +351,7 @@
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location filename="../../card/json_format.cpp" line="+55"/>
+        <location filename="../../card/json_format.cpp" line="+56"/>
         <source>SectorKeys &quot;%1&quot; %2: expected %3 hexadecimal digits, found %4</source>
         <extracomment>%1 is a sector&apos;s number, %2 the member&apos;s name in the file (KeyA, KeyB or AccessConditions).</extracomment>
         <translation>SectorKeys &quot;%1&quot; %2：应为 %3 个十六进制数字，实际为 %4</translation>
@@ -443,19 +443,19 @@
         <translation>Card UID：应为十六进制数字，实际为 %1</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>%1; a .json file holds a block (or a trailer&apos;s key or access bytes) whole or not at all: save it as .mct, which can hold it</source>
         <extracomment>%1 says which block, or which key or access bytes of a trailer, is not wholly known.</extracomment>
         <translation>%1；.json 文件中的块（或尾块的密钥或控制字）只能完整保存或完全不保存：请另存为 .mct，它可以保存这种数据</translation>
     </message>
     <message>
-        <location filename="../../card/key_list.cpp" line="+20"/>
+        <location filename="../../card/key_list.cpp" line="+21"/>
         <source>%1: line %2: %3 is not a key of 12 hexadecimal digits</source>
         <extracomment>%1 is the key file&apos;s name, %3 the line as written in it.</extracomment>
         <translation>%1：行 %2：%3 不是由 12 个十六进制数字组成的密钥</translation>
     </message>
     <message>
-        <location filename="../../card/mct_format.cpp" line="+66"/>
+        <location filename="../../card/mct_format.cpp" line="+67"/>
         <source>line %1: sector %2 has %3 blocks before the next header; it needs 4</source>
         <translation>行 %1：扇区 %2 在下一个扇区标题之前有 %3 个块；需要 4 个</translation>
     </message>
@@ -1671,7 +1671,7 @@
         <translation>行 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/utf8_text.cpp" line="+42"/>
+        <location filename="../../issuance/utf8_text.cpp" line="+30"/>
         <source>starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
         <extracomment>Said of a name in quotes, after it (the job name &quot;=1&quot; starts with ...); %1 is =, +, - or @.</extracomment>
         <translation>以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
@@ -1701,7 +1701,7 @@
         <translation>含有空格字符 %1（只接受普通空格）</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location filename="../../card/printable_text.cpp" line="+64"/>
         <source>&apos;%1&apos;... (%2 bytes)</source>
         <extracomment>%1 is the first characters of a long value, %2 its whole length in bytes.</extracomment>
         <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
