@@ -2,6 +2,22 @@
 
 namespace cardrw::card {
 
+std::optional<BlockBytes> ParseBlockHex(std::string_view text) {
+    if (text.size() != 2 * kBlockSize)
+        return std::nullopt;
+    BlockBytes block;
+    for (size_t i = 0; i < kBlockSize; ++i) {
+        const char high = text[2 * i], low = text[2 * i + 1];
+        if (high == '-' && low == '-')
+            continue;
+        const auto b = HexPairValue(static_cast<unsigned char>(high), static_cast<unsigned char>(low));
+        if (!b)
+            return std::nullopt;
+        block[i] = *b;
+    }
+    return block;
+}
+
 std::string_view Trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
     while (!text.empty() && blank(text.front()))

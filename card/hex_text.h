@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/card_image.h"
 #include "protocol/hex_digits.h"
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 namespace cardrw::card {
 
 // Small text helpers shared by the file formats.
+
+// One block as the .mct and .json files write it: 32 characters, each byte two hexadecimal digits
+// of either case or "--" for a byte not known.
+std::optional<BlockBytes> ParseBlockHex(std::string_view text);
 
 // Without blanks, tabs and carriage returns at either end.
 std::string_view Trimmed(std::string_view text);

@@ -28,22 +28,6 @@ std::optional<size_t> Index(const QString& key, size_t limit) {
     return value;
 }
 
-// 32 characters, each byte two hexadecimal digits or "--".
-std::optional<BlockBytes> ParseBlockText(const std::string& text) {
-    if (text.size() != 2 * kBlockSize)
-        return std::nullopt;
-    BlockBytes block;
-    for (size_t i = 0; i < kBlockSize; ++i) {
-        if (text[2 * i] == '-' && text[2 * i + 1] == '-')
-            continue;
-        const auto b = HexPairValue(text[2 * i], text[2 * i + 1]);
-        if (!b)
-            return std::nullopt;
-        block[i] = *b;
-    }
-    return block;
-}
-
 // Puts a known field of SectorKeys into the trailer, refusing one that contradicts the block.
 std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, const QJsonObject& keys, const char* name,
                                             size_t offset, size_t length) {
@@ -193,7 +177,7 @@ Outcome<CardImage> ParseJson(std::string_view text) {
                            Quoted(it.key().toStdString(), QuoteCut::CardFile)));
         }
         const std::string value = it.value().toString().toStdString();
-        const auto bytes = ParseBlockText(value);
+        const auto bytes = ParseBlockHex(value);
         if (!it.value().isString() || !bytes) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "blocks \"%1\": expected 32 hexadecimal digits, found %2"),

@@ -15,23 +15,6 @@ constexpr std::string_view kDeadSector = "*No keys found or dead sector";
 // The format allows sectors 0-39 (a 4K card); a 1K card has 0-15.
 constexpr int kLastSectorOfFormat = 39;
 
-// One block: each byte two hexadecimal digits or "--".
-std::optional<BlockBytes> ParseMctBlock(std::string_view line) {
-    if (line.size() != 2 * kBlockSize)
-        return std::nullopt;
-    BlockBytes block;
-    for (size_t i = 0; i < kBlockSize; ++i) {
-        const char high = line[2 * i], low = line[2 * i + 1];
-        if (high == '-' && low == '-')
-            continue;
-        const auto b = HexPairValue(high, low);
-        if (!b)
-            return std::nullopt;
-        block[i] = *b;
-    }
-    return block;
-}
-
 std::string MctBlock(const BlockBytes& block) {
     std::string line;
     for (const MaybeByte& b : block) {
@@ -103,7 +86,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
         if (dead || blocksInSector == kBlocksPerSector)
             return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 has more than 4 blocks"), lineNumber,
                                    sector));
-        const auto block = ParseMctBlock(line);
+        const auto block = ParseBlockHex(line);
         if (!block) {
             return fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw",

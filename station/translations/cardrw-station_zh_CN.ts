@@ -351,7 +351,7 @@
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location filename="../../card/json_format.cpp" line="+56"/>
+        <location filename="../../card/json_format.cpp" line="+40"/>
         <source>SectorKeys &quot;%1&quot; %2: expected %3 hexadecimal digits, found %4</source>
         <extracomment>%1 is a sector&apos;s number, %2 the member&apos;s name in the file (KeyA, KeyB or AccessConditions).</extracomment>
         <translation>SectorKeys &quot;%1&quot; %2：应为 %3 个十六进制数字，实际为 %4</translation>
@@ -455,7 +455,7 @@
         <translation>%1：行 %2：%3 不是由 12 个十六进制数字组成的密钥</translation>
     </message>
     <message>
-        <location filename="../../card/mct_format.cpp" line="+67"/>
+        <location filename="../../card/mct_format.cpp" line="+50"/>
         <source>line %1: sector %2 has %3 blocks before the next header; it needs 4</source>
         <translation>行 %1：扇区 %2 在下一个扇区标题之前有 %3 个块；需要 4 个</translation>
     </message>
