@@ -1,5 +1,6 @@
 #include "station/key_profiles.h"
 
+#include "protocol/hex_digits.h"
 #include "protocol/hex_parse.h"
 
 #include <QCoreApplication>
@@ -26,10 +27,7 @@ struct Text {
 };
 
 QString KeyHex(const Key& key) {
-    QString text;
-    for (const uint8_t byte : key)
-        text += QStringLiteral("%1").arg(byte, 2, 16, QChar('0')).toUpper();
-    return text;
+    return QString::fromStdString(HexOf(key));
 }
 
 std::optional<Key> KeyFromHex(const QString& text) {
