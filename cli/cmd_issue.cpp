@@ -1,3 +1,4 @@
+#include "card/card_file_kinds.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
@@ -9,6 +10,8 @@
 #include "operations/field_poll.h"
 #include "operations/issue_run.h"
 #include "operations/same_card_run.h"
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "reader/failure.h"
 
 #include <QFileInfo>
@@ -69,7 +72,10 @@ const char* const kIssueHelp =
     "another "
     "issuing process).\n"
     "With --image FILE instead of --from, every card presented gets the same card image (a card file of any "
-    "format: .mct, .json, .bin, .mfd, .dump, .eml; checked whole before the port opens, exit 2), each card a record "
+    "format: ";
+// The help goes on after the list of card file kinds.
+const char* const kIssueHelpAfterKinds =
+    "; checked whole before the port opens, exit 2), each card a record "
     "of the job named by its UID (default job: the image's file name without its folder). Each card's keys are "
     "found, the image's own tried first, then the --keys files (default: the well-known keys); every sector the "
     "image holds is written whole, with its trailer where the image holds its keys and access bytes (elsewhere the "
@@ -214,7 +220,7 @@ CheckedIssue Check(const IssueOptions& o) {
     if (keyType != "A" && keyType != "B")
         throw Failure{kExitBadArgument, "--key-type takes A or B."};
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
-    const auto key = ParseHexBytes(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6);
+    const auto key = ParseHex(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6, HexGaps::None);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
     CheckRun(o, checked);
     return checked;
@@ -407,7 +413,7 @@ CommandRun DeclareIssue(CLI::App& command) {
                     "Look for a card this often, in ms (default " + std::to_string(kDefaultPollMs) + ").")
         ->type_name("MS");
     command.add_option("--ms", o->ms, "Length of each beep, 0 to 65535 ms (default 50).")->type_name("MS");
-    command.footer(kIssueHelp);
+    command.footer(kIssueHelp + card::CardFileExtensions() + kIssueHelpAfterKinds);
     return [o, job, listOptions](CommandContext& context) {
         o->jobGiven = job->count() > 0;
         o->listOptions.clear();

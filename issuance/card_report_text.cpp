@@ -1,5 +1,7 @@
 #include "issuance/card_report_text.h"
 
+#include "protocol/hex_digits.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -13,11 +13,6 @@
 namespace cardrw {
 
 namespace {
-std::u16string UidText(const Uid& uid) {
-    const std::string hex = HexOf(uid);
-    return {hex.begin(), hex.end()};
-}
-
 // The record of a card is the UID the reader reported for the request itself; a reply that
 // names another card than the one polled is a swapped card, never a success.
 void CheckSameCard(const Reader& reader, ReplyOutcome& outcome) {

@@ -9,6 +9,7 @@
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "protocol/card_departure.h"
+#include "protocol/hex_digits.h"
 
 #include <algorithm>
 #include <optional>
@@ -196,7 +197,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
 SameCardReport SameCardRun::HandleCardOfThisJob(const Uid& uid) {
     // The record is the card itself: "a card already written in the job" is whether it was issued.
     const issuance::AttemptStart start{
-        settings_.job,  issuance::UidText(uid), uid, static_cast<int>(checked_.sectors.front()), "",
+        settings_.job,  UidText(uid),          uid, static_cast<int>(checked_.sectors.front()), "",
         settings_.port, settings_.operatorName};
     if (!settings_.again)
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {

@@ -9,6 +9,7 @@
 #include "issuance/utf8_text.h"
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
+#include "protocol/hex_digits.h"
 #include "reader/failure.h"
 #include "station/file_dialogs.h"
 #include "station/guarded.h"
@@ -151,7 +152,7 @@ QWidget* IssuanceView::BuildJobForm() {
     ++row;
     connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::ModeChanged);
     addPath(imagePath_, tr("Card imag&e:"), tr("Card image written to every card"), tr("The card image"),
-            tr("Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)"));
+            CardFileFilter());
     addPath(listPath_, tr("Li&st:"), tr("List of records (CSV)"), tr("The list of records"),
             tr("Lists (*.csv);;All files (*)"));
     addPath(layoutPath_, tr("La&yout:"), tr("Layout of the card (none: the list holds the data columns)"),
@@ -1045,8 +1046,8 @@ bool IssuanceView::Amend(Amendment amendment, const QString& record, const QStri
     // As cardrw-cli journal checks --reason: what was wrong is named.
     const std::string text = reason.toStdString();
     QString problem;
-    if (text.size() > 500)
-        problem = tr("the reason is longer than 500 bytes");
+    if (text.size() > kLongestReasonBytes)
+        problem = tr("the reason is longer than %1 bytes").arg(kLongestReasonBytes);
     else if (const auto wrong = PrintableLineProblem(text))
         problem = tr("the reason \"%1\" %2").arg(Text(Printable(text)), Text(*wrong));
     if (!problem.isEmpty()) {

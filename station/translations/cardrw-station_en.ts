@@ -98,7 +98,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+539"/>
+        <location filename="../station_window.cpp" line="+532"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
@@ -122,7 +122,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+80"/>
+        <location line="+82"/>
         <source>Write %n sector(s) to card %1 now?</source>
         <translation>
             <numerusform>Write %n sector to card %1 now?</numerusform>
