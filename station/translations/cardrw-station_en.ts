@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+496"/>
+        <location filename="../issuance_view.cpp" line="+497"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>

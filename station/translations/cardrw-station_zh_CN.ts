@@ -189,7 +189,7 @@
 <context>
     <name>KeyProfiles</name>
     <message>
-        <location filename="../key_profiles.cpp" line="+62"/>
+        <location filename="../key_profiles.cpp" line="+60"/>
         <source>a profile needs a name</source>
         <translation>密钥方案需要一个名称</translation>
     </message>
@@ -550,7 +550,7 @@
         <translation>提示：要以非 root 用户使用串口，该用户必须属于 dialout 组（执行 sudo adduser &quot;$USER&quot; dialout，然后重新登录）</translation>
     </message>
     <message>
-        <location filename="../../operations/batch.cpp" line="+19"/>
+        <location filename="../../operations/batch.cpp" line="+20"/>
         <source>polled %1, answered %2</source>
         <translation>寻到的卡是 %1，应答的卡却是 %2</translation>
     </message>
@@ -762,7 +762,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+261"/>
+        <location filename="../../operations/same_card_run.cpp" line="+226"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -1463,7 +1463,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-178"/>
+        <location filename="../../operations/same_card_run.cpp" line="-143"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1478,7 +1478,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+118"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -1726,7 +1726,7 @@
   %3</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="+73"/>
+        <location filename="../../issuance/journal.cpp" line="+69"/>
         <source>journal %1 is not an SQLite database; it is left as it is</source>
         <translation>日志 %1 不是 SQLite 数据库；保持原样不变</translation>
     </message>
@@ -2150,7 +2150,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+86"/>
+        <location filename="../issuance_view.cpp" line="+87"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -3109,7 +3109,7 @@
 <context>
     <name>cardrw::station::RecordTableModel</name>
     <message>
-        <location filename="../record_table_model.cpp" line="+77"/>
+        <location filename="../record_table_model.cpp" line="+82"/>
         <source>issued</source>
         <translation>已发卡</translation>
     </message>
@@ -3134,12 +3134,12 @@
         <translation>已补发</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>waiting</source>
         <translation>等待中</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+48"/>
         <source>No.</source>
         <translation>序号</translation>
     </message>
