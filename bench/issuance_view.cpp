@@ -10,6 +10,7 @@
 #include "controlled_sim.h"
 #include "event_wait.h"
 #include "issuance_plan.h"
+#include "protocol/hex_digits.h"
 #include "station/reader_bar.h"
 #include "station/reader_session.h"
 #include "station/record_table_model.h"
@@ -225,8 +226,8 @@ int main(int argc, char** argv) {
     bool ended = false;
     QObject::connect(&view, &IssuanceView::cardDone, [&] {
         const auto& report = *view.LastReport();
-        reported.push_back({QString::fromStdString(cardrw::issuance::UidText(report.uid)),
-                            report.result.value_or(AttemptResult::NoCard)});
+        reported.push_back(
+            {QString::fromStdString(cardrw::UidText(report.uid)), report.result.value_or(AttemptResult::NoCard)});
         stalls.cards = reported.size();
         countsWhileRunning = view.CountsText();
         EventWait::Wake();

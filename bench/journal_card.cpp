@@ -5,6 +5,7 @@
 // stay in the write-ahead log instead (SQLite's default), to show what the checkpoint adds.
 //   bench_journal_card [--log-only] [ATTEMPTS...]
 #include "issuance/journal.h"
+#include "protocol/hex_digits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,14 +29,16 @@ Uid Card(int n) {
 void Fill(Journal& journal, int attempts) {
     QSqlQuery query(journal.Connection());
     query.exec(QStringLiteral("BEGIN"));
-    query.prepare(QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, port) "
-                                 "VALUES (?, ?, ?, 2, '2027-01-04T00:00:00.000Z', '2027-01-04T00:00:01.000Z', ?, 'x')"));
+    query.prepare(
+        QStringLiteral("INSERT INTO attempt (job, record, uid, sector, started, finished, result, port) "
+                       "VALUES (?, ?, ?, 2, '2027-01-04T00:00:00.000Z', '2027-01-04T00:00:01.000Z', ?, 'x')"));
     for (int i = 0; i < attempts; ++i) {
         query.addBindValue(QStringLiteral("job %1").arg(i % 10));
         query.addBindValue(QStringLiteral("R%1").arg(i));
         query.addBindValue(QString::fromStdString(UidText(Card(i))));
-        query.addBindValue(i % 10 == 3 ? QStringLiteral("unknown") : i % 10 == 7 ? QStringLiteral("no-reply")
-                                                                                  : QStringLiteral("issued"));
+        query.addBindValue(i % 10 == 3   ? QStringLiteral("unknown")
+                           : i % 10 == 7 ? QStringLiteral("no-reply")
+                                         : QStringLiteral("issued"));
         query.exec();
     }
     QSqlQuery(journal.Connection()).exec(QStringLiteral("COMMIT"));

@@ -1,8 +1,10 @@
 #include "card/eml_format.h"
 
 #include "card/hex_text.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
 #include "card/unknown_refusal.h"
+#include "protocol/hex_parse.h"
 
 namespace cardrw::card {
 
@@ -15,11 +17,11 @@ Outcome<CardImage> ParseEml(std::string_view text) {
             return Outcome<CardImage>::Fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw", "line %1: a 1K card has 64 blocks, and this would be block 64"), number));
         }
-        const auto bytes = ParseHexExact(line, kBlockSize);
+        const auto bytes = ParseHex(line, kBlockSize, HexGaps::None);
         if (!bytes) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a block of 32 hexadecimal digits, found %2"),
-                           number, Quoted(line)));
+                           number, Quoted(line, QuoteCut::CardFile)));
         }
         image.SetBlock(block++, std::span<const uint8_t, kBlockSize>(bytes->data(), kBlockSize));
     }

@@ -1,21 +1,21 @@
 #include "card/hex_text.h"
 
-#include <QByteArrayView>
-
 namespace cardrw::card {
 
-std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count) {
-    if (text.size() != count * 2)
+std::optional<BlockBytes> ParseBlockHex(std::string_view text) {
+    if (text.size() != 2 * kBlockSize)
         return std::nullopt;
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < count; ++i) {
-        const auto b =
-            HexPairValue(static_cast<unsigned char>(text[2 * i]), static_cast<unsigned char>(text[2 * i + 1]));
+    BlockBytes block;
+    for (size_t i = 0; i < kBlockSize; ++i) {
+        const char high = text[2 * i], low = text[2 * i + 1];
+        if (high == '-' && low == '-')
+            continue;
+        const auto b = HexPairValue(static_cast<unsigned char>(high), static_cast<unsigned char>(low));
         if (!b)
             return std::nullopt;
-        bytes.push_back(*b);
+        block[i] = *b;
     }
-    return bytes;
+    return block;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -57,42 +57,6 @@ std::vector<NumberedLine> ContentLines(std::string_view text) {
             lines.push_back({number, line});
     }
     return lines;
-}
-
-namespace {
-// The length of the UTF-8 sequence for one character that `text` starts with, or 0 when it starts
-// with no such sequence.
-size_t Utf8SequenceAt(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (text.size() < length || !QByteArrayView(text.data(), static_cast<qsizetype>(length)).isValidUtf8())
-        return 0;
-    return length;
-}
-} // namespace
-
-// A piece of a file's line as an error message shows it: at most 40 bytes, control characters and
-// bytes that are not UTF-8 text as \xHH, so that a binary file never garbles the message.
-std::string Quoted(std::string_view text) {
-    constexpr size_t kShown = 40;
-    const bool shortened = text.size() > kShown;
-    const std::string_view part = text.substr(0, kShown);
-    std::string shown;
-    for (size_t i = 0; i < part.size();) {
-        const auto byte = static_cast<unsigned char>(part[i]);
-        const size_t sequence = Utf8SequenceAt(part.substr(i));
-        if (sequence == 0 || byte < 0x20 || byte == 0x7F) {
-            static constexpr char kDigits[] = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += kDigits[byte >> 4];
-            shown += kDigits[byte & 0xF];
-            ++i;
-        } else {
-            shown += part.substr(i, sequence);
-            i += sequence;
-        }
-    }
-    return "'" + shown + (shortened ? "...'" : "'");
 }
 
 } // namespace cardrw::card

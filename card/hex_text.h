@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/card_image.h"
 #include "protocol/hex_digits.h"
 
 #include <cstdint>
@@ -13,8 +14,10 @@ namespace cardrw::card {
 
 // Small text helpers shared by the file formats.
 
-// Exactly `count` bytes as 2 * count hexadecimal digits, nothing else.
-std::optional<std::vector<uint8_t>> ParseHexExact(std::string_view text, size_t count);
+// One block as the .mct and .json files write it: 32 characters, each byte two hexadecimal digits
+// of either case or "--" for a byte not known.
+std::optional<BlockBytes> ParseBlockHex(std::string_view text);
+
 // Without blanks, tabs and carriage returns at either end.
 std::string_view Trimmed(std::string_view text);
 // The text without the UTF-8 byte order mark that Windows editors put in front.
@@ -29,7 +32,5 @@ struct NumberedLine {
 };
 // The trimmed lines that say something: blank lines and lines starting with '#' left out.
 std::vector<NumberedLine> ContentLines(std::string_view text);
-// The text quoted for an error message, shortened when long, with invisible characters spelled out.
-std::string Quoted(std::string_view text);
 
 } // namespace cardrw::card

@@ -6,24 +6,21 @@
 #include "card/raw_format.h"
 #include "card/translated.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace cardrw::card {
 
 namespace {
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::string_view AsText(std::span<const uint8_t> content) {
     return {reinterpret_cast<const char*>(content.data()), content.size()};
 }
 
 std::vector<uint8_t> AsBytes(const std::string& text) {
     return {text.begin(), text.end()};
+}
+
+std::string UnknownExtension(const std::string& path) {
+    //: %1 is a card file's name, %2 the extensions known ("a .bin/.mfd/.dump, .eml, .mct or .json file").
+    return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: unknown extension; a card image is %2"), path,
+                      KnownExtensions());
 }
 } // namespace
 
@@ -32,16 +29,7 @@ std::optional<ImageFormat> FormatForPath(std::string_view path) {
     const size_t slash = path.find_last_of("/\\");
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return std::nullopt;
-    const std::string extension = Lower(path.substr(dot));
-    if (extension == ".bin" || extension == ".mfd" || extension == ".dump")
-        return ImageFormat::Raw;
-    if (extension == ".eml")
-        return ImageFormat::Eml;
-    if (extension == ".mct")
-        return ImageFormat::Mct;
-    if (extension == ".json")
-        return ImageFormat::Json;
-    return std::nullopt;
+    return FormatForExtension(path.substr(dot));
 }
 
 std::string KnownExtensions() {
@@ -93,10 +81,7 @@ Outcome<std::vector<uint8_t>> WriteImage(ImageFormat format, const CardImage& im
 Outcome<CardImage> LoadImageFile(const std::string& path) {
     const auto format = FormatForPath(path);
     if (!format) {
-        return Outcome<CardImage>::Fail(Translated(
-            QT_TRANSLATE_NOOP("cardrw",
-                              "%1: unknown extension; a card image is a .bin/.mfd/.dump, .eml, .mct or .json file"),
-            path));
+        return Outcome<CardImage>::Fail(UnknownExtension(path));
     }
     const auto read = ReadSmallFile(path, kMaxCardFileBytes);
     if (!read)
@@ -114,10 +99,7 @@ Outcome<CardImage> LoadImageFile(const std::string& path) {
 Outcome<Done> SaveImageFile(const std::string& path, const CardImage& image, Replace replace) {
     const auto format = FormatForPath(path);
     if (!format) {
-        return Outcome<Done>::Fail(Translated(
-            QT_TRANSLATE_NOOP("cardrw",
-                              "%1: unknown extension; a card image is a .bin/.mfd/.dump, .eml, .mct or .json file"),
-            path));
+        return Outcome<Done>::Fail(UnknownExtension(path));
     }
     const auto content = WriteImage(*format, image);
     if (!content)

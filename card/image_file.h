@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/card_file_kinds.h"
 #include "card/card_image.h"
 #include "card/file_io.h"
 #include "card/outcome.h"
@@ -13,10 +14,7 @@
 
 namespace cardrw::card {
 
-// The file formats of card images, told apart by the file's extension.
-enum class ImageFormat { Raw, Eml, Mct, Json };
-
-// .bin, .mfd and .dump are raw; .eml, .mct, .json (any case). Nothing for other extensions.
+// The format of the path's extension, as kCardFileKinds gives it. Nothing for other extensions.
 std::optional<ImageFormat> FormatForPath(std::string_view path);
 // "a .bin/.mfd/.dump, .eml, .mct or .json file", for messages about an unknown extension.
 std::string KnownExtensions();

@@ -2,7 +2,9 @@
 
 #include "card/hex_text.h"
 #include "card/json_members.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
+#include "protocol/hex_parse.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,33 +28,17 @@ std::optional<size_t> Index(const QString& key, size_t limit) {
     return value;
 }
 
-// 32 characters, each byte two hexadecimal digits or "--".
-std::optional<BlockBytes> ParseBlockText(const std::string& text) {
-    if (text.size() != 2 * kBlockSize)
-        return std::nullopt;
-    BlockBytes block;
-    for (size_t i = 0; i < kBlockSize; ++i) {
-        if (text[2 * i] == '-' && text[2 * i + 1] == '-')
-            continue;
-        const auto b = HexPairValue(text[2 * i], text[2 * i + 1]);
-        if (!b)
-            return std::nullopt;
-        block[i] = *b;
-    }
-    return block;
-}
-
 // Puts a known field of SectorKeys into the trailer, refusing one that contradicts the block.
 std::optional<std::string> MergeIntoTrailer(CardImage& image, size_t sector, const QJsonObject& keys, const char* name,
                                             size_t offset, size_t length) {
     if (!keys.contains(QLatin1String(name)))
         return std::nullopt;
     const std::string text = keys.value(QLatin1String(name)).toString().toStdString();
-    const auto bytes = ParseHexExact(text, length);
+    const auto bytes = ParseHex(text, length, HexGaps::None);
     if (!bytes) {
         //: %1 is a sector's number, %2 the member's name in the file (KeyA, KeyB or AccessConditions).
         return Translated(QT_TRANSLATE_NOOP("cardrw", "SectorKeys \"%1\" %2: expected %3 hexadecimal digits, found %4"),
-                          sector, name, 2 * length, Quoted(text));
+                          sector, name, 2 * length, Quoted(text, QuoteCut::CardFile));
     }
     const size_t trailer = TrailerBlock(sector);
     for (size_t i = 0; i < length; ++i) {
@@ -188,14 +174,14 @@ Outcome<CardImage> ParseJson(std::string_view text) {
         if (!block) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "blocks: %1 is not a block number 0-63 of a 1K card"),
-                           Quoted(it.key().toStdString())));
+                           Quoted(it.key().toStdString(), QuoteCut::CardFile)));
         }
         const std::string value = it.value().toString().toStdString();
-        const auto bytes = ParseBlockText(value);
+        const auto bytes = ParseBlockHex(value);
         if (!it.value().isString() || !bytes) {
             return Outcome<CardImage>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "blocks \"%1\": expected 32 hexadecimal digits, found %2"),
-                           *block, Quoted(value)));
+                           *block, Quoted(value, QuoteCut::CardFile)));
         }
         image.SetBlock(*block, *bytes);
     }
@@ -206,7 +192,7 @@ Outcome<CardImage> ParseJson(std::string_view text) {
         if (!sector || !it.value().isObject()) {
             return Outcome<CardImage>::Fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw", "SectorKeys: %1 is not a sector 0-15 of a 1K card with an object of keys"),
-                Quoted(it.key().toStdString())));
+                Quoted(it.key().toStdString(), QuoteCut::CardFile)));
         }
         const QJsonObject keys = it.value().toObject();
         for (const auto& [name, offset, length] :
@@ -221,10 +207,11 @@ Outcome<CardImage> ParseJson(std::string_view text) {
     const QJsonValue uid = root.value("Card").toObject().value("UID");
     if (!uid.isUndefined()) {
         const std::string uidText = uid.toString().toStdString();
-        const auto bytes = ParseHexExact(uidText, uidText.size() / 2);
+        const auto bytes = ParseHex(uidText, uidText.size() / 2, HexGaps::None);
         if (!uid.isString() || uidText.empty() || !bytes) {
-            return Outcome<CardImage>::Fail(Translated(
-                QT_TRANSLATE_NOOP("cardrw", "Card UID: expected hexadecimal digits, found %1"), Quoted(uidText)));
+            return Outcome<CardImage>::Fail(
+                Translated(QT_TRANSLATE_NOOP("cardrw", "Card UID: expected hexadecimal digits, found %1"),
+                           Quoted(uidText, QuoteCut::CardFile)));
         }
         image.uid = *bytes;
     }

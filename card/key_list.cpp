@@ -2,7 +2,9 @@
 
 #include "card/file_io.h"
 #include "card/hex_text.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
+#include "protocol/hex_parse.h"
 
 #include <algorithm>
 #include <set>
@@ -12,12 +14,12 @@ namespace cardrw::card {
 Outcome<std::vector<Key>> ParseKeyList(std::string_view text, std::string_view name) {
     std::vector<Key> keys;
     for (const auto& [number, line] : ContentLines(text)) {
-        const auto bytes = ParseHexExact(line, Key{}.size());
+        const auto bytes = ParseHex(line, Key{}.size(), HexGaps::None);
         if (!bytes) {
             //: %1 is the key file's name, %3 the line as written in it.
             return Outcome<std::vector<Key>>::Fail(
                 Translated(QT_TRANSLATE_NOOP("cardrw", "%1: line %2: %3 is not a key of 12 hexadecimal digits"),
-                           std::string(name), number, Quoted(line)));
+                           std::string(name), number, Quoted(line, QuoteCut::CardFile)));
         }
         Key key{};
         std::copy(bytes->begin(), bytes->end(), key.begin());

@@ -1,6 +1,7 @@
 #include "card/mct_format.h"
 
 #include "card/hex_text.h"
+#include "card/printable_text.h"
 #include "card/translated.h"
 
 #include <array>
@@ -13,23 +14,6 @@ constexpr std::string_view kHeader = "+Sector:";
 constexpr std::string_view kDeadSector = "*No keys found or dead sector";
 // The format allows sectors 0-39 (a 4K card); a 1K card has 0-15.
 constexpr int kLastSectorOfFormat = 39;
-
-// One block: each byte two hexadecimal digits or "--".
-std::optional<BlockBytes> ParseMctBlock(std::string_view line) {
-    if (line.size() != 2 * kBlockSize)
-        return std::nullopt;
-    BlockBytes block;
-    for (size_t i = 0; i < kBlockSize; ++i) {
-        const char high = line[2 * i], low = line[2 * i + 1];
-        if (high == '-' && low == '-')
-            continue;
-        const auto b = HexPairValue(high, low);
-        if (!b)
-            return std::nullopt;
-        block[i] = *b;
-    }
-    return block;
-}
 
 std::string MctBlock(const BlockBytes& block) {
     std::string line;
@@ -73,7 +57,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
                 value > kLastSectorOfFormat) {
                 return fail(Translated(
                     QT_TRANSLATE_NOOP("cardrw", "line %1: expected a sector number 0-39 after '+Sector:', found %2"),
-                    lineNumber, Quoted(number)));
+                    lineNumber, Quoted(number, QuoteCut::CardFile)));
             }
             if (value >= static_cast<int>(kSectors))
                 return fail(
@@ -90,7 +74,7 @@ Outcome<CardImage> ParseMct(std::string_view text) {
         }
         if (sector < 0)
             return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: expected a '+Sector: N' line first, found %2"),
-                                   lineNumber, Quoted(line)));
+                                   lineNumber, Quoted(line, QuoteCut::CardFile)));
         if (line == kDeadSector) {
             if (blocksInSector != 0 || dead)
                 return fail(
@@ -102,12 +86,12 @@ Outcome<CardImage> ParseMct(std::string_view text) {
         if (dead || blocksInSector == kBlocksPerSector)
             return fail(Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: sector %2 has more than 4 blocks"), lineNumber,
                                    sector));
-        const auto block = ParseMctBlock(line);
+        const auto block = ParseBlockHex(line);
         if (!block) {
             return fail(Translated(
                 QT_TRANSLATE_NOOP("cardrw",
                                   "line %1: expected a block of 32 hexadecimal digits ('-' for unknown), found %2"),
-                lineNumber, Quoted(line)));
+                lineNumber, Quoted(line, QuoteCut::CardFile)));
         }
         image.SetBlock(static_cast<size_t>(sector) * kBlocksPerSector + blocksInSector++, *block);
         image.MarkRead(static_cast<size_t>(sector));

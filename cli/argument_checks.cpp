@@ -1,16 +1,17 @@
 #include "cli/argument_checks.h"
 
+#include "card/printable_text.h"
 #include "issuance/utf8_text.h"
 
 #include "card/file_io.h"
 
 #include "protocol/convert_error.h"
+#include "protocol/hex_parse.h"
 #include "protocol/str_to_int.h"
 #include "reader/failure.h"
 #include "reader/outcome.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace cardrw::cli {
 
@@ -19,13 +20,9 @@ namespace {
     throw Failure{kExitBadArgument, option + ": " + what};
 }
 
-QString Quoted(const std::string& text) {
-    return "'" + QString::fromStdString(text) + "'";
-}
-
-bool IsHexDigits(const QString& text, qsizetype count) {
-    static const QRegularExpression hex("^[0-9A-Fa-f]*$");
-    return text.size() == count && hex.match(text).hasMatch();
+// The argument in quotes, spelled out and cut as every message quotes a value.
+QString QuotedArgument(const std::string& text) {
+    return QString::fromStdString(card::Quoted(text));
 }
 } // namespace
 
@@ -39,34 +36,33 @@ int32_t NumberArgument(const QString& option, const std::string& text, int64_t m
     if (value < min || value > max) {
         const QString range = max == INT32_MAX ? "at least " + QString::number(min)
                                                : QString::number(min) + " to " + QString::number(max);
-        Refuse(option, Quoted(text) + " is out of range (" + range + ")");
+        Refuse(option, QuotedArgument(text) + " is out of range (" + range + ")");
     }
     return value;
 }
 
 std::u16string KeyArgument(const QString& option, const std::string& text) {
     const QString key = QString::fromStdString(text);
-    if (!IsHexDigits(key, 12))
-        Refuse(option, Quoted(text) + " is not a key of 12 hexadecimal digits");
+    if (!ParseHex(text, 6, HexGaps::None))
+        Refuse(option, QuotedArgument(text) + " is not a key of 12 hexadecimal digits");
     return key.toStdU16String();
 }
 
 std::u16string AccessArgument(const QString& option, const std::string& text) {
     const QString bytes = QString::fromStdString(text);
-    if (!IsHexDigits(bytes, 8))
-        Refuse(option, Quoted(text) + " is not access bytes of 8 hexadecimal digits");
+    if (!ParseHex(text, 4, HexGaps::None))
+        Refuse(option, QuotedArgument(text) + " is not access bytes of 8 hexadecimal digits");
     return bytes.toStdU16String();
 }
 
 std::vector<uint8_t> SectorDataArgument(const QString& option, const std::vector<std::string>& values, bool pad) {
-    static const QRegularExpression bytesText("^[0-9A-Fa-f]{2}( ?[0-9A-Fa-f]{2})*$");
     std::vector<uint8_t> data;
     for (const std::string& value : values) {
-        const QString text = QString::fromStdString(value);
-        if (!bytesText.match(text).hasMatch())
-            Refuse(option, Quoted(value) + " is not bytes of 2 hexadecimal digits, with or without one blank between");
-        const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-        data.insert(data.end(), bytes.begin(), bytes.end());
+        const auto bytes = ParseHex(value, kAnyHexCount, HexGaps::Any);
+        if (!bytes)
+            Refuse(option,
+                   QuotedArgument(value) + " is not bytes of 2 hexadecimal digits, with or without one blank between");
+        data.insert(data.end(), bytes->begin(), bytes->end());
     }
     if (data.size() > kSectorDataBytes || (data.size() < kSectorDataBytes && !pad))
         Refuse(option, QString::number(data.size()) + " bytes given; a sector takes 48 (--pad fills up with 00)");
@@ -75,10 +71,11 @@ std::vector<uint8_t> SectorDataArgument(const QString& option, const std::vector
 }
 
 uint8_t ByteArgument(const QString& option, const std::string& text) {
-    const QString digits = QString::fromStdString(text);
-    if (!IsHexDigits(digits, 1) && !IsHexDigits(digits, 2))
-        Refuse(option, Quoted(text) + " is not a byte of 2 hexadecimal digits (00 to FF)");
-    return static_cast<uint8_t>(digits.toUInt(nullptr, 16));
+    // One digit is taken as well, as "0" and the digit.
+    const auto byte = ParseHex(text.size() == 1 ? "0" + text : text, 1, HexGaps::None);
+    if (!byte)
+        Refuse(option, QuotedArgument(text) + " is not a byte of 2 hexadecimal digits (00 to FF)");
+    return byte->front();
 }
 
 void RefuseUnfitOutput(const QString& option, const std::string& output, bool force) {

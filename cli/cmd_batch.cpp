@@ -4,13 +4,15 @@
 #include "cli/interrupt.h"
 #include "cli/terminal_observer.h"
 #include "operations/batch.h"
+#include "operations/field_poll.h"
 #include "reader/failure.h"
 
 namespace cardrw::cli {
 
 namespace {
 const char* const kBatchHelp =
-    "Waits for each card presented, applies the request, beeps when it succeeded, prints one line (or one JSON "
+    "Waits for each card presented, applies the request, beeps once when it succeeded and three times when it did "
+    "not, prints one line (or one JSON "
     "object) per card, and waits until two polls in a row find the field empty before it takes the next card. Ends "
     "after --count cards (at once, with the last card still in the field), on "
     "Ctrl+C or SIGTERM (after the outstanding reply, with 130 or 143), or when the port is lost (3). A reply that "
@@ -19,7 +21,7 @@ const char* const kBatchHelp =
 
 struct BatchOptions {
     std::string count = "0";
-    std::string poll = "200";
+    std::string poll = std::to_string(kDefaultPollMs);
     std::string ms = "50";
 };
 
@@ -40,9 +42,10 @@ CommandRun DeclareBatch(CLI::App& command) {
             command.add_subcommand(entry.name, std::string("For every card presented: ") + entry.description);
         auto o = std::make_shared<BatchOptions>();
         op->add_option("--count", o->count, "Stop after this many cards (default 0: until Ctrl+C).")->type_name("N");
-        op->add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
-        op->add_option("--ms", o->ms, "Beep length for a card that succeeded, 0 to 65535 ms (default 50).")
+        op->add_option("--poll", o->poll,
+                       "Look for a card this often, in ms (default " + std::to_string(kDefaultPollMs) + ").")
             ->type_name("MS");
+        op->add_option("--ms", o->ms, "Length of each beep, 0 to 65535 ms (default 50).")->type_name("MS");
         op->footer("");
         RequestBuild build = entry.declareRequest(*op);
         const std::string own = op->get_footer();

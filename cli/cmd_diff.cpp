@@ -2,6 +2,7 @@
 #include "card/image_diff.h"
 #include "cli/command.h"
 #include "cli/whole_card_arguments.h"
+#include "protocol/sector_list.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -93,12 +94,9 @@ int Run(const DiffOptions& o, bool json) {
         return kExitOk;
     }
     if (diff.Equal()) {
-        QStringList sectors;
-        for (const size_t s : diff.sectorsNotCompared)
-            sectors << QString::number(s);
         PrintLine(stdout, QString("not compared: the data of sectors %1 is unknown in both (%2 bytes unknown in both); "
                                   "every byte known in both is the same")
-                              .arg(sectors.join(", "))
+                              .arg(QString::fromStdString(SectorListText(diff.sectorsNotCompared)))
                               .arg(diff.neitherKnownBytes));
         return 1;
     }

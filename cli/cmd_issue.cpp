@@ -1,3 +1,4 @@
+#include "card/card_file_kinds.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
 #include "cli/interrupt.h"
@@ -5,10 +6,12 @@
 #include "cli/terminal_observer.h"
 #include "cli/whole_card_arguments.h"
 #include "issuance/card_report_text.h"
-#include "issuance/changed_records.h"
 #include "issuance/issuance_engine.h"
-#include "operations/reader_card_station.h"
+#include "operations/field_poll.h"
+#include "operations/issue_run.h"
 #include "operations/same_card_run.h"
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "reader/failure.h"
 
 #include <QFileInfo>
@@ -24,7 +27,8 @@ using namespace cardrw::issuance;
 namespace {
 const char* const kIssueHelp =
     "Gives every card presented its own row of the CSV file: writes the row's 48 bytes to the sector, reads them "
-    "back and compares, then writes the row's keys and access bytes when it has them, beeps only on success, "
+    "back and compares, then writes the row's keys and access bytes when it has them, beeps once for a card issued and "
+    "three times for any card not issued (a card already issued excepted), "
     "prints one line (or one JSON object) per card, and before taking another card waits until two polls in a row "
     "find the field empty.\n"
     "The file has a header row and a 'record' column (the issuer's id for the card, unique in the file) with "
@@ -68,7 +72,10 @@ const char* const kIssueHelp =
     "another "
     "issuing process).\n"
     "With --image FILE instead of --from, every card presented gets the same card image (a card file of any "
-    "format: .mct, .json, .bin, .mfd, .dump, .eml; checked whole before the port opens, exit 2), each card a record "
+    "format: ";
+// The help goes on after the list of card file kinds.
+const char* const kIssueHelpAfterKinds =
+    "; checked whole before the port opens, exit 2), each card a record "
     "of the job named by its UID (default job: the image's file name without its folder). Each card's keys are "
     "found, the image's own tried first, then the --keys files (default: the well-known keys); every sector the "
     "image holds is written whole, with its trailer where the image holds its keys and access bytes (elsewhere the "
@@ -100,7 +107,7 @@ struct IssueOptions {
     bool again = false;
     bool overwriteOtherJobs = false;
     std::string count = "0";
-    std::string poll = "200";
+    std::string poll = std::to_string(kDefaultPollMs);
     std::string ms = "50";
 };
 
@@ -213,7 +220,7 @@ CheckedIssue Check(const IssueOptions& o) {
     if (keyType != "A" && keyType != "B")
         throw Failure{kExitBadArgument, "--key-type takes A or B."};
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
-    const auto key = ParseHexBytes(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6);
+    const auto key = ParseHex(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6, HexGaps::None);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
     CheckRun(o, checked);
     return checked;
@@ -258,22 +265,6 @@ IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
             PrintLine(stderr, "cardrw-cli: sector " + QString::number(sector) + ", " + QString::fromStdString(run) +
                                   ": no field of the layout, written as the fill " + fill);
     return file;
-}
-
-// A record the job issued with other data than the file holds now is refused before any card.
-void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector) {
-    const std::vector<std::string> changed = ChangedRecords(journal, file, job, sector);
-    if (changed.empty())
-        return;
-    QStringList lines;
-    for (const std::string& line : changed)
-        lines << QString::fromStdString(line);
-    throw Failure{kExitBadArgument,
-                  QString::fromStdString(journal.Path()) + ": job '" + QString::fromStdString(job) + "' issued " +
-                      (changed.size() == 1 ? "this record" : "these records") +
-                      " with other data than the file holds now; nothing was written (a changed file is a new "
-                      "job: give --job NAME)\n  " +
-                      lines.join("\n  ")};
 }
 
 // Every card presented gets the image; each card is its own record of the job, named by its UID.
@@ -339,7 +330,6 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     std::optional<Journal> journal;
     try {
         journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
-        RefuseChangedRecords(*journal, file, checked.settings.job, checked.settings.sector);
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
@@ -349,17 +339,15 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     checked.settings.port = line.serial->PortName().toStdString();
 
     TerminalObserver observer(line.output);
-    ReaderCardStation station(*line.reader, checked.pollMs, checked.beepMs, observer);
     int worst = kExitOk;
     const bool json = global.json;
-    IssuanceEngine engine(*journal, station, file, checked.settings,
-                          [&](const CardReport& report) { PrintCard(report, json, worst); });
-    IssuanceEngine::Step step = IssuanceEngine::Step::CardDone;
+    const IssueRun run{file, checked.settings, checked.pollMs, checked.beepMs, checked.count};
+    IssueRunEvents events;
+    events.cardDone = [&](const CardReport& report, size_t, const std::optional<std::string>&) {
+        PrintCard(report, json, worst);
+    };
     try {
-        for (int cards = 0; step == IssuanceEngine::Step::CardDone && (checked.count == 0 || cards < checked.count);
-             ++cards)
-            step = engine.IssueNextCard();
-        if (step == IssuanceEngine::Step::AllIssued)
+        if (RunIssue(*journal, *line.reader, observer, run, events) == IssuanceEngine::Step::AllIssued)
             PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
                                   "' is issued (" + QString::number(file.rows.size()) + ")");
     } catch (const JournalError& e) {
@@ -420,9 +408,12 @@ CommandRun DeclareIssue(CLI::App& command) {
                     "the last is not waited for to leave (default 0: until every row is issued; with --image, until "
                     "interrupted).")
         ->type_name("N");
-    command.add_option("--poll", o->poll, "Look for a card this often, in ms (default 200).")->type_name("MS");
-    command.add_option("--ms", o->ms, "Beep length for a card issued, 0 to 65535 ms (default 50).")->type_name("MS");
-    command.footer(kIssueHelp);
+    command
+        .add_option("--poll", o->poll,
+                    "Look for a card this often, in ms (default " + std::to_string(kDefaultPollMs) + ").")
+        ->type_name("MS");
+    command.add_option("--ms", o->ms, "Length of each beep, 0 to 65535 ms (default 50).")->type_name("MS");
+    command.footer(kIssueHelp + card::CardFileExtensions() + kIssueHelpAfterKinds);
     return [o, job, listOptions](CommandContext& context) {
         o->jobGiven = job->count() > 0;
         o->listOptions.clear();

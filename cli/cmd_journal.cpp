@@ -83,7 +83,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
     if (QString::fromStdString(o.reason).trimmed().isEmpty())
         throw Failure{kExitBadArgument, QString("--reason: a ") + (o.reissue ? "re-issue" : "release") +
                                             " needs the reason it is made for"};
-    CheckJournalledLine("--reason", o.reason, 500);
+    CheckJournalledLine("--reason", o.reason, kLongestReasonBytes);
     CheckJournalledLine("--operator", o.operatorName, 100);
     try {
         Journal journal(journalOptions.journal, Journal::Access::Amend);

@@ -1,6 +1,7 @@
-#include "card/hex_text.h"
 #include "card/value_block.h"
 #include "cli/command.h"
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "reader/failure.h"
 
 #include <charconv>
@@ -24,7 +25,7 @@ template <class T> std::optional<T> Number(const std::string& text) {
 int Decode(const std::vector<std::string>& arguments, bool json) {
     if (arguments.size() != 1)
         throw Failure{kExitBadArgument, "value decode takes one block of 32 hexadecimal digits"};
-    const auto bytes = card::ParseHexExact(arguments[0], 16);
+    const auto bytes = ParseHex(arguments[0], 16, HexGaps::None);
     if (!bytes)
         throw Failure{kExitBadArgument, "value decode: '" + QString::fromStdString(arguments[0]) +
                                             "' is not a block of 32 hexadecimal digits"};

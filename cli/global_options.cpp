@@ -2,7 +2,6 @@
 
 #include "cli/argument_checks.h"
 #include "cli/interrupt.h"
-#include "link/port_failure.h"
 
 #include <stdexcept>
 
@@ -53,11 +52,7 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
                 PrintLine(stderr, line);
         },
         Interrupted);
-    try {
-        serial->Open(settings);
-    } catch (const ECommsError& e) {
-        throw Failure{kExitPortFailed, PortOpeningFailure(e, settings.port)};
-    }
+    serial->Open(settings);
     auto reader = std::make_unique<Reader>(*serial, waitMs);
     return {std::move(serial), std::move(reader), Output{o.json}};
 }

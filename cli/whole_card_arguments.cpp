@@ -2,6 +2,7 @@
 
 #include "card/key_list.h"
 #include "protocol/access_bits.h"
+#include "protocol/hex_parse.h"
 #include "reader/failure.h"
 
 #include <QRegularExpression>
@@ -51,13 +52,12 @@ std::vector<size_t> SectorListArgument(const QString& option, const std::string&
 }
 
 std::array<uint8_t, card::kAccessBytes> AccessBytesArgument(const QString& option, const std::string& text) {
-    static const QRegularExpression hex("^[0-9A-Fa-f]{8}$");
     const QString digits = QString::fromStdString(text);
-    if (!hex.match(digits).hasMatch())
+    const auto bytes = ParseHex(text, card::kAccessBytes, HexGaps::None);
+    if (!bytes)
         Refuse(option + ": '" + digits + "' is not access bytes of 8 hexadecimal digits");
-    const QByteArray bytes = QByteArray::fromHex(digits.toLatin1());
     std::array<uint8_t, card::kAccessBytes> access{};
-    std::copy(bytes.begin(), bytes.end(), access.begin());
+    std::copy(bytes->begin(), bytes->end(), access.begin());
     if (!AccessBytesValid(access))
         Refuse(option + ": the inverted copies in " + digits.toUpper() + " do not match");
     return access;

@@ -1,5 +1,7 @@
 #include "issuance/card_report_text.h"
 
+#include "protocol/hex_digits.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +22,11 @@ std::string CardReportLine(const CardReport& report) {
     if (!report.issuedAt.empty())
         line += " (issued " + report.issuedAt + ")";
     return line;
+}
+
+bool CardFailed(const CardReport& report) {
+    return !report.result ||
+           (*report.result != AttemptResult::Issued && *report.result != AttemptResult::SkippedAlreadyIssued);
 }
 
 std::string CardReportJson(const CardReport& report) {

@@ -10,6 +10,10 @@ namespace cardrw::issuance {
 // anything else, and when an already issued card was issued.
 std::string CardReportLine(const CardReport& report);
 
+// Whether the operator hears that the card was not issued (three short beeps): anything but an
+// issue or a card already issued, which nothing was done to.
+bool CardFailed(const CardReport& report);
+
 // The same as one compact JSON object: {"record":..,"uid":..,"result":..,"detail":..,"issued_at":..}.
 std::string CardReportJson(const CardReport& report);
 

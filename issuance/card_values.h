@@ -18,9 +18,6 @@ struct TrailerValues {
     bool operator==(const TrailerValues&) const = default;
 };
 
-// "12345678": the UID as the journal and the reports show it, byte 0 first.
-std::string UidText(const Uid& uid);
-
 // "0305419896": the ten-digit card number the main window shows for a UID (its bytes read as one
 // number, byte 0 first).
 std::string UidTenDigits(const Uid& uid);

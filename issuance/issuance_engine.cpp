@@ -4,6 +4,7 @@
 #include "issuance/data_digest.h"
 #include "issuance/other_jobs.h"
 #include "protocol/card_departure.h"
+#include "protocol/hex_digits.h"
 
 #include <algorithm>
 #include <set>

@@ -6,7 +6,7 @@
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
 #include "protocol/access_bits.h"
-#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 
 #include <QString>
 
@@ -315,13 +315,13 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
         const int filled = !Trimmed(keyA).empty() + !Trimmed(access).empty() + !Trimmed(keyB).empty();
         if (filled == 3) {
             TrailerValues trailer;
-            if (const auto bytes = ParseHexBytes(keyA, 6); bytes && Trimmed(keyA).size() == 12)
+            if (const auto bytes = ParseHex(Trimmed(keyA), 6, HexGaps::None))
                 trailer.keyA = ToArray<6>(*bytes);
             else
                 problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a: %1 is not a key of 12 "
                                                                                  "hexadecimal digits"),
                                                      Quoted(keyA))});
-            if (const auto bytes = ParseHexBytes(access, 4); bytes && Trimmed(access).size() == 8) {
+            if (const auto bytes = ParseHex(Trimmed(access), 4, HexGaps::None)) {
                 trailer.access = ToArray<4>(*bytes);
                 if (!AccessBytesValid(trailer.access))
                     problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
@@ -337,7 +337,7 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
                     {line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"),
                                       Quoted(access))});
             }
-            if (const auto bytes = ParseHexBytes(keyB, 6); bytes && Trimmed(keyB).size() == 12)
+            if (const auto bytes = ParseHex(Trimmed(keyB), 6, HexGaps::None))
                 trailer.keyB = ToArray<6>(*bytes);
             else
                 problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_b: %1 is not a key of 12 "
@@ -355,23 +355,7 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
 } // namespace
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t count) {
-    text = Trimmed(text);
-    const bool spaced = text.size() == count * 3 - 1;
-    if (text.size() != count * 2 && !spaced)
-        return std::nullopt;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(count);
-    const size_t stride = spaced ? 3 : 2;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t at = i * stride;
-        const auto byte = HexPairValue(static_cast<unsigned char>(text[at]), static_cast<unsigned char>(text[at + 1]));
-        if (!byte)
-            return std::nullopt;
-        if (spaced && i + 1 < count && text[at + 2] != ' ')
-            return std::nullopt;
-        bytes.push_back(*byte);
-    }
-    return bytes;
+    return ParseHex(Trimmed(text), count, HexGaps::AllOrNone);
 }
 
 bool AccessBytesKeepTrailerWritable(const AccessBytes& access) {

@@ -3,6 +3,9 @@
 #include "card/translated.h"
 #include "issuance/journal_schema.h"
 #include "issuance/write_transaction.h"
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
+#include "protocol/sector_list.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -51,13 +54,6 @@ ReleaseKind KindFromName(const QString& name) {
 
 std::string S(const QString& text) {
     return text.toStdString();
-}
-
-std::string SectorsText(const std::vector<int>& sectors) {
-    std::string text;
-    for (const int sector : sectors)
-        text += (text.empty() ? "" : ",") + std::to_string(sector);
-    return text;
 }
 
 // Qt leaves the connection registered until it is removed by name, after its last user is gone.
@@ -335,7 +331,10 @@ int64_t Journal::InsertAttempt(const AttemptStart& start, AttemptResult result, 
     query.addBindValue(Q(start.port));
     query.addBindValue(detail.empty() ? QVariant() : QVariant(Q(detail)));
     query.addBindValue(start.operatorName.empty() ? QVariant() : QVariant(Q(start.operatorName)));
-    query.addBindValue(start.sectors.size() > 1 ? QVariant(Q(SectorsText(start.sectors))) : QVariant());
+    query.addBindValue(
+        start.sectors.size() > 1
+            ? QVariant(Q(SectorListText({start.sectors.begin(), start.sectors.end()}, SectorListStyle::Packed)))
+            : QVariant());
     // Outside a transaction every statement is its own commit: the row is on disk when this returns.
     if (!query.exec())
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1: cannot record an attempt: %2"), path_,
@@ -380,10 +379,8 @@ void Journal::MarkKeysRequested(int64_t id) {
 std::vector<Uid> AttemptRow::Holders() const {
     std::vector<Uid> holders;
     for (const QString& text : Q(Holder()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
-        if (bytes.size() == 4)
-            holders.push_back({static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
-                               static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])});
+        if (const auto uid = UidFromText(text.toStdString()))
+            holders.push_back(*uid);
     }
     return holders;
 }

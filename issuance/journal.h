@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace cardrw::issuance {
+
+// The longest reason a release or re-issue may give, in bytes of UTF-8: one line of a report.
+inline constexpr size_t kLongestReasonBytes = 500;
 
 // Every journal failure, with a message that names the file and what is wrong with it.
 class JournalError : public std::runtime_error {

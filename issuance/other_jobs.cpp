@@ -1,6 +1,7 @@
 #include "issuance/other_jobs.h"
 
 #include "card/translated.h"
+#include "protocol/hex_digits.h"
 
 namespace cardrw::issuance {
 

@@ -22,13 +22,14 @@ constexpr std::array<std::pair<RecordState, std::string_view>, 6> kStateNames{{
     {RecordState::Reissued, "re-issued"},
 }};
 
-RecordState StateFromName(const QString& name) {
+} // namespace
+
+RecordState RecordStateFromName(std::string_view name) {
     for (const auto& [state, text] : kStateNames)
-        if (name.toStdString() == text)
+        if (name == text)
             return state;
     return RecordState::Waiting;
 }
-} // namespace
 
 std::string_view RecordStateName(RecordState state) {
     for (const auto& [s, text] : kStateNames)
@@ -83,10 +84,11 @@ std::vector<RecordStatus> RecordStates(Journal& journal, const std::string& job,
     std::vector<RecordStatus> states;
     states.reserve(records.size());
     while (query.next())
-        states.push_back(
-            {query.value(0).toInt(), query.value(1).toString().toStdString(), StateFromName(query.value(2).toString()),
-             query.value(3).toString().toStdString(), query.value(4).toString().toStdString(), query.value(5).toInt(),
-             query.value(6).toString().toStdString(), ResultFromName(query.value(7).toString().toStdString())});
+        states.push_back({query.value(0).toInt(), query.value(1).toString().toStdString(),
+                          RecordStateFromName(query.value(2).toString().toStdString()),
+                          query.value(3).toString().toStdString(), query.value(4).toString().toStdString(),
+                          query.value(5).toInt(), query.value(6).toString().toStdString(),
+                          ResultFromName(query.value(7).toString().toStdString())});
     return states;
 }
 

@@ -23,7 +23,8 @@ enum class RecordState {
               // it goes to the next card
     Reissued, // its card was lost or broken; it goes to the next card
 };
-std::string_view RecordStateName(RecordState state); // "waiting", "issued", "in-doubt", ...
+std::string_view RecordStateName(RecordState state);    // "waiting", "issued", "in-doubt", ...
+RecordState RecordStateFromName(std::string_view name); // Waiting for a name it does not know
 
 struct RecordStatus {
     int position = 0; // in the list, from 0

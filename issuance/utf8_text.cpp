@@ -17,47 +17,6 @@ bool IsContinuation(uint8_t byte) {
 }
 } // namespace
 
-std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[at + i]); };
-    const uint8_t lead = byte(0);
-    if (lead < 0x80)
-        return Utf8Char{lead, 1};
-    size_t size = 0;
-    char32_t code = 0;
-    char32_t least = 0; // below this the sequence is an overlong form
-    if ((lead & 0xE0) == 0xC0) {
-        size = 2, code = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        size = 3, code = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        size = 4, code = lead & 0x07, least = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (at + size > text.size())
-        return std::nullopt;
-    for (size_t i = 1; i < size; ++i) {
-        if (!IsContinuation(byte(i)))
-            return std::nullopt;
-        code = code << 6 | (byte(i) & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    return Utf8Char{code, size};
-}
-
-bool IsInvisible(char32_t code) {
-    return code == 0x00AD || code == 0x034F || code == 0x061C || code == 0x115F || code == 0x1160 || code == 0x180E ||
-           (code >= 0x200B && code <= 0x200F) || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2060 && code <= 0x206F) || code == 0x3164 || code == 0xFEFF || code == 0xFFA0 ||
-           (code >= 0xFFF9 && code <= 0xFFFB);
-}
-
-bool IsOtherSpace(char32_t code) {
-    return code == 0x00A0 || code == 0x1680 || (code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F ||
-           code == 0x3000;
-}
-
 std::string CodePointText(char32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
@@ -92,10 +51,6 @@ std::optional<std::string> PrintableLineProblem(std::string_view text) {
     return std::nullopt;
 }
 
-bool IsControlOrLineBreak(char32_t code) {
-    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
-}
-
 TextPosition PositionAt(std::string_view text, size_t offset) {
     const size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
     return PositionFrom(text, start, TextPosition{}, offset);
@@ -128,41 +83,6 @@ std::vector<size_t> InvalidUtf8PerLine(std::string_view text) {
         i += c ? c->size : 1;
     }
     return offsets;
-}
-
-std::string Printable(std::string_view text) {
-    std::string out;
-    char escaped[16];
-    for (size_t i = 0; i < text.size();) {
-        const auto c = DecodeUtf8(text, i);
-        if (!c) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<uint8_t>(text[i]));
-            out += escaped;
-            ++i;
-            continue;
-        }
-        // Invisible characters too: one that turns the text around would turn the message with it.
-        if (IsControlOrLineBreak(c->code) || IsInvisible(c->code) || IsOtherSpace(c->code)) {
-            std::snprintf(escaped, sizeof escaped, c->code < 0x80 ? "\\x%02X" : "\\u%04X",
-                          static_cast<unsigned>(c->code));
-            out += escaped;
-        } else {
-            out.append(text.substr(i, c->size));
-        }
-        i += c->size;
-    }
-    return out;
-}
-
-std::string Quoted(std::string_view text) {
-    constexpr size_t kShown = 120;
-    if (text.size() <= kShown)
-        return "'" + Printable(text) + "'";
-    size_t cut = kShown;
-    while (cut > 0 && (static_cast<uint8_t>(text[cut]) & 0xC0) == 0x80)
-        --cut; // never inside a character
-    //: %1 is the first characters of a long value, %2 its whole length in bytes.
-    return Translated(QT_TRANSLATE_NOOP("cardrw", "'%1'... (%2 bytes)"), Printable(text.substr(0, cut)), text.size());
 }
 
 } // namespace cardrw::issuance

@@ -3,6 +3,9 @@
 // UTF-8 as the issuance file is checked: strict decoding, where a byte sits as an editor shows it,
 // and text made safe to print in a message.
 
+#include "card/printable_text.h"
+#include "card/utf8_char.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -11,24 +14,16 @@
 
 namespace cardrw::issuance {
 
-// The character starting at `at`, and how many bytes it takes; nothing for a byte that does not
-// start a well-formed UTF-8 sequence (overlong forms, surrogates and values past U+10FFFF included).
-struct Utf8Char {
-    char32_t code = 0;
-    size_t size = 1;
-};
-std::optional<Utf8Char> DecodeUtf8(std::string_view text, size_t at);
+// The one UTF-8 decoder, for the issuance code as for the card files.
+using card::DecodeUtf8;
+using card::Utf8Char;
 
-// Control characters (C0, DEL, C1) and the Unicode line and paragraph separators.
-bool IsControlOrLineBreak(char32_t code);
-
-// Characters that show as nothing, or turn the text around: two records that look alike on screen
-// could differ only by them.
-bool IsInvisible(char32_t code);
-
-// Spaces other than the plain blank (no-break, ideographic, the typographic widths): they look
-// like a blank, or like nothing, beside one.
-bool IsOtherSpace(char32_t code);
+// The characters a message spells out, and the quoting of values, as the card files have them.
+using card::IsControlOrLineBreak;
+using card::IsInvisible;
+using card::IsOtherSpace;
+using card::Printable;
+using card::Quoted;
 
 // U+00A0 as a message names a character.
 std::string CodePointText(char32_t code);
@@ -51,13 +46,5 @@ TextPosition PositionFrom(std::string_view text, size_t from, TextPosition at, s
 
 // Offsets of the first byte that is not UTF-8 on each line that has one.
 std::vector<size_t> InvalidUtf8PerLine(std::string_view text);
-
-// `text` with control, invisible and unusual space characters and bytes that are not UTF-8
-// written as \xNN or \uNNNN, so a message never carries them to the terminal.
-std::string Printable(std::string_view text);
-
-// In quotes for a message, Printable; a long value is cut after its first characters (never
-// inside one), with its length, so that a runaway field does not flood the terminal.
-std::string Quoted(std::string_view text);
 
 } // namespace cardrw::issuance

@@ -1,6 +1,7 @@
 #include "operations/batch.h"
 
 #include "card/translated.h"
+#include "operations/beeps.h"
 #include "operations/field_poll.h"
 #include "operations/perform.h"
 #include "protocol/card_departure.h"
@@ -12,11 +13,6 @@
 namespace cardrw {
 
 namespace {
-std::u16string UidText(const Uid& uid) {
-    const std::string hex = HexOf(uid);
-    return {hex.begin(), hex.end()};
-}
-
 // The record of a card is the UID the reader reported for the request itself; a reply that
 // names another card than the one polled is a swapped card, never a success.
 void CheckSameCard(const Reader& reader, ReplyOutcome& outcome) {
@@ -34,22 +30,9 @@ void CheckSameCard(const Reader& reader, ReplyOutcome& outcome) {
 int RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer) {
     const auto beep = BuildBeepFrame(settings.beepMs);
     int worst = kExitOk;
-    SilentReaderWarning silence(observer);
-    const auto poll = [&] {
-        const FieldState seen = PollField(reader);
-        silence.AfterPoll(seen);
-        return seen;
-    };
+    FieldWatch field(reader, settings.pollMs, observer);
     for (int done = 0; (settings.count == 0 || done < settings.count) && !reader.Cancelled(); ++done) {
-        std::optional<Uid> card;
-        while (!reader.Cancelled()) {
-            const FieldState seen = poll();
-            if (seen.kind == FieldState::Kind::Card) {
-                card = seen.uid;
-                break;
-            }
-            reader.Pause(settings.pollMs);
-        }
+        const std::optional<Uid> card = field.WaitForCard();
         if (!card)
             break;
 
@@ -73,9 +56,11 @@ int RunBatch(Reader& reader, const Request& request, const BatchSettings& settin
         const bool lastCard = settings.count != 0 && done + 1 >= settings.count;
         if (reader.Cancelled())
             break;
-        // The beep tells the operator the card is done; a card that failed gets none.
+        // One beep tells the operator the card is done; three, as in every run, that it is not.
         if (result == kExitOk)
             reader.Request(beep, pkBeep);
+        else
+            Beeps(reader, settings.beepMs, 3);
         if (lastCard)
             break; // the work is done; the last card need not leave first
 
@@ -84,15 +69,8 @@ int RunBatch(Reader& reader, const Request& request, const BatchSettings& settin
         std::vector<Uid> handled{*card};
         if (answered)
             handled.push_back(*answered);
-        CardDeparture departure(std::move(handled));
-        while (!reader.Cancelled()) {
-            const FieldState seen = poll();
-            const bool found = seen.kind == FieldState::Kind::Card;
-            if (departure.AfterPoll(found ? std::optional<Uid>(seen.uid) : std::nullopt,
-                                    seen.kind == FieldState::Kind::Empty))
-                break;
-            reader.Pause(settings.pollMs);
-        }
+        if (!field.WaitUntilGone(std::move(handled)))
+            break;
     }
     reader.Settle();
     return worst;

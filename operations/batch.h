@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operations/field_poll.h"
 #include "operations/request.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
@@ -8,7 +9,7 @@ namespace cardrw {
 
 struct BatchSettings {
     int32_t count = 0; // 0: until cancelled
-    int32_t pollMs = 200;
+    int32_t pollMs = kDefaultPollMs;
     int32_t beepMs = 50;
 };
 

@@ -1,6 +1,9 @@
 #include "operations/field_poll.h"
 
+#include "protocol/card_departure.h"
 #include "protocol/request_frames.h"
+
+#include <utility>
 
 namespace cardrw {
 
@@ -25,6 +28,34 @@ void SilentReaderWarning::AfterPoll(const FieldState& seen) {
     }
     if (++unansweredPolls_ == kSilentPolls)
         observer_.ReaderSilent(kSilentPolls);
+}
+
+std::optional<FieldState> FieldWatch::Look() {
+    if (!std::exchange(firstLook_, false))
+        reader_.Pause(pollMs_);
+    if (reader_.Cancelled())
+        return std::nullopt;
+    const FieldState seen = PollField(reader_);
+    silence_.AfterPoll(seen);
+    return seen;
+}
+
+std::optional<Uid> FieldWatch::WaitForCard() {
+    while (const auto seen = Look())
+        if (seen->kind == FieldState::Kind::Card)
+            return seen->uid;
+    return std::nullopt;
+}
+
+bool FieldWatch::WaitUntilGone(std::vector<Uid> handled) {
+    CardDeparture departure(std::move(handled));
+    while (const auto seen = Look()) {
+        const bool card = seen->kind == FieldState::Kind::Card;
+        if (departure.AfterPoll(card ? std::optional<Uid>(seen->uid) : std::nullopt,
+                                seen->kind == FieldState::Kind::Empty))
+            return true;
+    }
+    return false;
 }
 
 } // namespace cardrw

@@ -36,16 +36,12 @@ std::pair<CardStatus, std::optional<Reply>> AskCard(Reader& reader, std::span<co
 } // namespace
 
 PollOutcome ReaderCardStation::Poll() {
-    // Paced whether or not a card is there: waiting for a card to leave is no reason to flood the line.
-    if (!std::exchange(firstPoll_, false))
-        reader_.Pause(pollMs_);
-    if (reader_.Cancelled())
+    const std::optional<FieldState> seen = field_.Look();
+    if (!seen)
         return {PollOutcome::Kind::Stopped, {}};
-    const FieldState seen = PollField(reader_);
-    silence_.AfterPoll(seen);
-    switch (seen.kind) {
+    switch (seen->kind) {
     case FieldState::Kind::Card:
-        return {PollOutcome::Kind::Card, seen.uid};
+        return {PollOutcome::Kind::Card, seen->uid};
     case FieldState::Kind::Empty:
         return {PollOutcome::Kind::Empty, {}};
     default:

@@ -13,7 +13,7 @@ namespace cardrw {
 class ReaderCardStation : public issuance::CardStation {
 public:
     ReaderCardStation(Reader& reader, int pollMs, int beepMs, WorkObserver& observer)
-        : reader_(reader), pollMs_(pollMs), beepMs_(beepMs), silence_(observer) {}
+        : reader_(reader), beepMs_(beepMs), field_(reader, pollMs, observer) {}
 
     issuance::PollOutcome Poll() override;
     issuance::SectorRead ReadSector(int sector, KeyType keyType, const Key& key) override;
@@ -24,10 +24,8 @@ public:
 
 private:
     Reader& reader_;
-    int pollMs_;
     int beepMs_;
-    bool firstPoll_ = true; // goes out at once; every later one after the poll interval
-    SilentReaderWarning silence_;
+    FieldWatch field_;
 };
 
 } // namespace cardrw

@@ -3,6 +3,7 @@
 #include "card/translated.h"
 #include "protocol/hex_digits.h"
 #include "protocol/request_frames.h"
+#include "protocol/sector_list.h"
 
 #include <algorithm>
 
@@ -16,10 +17,8 @@ QString KeyText(const KeyChoice& choice) {
 }
 
 QString SectorsText(const std::vector<size_t>& list) {
-    QStringList text;
-    for (const size_t s : list)
-        text << QString::number(s);
-    return text.isEmpty() ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "none")) : text.join(", ");
+    return list.empty() ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "none"))
+                        : QString::fromStdString(SectorListText(list));
 }
 
 // The plan was read and answered while the card lay in the field; a card taken away or put in its
@@ -44,10 +43,6 @@ SectorKey TargetFor(size_t sector, const KeyChoice& choice) {
     return {static_cast<uint8_t>(sector), choice.type, choice.key};
 }
 
-QString UidText(const Uid& uid) {
-    return QString::fromStdString(HexOf(uid));
-}
-
 // Sends one write request of sector `s` (`what`: "data" or "trailer", as the operator reads it). Returns the card's
 // refusal, or nothing when it took it. Throws Failure when the restore must stop, with the sector noted in the report:
 // a lost reply or a card gone leaves the write unknown, and another card's reply means the request reached that card.
@@ -63,7 +58,7 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
                                                    s, failure.message, what)};
     }
     if (link.reader.OtherCard(outcome.uid)) {
-        const QString other = UidText(*outcome.uid);
+        const QString other = QString::fromStdString(UidText(*outcome.uid));
         if (outcome.exit == kExitOk) {
             report.otherCard << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1 (%2) to card %3"), s, what,
                                                other);

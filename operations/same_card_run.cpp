@@ -9,6 +9,7 @@
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "protocol/card_departure.h"
+#include "protocol/hex_digits.h"
 
 #include <algorithm>
 #include <optional>
@@ -114,16 +115,11 @@ public:
                 std::function<void(const SameCardReport&)> report)
         : reader_(reader), journal_(journal), image_(image), checked_(CheckSameCardImage(image)),
           digest_(SameCardDigest(image)), keys_(SameCardKeys(image, settings.keys)), settings_(settings),
-          observer_(observer), report_(std::move(report)), silence_(observer) {}
+          observer_(observer), report_(std::move(report)), field_(reader, settings.pollMs, observer) {}
 
     SameCardOutcome Run();
 
 private:
-    // Nothing once cancelled; every poll but the first waits the poll interval first.
-    std::optional<FieldState> Poll();
-    std::optional<Uid> WaitForCard();
-    bool WaitUntilGone(const Uid& uid);
-
     // The card's outcome; a card taken from other jobs that did not end written may still hold their records.
     SameCardReport HandleCard(const Uid& uid);
     SameCardReport HandleCardOfThisJob(const Uid& uid);
@@ -146,47 +142,17 @@ private:
     const SameCardSettings& settings_;
     WorkObserver& observer_;
     std::function<void(const SameCardReport&)> report_;
-    SilentReaderWarning silence_;
-    bool firstPoll_ = true;
+    FieldWatch field_;
     SameCardOutcome outcome_;
 };
-
-std::optional<FieldState> SameCardRun::Poll() {
-    // Paced whether or not a card is there: waiting for a card to leave is no reason to flood the line.
-    if (!std::exchange(firstPoll_, false))
-        reader_.Pause(settings_.pollMs);
-    if (reader_.Cancelled())
-        return std::nullopt;
-    const FieldState seen = PollField(reader_);
-    silence_.AfterPoll(seen);
-    return seen;
-}
-
-std::optional<Uid> SameCardRun::WaitForCard() {
-    while (const auto seen = Poll())
-        if (seen->kind == FieldState::Kind::Card)
-            return seen->uid;
-    return std::nullopt;
-}
-
-bool SameCardRun::WaitUntilGone(const Uid& uid) {
-    CardDeparture departure({uid});
-    while (const auto seen = Poll()) {
-        const bool card = seen->kind == FieldState::Kind::Card;
-        if (departure.AfterPoll(card ? std::optional<Uid>(seen->uid) : std::nullopt,
-                                seen->kind == FieldState::Kind::Empty))
-            return true;
-    }
-    return false;
-}
 
 SameCardOutcome SameCardRun::Run() {
     std::optional<Uid> inField; // the card handled last, until it has left
     while (true) {
-        if (inField && !WaitUntilGone(*inField))
+        if (inField && !field_.WaitUntilGone({*inField}))
             break;
         journal_.EnsureInPlace();
-        inField = WaitForCard();
+        inField = field_.WaitForCard();
         if (!inField)
             break;
         Done(HandleCard(*inField));
@@ -231,7 +197,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
 SameCardReport SameCardRun::HandleCardOfThisJob(const Uid& uid) {
     // The record is the card itself: "a card already written in the job" is whether it was issued.
     const issuance::AttemptStart start{
-        settings_.job,  issuance::UidText(uid), uid, static_cast<int>(checked_.sectors.front()), "",
+        settings_.job,  UidText(uid),          uid, static_cast<int>(checked_.sectors.front()), "",
         settings_.port, settings_.operatorName};
     if (!settings_.again)
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {

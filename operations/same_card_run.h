@@ -7,6 +7,7 @@
 #include "issuance/attempt_result.h"
 #include "issuance/journal.h"
 #include "issuance/other_jobs.h"
+#include "operations/field_poll.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
 
@@ -24,7 +25,7 @@ struct SameCardSettings {
     std::string job;
     std::string port;         // kept in the journal with each attempt
     std::string operatorName; // kept in the journal with each attempt
-    int pollMs = 200;
+    int pollMs = kDefaultPollMs;
     int beepMs = 50;
     int count = 0; // stop after this many cards, each that gets its report counting; 0: until cancelled
     // Tried on each sector after the image's own keys: the caller's profile keys, then the default keys.

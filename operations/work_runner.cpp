@@ -1,6 +1,5 @@
 #include "operations/work_runner.h"
 
-#include "link/comm.h"
 #include "reader/failure.h"
 
 #include <exception>
@@ -70,9 +69,6 @@ void WorkRunner::Run(const Work& work) {
     } catch (const Failure& failure) {
         code = failure.code;
         message = failure.message;
-    } catch (const ECommsError& e) {
-        code = kExitPortFailed;
-        message = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         code = kExitReaderFailure;
         message = QString::fromUtf8(e.what());

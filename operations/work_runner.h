@@ -22,7 +22,7 @@ class WorkRunner : public QObject {
     Q_OBJECT
 public:
     // Makes the line on the work's thread; `cancelled` says when the work is to stop. Throws
-    // Failure or ECommsError (a port that does not open: kExitPortFailed) when there is no line.
+    // Failure (a port that does not open: kExitPortFailed) when there is no line.
     using LineMaker = std::function<std::unique_ptr<Line>(std::function<bool()> cancelled)>;
     // The work itself, on the work's thread. What it finds it keeps where its caller reads it after
     // `finished`.

@@ -13,4 +13,8 @@ std::string HexOf(std::span<const uint8_t> bytes) {
     return text;
 }
 
+std::string UidText(std::span<const uint8_t> uid) {
+    return HexOf(uid);
+}
+
 } // namespace cardrw

@@ -29,4 +29,7 @@ constexpr std::optional<uint8_t> HexPairValue(char32_t high, char32_t low) {
 // Upper-case digits, no separators: {0x0A, 0xFF} -> "0AFF".
 std::string HexOf(std::span<const uint8_t> bytes);
 
+// "12345678": a card's UID as every program shows, logs and names files by it, byte 0 first.
+std::string UidText(std::span<const uint8_t> uid);
+
 } // namespace cardrw

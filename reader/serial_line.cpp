@@ -1,6 +1,7 @@
 #include "reader/serial_line.h"
 
 #include "card/translated.h"
+#include "link/port_failure.h"
 #include "link/port_probe.h"
 #include "protocol/reply_completeness.h"
 #include "reader/failure.h"
@@ -33,6 +34,15 @@ SerialLine::SerialLine(std::function<void(const QString&)> logLine, std::functio
 }
 
 void SerialLine::Open(const LineSettings& settings) {
+    try {
+        OpenPort(settings);
+    } catch (const ECommsError& e) {
+        // The serial component's error, said once here for every program that opens a line.
+        throw Failure{kExitPortFailed, PortOpeningFailure(e, settings.port)};
+    }
+}
+
+void SerialLine::OpenPort(const LineSettings& settings) {
     QString path = settings.port;
     if (path.isEmpty()) {
         const QStringList found = ProbePorts(comm_, ProbeCandidates({}));

@@ -30,7 +30,7 @@ public:
     // Traffic lines go to `logLine` as they are written; `cancelled` is asked during every wait.
     SerialLine(std::function<void(const QString&)> logLine, std::function<bool()> cancelled);
 
-    // Throws ECommsError when the port cannot be opened.
+    // Throws Failure (kExitPortFailed) saying why when the port cannot be opened.
     void Open(const LineSettings& settings);
     // The device the line opened.
     QString PortName() const { return comm_.CommName; }
@@ -46,6 +46,8 @@ public:
     size_t BytesReceived() const override { return bytesReceived_; }
 
 private:
+    // Throws the serial component's ECommsError.
+    void OpenPort(const LineSettings& settings);
     bool WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool cancellable);
 
     void AppendLogLine(const std::u16string& line) override;

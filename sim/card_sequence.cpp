@@ -1,20 +1,11 @@
 #include "sim/card_sequence.h"
 
+#include "protocol/hex_parse.h"
+
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace cardrw::sim {
-
-std::optional<VirtualCard::Uid> ParseUid(std::string_view text) {
-    if (text.size() != 8 || !std::all_of(text.begin(), text.end(),
-                                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-        return std::nullopt;
-    VirtualCard::Uid uid{};
-    for (size_t i = 0; i < uid.size(); ++i)
-        uid[i] = static_cast<uint8_t>(std::stoi(std::string(text.substr(i * 2, 2)), nullptr, 16));
-    return uid;
-}
 
 namespace {
 int IndexOf(const std::vector<VirtualCard::Uid>& uids, const VirtualCard::Uid& uid) {
@@ -30,8 +21,8 @@ card::Outcome<std::vector<CardTurn>> ParseCardTurns(std::string_view text) {
         const size_t end = std::min(text.find(',', begin), text.size());
         const std::string_view entry = text.substr(begin, end - begin);
         const size_t arrow = entry.find('>');
-        const auto first = ParseUid(entry.substr(0, arrow));
-        const auto second = arrow == std::string_view::npos ? std::nullopt : ParseUid(entry.substr(arrow + 1));
+        const auto first = UidFromText(entry.substr(0, arrow));
+        const auto second = arrow == std::string_view::npos ? std::nullopt : UidFromText(entry.substr(arrow + 1));
         if (!first || (arrow != std::string_view::npos && !second))
             return Result::Fail("--cards takes UIDs of exactly 8 hexadecimal digits, comma-separated, each alone or "
                                 "as A>B (card A swapped for card B), not '" +

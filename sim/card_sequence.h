@@ -18,9 +18,6 @@ struct CardTurn {
     std::optional<VirtualCard::Uid> swapTo;
 };
 
-// Exactly 8 hexadecimal digits, or nothing.
-std::optional<VirtualCard::Uid> ParseUid(std::string_view text);
-
 // The turns of --cards: UIDs of exactly 8 hexadecimal digits, comma-separated, each alone or as
 // A>B (two different cards). A malformed entry gives a message that names it.
 card::Outcome<std::vector<CardTurn>> ParseCardTurns(std::string_view text);

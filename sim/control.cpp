@@ -1,5 +1,7 @@
 #include "sim/control.h"
 
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "protocol/request_frames.h"
 #include "sim/card_sequence.h"
 
@@ -23,16 +25,6 @@ std::vector<std::string_view> Words(std::string_view line) {
         at = end;
     }
     return words;
-}
-
-std::string UidText(const VirtualCard::Uid& uid) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t b : uid) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
 }
 
 constexpr const char* kCommands = "the commands are present UID[>UID], absent, swap UID [later], polls N, "
@@ -79,9 +71,9 @@ card::Outcome<ControlCommand> ParseControlCommand(std::string_view line) {
         const bool swap = command.kind == ControlCommand::Kind::Swap;
         const std::string_view card = words.size() >= 2 ? words[1] : std::string_view();
         const size_t arrow = swap ? std::string_view::npos : card.find('>');
-        const auto uid = ParseUid(card.substr(0, arrow));
+        const auto uid = UidFromText(card.substr(0, arrow));
         if (arrow != std::string_view::npos)
-            command.swapTo = ParseUid(card.substr(arrow + 1));
+            command.swapTo = UidFromText(card.substr(arrow + 1));
         if (!uid || (arrow != std::string_view::npos && !command.swapTo) || words.size() > (swap ? 3u : 2u) ||
             (words.size() == 3 && words[2] != "later"))
             return fail(swap ? "swap takes a UID of exactly 8 hexadecimal digits, then optionally 'later'"

@@ -1,5 +1,8 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal (or on a given serial device).
 
+#include "card/card_file_kinds.h"
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
 #include "protocol/request_frames.h"
 #include "sim/card_file.h"
 #include "sim/card_sequence.h"
@@ -27,6 +30,8 @@
 #include <vector>
 
 using namespace cardrw::sim;
+using cardrw::UidFromText;
+using cardrw::UidText;
 
 namespace {
 const char* const kDescription =
@@ -101,8 +106,6 @@ const char* const kDescription =
     "Exit status: 0 after SIGINT or SIGTERM, 1 when the device cannot be opened or a card file\n"
     "cannot be written, 2 for bad arguments or a card file that cannot be read.";
 
-constexpr char kCardExtensions[][6] = {".bin", ".mfd", ".dump", ".eml", ".mct", ".json"};
-
 struct Options {
     std::optional<std::string> device;
     VirtualCard::Uid uid{0x12, 0x34, 0x56, 0x78};
@@ -117,13 +120,6 @@ struct Options {
 
 void Complain(const std::string& message) {
     std::fprintf(stderr, "cardrw-sim: %s\n", message.c_str());
-}
-
-std::string UidText(const VirtualCard::Uid& uid) {
-    return QByteArray(reinterpret_cast<const char*>(uid.data()), static_cast<qsizetype>(uid.size()))
-        .toHex()
-        .toUpper()
-        .toStdString();
 }
 
 // A whole number from `minimum` up, or an error naming the option.
@@ -194,7 +190,7 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
     if (parser.isSet(device))
         options.device = parser.value(device).toStdString();
     if (parser.isSet(uid)) {
-        const auto parsed = ParseUid(parser.value(uid).toStdString());
+        const auto parsed = UidFromText(parser.value(uid).toStdString());
         if (!parsed) {
             Complain("--uid takes exactly 8 hexadecimal digits, not '" + parser.value(uid).toStdString() + "'");
             return std::nullopt;
@@ -232,8 +228,9 @@ std::optional<Options> ParseOptions(QCoreApplication& app) {
 // The file of one card of --cards in the folder: the one that exists, or UID.bin for a new one.
 std::optional<std::string> FileForUid(const std::string& folder, const VirtualCard::Uid& uid) {
     std::vector<std::string> found;
-    for (const char* extension : kCardExtensions) {
-        const std::string candidate = (std::filesystem::path(folder) / (UidText(uid) + extension)).string();
+    for (const cardrw::card::CardFileKind& kind : cardrw::card::kCardFileKinds) {
+        const std::string candidate =
+            (std::filesystem::path(folder) / (UidText(uid) + std::string(kind.extension))).string();
         if (std::filesystem::exists(candidate))
             found.push_back(candidate);
     }

@@ -1,11 +1,11 @@
 #include "station/card_map_model.h"
 
+#include "protocol/hex_parse.h"
 #include "station/block_kind.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QRegularExpression>
 
 namespace cardrw::station {
 
@@ -178,13 +178,12 @@ bool CardMapModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     // Exactly two digits: a byte typed in part is never completed or cut.
-    static const QRegularExpression twoHexDigits(QStringLiteral("^[0-9A-Fa-f]{2}$"));
-    const QString text = value.toString();
-    if (!twoHexDigits.match(text).hasMatch())
+    const auto typed = ParseHex(value.toString().toStdString(), 1, HexGaps::None);
+    if (!typed)
         return false;
     const auto block = static_cast<size_t>(index.row());
     const auto offset = static_cast<size_t>(index.column() - kFirstByte);
-    const auto byte = static_cast<uint8_t>(text.toUInt(nullptr, 16));
+    const uint8_t byte = typed->front();
     if (image_.At(block, offset) == byte)
         return true;
     image_.Set(block, offset, byte);

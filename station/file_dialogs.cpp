@@ -1,5 +1,8 @@
 #include "station/file_dialogs.h"
 
+#include "card/card_file_kinds.h"
+
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -23,6 +26,11 @@ void ListFilesByName(QFileDialog& dialog) {
 }
 
 namespace {
+// Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(FileDialogs)
+};
+
 QString Chosen(QFileDialog& dialog) {
     ListFilesByName(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -45,6 +53,12 @@ QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& s
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     return Chosen(dialog);
+}
+
+QString CardFileFilter() {
+    //: %1 is the card files' patterns, "*.mct *.json *.bin *.mfd *.dump *.eml".
+    return Text::tr("Card files (%1)").arg(QString::fromStdString(card::CardFilePatterns())) + QStringLiteral(";;") +
+           Text::tr("All files (*)");
 }
 
 } // namespace cardrw::station

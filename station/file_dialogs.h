@@ -30,4 +30,7 @@ QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& s
 QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& start, const QString& filter,
                          bool confirmOverwrite = true);
 
+// The filter of the dialogs that open and save card files, made from kCardFileKinds.
+QString CardFileFilter();
+
 } // namespace cardrw::station

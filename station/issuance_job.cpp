@@ -1,22 +1,14 @@
 #include "station/issuance_job.h"
 
-#include "issuance/changed_records.h"
 #include "issuance/journal.h"
-#include "operations/beeps.h"
-#include "operations/reader_card_station.h"
+#include "operations/issue_run.h"
 #include "reader/failure.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 namespace cardrw::station {
 
 using namespace cardrw::issuance;
-
-bool CardFailed(const CardReport& report) {
-    return !report.result ||
-           (*report.result != AttemptResult::Issued && *report.result != AttemptResult::SkippedAlreadyIssued);
-}
 
 namespace {
 Journal OpenForIssuing(const std::string& path, bool createFolder) {
@@ -29,45 +21,12 @@ Journal OpenForIssuing(const std::string& path, bool createFolder) {
 }
 } // namespace
 
-namespace {
-// A record the job issued with other data than the list holds now: the list changed since, and its
-// new data would land on no card.
-void RefuseChangedRecords(Journal& journal, const IssuanceJob& job) {
-    const std::vector<std::string> changed = ChangedRecords(journal, *job.file, job.settings.job, job.settings.sector);
-    if (changed.empty())
-        return;
-    QStringList lines;
-    for (const std::string& line : changed)
-        lines << QString::fromStdString(line);
-    const int count = static_cast<int>(changed.size()); // lupdate misses a cast among translate's arguments
-    const QString message =
-        QCoreApplication::translate("cardrw::station::IssuanceView",
-                                    "Job \"%1\" issued %n record(s) with other data than the list holds now; "
-                                    "nothing was written. A changed list is a new job: give it another name.\n%2",
-                                    nullptr, count)
-            .arg(QString::fromStdString(job.settings.job), lines.join(QLatin1Char('\n')));
-    throw Failure{kExitBadArgument, message};
-}
-
-} // namespace
-
 IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, WorkObserver& observer,
                                     const IssuanceEvents& events) {
     Journal journal = OpenForIssuing(job.journalPath, job.createJournalFolder);
     try {
-        RefuseChangedRecords(journal, job);
-        const std::vector<std::string> records = job.file->Records();
-        ReaderCardStation station(reader, job.pollMs, job.beepMs, observer);
-        IssuanceEngine engine(journal, station, *job.file, job.settings, [&](const CardReport& report) {
-            // Shown first: the beeps may wait for a line that lost a reply to go quiet.
-            if (events.cardDone)
-                events.cardDone(report, engine.RowsLeft(), journal.NextRecordToIssue(job.settings.job, records));
-            if (CardFailed(report))
-                Beeps(reader, job.beepMs, 3);
-        });
-        if (events.started)
-            events.started(engine.RowsLeft(), journal.NextRecordToIssue(job.settings.job, records));
-        return engine.Run();
+        return RunIssue(journal, reader, observer, {*job.file, job.settings, job.pollMs, job.beepMs},
+                        {events.started, events.cardDone});
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issuance/issuance_engine.h"
+#include "operations/field_poll.h"
 #include "operations/same_card_run.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
@@ -19,7 +20,7 @@ struct IssuanceJob {
     bool createJournalFolder = false; // only the default journal's folder is made
     std::shared_ptr<const issuance::IssuanceFile> file;
     issuance::IssuanceSettings settings;
-    int pollMs = 200;
+    int pollMs = kDefaultPollMs;
     int beepMs = 50;
 };
 
@@ -52,8 +53,5 @@ struct SameCardJob {
 // take the image; `cardDone` after each card, as an issuance run's report (no record). A journal
 // that cannot be used, or a job that wrote another image, throws Failure before any card is touched.
 void RunSameCardJob(const SameCardJob& job, Reader& reader, WorkObserver& observer, const IssuanceEvents& events);
-
-// Whether the operator should hear that the card was not issued.
-bool CardFailed(const issuance::CardReport& report);
 
 } // namespace cardrw::station

@@ -1,6 +1,7 @@
 #include "station/issuance_view.h"
 
 #include "card/image_file.h"
+#include "issuance/card_report_text.h"
 #include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
@@ -8,6 +9,7 @@
 #include "issuance/utf8_text.h"
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
+#include "protocol/hex_digits.h"
 #include "reader/failure.h"
 #include "station/file_dialogs.h"
 #include "station/guarded.h"
@@ -150,7 +152,7 @@ QWidget* IssuanceView::BuildJobForm() {
     ++row;
     connect(mode_, &QComboBox::currentIndexChanged, this, &IssuanceView::ModeChanged);
     addPath(imagePath_, tr("Card imag&e:"), tr("Card image written to every card"), tr("The card image"),
-            tr("Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)"));
+            CardFileFilter());
     addPath(listPath_, tr("Li&st:"), tr("List of records (CSV)"), tr("The list of records"),
             tr("Lists (*.csv);;All files (*)"));
     addPath(layoutPath_, tr("La&yout:"), tr("Layout of the card (none: the list holds the data columns)"),
@@ -400,12 +402,12 @@ void IssuanceView::UpdateControls() {
     pause_->setEnabled(state_ == State::Running);
     stop_->setEnabled(state_ == State::Running || state_ == State::Paused);
     const QModelIndexList rows = recordView_->selectionModel()->selectedRows();
-    const QString chosenState =
-        rows.isEmpty() ? QString() : records_->StateName(filter_->mapToSource(rows.first()).row());
+    const std::optional<RecordState> chosenState =
+        rows.isEmpty() ? std::nullopt : std::optional(records_->StateOf(filter_->mapToSource(rows.first()).row()));
     // A card of a same-image job in doubt is written whole again when it comes back: nothing to
     // send elsewhere or free.
-    reissue_->setEnabled(records && chosenState == QLatin1String("issued"));
-    release_->setEnabled(records && chosenState == QLatin1String("in-doubt"));
+    reissue_->setEnabled(records && chosenState == RecordState::Issued);
+    release_->setEnabled(records && chosenState == RecordState::InDoubt);
     export_->setEnabled(records_->rowCount() > 0);
     audit_->setEnabled(records_->rowCount() > 0);
 }
@@ -902,7 +904,7 @@ void IssuanceView::UpdateCounts() {
     // Counted from the table, that is from the journal: nothing issued where the journal is not read.
     size_t issued = 0;
     for (int row = 0; row < records_->rowCount(); ++row)
-        issued += records_->StateName(row) == QLatin1String("issued") ? 1 : 0;
+        issued += records_->StateOf(row) == RecordState::Issued ? 1 : 0;
     if (image_) {
         ShowText(counts_, tr("%1 written and verified; %n card(s) presented since Start; %2", nullptr, presented)
                               .arg(issued)
@@ -936,7 +938,7 @@ bool IssuanceView::EveryRecordIssued() const {
     if (!file_ || records_->rowCount() == 0 || static_cast<size_t>(records_->rowCount()) != file_->rows.size())
         return false;
     for (int row = 0; row < records_->rowCount(); ++row)
-        if (records_->StateName(row) != QLatin1String("issued"))
+        if (records_->StateOf(row) != RecordState::Issued)
             return false;
     return true;
 }
@@ -1044,8 +1046,8 @@ bool IssuanceView::Amend(Amendment amendment, const QString& record, const QStri
     // As cardrw-cli journal checks --reason: what was wrong is named.
     const std::string text = reason.toStdString();
     QString problem;
-    if (text.size() > 500)
-        problem = tr("the reason is longer than 500 bytes");
+    if (text.size() > kLongestReasonBytes)
+        problem = tr("the reason is longer than %1 bytes").arg(kLongestReasonBytes);
     else if (const auto wrong = PrintableLineProblem(text))
         problem = tr("the reason \"%1\" %2").arg(Text(Printable(text)), Text(*wrong));
     if (!problem.isEmpty()) {

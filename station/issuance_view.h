@@ -2,6 +2,7 @@
 
 #include "card/card_image.h"
 #include "issuance/issuance_engine.h"
+#include "operations/field_poll.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -177,7 +178,7 @@ private:
 
     ReaderSession& session_;
     QString portName_;
-    int pollMs_ = 200; // as cardrw-cli issue polls
+    int pollMs_ = kDefaultPollMs;
     State state_ = State::Idle;
 
     QComboBox* mode_;

@@ -1,5 +1,8 @@
 #include "station/key_profiles.h"
 
+#include "protocol/hex_digits.h"
+#include "protocol/hex_parse.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,19 +27,15 @@ struct Text {
 };
 
 QString KeyHex(const Key& key) {
-    QString text;
-    for (const uint8_t byte : key)
-        text += QStringLiteral("%1").arg(byte, 2, 16, QChar('0')).toUpper();
-    return text;
+    return QString::fromStdString(HexOf(key));
 }
 
 std::optional<Key> KeyFromHex(const QString& text) {
-    static const QRegularExpression twelveDigits(QStringLiteral("^[0-9A-Fa-f]{12}$"));
-    if (!twelveDigits.match(text).hasMatch())
-        return std::nullopt;
     Key key{};
-    for (size_t i = 0; i < key.size(); ++i)
-        key[i] = static_cast<uint8_t>(text.mid(static_cast<int>(2 * i), 2).toUInt(nullptr, 16));
+    const auto bytes = ParseHex(text.toStdString(), key.size(), HexGaps::None);
+    if (!bytes)
+        return std::nullopt;
+    std::copy(bytes->begin(), bytes->end(), key.begin());
     return key;
 }
 } // namespace

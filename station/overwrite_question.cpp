@@ -1,5 +1,7 @@
 #include "station/overwrite_question.h"
 
+#include "protocol/hex_digits.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,7 +22,7 @@ QString Tr(const char* text) {
 QString OverwriteQuestion(const Uid& card, const std::vector<issuance::AttemptRow>& held) {
     QStringList lines;
     QStringList records;
-    const QString uid = QString::fromStdString(issuance::UidText(card));
+    const QString uid = QString::fromStdString(UidText(card));
     for (const issuance::AttemptRow& row : held) {
         const QString record = QString::fromStdString(row.record);
         lines << (row.result == issuance::AttemptResult::Issued

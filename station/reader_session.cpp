@@ -1,7 +1,6 @@
 #include "station/reader_session.h"
 
 #include "link/comm.h"
-#include "link/port_failure.h"
 #include "protocol/hex_codec.h"
 #include "reader/failure.h"
 
@@ -28,13 +27,13 @@ void ReaderSession::Open(const LineSettings& settings, int waitMs) {
                                                  [this, cancelled] { return cancelled() || jobCancelled_.load(); });
         try {
             line->Open(settings);
-        } catch (const ECommsError& e) {
+        } catch (Failure& failure) {
             // A sentence of its own in the window's status line, the hint on its own line after it.
-            QString message = PortOpeningFailure(e, settings.port);
+            QString& message = failure.message;
             message[0] = message[0].toUpper();
             const qsizetype end = message.indexOf(QLatin1Char('\n'));
             message.insert(end < 0 ? message.size() : end, QCoreApplication::translate("cardrw", "."));
-            throw Failure{kExitPortFailed, message};
+            throw;
         }
         return line;
     };

@@ -68,21 +68,29 @@ QString RecordTableModel::StateName(int row) const {
     return index(row, kState).data(Qt::UserRole).toString();
 }
 
+issuance::RecordState RecordTableModel::StateOf(int row) const {
+    return issuance::RecordStateFromName(StateName(row).toStdString());
+}
+
 QString RecordTableModel::RecordOf(int row) const {
     return index(row, kRecord).data(Qt::UserRole).toString();
 }
 
-QString RecordTableModel::StateText(const QString& name) {
-    if (name == QLatin1String("issued"))
+QString RecordTableModel::StateText(issuance::RecordState state) {
+    switch (state) {
+    case issuance::RecordState::Issued:
         return tr("issued");
-    if (name == QLatin1String("in-doubt"))
+    case issuance::RecordState::InDoubt:
         return tr("in doubt");
-    if (name == QLatin1String("failed"))
+    case issuance::RecordState::Failed:
         return tr("failed");
-    if (name == QLatin1String("released"))
+    case issuance::RecordState::Released:
         return tr("released");
-    if (name == QLatin1String("re-issued"))
+    case issuance::RecordState::Reissued:
         return tr("re-issued");
+    case issuance::RecordState::Waiting:
+        break;
+    }
     return tr("waiting");
 }
 
@@ -95,16 +103,20 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return index.column() == kLine ? QVariant(value.toLongLong() + 1) : value;
     if (role == Qt::TextAlignmentRole && (index.column() == kLine || index.column() == kAttempts))
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    const auto state = [&] { return issuance::RecordStateFromName(value.toString().toStdString()); };
     if (role == Qt::ToolTipRole && index.column() == kState)
-        return StateText(value.toString());
+        return StateText(state());
     // A tint for the eye; the state column's words carry the meaning.
     if (role == Qt::BackgroundRole) {
-        const QString state = QSqlQueryModel::data(QSqlQueryModel::index(index.row(), 2)).toString();
-        if (state == QLatin1String("issued"))
+        switch (StateOf(index.row())) {
+        case issuance::RecordState::Issued:
             return QColor(0xe6, 0xf4, 0xe6);
-        if (state == QLatin1String("in-doubt") || state == QLatin1String("failed"))
+        case issuance::RecordState::InDoubt:
+        case issuance::RecordState::Failed:
             return QColor(0xfb, 0xe9, 0xd0);
-        return {};
+        default:
+            return {};
+        }
     }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return QSqlQueryModel::data(source, role);
@@ -112,7 +124,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case kLine:
         return value.toLongLong() + 1;
     case kState:
-        return StateText(value.toString());
+        return StateText(state());
     case kCardNumber:
         return QString::fromStdString(issuance::UidsTenDigits(value.toString().toStdString()));
     case kTime:
@@ -159,13 +171,14 @@ void RecordFilter::SetSearch(const QString& text) {
 
 bool RecordFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QAbstractItemModel* source = sourceModel();
-    const QString state =
-        source->index(sourceRow, RecordTableModel::kState, sourceParent).data(Qt::UserRole).toString();
-    const bool issued = state == QLatin1String("issued");
+    using issuance::RecordState;
+    const RecordState state = issuance::RecordStateFromName(
+        source->index(sourceRow, RecordTableModel::kState, sourceParent).data(Qt::UserRole).toString().toStdString());
+    const bool issued = state == RecordState::Issued;
     // Waiting: what the next cards take; problems: what went wrong at least once and may need the operator.
     switch (show_) {
     case Show::Waiting:
-        if (issued || state == QLatin1String("in-doubt"))
+        if (issued || state == RecordState::InDoubt)
             return false;
         break;
     case Show::Issued:
@@ -173,7 +186,7 @@ bool RecordFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePare
             return false;
         break;
     case Show::Problems:
-        if (issued || state == QLatin1String("waiting"))
+        if (issued || state == RecordState::Waiting)
             return false;
         break;
     case Show::All:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "issuance/record_states.h"
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
+
 #include <QSqlQueryModel>
 #include <QStringList>
 
@@ -26,9 +28,10 @@ public:
 
     // The state's name as the journal gives it ("in-doubt"), for a row.
     QString StateName(int row) const;
+    issuance::RecordState StateOf(int row) const;
     QString RecordOf(int row) const;
     // The state as the table says it, in the window's language.
-    static QString StateText(const QString& name);
+    static QString StateText(issuance::RecordState state);
 
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -5,6 +5,7 @@
 #include "card/image_file.h"
 #include "card/json_format.h"
 #include "card/mct_format.h"
+#include "card/printable_text.h"
 #include "card/raw_format.h"
 
 #include <gtest/gtest.h>
@@ -307,9 +308,12 @@ TEST(ImageFormats, ABadLineIsQuotedAsTextOnlyWhereItIsText) {
         {"\xC0\xAF", "'\\xC0\\xAF'"},          // an overlong '/'
         {"\xED\xA0\x80", "'\\xED\\xA0\\x80'"}, // a UTF-16 surrogate
         {std::string(39, 'a') + chinese, "'" + std::string(39, 'a') + "\\xE6...'"},
+        {"a\xE2\x80\xAE"
+         "b\xC2\x85",
+         "'a\\u202Eb\\u0085'"}, // a character that turns the text around, a C1 control
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Quoted(c.line), c.quoted) << c.line;
+        EXPECT_EQ(Quoted(c.line, QuoteCut::CardFile), c.quoted) << c.line;
 }
 
 // A card whose sectors `notRead` were not read.

@@ -126,7 +126,12 @@ TEST_F(CliIssue, CountEndsWithTheLastCardsLineWithoutWaitingForItToLeave) {
     const Case cases[] = {
         {"issued", false, {Sealed("00 AA AA AA AA"), back, Sealed("00")}, "R001 AAAAAAAA issued", kExitOk},
         {"already issued", true, {}, "R001 AAAAAAAA skipped-already-issued", kExitOk},
-        {"failed", false, {Sealed("0C AA AA AA AA")}, "R001 AAAAAAAA auth-failed", kExitAuthFailed},
+        // A card not issued gets three short beeps.
+        {"failed",
+         false,
+         {Sealed("0C AA AA AA AA"), Sealed("00"), Sealed("00"), Sealed("00")},
+         "R001 AAAAAAAA auth-failed",
+         kExitAuthFailed},
     };
     const QString csv = Csv(2);
     int run = 0;
@@ -303,7 +308,9 @@ TEST_F(CliIssue, ASwappedCardThatRefusedTheWriteLeavesItsRowForTheNext) {
                     Journal(), "--poll", "10"});
     EXPECT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(Sealed("0C BB BB BB BB")), cardrw::CmdWriteSector);
-    // No beep and no read-back for a swapped card: the next requests are polls until it is gone.
+    // No read-back for a swapped card, three short beeps for a card not issued, then polls until it is gone.
+    for (int beep = 0; beep < 3; ++beep)
+        EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
     EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
     // The next card gets the row.
@@ -727,7 +734,7 @@ TEST_F(CliIssue, AFileWhoseIssuedRecordsNowHoldOtherDataIsRefused) {
     FarEnd reader; // a request sent would show as one received
     const Result r = RunCli(Issue(reader.Path(), csv));
     EXPECT_EQ(r.exit, kExitBadArgument);
-    EXPECT_TRUE(r.err.contains("job 'staff.csv' issued this record with other data than the file holds now") &&
+    EXPECT_TRUE(r.err.contains("job 'staff.csv' issued this record with other data than the list holds now") &&
                 r.err.contains("line 2: record R001"))
         << r.err.toStdString();
     EXPECT_FALSE(reader.NextRequest(200));

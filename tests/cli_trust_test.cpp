@@ -29,12 +29,16 @@ TEST(CliTrust, ALateReplyToAnEarlierProgramIsNotTakenForAWrite) {
 
 TEST(CliTrust, ALateReplyInTheSameSessionIsNotTakenForTheNextRequest) {
     // The first poll gets its answer only after the answer window; the session must let the line
-    // go quiet and empty it before it polls again.
+    // go quiet (one more window) and empty it before it polls again.
+    constexpr int kAnswerWindowMs = 1000;
     FarEnd reader;
-    CliProcess cli(
-        {"--port", reader.Path(), "--json", "--wait", "300", "batch", "read", "--count", "1", "--poll", "10"});
+    CliProcess cli({"--port", reader.Path(), "--json", "--wait", QString::number(kAnswerWindowMs), "batch", "read",
+                    "--count", "1", "--poll", "10"});
     ASSERT_EQ(reader.Answer({}), cardrw::CmdReadSerial);
-    QTest::qWait(400);
+    // No event marks the end of the window, so the late reply is timed: half a window after it,
+    // half a window before the quiet time could end. Either side takes a half-window stall of one
+    // process to miss. The line is watched meanwhile: no poll may come so soon.
+    EXPECT_FALSE(reader.NextRequest(kAnswerWindowMs * 3 / 2));
     reader.Send(Sealed("00 11 11 11 11")); // late, for the first poll
     EXPECT_EQ(reader.Answer(Sealed("00 22 22 22 22")), cardrw::CmdReadSerial);
     EXPECT_EQ(reader.Answer(SectorReply("00 22 22 22 22", 0x5A)), cardrw::CmdReadSector);

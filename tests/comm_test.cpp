@@ -5,9 +5,11 @@
 #include "sim/pseudo_terminal.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,7 @@ TEST(TComm, WritesGoOutWholeAndInCallOrder) {
 }
 
 TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
+    constexpr uint32_t kQuietMs = 150;
     struct Piece {
         size_t bytes;
         int pauseBeforeMs;
@@ -151,6 +154,7 @@ TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
         std::vector<Piece> pieces;
         std::vector<size_t> chunkSizes;
     } cases[] = {
+        // The pauses are the far end's pace, well under or well over the quiet time.
         {"short pause keeps one chunk", {{20, 0}, {35, 20}}, {55}},
         {"long pause splits", {{20, 0}, {35, 400}}, {20, 35}},
         {"two replies close together join", {{3, 0}, {7, 10}}, {10}},
@@ -159,11 +163,11 @@ TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenLine line(150);
+        OpenLine line(kQuietMs);
         uint8_t next = 0;
         std::vector<uint8_t> sent;
         for (const Piece& piece : c.pieces) {
-            QTest::qWait(piece.pauseBeforeMs);
+            PauseAsTheFarEnd(piece.pauseBeforeMs);
             std::vector<uint8_t> bytes(piece.bytes);
             for (auto& b : bytes)
                 b = next++;
@@ -176,7 +180,9 @@ TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
                 total += chunk.size();
             return total == sent.size();
         }));
-        QTest::qWait(300); // nothing more may follow
+        // Nothing more may follow: a stray chunk would end one quiet time after the last byte at the
+        // latest; twice that allows for its delivery.
+        WatchNothingHappensFor(2 * kQuietMs);
         std::vector<size_t> sizes;
         std::vector<uint8_t> received;
         for (const auto& chunk : line.chunks) {
@@ -192,27 +198,25 @@ TEST(TComm, ChunksEndAfterTheQuietTimeOrAt2048Bytes) {
 // bytes the hook never accepts. The quiet time here is a minute, so a chunk that comes at all did
 // not wait for it.
 TEST(TComm, ChunkCompleteEndsAChunkWithoutTheQuietTime) {
-    struct Piece {
-        std::vector<uint8_t> bytes;
-        int pauseBeforeMs;
-    };
     struct Case {
         const char* name;
-        std::vector<Piece> pieces;
+        std::vector<std::vector<uint8_t>> pieces; // each its own arrival
         std::vector<std::vector<uint8_t>> chunks;
     } cases[] = {
-        {"whole in one arrival", {{{3, 0xA1, 0xA2}, 0}}, {{3, 0xA1, 0xA2}}},
-        {"whole after two arrivals", {{{4, 0xB1}, 0}, {{0xB2, 0xB3}, 30}}, {{4, 0xB1, 0xB2, 0xB3}}},
-        {"two replies one after the other", {{{2, 0xC1}, 0}, {{3, 0xD1, 0xD2}, 50}}, {{2, 0xC1}, {3, 0xD1, 0xD2}}},
+        {"whole in one arrival", {{3, 0xA1, 0xA2}}, {{3, 0xA1, 0xA2}}},
+        {"whole after two arrivals", {{4, 0xB1}, {0xB2, 0xB3}}, {{4, 0xB1, 0xB2, 0xB3}}},
+        {"two replies one after the other", {{2, 0xC1}, {3, 0xD1, 0xD2}}, {{2, 0xC1}, {3, 0xD1, 0xD2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OpenLine line(60000);
         // The first byte gives the length of the whole reply, as the reader's frames do.
         line.comm.ChunkComplete = [](std::span<const uint8_t> pending) { return pending.size() == pending[0]; };
-        for (const Piece& piece : c.pieces) {
-            QTest::qWait(piece.pauseBeforeMs);
-            WriteFar(line.pty.MasterFd(), piece.bytes);
+        for (const auto& piece : c.pieces) {
+            const int arrivalsBefore = line.arrivals;
+            WriteFar(line.pty.MasterFd(), piece);
+            // The next piece goes once the component has read this one, so that each arrives alone.
+            ASSERT_TRUE(WaitFor([&] { return line.arrivals > arrivalsBefore; }));
         }
         ASSERT_TRUE(WaitFor([&] { return line.chunks.size() == c.chunks.size(); })) << line.chunks.size();
         EXPECT_EQ(line.chunks, c.chunks);
@@ -265,7 +269,10 @@ TEST(TComm, ChunkIsNotRaisedInsideTheHandlerOfThePreviousOne) {
         ++depth;
         deepest = std::max(deepest, depth);
         ++raised;
-        QTest::qWait(100); // a handler that runs the event loop, as a message box does
+        // The handler runs a nested event loop for a while, as a message box does: the test's input.
+        QEventLoop messageBox;
+        QTimer::singleShot(100, &messageBox, &QEventLoop::quit);
+        messageBox.exec();
         --depth;
     };
     WriteFar(line.pty.MasterFd(), Repeat(0xAA, 5000));
@@ -278,7 +285,7 @@ TEST(TComm, FarEndGoingAwayReleasesThePortWithoutBusyLoop) {
     line->pty.Hangup();
     ASSERT_TRUE(WaitFor([&] { return !line->comm.IsOpen(); }));
     const double cpuBefore = ProcessCpuSeconds();
-    QTest::qWait(1000); // the window a busy loop would show in: it would take most of it
+    WatchNothingHappensFor(1000); // the window a busy loop would show in: it would take most of it
     const double cpuUsed = ProcessCpuSeconds() - cpuBefore;
     EXPECT_LT(cpuUsed, 0.2) << "the event loop spun while the device was gone";
     line->comm.Close(); // the operator's next click closes as usual
@@ -293,7 +300,8 @@ TEST(TComm, FarEndGoingAwayReleasesThePortWithoutBusyLoop) {
 }
 
 TEST(TComm, LosingTheDeviceIsReportedOnceAfterTheChunksReceivedBefore) {
-    OpenLine line(200);
+    constexpr uint32_t kQuietMs = 200;
+    OpenLine line(kQuietMs);
     std::vector<std::string> events;
     line.comm.OnReceiveData = [&](TComm*, const uint8_t*, uint16_t) { events.push_back("chunk"); };
     line.comm.OnDisconnect = [&](TComm* sender) {
@@ -306,7 +314,9 @@ TEST(TComm, LosingTheDeviceIsReportedOnceAfterTheChunksReceivedBefore) {
     ASSERT_TRUE(WaitFor([&] { return line.arrivals > 0; })); // received, the chunk not yet ended
     line.pty.Hangup();
     ASSERT_TRUE(WaitFor([&] { return !events.empty() && events.back() == "lost"; }));
-    QTest::qWait(400); // twice the quiet time: a chunk held back past the loss would have come by then
+    // A chunk held back past the loss would end within one quiet time; twice that allows for its
+    // delivery.
+    WatchNothingHappensFor(2 * kQuietMs);
     EXPECT_EQ(events, (std::vector<std::string>{"chunk", "lost"}));
 
     // Closing by hand is no loss.
@@ -314,7 +324,9 @@ TEST(TComm, LosingTheDeviceIsReportedOnceAfterTheChunksReceivedBefore) {
     bool lost = false;
     other.comm.OnDisconnect = [&](TComm*) { lost = true; };
     other.comm.Close();
-    QTest::qWait(100); // a report of the loss would be raised from the event loop at its next turns
+    // A report of the loss would be raised from the event loop at its next turns (a queued call,
+    // retried every 10 ms while chunks wait): ten such turns.
+    WatchNothingHappensFor(100);
     EXPECT_FALSE(lost);
 }
 

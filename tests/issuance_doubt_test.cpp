@@ -4,6 +4,7 @@
 #include "issuance/card_report_text.h"
 #include "issuance/data_digest.h"
 #include "issuance/issuance_engine.h"
+#include "protocol/hex_digits.h"
 #include "scripted_card_station.h"
 
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 #include "issuance/data_digest.h"
 #include "issuance/issuance_engine.h"
 #include "issuance/journal_listing.h"
+#include "protocol/hex_digits.h"
 #include "scripted_card_station.h"
 
 #include <QFile>

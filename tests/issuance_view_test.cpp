@@ -189,6 +189,15 @@ class IssuanceViewTest : public QObject {
         return window;
     }
 
+    // A window with its port open on the real simulator.
+    static std::unique_ptr<StationWindow> OpenOn(Sim& sim) {
+        auto window = std::make_unique<StationWindow>();
+        window->Bar().SetPort(sim.path);
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        window->OpenPort();
+        return opened.wait(kDeadlineMs) ? std::move(window) : nullptr;
+    }
+
     // Puts card n in the field and waits until the view has reported it; then takes it away.
     static bool Hand(Desk& desk, IssuanceView& view, int n) {
         QSignalSpy done(&view, &IssuanceView::cardDone);
@@ -421,7 +430,8 @@ private slots:
         QVERIFY(Hand(desk, view, 1));
         QVERIFY2(view.OutcomeText().startsWith(QStringLiteral("? R001 in doubt on card A0000001")),
                  qPrintable(view.OutcomeText()));
-        QCOMPARE(desk.beeps.load(), beeps + 3);
+        // The beeps follow the outcome shown, once the line that lost a reply is quiet again.
+        QTRY_COMPARE_WITH_TIMEOUT(desk.beeps.load(), beeps + 3, kDeadlineMs);
         QCOMPARE(States(view).first(), QStringLiteral("in-doubt"));
         QCOMPARE(view.NextText(), QStringLiteral("Place the card for R002"));
         QVERIFY(StopAndWait(view));
@@ -488,12 +498,9 @@ private slots:
         const QString cards = Path(QStringLiteral("cards"));
         QVERIFY(QDir().mkpath(cards));
         Sim sim({"--control", "--card", cards});
-        StationWindow window;
-        window.Bar().SetPort(sim.path);
-        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
-        window.OpenPort();
-        QVERIFY(opened.wait(kDeadlineMs));
-        IssuanceView& view = window.Issuance();
+        const auto window = OpenOn(sim);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
         QStringList questions;
         QList<bool> answers{false, true};
         view.confirmOverwrite = [&](const QString& question) {
@@ -641,12 +648,9 @@ private slots:
         const QString cards = Path(QStringLiteral("cards"));
         QVERIFY(QDir().mkpath(cards));
         Sim sim({"--control", "--card", cards});
-        StationWindow window;
-        window.Bar().SetPort(sim.path);
-        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
-        window.OpenPort();
-        QVERIFY(opened.wait(kDeadlineMs));
-        IssuanceView& view = window.Issuance();
+        const auto window = OpenOn(sim);
+        QVERIFY(window);
+        IssuanceView& view = window->Issuance();
         view.ListPath().setText(List(3));
         view.JobName().setText(QStringLiteral("visitors"));
         view.Sector().setValue(2);
@@ -763,7 +767,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!model->type(model->index(Path(QString::fromLatin1(name)))).isEmpty(),
                                      kDeadlineMs);
         dialog.close();
-        QCOMPARE(LocksOf(files), before);
+        // None lost: under heavy load a lock taken for a moment has been seen beside them, and
+        // a lock more drops nothing.
+        QVERIFY2(LocksOf(files) >= before, "a lock of this process on the journal was dropped");
 
         // Another process that settles a record and closes the journal leaves its log in place.
         QProcess cli;

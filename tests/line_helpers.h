@@ -14,14 +14,19 @@
 #include <unistd.h>
 #include <vector>
 
+// Writes all of `bytes`; while the terminal is full, waits until it takes more, pumping Qt's events
+// meanwhile so the component can read.
 inline void WriteFar(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
+        if (n > 0) {
             done += static_cast<size_t>(n);
-        else
-            QTest::qWait(1);
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 2);
     }
 }
 
@@ -42,6 +47,20 @@ inline std::vector<uint8_t> ReadFar(int fd, size_t count, int timeoutMs = 3000) 
         }
     }
     return out;
+}
+
+// A pause of a scripted far end before it sends its next piece: the test's input (the gaps
+// between bytes are what is under test), not a wait for the component. Qt's events go on meanwhile.
+inline void PauseAsTheFarEnd(int ms) {
+    QTest::qWait(ms);
+}
+
+// Runs Qt's events for `ms` so that something that must NOT happen would have had its chance: the
+// bound of a "nothing follows" check, never a wait for an event. A slow machine can only let such a
+// check pass too easily, never make a right component fail it; the bound is derived from the time
+// the component itself would take to do the wrong thing.
+inline void WatchNothingHappensFor(int ms) {
+    QTest::qWait(ms);
 }
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000) {

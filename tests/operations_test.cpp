@@ -216,7 +216,8 @@ TEST(Batch, WritesEachCardOnceWhateverReplyIsLostOrLate) {
             EXPECT_EQ(worst, c.worst);
             EXPECT_EQ(CountCommand(line, CmdWriteSector), 1u);
             EXPECT_EQ(seen.done.size() + seen.failed.size(), 1u);
-            EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == kExitOk ? 1u : 0u) << "a card that failed gets no beep";
+            EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == kExitOk ? 1u : 3u)
+                << "one beep for a card done, three for one that failed";
         }
 }
 

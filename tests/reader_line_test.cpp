@@ -24,6 +24,9 @@ using namespace cardrw;
 
 namespace {
 constexpr int kDeadlineMs = 30000;
+// The gap between a noisy line's stray bytes: the far end's pace, the test's input, and far
+// under the reader's answer window.
+constexpr auto kNoisePace = std::chrono::milliseconds(5);
 
 // `count` bytes from the far end, or fewer when the deadline passes first.
 std::vector<uint8_t> ReadBytes(int fd, size_t count, int timeoutMs) {
@@ -68,7 +71,7 @@ TEST(ReaderLine, BytesAfterATakenReplyKeepTheNextRequestBackUntilTheyStop) {
         Send(fd, *reader.Answer(first));
         events.push_back("reply");
         for (int i = 0; i < 40; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the noise's own pace
+            std::this_thread::sleep_for(kNoisePace);
             if (Readable(fd)) {
                 events.push_back("request while bytes still come");
                 break;

@@ -209,7 +209,8 @@ private slots:
                      .headerData(cardrw::station::RecordTableModel::kState, Qt::Horizontal, Qt::DisplayRole)
                      .toString(),
                  QStringLiteral("状态"));
-        QCOMPARE(cardrw::station::RecordTableModel::StateText(QStringLiteral("in-doubt")), QStringLiteral("待定"));
+        QCOMPARE(cardrw::station::RecordTableModel::StateText(cardrw::issuance::RecordState::InDoubt),
+                 QStringLiteral("待定"));
     }
 
     void englishWindow() {

@@ -3,14 +3,13 @@
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "manual_answer_timer.h"
-#include "port_list.h"
 #include "protocol/frame.h"
 #include "qt_test_main.h"
-#include "scripted_dialogs.h"
 #include "sim/pseudo_terminal.h"
 #include "window/main_form.h"
 
 #include "window/traffic_log.h"
+#include "window_fixture.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -40,33 +39,26 @@ const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位�
 const std::vector<uint8_t> kSerialReply = Bytes("05 00 12 34 56 78 08");
 } // namespace
 
-class WindowFaultsTest : public QObject {
+class WindowFaultsTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
     // The port box offers a fixed path; a link there points at whichever terminal is "the device".
     QTemporaryDir dir;
     QString devicePath;
-    std::unique_ptr<PseudoTerminal> pty;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
 
     void PlugIn() {
         pty = std::make_unique<PseudoTerminal>();
         QFile::remove(devicePath);
         QVERIFY(QFile::link(QString::fromStdString(pty->SlavePath()), devicePath));
     }
-    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // The window again, on the open port, its waits passed by the test (PassTime).
     ManualAnswerTimer timer;
     void UseManualTimer() {
         form.reset();
         timer.running = false;
-        form = std::make_unique<TForm1>(*dialogs, QStringList{devicePath}, nullptr, &timer);
-        form->show();
-        QVERIFY(WaitForPortList(*form));
-        Click(form->BitBtn1);
-        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+        ShowWindow(&timer);
+        OpenPort();
     }
     void PassTime() {
         QVERIFY(timer.running);
@@ -78,17 +70,14 @@ private slots:
     void init() {
         devicePath = dir.filePath(QStringLiteral("reader"));
         PlugIn();
+        offeredPort = devicePath;
         dialogs = std::make_unique<ScriptedDialogs>();
-        form = std::make_unique<TForm1>(*dialogs, QStringList{devicePath});
-        form->show();
-        QVERIFY(WaitForPortList(*form));
+        ShowWindow();
         QCOMPARE(form->ComboBox1->currentText(), devicePath);
-        Click(form->BitBtn1);
-        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+        OpenPort();
     }
     void cleanup() {
-        form.reset();
-        pty.reset();
+        TearDownWindow();
         QVERIFY(dialogs->shown.isEmpty());
     }
 
@@ -162,7 +151,7 @@ private slots:
         QCOMPARE(form->ListBox1->Count(), 4);
 
         const double before = ProcessCpuSeconds();
-        QTest::qWait(1000);
+        WatchNothingHappensFor(1000); // the window a busy loop, or a second warning, would show in
         QVERIFY2(ProcessCpuSeconds() - before < 0.2, "busy loop while the device is gone");
         QCOMPARE(dialogs->shown.size(), 1); // said once
         QCOMPARE(form->ListBox1->Count(), 4);

@@ -1,11 +1,9 @@
 // Every control of the window that takes the focus or a click has a name a screen reader can say,
 // no two alike, and the port button's name follows its caption.
-#include "port_list.h"
 #include "qt_test_main.h"
-#include "scripted_dialogs.h"
-#include "sim/pseudo_terminal.h"
 #include "window/main_form.h"
 #include "window/up_down.h"
+#include "window_fixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -13,10 +11,7 @@
 #include <QPushButton>
 #include <QSet>
 
-#include <memory>
-
 using namespace cardrw;
-using cardrw::sim::PseudoTerminal;
 
 namespace {
 // The window's own controls an operator can reach: what takes the focus, what takes a click, and
@@ -40,26 +35,12 @@ QString Describe(const QWidget* widget) {
 }
 } // namespace
 
-class WindowNamesTest : public QObject {
+class WindowNamesTest : public QObject, private WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<PseudoTerminal> pty;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
-
 private slots:
-    void init() {
-        pty = std::make_unique<PseudoTerminal>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        form = std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())});
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QVERIFY(WaitForPortList(*form));
-    }
-    void cleanup() {
-        form.reset();
-        pty.reset();
-    }
+    void init() { SetUpWindow(); }
+    void cleanup() { TearDownWindow(); }
 
     void everyControlHasItsOwnName() {
         const QList<QWidget*> controls = OperatorControls(*form);

@@ -2,13 +2,12 @@
 // on a pseudo-terminal whose far end the test plays.
 #include "hex_bytes.h"
 #include "line_helpers.h"
-#include "port_list.h"
 #include "protocol/frame.h"
 #include "qt_test_main.h"
-#include "scripted_dialogs.h"
 #include "sim/pseudo_terminal.h"
 #include "window/main_form.h"
 #include "window/up_down.h"
+#include "window_fixture.h"
 
 #include "window/traffic_log.h"
 #include <QClipboard>
@@ -57,36 +56,12 @@ const QString kPortClosedWarning = QStringLiteral("请先打开串口再进行�
 const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");
 } // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, private WindowFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<PseudoTerminal> pty;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
-
-    void OpenPort() {
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QVERIFY(dialogs->shown.isEmpty());
-        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
-    }
-    std::vector<uint8_t> Sent(size_t count) { return ReadFar(pty->MasterFd(), count); }
-    void Reply(const std::vector<uint8_t>& bytes) { WriteFar(pty->MasterFd(), bytes); }
-    bool NothingSent() { return ReadFar(pty->MasterFd(), 1, 150).empty(); }
-
 private slots:
-    void init() {
-        pty = std::make_unique<PseudoTerminal>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        form = std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())});
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QVERIFY(WaitForPortList(*form));
-    }
-    void cleanup() {
-        form.reset();
-        pty.reset();
-    }
+    void init() { SetUpWindow(); }
+    void cleanup() { TearDownWindow(); }
 
     void startUpState() {
         QCOMPARE(form->windowTitle(), QStringLiteral("串口读写器"));

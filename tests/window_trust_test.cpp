@@ -3,14 +3,12 @@
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "manual_answer_timer.h"
-#include "port_list.h"
 #include "protocol/frame.h"
 #include "protocol/request_frames.h"
 #include "qt_test_main.h"
-#include "scripted_dialogs.h"
-#include "sim/pseudo_terminal.h"
 #include "window/main_form.h"
 #include "window/traffic_log.h"
+#include "window_fixture.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -19,10 +17,7 @@
 #include <QStyleFactory>
 #include <QTextEdit>
 
-#include <memory>
-
 using namespace cardrw;
-using cardrw::sim::PseudoTerminal;
 
 namespace {
 const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");
@@ -38,24 +33,17 @@ std::vector<uint8_t> WithCheck(std::vector<uint8_t> bytes) {
 
 } // namespace
 
-class WindowTrustTest : public QObject {
+class WindowTrustTest : public QObject, private WindowFixture {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PseudoTerminal> pty;
-    std::unique_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<TForm1> form;
     ManualAnswerTimer timer;
 
     // The window again, its waits measured by `timer`.
     void UseManualTimer() {
         form.reset();
         timer.running = false;
-        form =
-            std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())}, nullptr, &timer);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QVERIFY(WaitForPortList(*form));
+        ShowWindow(&timer);
     }
     // The wait the exchange last started passes.
     void PassTime() {
@@ -73,30 +61,15 @@ private:
         };
     }
 
+    // Opens the port with `timeout` as the quiet time that ends a chunk.
     void OpenPort(const QString& timeout = QStringLiteral("30")) {
         form->RichEdit13->setPlainText(timeout);
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-        QVERIFY(dialogs->shown.isEmpty());
-        QCOMPARE(form->BitBtn1->text(), QStringLiteral("关闭串口"));
+        WindowFixture::OpenPort();
     }
-    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    std::vector<uint8_t> Sent(size_t count, int timeoutMs = 3000) { return ReadFar(pty->MasterFd(), count, timeoutMs); }
-    void Reply(const std::vector<uint8_t>& bytes) { WriteFar(pty->MasterFd(), bytes); }
-    bool NothingSent() { return ReadFar(pty->MasterFd(), 1, 150).empty(); }
 
 private slots:
-    void init() {
-        pty = std::make_unique<PseudoTerminal>();
-        dialogs = std::make_unique<ScriptedDialogs>();
-        form = std::make_unique<TForm1>(*dialogs, QStringList{QString::fromStdString(pty->SlavePath())});
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QVERIFY(WaitForPortList(*form));
-    }
-    void cleanup() {
-        form.reset();
-        pty.reset();
-    }
+    void init() { SetUpWindow(); }
+    void cleanup() { TearDownWindow(); }
 
     // The trial that found the fault: a reader answering late, and a write with a wrong key
     // clicked while the serial number's reply is still on its way.

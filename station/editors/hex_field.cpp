@@ -1,5 +1,7 @@
 #include "station/editors/hex_field.h"
 
+#include "protocol/hex_parse.h"
+
 #include <QByteArray>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -20,12 +22,7 @@ void MakeHexField(QLineEdit* edit, int bytes) {
 }
 
 std::optional<std::vector<uint8_t>> HexFieldBytes(const QLineEdit* edit, int bytes) {
-    const QString text = edit->text();
-    static const QRegularExpression hexOnly(QStringLiteral("^[0-9A-Fa-f]*$"));
-    if (text.size() != 2 * bytes || !hexOnly.match(text).hasMatch())
-        return std::nullopt;
-    const QByteArray decoded = QByteArray::fromHex(text.toLatin1());
-    return std::vector<uint8_t>(decoded.begin(), decoded.end());
+    return ParseHex(edit->text().toStdString(), static_cast<size_t>(bytes), HexGaps::None);
 }
 
 QString SpacedHex(std::span<const uint8_t> bytes) {

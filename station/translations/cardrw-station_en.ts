@@ -31,7 +31,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+495"/>
+        <location filename="../issuance_view.cpp" line="+497"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
@@ -94,22 +94,11 @@
             <numerusform>%1 of %2 issued, %3 left; %n cards presented since Start; %4</numerusform>
         </translation>
     </message>
-    <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+44"/>
-        <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</source>
-        <translation>
-            <numerusform>Job &quot;%1&quot; issued %n record with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</numerusform>
-            <numerusform>Job &quot;%1&quot; issued %n records with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</numerusform>
-        </translation>
-    </message>
 </context>
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+539"/>
+        <location filename="../station_window.cpp" line="+532"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
@@ -133,7 +122,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+80"/>
+        <location line="+82"/>
         <source>Write %n sector(s) to card %1 now?</source>
         <translation>
             <numerusform>Write %n sector to card %1 now?</numerusform>

@@ -173,9 +173,23 @@
     </message>
 </context>
 <context>
+    <name>FileDialogs</name>
+    <message>
+        <location filename="../file_dialogs.cpp" line="+60"/>
+        <source>Card files (%1)</source>
+        <extracomment>%1 is the card files&apos; patterns, &quot;*.mct *.json *.bin *.mfd *.dump *.eml&quot;.</extracomment>
+        <translation>卡片文件 (%1)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>All files (*)</source>
+        <translation>所有文件 (*)</translation>
+    </message>
+</context>
+<context>
     <name>KeyProfiles</name>
     <message>
-        <location filename="../key_profiles.cpp" line="+61"/>
+        <location filename="../key_profiles.cpp" line="+60"/>
         <source>a profile needs a name</source>
         <translation>密钥方案需要一个名称</translation>
     </message>
@@ -219,7 +233,7 @@
 <context>
     <name>cardrw</name>
     <message>
-        <location filename="../../card/eml_format.cpp" line="+16"/>
+        <location filename="../../card/eml_format.cpp" line="+18"/>
         <source>line %1: a 1K card has 64 blocks, and this would be block 64</source>
         <translation>行 %1：1K 卡只有 64 个块，而这里将是块 64</translation>
     </message>
@@ -308,7 +322,13 @@
         <translation>%1：已写入，但无法恢复它原来的权限</translation>
     </message>
     <message>
-        <location filename="../../card/image_file.cpp" line="+49"/>
+        <location filename="../../card/image_file.cpp" line="+22"/>
+        <source>%1: unknown extension; a card image is %2</source>
+        <extracomment>%1 is a card file&apos;s name, %2 the extensions known (&quot;a .bin/.mfd/.dump, .eml, .mct or .json file&quot;).</extracomment>
+        <translation>%1：未知的扩展名；卡片映像应为 %2</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>a .bin/.mfd/.dump, .eml, .mct or .json file</source>
         <extracomment>What a card image file&apos;s name ends in, as in &quot;a card image is a .bin/.mfd/.dump, .eml, .mct or .json file&quot;.</extracomment>
         <translation>.bin/.mfd/.dump、.eml、.mct 或 .json 文件</translation>
@@ -320,14 +340,8 @@
         <translation>未知格式</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+21"/>
-        <source>%1: unknown extension; a card image is a .bin/.mfd/.dump, .eml, .mct or .json file</source>
-        <translation>%1：未知的扩展名；卡片映像应为 .bin/.mfd/.dump、.eml、.mct 或 .json 文件</translation>
-    </message>
-    <message>
-        <location line="-9"/>
-        <location line="+15"/>
+        <location line="+16"/>
+        <location line="+12"/>
         <location filename="../../issuance/issuance_file.cpp" line="+248"/>
         <location filename="../../issuance/journal_schema.cpp" line="+84"/>
         <location line="+14"/>
@@ -337,7 +351,7 @@
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location filename="../../card/json_format.cpp" line="+54"/>
+        <location filename="../../card/json_format.cpp" line="+40"/>
         <source>SectorKeys &quot;%1&quot; %2: expected %3 hexadecimal digits, found %4</source>
         <extracomment>%1 is a sector&apos;s number, %2 the member&apos;s name in the file (KeyA, KeyB or AccessConditions).</extracomment>
         <translation>SectorKeys &quot;%1&quot; %2：应为 %3 个十六进制数字，实际为 %4</translation>
@@ -392,7 +406,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+212"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+196"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -429,19 +443,19 @@
         <translation>Card UID：应为十六进制数字，实际为 %1</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>%1; a .json file holds a block (or a trailer&apos;s key or access bytes) whole or not at all: save it as .mct, which can hold it</source>
         <extracomment>%1 says which block, or which key or access bytes of a trailer, is not wholly known.</extracomment>
         <translation>%1；.json 文件中的块（或尾块的密钥或控制字）只能完整保存或完全不保存：请另存为 .mct，它可以保存这种数据</translation>
     </message>
     <message>
-        <location filename="../../card/key_list.cpp" line="+19"/>
+        <location filename="../../card/key_list.cpp" line="+21"/>
         <source>%1: line %2: %3 is not a key of 12 hexadecimal digits</source>
         <extracomment>%1 is the key file&apos;s name, %3 the line as written in it.</extracomment>
         <translation>%1：行 %2：%3 不是由 12 个十六进制数字组成的密钥</translation>
     </message>
     <message>
-        <location filename="../../card/mct_format.cpp" line="+66"/>
+        <location filename="../../card/mct_format.cpp" line="+50"/>
         <source>line %1: sector %2 has %3 blocks before the next header; it needs 4</source>
         <translation>行 %1：扇区 %2 在下一个扇区标题之前有 %3 个块；需要 4 个</translation>
     </message>
@@ -513,7 +527,7 @@
         <translation>控制字 %1：此后任何密钥都无法再写入该扇区的尾块</translation>
     </message>
     <message>
-        <location filename="../../card/unknown_refusal.cpp" line="+43"/>
+        <location filename="../../card/unknown_refusal.cpp" line="+28"/>
         <source>a %1 file has no way to say &quot;unknown&quot;, and %2 bytes of this card are unknown (sector %3 was not read); save it as .mct or .json, which can hold unknown bytes</source>
         <extracomment>%1 is a file name&apos;s ending such as &quot;.bin&quot;, %2 a count of bytes, %3 the sector not read.</extracomment>
         <translation>%1 文件无法表示“未知”，而此卡有 %2 个字节未知（扇区 %3 未读取）；请另存为 .mct 或 .json，它们可以保存未知字节</translation>
@@ -536,19 +550,19 @@
         <translation>提示：要以非 root 用户使用串口，该用户必须属于 dialout 组（执行 sudo adduser &quot;$USER&quot; dialout，然后重新登录）</translation>
     </message>
     <message>
-        <location filename="../../operations/batch.cpp" line="+24"/>
+        <location filename="../../operations/batch.cpp" line="+20"/>
         <source>polled %1, answered %2</source>
         <translation>寻到的卡是 %1，应答的卡却是 %2</translation>
     </message>
     <message>
-        <location filename="../../operations/card_walk.cpp" line="+58"/>
+        <location filename="../../operations/card_walk.cpp" line="+54"/>
         <source>another card (%1) answered instead of %2</source>
         <translation>应答的是另一张卡（%1），而不是 %2</translation>
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../../operations/restore_write.cpp" line="+31"/>
-        <location line="+54"/>
+        <location filename="../../operations/restore_write.cpp" line="+30"/>
+        <location line="+50"/>
         <source>the card left the field</source>
         <translation>卡片已离开感应区</translation>
     </message>
@@ -732,28 +746,28 @@
         <translation>扇区 %1：%2 已与文件内容相同；无需写入</translation>
     </message>
     <message>
-        <location filename="../../operations/restore_write.cpp" line="-198"/>
+        <location filename="../../operations/restore_write.cpp" line="-192"/>
         <source>key %1 %2</source>
         <translation>密钥%1 %2</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+5"/>
         <source>none</source>
         <translation>无</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>the card in the field could not be checked</source>
         <translation>无法核对感应区内的卡片</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+260"/>
+        <location filename="../../operations/same_card_run.cpp" line="+226"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+19"/>
         <source>sector %1: %2; whether the card took the %3 is unknown</source>
         <translation>扇区 %1：%2；不知道卡片是否已写入%3</translation>
     </message>
@@ -853,7 +867,7 @@
         <translation>%1只能回读扇区的一部分</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_engine.cpp" line="+21"/>
+        <location filename="../../issuance/issuance_engine.cpp" line="+22"/>
         <source>ok</source>
         <translation>成功</translation>
     </message>
@@ -1117,7 +1131,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+12"/>
-        <location filename="../../reader/serial_line.cpp" line="+64"/>
+        <location filename="../../reader/serial_line.cpp" line="+74"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -1434,7 +1448,7 @@
         <translation>无法打开串口 %1：%2</translation>
     </message>
     <message>
-        <location filename="../reader_session.cpp" line="+36"/>
+        <location filename="../reader_session.cpp" line="+35"/>
         <source>.</source>
         <translation>。</translation>
     </message>
@@ -1449,7 +1463,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-178"/>
+        <location filename="../../operations/same_card_run.cpp" line="-143"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1464,7 +1478,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+118"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -1499,7 +1513,7 @@
         <translation>字段不以引号开头，其中却含有引号</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_file.cpp" line="-395"/>
+        <location filename="../../issuance/issuance_file.cpp" line="-379"/>
         <source>missing column %1, which the layout names as the record</source>
         <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
         <translation>缺少列 %1，布局指定由该列提供记录</translation>
@@ -1636,7 +1650,7 @@
         <translation>key_a、access 和 key_b：三项要么都填，要么都留空</translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+47"/>
         <source>not UTF-8 text (byte %1): save the file as UTF-8</source>
         <extracomment>%1 is the first byte that is not UTF-8, such as 0xB5.</extracomment>
         <translation>不是 UTF-8 文本（字节 %1）：请将文件另存为 UTF-8 编码</translation>
@@ -1657,7 +1671,7 @@
         <translation>行 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/utf8_text.cpp" line="+71"/>
+        <location filename="../../issuance/utf8_text.cpp" line="+30"/>
         <source>starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
         <extracomment>Said of a name in quotes, after it (the job name &quot;=1&quot; starts with ...); %1 is =, +, - or @.</extracomment>
         <translation>以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
@@ -1687,18 +1701,32 @@
         <translation>含有空格字符 %1（只接受普通空格）</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location filename="../../card/printable_text.cpp" line="+64"/>
         <source>&apos;%1&apos;... (%2 bytes)</source>
         <extracomment>%1 is the first characters of a long value, %2 its whole length in bytes.</extracomment>
         <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
     </message>
     <message>
-        <location filename="../../issuance/changed_records.cpp" line="+21"/>
+        <location filename="../../issuance/changed_records.cpp" line="+24"/>
         <source>line %1: record %2</source>
         <translation>行 %1：记录 %2</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="+73"/>
+        <location line="+13"/>
+        <source>%1: job &apos;%2&apos; issued this record with other data than the list holds now; nothing was written (a changed list is a new job: give it another name)
+  %3</source>
+        <translation>%1：任务“%2”曾用与清单现有数据不同的数据发过这条记录；没有写入任何内容（改过的清单是新任务：请给它另起一个名称）
+  %3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1: job &apos;%2&apos; issued these records with other data than the list holds now; nothing was written (a changed list is a new job: give it another name)
+  %3</source>
+        <translation>%1：任务“%2”曾用与清单现有数据不同的数据发过这些记录；没有写入任何内容（改过的清单是新任务：请给它另起一个名称）
+  %3</translation>
+    </message>
+    <message>
+        <location filename="../../issuance/journal.cpp" line="+69"/>
         <source>journal %1 is not an SQLite database; it is left as it is</source>
         <translation>日志 %1 不是 SQLite 数据库；保持原样不变</translation>
     </message>
@@ -1830,7 +1858,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location line="+106"/>
+        <location line="+107"/>
         <location line="+52"/>
         <location line="+35"/>
         <location line="+189"/>
@@ -1890,7 +1918,7 @@
         <translation>%1。它的尝试已保存在 %2 中：请把该文件作为日志继续</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="-359"/>
+        <location filename="../../issuance/journal.cpp" line="-357"/>
         <source>journal %1: cannot record an attempt: %2</source>
         <translation>日志 %1：无法记录尝试：%2</translation>
     </message>
@@ -1900,7 +1928,7 @@
         <translation>日志 %1：无法记录尝试的结果</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+121"/>
         <source>journal %1: cannot take the next record</source>
         <translation>日志 %1：无法取下一条记录</translation>
     </message>
@@ -1962,7 +1990,7 @@
         <translation>日志正被另一个进程使用（其锁被占用超过 5 秒）</translation>
     </message>
     <message>
-        <location filename="../../issuance/other_jobs.cpp" line="+23"/>
+        <location filename="../../issuance/other_jobs.cpp" line="+24"/>
         <source>card %1 holds record %2 of job %3</source>
         <translation>卡 %1 持有任务 %3 的记录 %2</translation>
     </message>
@@ -2122,7 +2150,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+85"/>
+        <location filename="../issuance_view.cpp" line="+87"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -2198,12 +2226,7 @@
         <translation>卡片映像(&amp;E)：</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
-        <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>List of records (CSV)</source>
         <translation>记录清单（CSV）</translation>
     </message>
@@ -2494,12 +2517,7 @@
         <translation>无法使用日志：%1</translation>
     </message>
     <message>
-        <location line="+456"/>
-        <source>the reason is longer than 500 bytes</source>
-        <translation>原因超过500字节</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+458"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -2853,7 +2871,12 @@
         <translation>未补发：请给出换卡的原因。</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+9"/>
+        <source>the reason is longer than %1 bytes</source>
+        <translation>原因超过%1字节</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
@@ -2901,17 +2924,8 @@
         <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
     </message>
-    <message numerus="yes">
-        <location filename="../issuance_job.cpp" line="+44"/>
-        <source>Job &quot;%1&quot; issued %n record(s) with other data than the list holds now; nothing was written. A changed list is a new job: give it another name.
-%2</source>
-        <translation>
-            <numerusform>任务“%1”已发出的 %n 条记录，其数据与清单现在的内容不同；未写入任何内容。改过的清单是新任务：请另起一个名字。
-%2</numerusform>
-        </translation>
-    </message>
     <message>
-        <location filename="../overwrite_question.cpp" line="+27"/>
+        <location filename="../overwrite_question.cpp" line="+29"/>
         <source>Card %1 holds record %2 of job %3.</source>
         <translation>卡 %1 持有任务 %3 的记录 %2。</translation>
     </message>
@@ -3095,7 +3109,7 @@
 <context>
     <name>cardrw::station::RecordTableModel</name>
     <message>
-        <location filename="../record_table_model.cpp" line="+77"/>
+        <location filename="../record_table_model.cpp" line="+82"/>
         <source>issued</source>
         <translation>已发卡</translation>
     </message>
@@ -3120,12 +3134,12 @@
         <translation>已补发</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>waiting</source>
         <translation>等待中</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+48"/>
         <source>No.</source>
         <translation>序号</translation>
     </message>
@@ -3163,12 +3177,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+54"/>
-        <source>Card files (*.mct *.json *.bin *.mfd *.dump *.eml);;All files (*)</source>
-        <translation>卡片文件 (*.mct *.json *.bin *.mfd *.dump *.eml);;所有文件 (*)</translation>
-    </message>
-    <message>
-        <location line="+21"/>
+        <location filename="../station_window.cpp" line="+67"/>
         <source>cardrw station</source>
         <translation>cardrw 读写卡工作台</translation>
     </message>
@@ -3258,18 +3267,18 @@
     </message>
     <message>
         <location line="+4"/>
-        <location line="+171"/>
+        <location line="+172"/>
         <source>Card &amp;map</source>
         <translation>卡片图(&amp;M)</translation>
     </message>
     <message>
-        <location line="-169"/>
-        <location line="+172"/>
+        <location line="-170"/>
+        <location line="+173"/>
         <source>&amp;Issuance</source>
         <translation>发卡(&amp;I)</translation>
     </message>
     <message>
-        <location line="-166"/>
+        <location line="-167"/>
         <source>Traffic log</source>
         <translation>通信记录</translation>
     </message>
@@ -3384,7 +3393,7 @@
         <translation>Ctrl+D</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Compare the card map with a file</source>
         <translation>将卡片数据与文件比较</translation>
     </message>
@@ -3593,7 +3602,7 @@
         <translation>%1 中没有密钥；未添加。</translation>
     </message>
     <message numerus="yes">
-        <location line="+134"/>
+        <location line="+136"/>
         <source>Written and verified: sector(s) %1.</source>
         <translation>
             <numerusform>已写入并校验：扇区 %1。</numerusform>
@@ -3647,15 +3656,15 @@
         <translation>正在进行的卡片操作停止后即退出…</translation>
     </message>
     <message>
-        <location line="-339"/>
+        <location line="-341"/>
         <location line="+8"/>
-        <location line="+184"/>
+        <location line="+185"/>
         <source>%1 %2</source>
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-184"/>
         <source>Sectors with no key found are unknown.</source>
         <translation>未找到密钥的扇区为未知。</translation>
     </message>
@@ -3752,12 +3761,12 @@
         <translation>没有卡片应答</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>The card in the field is %1.</source>
         <translation>感应区内的卡片为 %1。</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>The card map is of card %1.</source>
         <translation>卡片数据来自卡片 %1。</translation>
     </message>
