@@ -90,4 +90,13 @@ std::string CsvField(std::string_view value) {
     return quoted;
 }
 
+std::string_view TrimmedField(std::string_view field) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!field.empty() && blank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && blank(field.back()))
+        field.remove_suffix(1);
+    return field;
+}
+
 } // namespace cardrw::issuance

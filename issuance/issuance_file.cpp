@@ -19,15 +19,6 @@ namespace cardrw::issuance {
 using card::Translated;
 
 namespace {
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<size_t> ColumnOf(const std::vector<std::string>& header, std::string_view name) {
     const auto it = std::find(header.begin(), header.end(), name);
     if (it == header.end())
@@ -265,7 +256,7 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
     const size_t before = problems.size();
     IssuanceRow row;
     row.line = line;
-    row.record = std::string(Trimmed(csv.fields[columns.record]));
+    row.record = std::string(TrimmedField(csv.fields[columns.record]));
     CheckRecordText(text, csv, columns.record, problems);
     if (row.record.empty()) {
         problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: empty"))});
@@ -312,16 +303,16 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
         const std::string& keyA = csv.fields[keyAColumn];
         const std::string& access = csv.fields[accessColumn];
         const std::string& keyB = csv.fields[keyBColumn];
-        const int filled = !Trimmed(keyA).empty() + !Trimmed(access).empty() + !Trimmed(keyB).empty();
+        const int filled = !TrimmedField(keyA).empty() + !TrimmedField(access).empty() + !TrimmedField(keyB).empty();
         if (filled == 3) {
             TrailerValues trailer;
-            if (const auto bytes = ParseHex(Trimmed(keyA), 6, HexGaps::None))
+            if (const auto bytes = ParseHex(TrimmedField(keyA), 6, HexGaps::None))
                 trailer.keyA = ToArray<6>(*bytes);
             else
                 problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a: %1 is not a key of 12 "
                                                                                  "hexadecimal digits"),
                                                      Quoted(keyA))});
-            if (const auto bytes = ParseHex(Trimmed(access), 4, HexGaps::None)) {
+            if (const auto bytes = ParseHex(TrimmedField(access), 4, HexGaps::None)) {
                 trailer.access = ToArray<4>(*bytes);
                 if (!AccessBytesValid(trailer.access))
                     problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
@@ -337,7 +328,7 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
                     {line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"),
                                       Quoted(access))});
             }
-            if (const auto bytes = ParseHex(Trimmed(keyB), 6, HexGaps::None))
+            if (const auto bytes = ParseHex(TrimmedField(keyB), 6, HexGaps::None))
                 trailer.keyB = ToArray<6>(*bytes);
             else
                 problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_b: %1 is not a key of 12 "
@@ -355,7 +346,7 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
 } // namespace
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t count) {
-    return ParseHex(Trimmed(text), count, HexGaps::AllOrNone);
+    return ParseHex(TrimmedField(text), count, HexGaps::AllOrNone);
 }
 
 bool AccessBytesKeepTrailerWritable(const AccessBytes& access) {
