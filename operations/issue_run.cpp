@@ -1,8 +1,8 @@
 #include "operations/issue_run.h"
 
-#include "issuance/card_report_text.h"
 #include "issuance/changed_records.h"
 #include "operations/beeps.h"
+#include "operations/card_report_text.h"
 #include "operations/reader_card_station.h"
 
 namespace cardrw {

@@ -3,8 +3,8 @@
 // A list issued record by record: the run that cardrw-cli issue and the station's issuance page
 // both make, over a journal open for issuing and a reader.
 
-#include "issuance/issuance_engine.h"
 #include "operations/field_poll.h"
+#include "operations/issuance_engine.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
 
@@ -16,7 +16,7 @@ namespace cardrw {
 
 struct IssueRun {
     const issuance::IssuanceFile& file;
-    issuance::IssuanceSettings settings;
+    IssuanceSettings settings;
     int pollMs = kDefaultPollMs;
     int beepMs = 50;
     int count = 0; // stop once this many cards were reported; 0: until every record is issued or cancelled
@@ -26,8 +26,7 @@ struct IssueRun {
 // after each card, before its beeps.
 struct IssueRunEvents {
     std::function<void(size_t rowsLeft, const std::optional<std::string>& next)> started;
-    std::function<void(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)>
-        cardDone;
+    std::function<void(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)> cardDone;
 };
 
 // Issues the file's records to the cards presented. A list whose records the job issued with
@@ -35,7 +34,7 @@ struct IssueRunEvents {
 // for a card issued; a card not issued (CardFailed) gets three short beeps. Returns how the run
 // ended: every record issued, the work cancelled, or (with `count`) CardDone. A journal that fails
 // throws JournalError; a lost port, Failure.
-issuance::IssuanceEngine::Step RunIssue(issuance::Journal& journal, Reader& reader, WorkObserver& observer,
-                                        const IssueRun& run, const IssueRunEvents& events = {});
+IssuanceEngine::Step RunIssue(issuance::Journal& journal, Reader& reader, WorkObserver& observer, const IssueRun& run,
+                              const IssueRunEvents& events = {});
 
 } // namespace cardrw

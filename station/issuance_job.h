@@ -1,7 +1,7 @@
 #pragma once
 
-#include "issuance/issuance_engine.h"
 #include "operations/field_poll.h"
+#include "operations/issuance_engine.h"
 #include "operations/same_card_run.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
@@ -19,7 +19,7 @@ struct IssuanceJob {
     std::string journalPath;
     bool createJournalFolder = false; // only the default journal's folder is made
     std::shared_ptr<const issuance::IssuanceFile> file;
-    issuance::IssuanceSettings settings;
+    IssuanceSettings settings;
     int pollMs = kDefaultPollMs;
     int beepMs = 50;
 };
@@ -28,8 +28,7 @@ struct IssuanceJob {
 // one the next card takes), then after each card.
 struct IssuanceEvents {
     std::function<void(size_t rowsLeft, const std::optional<std::string>& next)> started;
-    std::function<void(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)>
-        cardDone;
+    std::function<void(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)> cardDone;
 };
 
 // Issues the job's records to the cards presented, on the reader's thread, until every record is
@@ -37,8 +36,8 @@ struct IssuanceEvents {
 // so that no other process issues on it meanwhile, and closed when the run ends. A card that was
 // not issued is told by three short beeps; the engine beeps once for a card issued. A journal that
 // cannot be used throws Failure (kExitJournalFailed), before any card is touched.
-issuance::IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, WorkObserver& observer,
-                                              const IssuanceEvents& events);
+IssuanceEngine::Step RunIssuanceJob(const IssuanceJob& job, Reader& reader, WorkObserver& observer,
+                                    const IssuanceEvents& events);
 
 // A same-card run as the station starts it: one card image written to every card presented.
 struct SameCardJob {

@@ -1,12 +1,12 @@
 #include "station/issuance_view.h"
 
 #include "card/image_file.h"
-#include "issuance/card_report_text.h"
 #include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
+#include "operations/card_report_text.h"
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "protocol/hex_digits.h"

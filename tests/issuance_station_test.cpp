@@ -1,6 +1,6 @@
 // Issuing through the reader layer, against a card in the same process: whichever reply is lost or
 // comes late, a record the journal calls issued is on that card, and a record never lands on two.
-#include "issuance/issuance_engine.h"
+#include "operations/issuance_engine.h"
 #include "operations/reader_card_station.h"
 #include "reader/scripted_line.h"
 #include "scripted_card_station.h"

@@ -3,7 +3,7 @@
 // A reader with cards in front of it, scripted poll by poll, for the issuance engine's tests.
 // It sits above the serial line: each call is one request with its typed outcome.
 
-#include "issuance/card_station.h"
+#include "operations/card_station.h"
 #include "protocol/hex_digits.h"
 
 #include <array>

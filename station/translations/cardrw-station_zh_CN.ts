@@ -867,7 +867,7 @@
         <translation>%1只能回读扇区的一部分</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_engine.cpp" line="+22"/>
+        <location filename="../../operations/issuance_engine.cpp" line="+23"/>
         <source>ok</source>
         <translation>成功</translation>
     </message>

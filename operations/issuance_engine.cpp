@@ -1,4 +1,4 @@
-#include "issuance/issuance_engine.h"
+#include "operations/issuance_engine.h"
 
 #include "card/translated.h"
 #include "issuance/data_digest.h"
@@ -9,8 +9,9 @@
 #include <algorithm>
 #include <set>
 
-namespace cardrw::issuance {
+namespace cardrw {
 
+using namespace cardrw::issuance;
 using card::Said;
 using card::Say;
 using card::Unsaid;
@@ -683,4 +684,4 @@ CardReport IssuanceEngine::Issue(const Uid& uid, const IssuanceRow& row, int64_t
     return Report(row.record, uid, AttemptResult::Issued, {});
 }
 
-} // namespace cardrw::issuance
+} // namespace cardrw

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace cardrw::issuance {
+namespace cardrw {
 
 // How a card request ended, as far as the reader's answer tells.
 enum class CardStatus {
@@ -51,8 +51,9 @@ public:
     virtual PollOutcome Poll() = 0;
     virtual SectorRead ReadSector(int sector, KeyType keyType, const Key& key) = 0;
     virtual CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) = 0;
-    virtual CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) = 0;
+    virtual CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key,
+                                    const issuance::TrailerValues& trailer) = 0;
     virtual void Beep() = 0;
 };
 
-} // namespace cardrw::issuance
+} // namespace cardrw
