@@ -2517,7 +2517,7 @@
         <translation>无法使用日志：%1</translation>
     </message>
     <message>
-        <location line="+458"/>
+        <location line="+462"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -2532,7 +2532,7 @@
         <translation>未释放：%1。</translation>
     </message>
     <message>
-        <location line="-884"/>
+        <location line="-888"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -2710,7 +2710,7 @@
         <translation>请先打开读卡器的串口。</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+66"/>
         <source>The reader is busy with other card work.</source>
         <translation>读卡器正忙于其他卡片操作。</translation>
     </message>
