@@ -3,7 +3,6 @@
 #include "card/translated.h"
 #include "issuance/data_digest.h"
 #include "issuance/other_jobs.h"
-#include "protocol/card_departure.h"
 #include "protocol/hex_digits.h"
 
 #include <algorithm>
@@ -164,23 +163,17 @@ IssuanceEngine::Step IssuanceEngine::Run() {
 IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
     // The card is not taken again, whatever happened to it.
     if (inField_) {
-        if (!WaitUntilGone(*inField_))
+        if (!station_.Field().WaitUntilGone({*inField_}))
             return Step::Stopped;
         inField_.reset();
     }
     journal_.EnsureInPlace();
     if (RowsLeft() == 0)
         return Step::AllIssued;
-    Uid uid{};
-    while (true) {
-        const PollOutcome poll = station_.Poll();
-        if (poll.kind == PollOutcome::Kind::Stopped)
-            return Step::Stopped;
-        if (poll.kind == PollOutcome::Kind::Card) {
-            uid = poll.uid;
-            break;
-        }
-    }
+    const std::optional<Uid> card = station_.Field().WaitForCard();
+    if (!card)
+        return Step::Stopped;
+    const Uid uid = *card;
     try {
         const CardReport report = HandleCard(uid);
         if (report.result != AttemptResult::Issued)
@@ -218,19 +211,6 @@ void IssuanceEngine::ReportUnfinished(const Uid& uid) noexcept {
                                    open->record, {uid})));
     } catch (...) {
         // The journal cannot be read either: the failure itself is what the operator is told.
-    }
-}
-
-bool IssuanceEngine::WaitUntilGone(const Uid& uid) {
-    CardDeparture departure({uid});
-    while (true) {
-        const PollOutcome poll = station_.Poll();
-        if (poll.kind == PollOutcome::Kind::Stopped)
-            return false;
-        const bool card = poll.kind == PollOutcome::Kind::Card;
-        if (departure.AfterPoll(card ? std::optional<Uid>(poll.uid) : std::nullopt,
-                                poll.kind == PollOutcome::Kind::Empty))
-            return true;
     }
 }
 

@@ -102,7 +102,6 @@ private:
     CardReport Finish(const Uid& uid, const issuance::IssuanceRow& row, int64_t attemptId, issuance::AttemptEnd end,
                       const card::Said& detail);
     issuance::AttemptStart StartFor(const Uid& uid, const issuance::IssuanceRow& row) const;
-    bool WaitUntilGone(const Uid& uid);
     const issuance::IssuanceRow* RowOf(const std::string& record) const;
     Key ReadKeyAfterTrailer(const issuance::TrailerValues& trailer) const;
 

@@ -867,7 +867,7 @@
         <translation>%1只能回读扇区的一部分</translation>
     </message>
     <message>
-        <location filename="../../operations/issuance_engine.cpp" line="+23"/>
+        <location filename="../../operations/issuance_engine.cpp" line="+22"/>
         <source>ok</source>
         <translation>成功</translation>
     </message>
@@ -943,12 +943,12 @@
         <translation>%1（先读回：卡上没有 %2 的数据，已释放）</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location line="+118"/>
         <source>the run stopped before this attempt&apos;s outcome was known</source>
         <translation>在得知这次尝试的结果之前，发卡已停止</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+26"/>
         <source>this card may hold record %1 of the job, which the file no longer has; nothing was written (release the record with cardrw-cli journal release to give the card another)</source>
         <translation>这张卡可能持有本任务的记录 %1，而文件中已没有这条记录；未写入任何内容（用 cardrw-cli journal release 释放该记录后，这张卡才能领取其他记录）</translation>
     </message>
