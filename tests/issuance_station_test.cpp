@@ -96,16 +96,20 @@ TEST(IssuanceThroughTheReader, AJournalThatCannotBeOpenedStopsEitherRunBeforeAny
     const JournalPlace nowhere{dir.filePath("no such folder/journal.sqlite").toStdString()};
     const IssuanceFile file = ParseIssuanceFile(issuance::testing::RowsCsv(1));
     const card::CardImage image;
+    IssuanceSettings records;
+    records.job = "job";
+    SameCardSettings sameImage;
+    sameImage.job = "job";
     const std::vector<std::pair<const char*, std::function<void(Reader&, const IssueRunEvents&)>>> runs = {
         {"records",
          [&](Reader& reader, const IssueRunEvents& events) {
              WorkObserver quiet;
-             RunIssue(nowhere, reader, quiet, {file, {"job"}}, events);
+             RunIssue(nowhere, reader, quiet, {file, records}, events);
          }},
         {"image",
          [&](Reader& reader, const IssueRunEvents& events) {
              WorkObserver quiet;
-             RunSameImage(nowhere, reader, quiet, image, {.job = "job"}, events);
+             RunSameImage(nowhere, reader, quiet, image, sameImage, events);
          }},
     };
     for (const auto& [name, run] : runs) {
