@@ -65,18 +65,14 @@ public:
     size_t RowsLeft();
 
 private:
+    class RowWrite;   // one row written to the card in hand (issuance_row_write.cpp)
+    class DoubtCheck; // a card that may hold records read back for them (issuance_doubt_check.cpp)
+
     // What a card read back holds of a row already.
     struct OnCard {
         bool mayHoldRow = false; // part of the row's data may be on the card: no failure frees the record
         std::set<int> data = {}; // sectors holding the row's data
         std::set<int> keys = {}; // sectors whose keys are the row's new keys
-    };
-    // The card read back, sector by sector; `why` says what kept it from being read whole.
-    struct ReadBackCard {
-        std::map<int, SectorData> data;
-        std::map<int, Key> keys; // the key that opened each sector
-        std::optional<Uid> otherCard;
-        std::optional<card::Said> why;
     };
 
     CardReport HandleCard(const Uid& uid);
@@ -86,12 +82,6 @@ private:
     // then names those it was freed of).
     std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<issuance::AttemptRow>& doubts,
                                            std::string& freed);
-    std::vector<Key> KeysToReadBack(const std::vector<issuance::AttemptRow>& doubts) const;
-    ReadBackCard ReadBack(const Uid& uid, const std::set<int>& sectors, const std::vector<Key>& keys);
-    // A second reading with the keys that opened each sector: nothing when it says the same.
-    std::optional<card::Said> ReadAgain(const Uid& uid, const ReadBackCard& first);
-    CardReport KeepInDoubt(const Uid& uid, const issuance::AttemptRow& doubt, const std::optional<Uid>& replied,
-                           const card::Said& why);
     // The card holds no record in doubt: it is skipped when issued already, else takes the next.
     CardReport IssueAnother(const Uid& uid);
     // Writes the row to each of its sectors and reads each back, then writes the keys of each;
