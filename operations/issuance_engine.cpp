@@ -83,20 +83,8 @@ IssuanceEngine::Step IssuanceEngine::IssueNextCard() {
         return Step::Stopped;
     const Uid uid = *card;
     try {
-        const CardReport report = HandleCard(uid);
-        if (report.result != AttemptResult::Issued)
-            DoubtTakenRecords(journal_, taken_, uid, settings_.job, settings_.port, settings_.operatorName,
-                              report.detail);
-        taken_.clear();
-        report_(report);
+        report_(HandleCard(uid));
     } catch (...) {
-        try {
-            DoubtTakenRecords(journal_, taken_, uid, settings_.job, settings_.port, settings_.operatorName,
-                              "the run stopped before this card's outcome was known");
-        } catch (...) {
-            // The journal failed: that failure is what the operator is told.
-        }
-        taken_.clear();
         ReportUnfinished(uid);
         throw;
     }
@@ -124,14 +112,22 @@ void IssuanceEngine::ReportUnfinished(const Uid& uid) noexcept {
 
 CardReport IssuanceEngine::HandleCard(const Uid& uid) {
     journal_.EnsureInPlace();
-    OtherJobsCheck others =
+    const OtherJobsCheck others =
         CheckOtherJobs(journal_, settings_.job, uid, sectors_, settings_.operatorName, settings_.overwriteOtherJobs);
     if (others.refusal) {
         CardReport report = Report("", uid, std::nullopt, *others.refusal);
         report.heldByOtherJob = true;
         return report;
     }
-    taken_ = std::move(others.taken);
+    CardReport report;
+    WorkOnTakenCard(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName, [&] {
+        report = HandleCardOfThisJob(uid);
+        return TakenCardEnd{report.result == AttemptResult::Issued, report.detail};
+    });
+    return report;
+}
+
+CardReport IssuanceEngine::HandleCardOfThisJob(const Uid& uid) {
     // A card that may hold a record is read back for it first; it takes another record only once
     // it was read back holding none.
     std::string freed;

@@ -75,7 +75,10 @@ private:
         std::set<int> keys = {}; // sectors whose keys are the row's new keys
     };
 
+    // Refuses a card that holds other jobs' records, unless the operator says otherwise.
     CardReport HandleCard(const Uid& uid);
+    // The card as this job sees it: read back for the records it may hold, else given the next.
+    CardReport HandleCardOfThisJob(const Uid& uid);
     void ReportUnfinished(const Uid& uid) noexcept;
     // Reads the card back for the records it may hold. A report when that settled the card's
     // attempt; nothing when the card holds none of them and may take another record (`freed`
@@ -103,8 +106,6 @@ private:
     std::function<void(const CardReport&)> report_;
     std::optional<Uid> inField_; // the card handled last, until it has left
     std::set<int> sectors_;      // every sector a row of the job writes
-    std::vector<issuance::AttemptRow>
-        taken_; // other jobs' records released for the card in hand, at the operator's word
 };
 
 } // namespace cardrw

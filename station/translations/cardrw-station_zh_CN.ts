@@ -762,7 +762,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+226"/>
+        <location filename="../../operations/same_card_run.cpp" line="+215"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -943,12 +943,12 @@
         <translation>%1（先读回：卡上没有 %2 的数据，已释放）</translation>
     </message>
     <message>
-        <location filename="../../operations/issuance_engine.cpp" line="+117"/>
+        <location filename="../../operations/issuance_engine.cpp" line="+105"/>
         <source>the run stopped before this attempt&apos;s outcome was known</source>
         <translation>在得知这次尝试的结果之前，发卡已停止</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+34"/>
         <source>this card may hold record %1 of the job, which the file no longer has; nothing was written (release the record with cardrw-cli journal release to give the card another)</source>
         <translation>这张卡可能持有本任务的记录 %1，而文件中已没有这条记录；未写入任何内容（用 cardrw-cli journal release 释放该记录后，这张卡才能领取其他记录）</translation>
     </message>
@@ -1462,7 +1462,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-143"/>
+        <location filename="../../operations/same_card_run.cpp" line="-132"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1477,7 +1477,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+107"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
