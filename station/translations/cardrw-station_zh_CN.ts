@@ -1726,7 +1726,7 @@
   %3</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="+69"/>
+        <location filename="../../issuance/journal_open.cpp" line="+36"/>
         <source>journal %1 is not an SQLite database; it is left as it is</source>
         <translation>日志 %1 不是 SQLite 数据库；保持原样不变</translation>
     </message>
@@ -1761,12 +1761,12 @@
         <translation>无法在日志 %2 旁创建锁文件 %1.lock：它所在的目录可写吗？</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+120"/>
         <source>the journal path is empty</source>
         <translation>日志路径为空</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-112"/>
         <source>journal %1 is a directory, not a file</source>
         <translation>日志 %1 是目录，不是文件</translation>
     </message>
@@ -1776,12 +1776,12 @@
         <translation>日志 %1 不是普通文件（而是设备、管道或套接字）</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>no journal at %1</source>
         <translation>%1 处没有日志</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
         <source>the journal&apos;s folder %1 does not exist</source>
         <translation>日志所在的文件夹 %1 不存在</translation>
     </message>
@@ -1801,7 +1801,7 @@
         <translation>日志 %1 是只读的：处理记录需要写入日志</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>the journal&apos;s directory %1 is read-only: the journal keeps its write-ahead log there</source>
         <translation>日志目录 %1 是只读的：日志的预写日志文件存放在那里</translation>
     </message>
@@ -1816,12 +1816,12 @@
         <translation>缺少 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+87"/>
         <source>cannot open journal %1: %2</source>
         <translation>无法打开日志 %1：%2</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="-50"/>
         <source>journal %1 has version %2, newer than this program&apos;s %3: use a newer cardrw-cli</source>
         <translation>日志 %1 的版本为 %2，比本程序的版本 %3 新：请使用更新的 cardrw-cli</translation>
     </message>
@@ -1831,18 +1831,18 @@
         <translation>日志 %1 是 SQLite 数据库，但不是 cardrw 日志；保持原样不变</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+52"/>
         <location line="+7"/>
         <source>journal %1 is empty</source>
         <translation>日志 %1 是空的</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+8"/>
         <source>journal %1 cannot be put in WAL mode: %2</source>
         <translation>日志 %1 无法切换到 WAL 模式：%2</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+18"/>
         <source>journal %1 has the older version %2; no room to bring a copy up to date: %3</source>
         <translation>日志 %1 是旧版本 %2；没有空间制作副本并升级：%3</translation>
     </message>
@@ -1857,7 +1857,7 @@
         <translation>日志 %1 是旧版本 %2；无法打开它的副本：%3</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location filename="../../issuance/journal.cpp" line="+59"/>
         <location line="+107"/>
         <location line="+52"/>
         <location line="+35"/>
