@@ -406,7 +406,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+196"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+220"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -1513,7 +1513,7 @@
         <translation>字段不以引号开头，其中却含有引号</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_file.cpp" line="-379"/>
+        <location filename="../../issuance/issuance_file.cpp" line="-403"/>
         <source>missing column %1, which the layout names as the record</source>
         <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
         <translation>缺少列 %1，布局指定由该列提供记录</translation>
@@ -1586,13 +1586,13 @@
         <translation>记录：含有空格字符 %1，而不是普通空格；这样两条记录可能看起来一模一样</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+140"/>
         <source>%1 fields where the header has %2</source>
         <extracomment>%1 counts the fields of the row, %2 the columns of the header row.</extracomment>
         <translation>该行有 %1 个字段，而表头有 %2 列</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-100"/>
         <source>record: empty</source>
         <translation>记录：为空</translation>
     </message>
@@ -1609,23 +1609,23 @@
         <translation>记录：%1 已在第 %2 行出现（文字相同，只是重音符号的写法不同）</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>data: %1 is not 48 bytes of hexadecimal digits</source>
         <translation>data：%1 不是由十六进制数字写成的 48 个字节</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>%1: %2 is not 16 bytes of hexadecimal digits</source>
         <extracomment>%1 is the column&apos;s name: block0, block1 or block2.</extracomment>
         <translation>%1：%2 不是由十六进制数字写成的 16 个字节</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+51"/>
         <source>key_a: %1 is not a key of 12 hexadecimal digits</source>
         <translation>key_a：%1 不是由 12 个十六进制数字组成的密码</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-27"/>
         <source>access: %1 is malformed: its inverted copies do not match</source>
         <translation>access：%1 格式错误：控制字的正反码不一致</translation>
     </message>
@@ -1635,22 +1635,22 @@
         <translation>access：%1 会使扇区尾块无法再用任何密码写入</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-9"/>
         <source>access: %1 is not 8 hexadecimal digits</source>
         <translation>access：%1 不是 8 个十六进制数字</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+35"/>
         <source>key_b: %1 is not a key of 12 hexadecimal digits</source>
         <translation>key_b：%1 不是由 12 个十六进制数字组成的密码</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-8"/>
         <source>key_a, access and key_b: fill all three or leave all three empty</source>
         <translation>key_a、access 和 key_b：三项要么都填，要么都留空</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+75"/>
         <source>not UTF-8 text (byte %1): save the file as UTF-8</source>
         <extracomment>%1 is the first byte that is not UTF-8, such as 0xB5.</extracomment>
         <translation>不是 UTF-8 文本（字节 %1）：请将文件另存为 UTF-8 编码</translation>
