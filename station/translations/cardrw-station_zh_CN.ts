@@ -1162,12 +1162,12 @@
         <translation>&quot;%1&quot; 含有控制字符 %2</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+108"/>
         <source>a field must be a JSON object</source>
         <translation>字段必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="-75"/>
         <source>a constant takes no &quot;column&quot;: its &quot;value&quot; is written</source>
         <translation>常量不取 &quot;column&quot;：写入的是它的 &quot;value&quot;</translation>
     </message>
@@ -1182,7 +1182,7 @@
         <translation>常量需要 &quot;name&quot;</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+9"/>
         <source>&quot;block&quot; 3 is the sector trailer (keys and access bytes): a field takes block 0, 1 or 2</source>
         <translation>&quot;block&quot; 3 是扇区尾块（密钥和控制字）：字段只能放在块 0、1 或 2</translation>
     </message>
@@ -1207,7 +1207,7 @@
         <translation>块 %1、偏移 %2、长度 %3 超出块 2，进入了扇区尾块</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+9"/>
         <source>&quot;%1&quot; does not apply to a field of type %2</source>
         <translation>&quot;%1&quot; 不适用于 %2 类型的字段</translation>
     </message>
@@ -1227,17 +1227,17 @@
         <translation>&quot;value&quot; 必须是十六进制表示的 %1</translation>
     </message>
     <message>
-        <location line="+122"/>
+        <location line="+148"/>
         <source>&quot;record&quot; must name the column that holds each card&apos;s record, in one line</source>
         <translation>&quot;record&quot; 必须用一行文字指明保存每张卡记录号的列</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+23"/>
         <source>%1 fields: no more than %2 fit on a card</source>
         <translation>%1 个字段：一张卡最多只能容纳 %2 个</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-150"/>
         <source>unknown member %1 (a field takes %2)</source>
         <translation>未知成员 %1（字段可用的成员：%2）</translation>
     </message>
@@ -1282,12 +1282,12 @@
         <translation>布局文件必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+20"/>
         <source>&quot;%1&quot; is given twice</source>
         <translation>&quot;%1&quot; 出现了两次</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+12"/>
         <source>not a cardrw layout: &quot;cardrw_layout&quot;: %1 is missing</source>
         <translation>不是 cardrw 布局文件：缺少 &quot;cardrw_layout&quot;: %1</translation>
     </message>
@@ -1297,17 +1297,17 @@
         <translation>布局版本 %1：本程序只能读取版本 %2</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+11"/>
         <source>unknown member %1 (a layout takes %2)</source>
         <translation>未知成员 %1（布局可用的成员：%2）</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+12"/>
         <source>&quot;fill&quot; must be one byte in hexadecimal, such as &quot;00&quot;</source>
         <translation>&quot;fill&quot; 必须是一个十六进制字节，例如 &quot;00&quot;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>&quot;fields&quot; must be a list of at least one field</source>
         <translation>&quot;fields&quot; 必须是至少含一个字段的列表</translation>
     </message>
