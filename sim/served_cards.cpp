@@ -32,13 +32,8 @@ card::Outcome<CardFile> OpenFileOfCard(const std::string& path, const VirtualCar
 }
 
 namespace {
-// The one card of a run without --cards or --control, kept in --card when it is given.
-bool OpenSingleCard(const SimOptions& options, std::vector<VirtualCard>& cards, std::vector<CardFile>& files) {
-    if (options.cardPath.empty()) {
-        cards.emplace_back(options.uid);
-        return true;
-    }
-    auto file = CardFile::Open(options.cardPath, options.uid);
+// Serves the card of `file`, kept in it; false, once said why, when the file cannot be used.
+bool AddCardOfFile(card::Outcome<CardFile> file, std::vector<VirtualCard>& cards, std::vector<CardFile>& files) {
     if (!file) {
         Complain(file.error());
         return false;
@@ -50,8 +45,14 @@ bool OpenSingleCard(const SimOptions& options, std::vector<VirtualCard>& cards, 
 } // namespace
 
 bool OpenCards(const SimOptions& options, std::vector<VirtualCard>& cards, std::vector<CardFile>& files) {
-    if (options.sequence.empty() && !options.control)
-        return OpenSingleCard(options, cards, files);
+    // The one card of a run without --cards or --control: its file gives its UID.
+    if (options.sequence.empty() && !options.control) {
+        if (options.cardPath.empty()) {
+            cards.emplace_back(options.uid);
+            return true;
+        }
+        return AddCardOfFile(CardFile::Open(options.cardPath, options.uid), cards, files);
+    }
     const std::vector<VirtualCard::Uid> uids = CardsOfTurns(options.sequence);
     if (options.cardPath.empty()) {
         for (const auto& uid : uids)
@@ -65,15 +66,8 @@ bool OpenCards(const SimOptions& options, std::vector<VirtualCard>& cards, std::
     }
     for (const auto& uid : uids) {
         const auto path = FileForUid(options.cardPath, uid);
-        if (!path)
+        if (!path || !AddCardOfFile(OpenFileOfCard(*path, uid), cards, files))
             return false;
-        auto file = OpenFileOfCard(*path, uid);
-        if (!file) {
-            Complain(file.error());
-            return false;
-        }
-        cards.push_back(file->Card());
-        files.push_back(std::move(file.value()));
     }
     return true;
 }
