@@ -4,6 +4,7 @@
 // finished), each checkpointed into the journal's file as a run does. With `--log-only` the commits
 // stay in the write-ahead log instead (SQLite's default), to show what the checkpoint adds.
 //   bench_journal_card [--log-only] [ATTEMPTS...]
+#include "bench_statistics.h"
 #include "issuance/journal.h"
 #include "protocol/hex_digits.h"
 
@@ -42,11 +43,6 @@ void Fill(Journal& journal, int attempts) {
         query.exec();
     }
     QSqlQuery(journal.Connection()).exec(QStringLiteral("COMMIT"));
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 } // namespace
 
