@@ -60,8 +60,14 @@ int main(int argc, char** argv) {
         sizes = {200, 10000, 100000};
     for (const int size : sizes) {
         QTemporaryDir dir(QStringLiteral("bench-journal-XXXXXX")); // on the disk, not in a memory file system
-        Journal journal(dir.filePath(QStringLiteral("journal.sqlite")).toStdString(), Journal::Access::Issue);
-        Fill(journal, size);
+        const std::string path = dir.filePath(QStringLiteral("journal.sqlite")).toStdString();
+        {
+            // Filled behind the journal's back, so opened again: the journal in use takes writes
+            // it did not make for another program's.
+            Journal created(path, Journal::Access::Issue);
+            Fill(created, size);
+        }
+        Journal journal(path, Journal::Access::Issue);
         if (logOnly)
             QSqlQuery(journal.Connection()).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
         std::vector<double> checks, commits;
