@@ -200,10 +200,6 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
     }
 }
 
-void DeclareJournalOption(CLI::App& command, std::string& journal) {
-    command.add_option("--journal", journal, "The journal's SQLite file (default " + journal + ").")->type_name("DB");
-}
-
 // The listing and the exports, on `journal` itself; returns its --job.
 CLI::Option* DeclareListingOptions(CLI::App& command, JournalOptions& o) {
     DeclareJournalOption(command, o.journal);

@@ -185,10 +185,13 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
 }
 } // namespace
 
+void DeclareJournalOption(CLI::App& command, std::string& journal) {
+    command.add_option("--journal", journal, "The journal's SQLite file (default " + journal + ").")->type_name("DB");
+}
+
 std::function<int(const GlobalOptions&)> DeclareJournalStatus(CLI::App& status, std::string& journalFile) {
     auto o = std::make_shared<StatusOptions>();
-    status.add_option("--journal", journalFile, "The journal's SQLite file (default " + journalFile + ").")
-        ->type_name("DB");
+    DeclareJournalOption(status, journalFile);
     status.add_option("--from", o->from, "The job's list of records, as given to issue (required).")
         ->type_name("FILE.csv");
     status.add_option("--layout", o->layout, "The list's layout, when issue was given one.")->type_name("LAYOUT");
