@@ -406,7 +406,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+196"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+220"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -1161,12 +1161,12 @@
         <translation>&quot;%1&quot; 含有控制字符 %2</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+108"/>
         <source>a field must be a JSON object</source>
         <translation>字段必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="-75"/>
         <source>a constant takes no &quot;column&quot;: its &quot;value&quot; is written</source>
         <translation>常量不取 &quot;column&quot;：写入的是它的 &quot;value&quot;</translation>
     </message>
@@ -1181,7 +1181,7 @@
         <translation>常量需要 &quot;name&quot;</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+9"/>
         <source>&quot;block&quot; 3 is the sector trailer (keys and access bytes): a field takes block 0, 1 or 2</source>
         <translation>&quot;block&quot; 3 是扇区尾块（密钥和控制字）：字段只能放在块 0、1 或 2</translation>
     </message>
@@ -1206,7 +1206,7 @@
         <translation>块 %1、偏移 %2、长度 %3 超出块 2，进入了扇区尾块</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+9"/>
         <source>&quot;%1&quot; does not apply to a field of type %2</source>
         <translation>&quot;%1&quot; 不适用于 %2 类型的字段</translation>
     </message>
@@ -1226,17 +1226,17 @@
         <translation>&quot;value&quot; 必须是十六进制表示的 %1</translation>
     </message>
     <message>
-        <location line="+122"/>
+        <location line="+148"/>
         <source>&quot;record&quot; must name the column that holds each card&apos;s record, in one line</source>
         <translation>&quot;record&quot; 必须用一行文字指明保存每张卡记录号的列</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+23"/>
         <source>%1 fields: no more than %2 fit on a card</source>
         <translation>%1 个字段：一张卡最多只能容纳 %2 个</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-150"/>
         <source>unknown member %1 (a field takes %2)</source>
         <translation>未知成员 %1（字段可用的成员：%2）</translation>
     </message>
@@ -1281,12 +1281,12 @@
         <translation>布局文件必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+20"/>
         <source>&quot;%1&quot; is given twice</source>
         <translation>&quot;%1&quot; 出现了两次</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+12"/>
         <source>not a cardrw layout: &quot;cardrw_layout&quot;: %1 is missing</source>
         <translation>不是 cardrw 布局文件：缺少 &quot;cardrw_layout&quot;: %1</translation>
     </message>
@@ -1296,17 +1296,17 @@
         <translation>布局版本 %1：本程序只能读取版本 %2</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+11"/>
         <source>unknown member %1 (a layout takes %2)</source>
         <translation>未知成员 %1（布局可用的成员：%2）</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+12"/>
         <source>&quot;fill&quot; must be one byte in hexadecimal, such as &quot;00&quot;</source>
         <translation>&quot;fill&quot; 必须是一个十六进制字节，例如 &quot;00&quot;</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>&quot;fields&quot; must be a list of at least one field</source>
         <translation>&quot;fields&quot; 必须是至少含一个字段的列表</translation>
     </message>
@@ -1512,7 +1512,7 @@
         <translation>字段不以引号开头，其中却含有引号</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_file.cpp" line="-379"/>
+        <location filename="../../issuance/issuance_file.cpp" line="-403"/>
         <source>missing column %1, which the layout names as the record</source>
         <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
         <translation>缺少列 %1，布局指定由该列提供记录</translation>
@@ -1585,13 +1585,13 @@
         <translation>记录：含有空格字符 %1，而不是普通空格；这样两条记录可能看起来一模一样</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+140"/>
         <source>%1 fields where the header has %2</source>
         <extracomment>%1 counts the fields of the row, %2 the columns of the header row.</extracomment>
         <translation>该行有 %1 个字段，而表头有 %2 列</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-100"/>
         <source>record: empty</source>
         <translation>记录：为空</translation>
     </message>
@@ -1608,23 +1608,23 @@
         <translation>记录：%1 已在第 %2 行出现（文字相同，只是重音符号的写法不同）</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+15"/>
         <source>data: %1 is not 48 bytes of hexadecimal digits</source>
         <translation>data：%1 不是由十六进制数字写成的 48 个字节</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>%1: %2 is not 16 bytes of hexadecimal digits</source>
         <extracomment>%1 is the column&apos;s name: block0, block1 or block2.</extracomment>
         <translation>%1：%2 不是由十六进制数字写成的 16 个字节</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+51"/>
         <source>key_a: %1 is not a key of 12 hexadecimal digits</source>
         <translation>key_a：%1 不是由 12 个十六进制数字组成的密码</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-27"/>
         <source>access: %1 is malformed: its inverted copies do not match</source>
         <translation>access：%1 格式错误：控制字的正反码不一致</translation>
     </message>
@@ -1634,22 +1634,22 @@
         <translation>access：%1 会使扇区尾块无法再用任何密码写入</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-9"/>
         <source>access: %1 is not 8 hexadecimal digits</source>
         <translation>access：%1 不是 8 个十六进制数字</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+35"/>
         <source>key_b: %1 is not a key of 12 hexadecimal digits</source>
         <translation>key_b：%1 不是由 12 个十六进制数字组成的密码</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-8"/>
         <source>key_a, access and key_b: fill all three or leave all three empty</source>
         <translation>key_a、access 和 key_b：三项要么都填，要么都留空</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+75"/>
         <source>not UTF-8 text (byte %1): save the file as UTF-8</source>
         <extracomment>%1 is the first byte that is not UTF-8, such as 0xB5.</extracomment>
         <translation>不是 UTF-8 文本（字节 %1）：请将文件另存为 UTF-8 编码</translation>
@@ -1725,7 +1725,7 @@
   %3</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="+69"/>
+        <location filename="../../issuance/journal_open.cpp" line="+36"/>
         <source>journal %1 is not an SQLite database; it is left as it is</source>
         <translation>日志 %1 不是 SQLite 数据库；保持原样不变</translation>
     </message>
@@ -1760,12 +1760,12 @@
         <translation>无法在日志 %2 旁创建锁文件 %1.lock：它所在的目录可写吗？</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+120"/>
         <source>the journal path is empty</source>
         <translation>日志路径为空</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-112"/>
         <source>journal %1 is a directory, not a file</source>
         <translation>日志 %1 是目录，不是文件</translation>
     </message>
@@ -1775,12 +1775,12 @@
         <translation>日志 %1 不是普通文件（而是设备、管道或套接字）</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>no journal at %1</source>
         <translation>%1 处没有日志</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
         <source>the journal&apos;s folder %1 does not exist</source>
         <translation>日志所在的文件夹 %1 不存在</translation>
     </message>
@@ -1800,7 +1800,7 @@
         <translation>日志 %1 是只读的：处理记录需要写入日志</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>the journal&apos;s directory %1 is read-only: the journal keeps its write-ahead log there</source>
         <translation>日志目录 %1 是只读的：日志的预写日志文件存放在那里</translation>
     </message>
@@ -1815,12 +1815,12 @@
         <translation>缺少 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+87"/>
         <source>cannot open journal %1: %2</source>
         <translation>无法打开日志 %1：%2</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="-50"/>
         <source>journal %1 has version %2, newer than this program&apos;s %3: use a newer cardrw-cli</source>
         <translation>日志 %1 的版本为 %2，比本程序的版本 %3 新：请使用更新的 cardrw-cli</translation>
     </message>
@@ -1830,18 +1830,18 @@
         <translation>日志 %1 是 SQLite 数据库，但不是 cardrw 日志；保持原样不变</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+52"/>
         <location line="+7"/>
         <source>journal %1 is empty</source>
         <translation>日志 %1 是空的</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+8"/>
         <source>journal %1 cannot be put in WAL mode: %2</source>
         <translation>日志 %1 无法切换到 WAL 模式：%2</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+18"/>
         <source>journal %1 has the older version %2; no room to bring a copy up to date: %3</source>
         <translation>日志 %1 是旧版本 %2；没有空间制作副本并升级：%3</translation>
     </message>
@@ -1856,7 +1856,7 @@
         <translation>日志 %1 是旧版本 %2；无法打开它的副本：%3</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location filename="../../issuance/journal.cpp" line="+59"/>
         <location line="+107"/>
         <location line="+52"/>
         <location line="+35"/>
