@@ -10,6 +10,7 @@
 #include "controlled_sim.h"
 #include "event_wait.h"
 #include "issuance_plan.h"
+#include "operations/field_poll.h"
 #include "protocol/hex_digits.h"
 #include "station/reader_bar.h"
 #include "station/reader_session.h"
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int records = argc > 2 ? std::atoi(argv[2]) : 200;
-    const int pollMs = argc > 3 ? std::atoi(argv[3]) : 200;
+    const int pollMs = argc > 3 ? std::atoi(argv[3]) : cardrw::kDefaultPollMs;
     if (records < issuance_plan::kFewestRecords || pollMs < 1) {
         std::fprintf(stderr, "at least %d records, and a poll interval above 0\n", issuance_plan::kFewestRecords);
         return 2;

@@ -1,19 +1,19 @@
 #include "station/issuance_view.h"
 
 #include "card/image_file.h"
-#include "issuance/card_report_text.h"
 #include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
+#include "operations/card_report_text.h"
+#include "operations/issue_run.h"
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "protocol/hex_digits.h"
 #include "reader/failure.h"
 #include "station/file_dialogs.h"
 #include "station/guarded.h"
-#include "station/issuance_job.h"
 #include "station/overwrite_question.h"
 #include "station/reader_session.h"
 #include "station/record_table_model.h"
@@ -768,7 +768,7 @@ bool IssuanceView::Start() {
 
 void IssuanceView::RunJob() {
     // Events come on the reader's thread; the view takes them on its own.
-    const IssuanceEvents events{
+    const IssueRunEvents events{
         [this](size_t rowsLeft, const std::optional<std::string>& next) {
             QMetaObject::invokeMethod(
                 this,
@@ -794,6 +794,7 @@ void IssuanceView::RunJob() {
         [session = &session_] { return session->JobCancelled(); });
     const std::string journal = JournalFile();
     const bool createFolder = journal == Journal::DefaultPath();
+    const JournalPlace place{journal, createFolder ? Journal::Folder::Create : Journal::Folder::MustExist};
     ReaderSession::Job work;
     if (image_) {
         SameCardSettings settings;
@@ -804,12 +805,15 @@ void IssuanceView::RunJob() {
         settings.overwriteOtherJobs = overwrite;
         if (keysForSearch)
             settings.keys = keysForSearch();
-        const SameCardJob job{journal, createFolder, image_, settings};
-        work = [job, events](Reader& reader, WorkObserver& observer) { RunSameCardJob(job, reader, observer, events); };
+        work = [place, image = image_, settings, events](Reader& reader, WorkObserver& observer) {
+            RunSameImage(place, reader, observer, *image, settings, events);
+        };
     } else {
-        IssuanceJob job{journal, createFolder, file_, *settings_, pollMs_};
-        job.settings.overwriteOtherJobs = overwrite;
-        work = [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); };
+        IssuanceSettings settings = *settings_;
+        settings.overwriteOtherJobs = overwrite;
+        work = [place, file = file_, settings, pollMs = pollMs_, events](Reader& reader, WorkObserver& observer) {
+            RunIssue(place, reader, observer, {*file, settings, pollMs}, events);
+        };
     }
     if (!session_.Run(work,
                       [this](int code, const QString& message) { Guarded([&] { RunFinished(code, message); }); })) {

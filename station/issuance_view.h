@@ -1,8 +1,8 @@
 #pragma once
 
 #include "card/card_image.h"
-#include "issuance/issuance_engine.h"
 #include "operations/field_poll.h"
+#include "operations/issuance_engine.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -99,7 +99,7 @@ public:
     QString CountsText() const;
     QString Status() const;
     // The last card's report, as the engine gave it.
-    const std::optional<issuance::CardReport>& LastReport() const { return lastReport_; }
+    const std::optional<CardReport>& LastReport() const { return lastReport_; }
     // Stands for the operator's answers to the questions asked (tests answer them).
     std::function<std::optional<QString>(const QString& title, const QString& label)> ask;
     // The keys a same-image run tries on each card's sectors after the image's own (the window's
@@ -136,7 +136,7 @@ private:
     void SetStatus(const QString& text, bool error = false);
     void ShowProblems(const std::vector<issuance::FileProblem>& problems);
     // The job's settings from the fields; nothing (and the reason shown) for a field that is wrong.
-    std::optional<issuance::IssuanceSettings> SettingsFromFields();
+    std::optional<IssuanceSettings> SettingsFromFields();
     bool CheckRecords();
     bool CheckImage();
     // Names the job after the list's or the image's file, unless the operator named it.
@@ -148,10 +148,10 @@ private:
     void RefreshTable();
     void RunJob();
     void RunSameImageJob();
-    void CardReported(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
+    void CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
     void RunFinished(int code, const QString& message);
     void ShowNext(size_t rowsLeft, const std::optional<std::string>& next);
-    void ShowOutcome(const issuance::CardReport& report);
+    void ShowOutcome(const CardReport& report);
     void UpdateCounts();
     // The time this job has run, pauses left out.
     qint64 RunningMs() const;
@@ -220,9 +220,9 @@ private:
     // The checked job, kept from Start to the end of the job (a pause included).
     std::shared_ptr<const issuance::IssuanceFile> file_;
     std::shared_ptr<const card::CardImage> image_;
-    std::optional<issuance::IssuanceSettings> settings_;
+    std::optional<IssuanceSettings> settings_;
     std::unique_ptr<issuance::Journal> tableJournal_; // read-only, for the table, on this thread
-    std::optional<issuance::CardReport> lastReport_;
+    std::optional<CardReport> lastReport_;
     size_t rowsLeft_ = 0; // as the run last said: the records not issued yet
     size_t cardsThisJob_ = 0;
     qint64 firstCardMs_ = 0; // the running time at the first card's outcome and at the last's

@@ -762,7 +762,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+226"/>
+        <location filename="../../operations/same_card_run.cpp" line="+215"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -867,7 +867,7 @@
         <translation>%1只能回读扇区的一部分</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_engine.cpp" line="+22"/>
+        <location filename="../../operations/issuance_engine_words.cpp" line="+26"/>
         <source>ok</source>
         <translation>成功</translation>
     </message>
@@ -902,7 +902,7 @@
         <translation>未发送：该帧会使扇区无法使用</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="-21"/>
         <source>%1 or %2</source>
         <translation>%1 或 %2</translation>
     </message>
@@ -912,7 +912,7 @@
         <translation>%1、%2</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+39"/>
         <source>%1; record %2 stays with card %3 until that card is read back here or the record is released (cardrw-cli journal release)</source>
         <translation>%1；记录 %2 留在卡 %3 上，直到该卡在此读回或该记录被释放（cardrw-cli journal release）</translation>
     </message>
@@ -922,7 +922,7 @@
         <translation>%1；记录 %2 留在卡 %3 上，直到这些卡在此读回或该记录被释放（cardrw-cli journal release）</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <location filename="../../operations/restore_write.cpp" line="+23"/>
         <source>sector %1: %2</source>
         <translation>扇区 %1：%2</translation>
@@ -938,17 +938,17 @@
         <translation>读卡器应答的是卡 %1，而不是寻到的卡</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>%1 (read back first: the card holds no data of %2, freed)</source>
         <translation>%1（先读回：卡上没有 %2 的数据，已释放）</translation>
     </message>
     <message>
-        <location line="+124"/>
+        <location filename="../../operations/issuance_engine.cpp" line="+105"/>
         <source>the run stopped before this attempt&apos;s outcome was known</source>
         <translation>在得知这次尝试的结果之前，发卡已停止</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+34"/>
         <source>this card may hold record %1 of the job, which the file no longer has; nothing was written (release the record with cardrw-cli journal release to give the card another)</source>
         <translation>这张卡可能持有本任务的记录 %1，而文件中已没有这条记录；未写入任何内容（用 cardrw-cli journal release 释放该记录后，这张卡才能领取其他记录）</translation>
     </message>
@@ -968,13 +968,13 @@
         <translation>没有可发给这张卡的行：未发卡的行都处于待定状态，等待各自的卡</translation>
     </message>
     <message>
-        <location line="+39"/>
-        <location line="+300"/>
+        <location filename="../../operations/issuance_doubt_check.cpp" line="+132"/>
+        <location filename="../../operations/issuance_row_write.cpp" line="+165"/>
         <source>only part of the sector was read</source>
         <translation>只读出了扇区的一部分</translation>
     </message>
     <message>
-        <location line="-286"/>
+        <location line="+15"/>
         <source>two readings of sector %1 differ</source>
         <translation>扇区 %1 的两次读取结果不同</translation>
     </message>
@@ -984,17 +984,17 @@
         <translation>扇区的两次读取结果不同</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+141"/>
         <source>read back: %1</source>
         <translation>读回：%1</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="-109"/>
         <source>the card holds part of the data of %1</source>
         <translation>卡上有 %1 的部分数据</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+62"/>
         <source>read back: the card held part of this row, written again</source>
         <translation>读回：卡上有该行的部分数据，已重新写入</translation>
     </message>
@@ -1004,22 +1004,22 @@
         <translation>读回：卡上有该行的部分数据，已重新写入；%1</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>%1 (written over what was left of %2, freed)</source>
         <translation>%1（已覆盖 %2 的残留数据，已释放）</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+25"/>
         <source>checked: the card already held this row</source>
         <translation>已核对：卡上已有该行</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location filename="../../operations/issuance_row_write.cpp" line="-85"/>
         <source>sector %1, opened before writing: %2; nothing was written</source>
         <translation>扇区 %1 在写入前打开：%2；未写入任何内容</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+34"/>
         <source>the reader answered for card %1, not the card polled; nothing was written (%2)</source>
         <translation>读卡器应答的是卡 %1，而不是寻到的卡；未写入任何内容（%2）</translation>
     </message>
@@ -1029,33 +1029,32 @@
         <translation>写卡：读卡器应答的是卡 %1，而不是寻到的卡</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>write: the reader answered for card %1, not the card polled (%2)</source>
         <translation>写卡：读卡器应答的是卡 %1，而不是寻到的卡（%2）</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+15"/>
         <source>%1; card %2 was issued record %3 in this job and may no longer hold its data: that record is in doubt on it</source>
         <translation>%1；卡 %2 在本任务中已发记录 %3，可能已不再保有其数据：该记录在这张卡上待定</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>%1; card %2 held record %3 of job %4 and may no longer hold its data: that record is in doubt on it</source>
         <translation>%1；卡 %2 原有任务 %4 的记录 %3，可能已不再保存其数据：该记录在这张卡上待定</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+4"/>
+        <location line="-51"/>
         <source>write: %1</source>
         <translation>写卡：%1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>write: %1; the card may have been written</source>
         <translation>写卡：%1；卡可能已被写入</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+55"/>
         <source>written, not verified: the reader answered the read-back for card %1</source>
         <translation>已写入，未校验：读卡器对读回的应答来自卡 %1</translation>
     </message>
@@ -1065,12 +1064,12 @@
         <translation>已写入，未校验：%1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+16"/>
         <source>the sector read back twice differs from the row&apos;s data</source>
         <translation>扇区两次读回的内容都与该行的数据不同</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-3"/>
         <source>written, not verified: two readings of the sector differ</source>
         <translation>已写入，未校验：扇区的两次读取结果不同</translation>
     </message>
@@ -1080,17 +1079,17 @@
         <translation>数据已写入并校验；%1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>the keys request was answered for card %1: the keys of either card may have been changed</source>
         <translation>修改密钥的请求由卡 %1 应答：两张卡中任一张的密钥都可能已被修改</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>the reader says the keys were not changed: %1</source>
         <translation>读卡器表示密钥未修改：%1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>the keys may have been changed: %1</source>
         <translation>密钥可能已被修改：%1</translation>
     </message>
@@ -1463,7 +1462,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-143"/>
+        <location filename="../../operations/same_card_run.cpp" line="-132"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1478,7 +1477,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+118"/>
+        <location line="+107"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -2517,7 +2516,7 @@
         <translation>无法使用日志：%1</translation>
     </message>
     <message>
-        <location line="+458"/>
+        <location line="+462"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -2532,7 +2531,7 @@
         <translation>未释放：%1。</translation>
     </message>
     <message>
-        <location line="-884"/>
+        <location line="-888"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -2710,7 +2709,7 @@
         <translation>请先打开读卡器的串口。</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+66"/>
         <source>The reader is busy with other card work.</source>
         <translation>读卡器正忙于其他卡片操作。</translation>
     </message>
