@@ -6,7 +6,6 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/layout.h"
-#include "issuance/utf8_text.h"
 #include "operations/restore_write.h"
 #include "operations/same_card_image.h"
 #include "protocol/hex_digits.h"
@@ -17,6 +16,7 @@
 #include "station/overwrite_question.h"
 #include "station/reader_session.h"
 #include "station/record_table_model.h"
+#include "station/rule_refusals.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -701,12 +701,8 @@ void IssuanceView::WatchJournal() {
 std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
     IssuanceSettings settings;
     settings.job = job_->text().toStdString();
-    if (job_->text().trimmed().isEmpty()) {
-        SetStatus(tr("Give the job a name: the journal keeps every card under it."), true);
-        return std::nullopt;
-    }
-    if (const auto problem = PrintableLineProblem(settings.job)) {
-        SetStatus(tr("The job name \"%1\" %2.").arg(Text(Printable(settings.job)), Text(*problem)), true);
+    if (const auto refused = JobNameRefusal(settings.job)) {
+        SetStatus(*refused, true);
         return std::nullopt;
     }
     // A same-image job finds each card's keys itself.
@@ -734,9 +730,8 @@ std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
         operator_->setText(name->trimmed());
     }
     settings.operatorName = operator_->text().trimmed().toStdString();
-    if (const auto problem = PrintableLineProblem(settings.operatorName)) {
-        SetStatus(tr("The operator's name \"%1\" %2.").arg(Text(Printable(settings.operatorName)), Text(*problem)),
-                  true);
+    if (const auto refused = OperatorNameRefusal(settings.operatorName)) {
+        SetStatus(*refused, true);
         return std::nullopt;
     }
     settings.port = portName_.toStdString();
@@ -1037,29 +1032,18 @@ bool IssuanceView::Release(const QString& record, const QString& reason) {
 
 bool IssuanceView::Amend(Amendment amendment, const QString& record, const QString& reason) {
     const bool reissue = amendment == Amendment::Reissue;
-    if (reason.trimmed().isEmpty()) {
-        SetStatus(reissue ? tr("Nothing re-issued: give the reason the card is replaced.")
-                          : tr("Nothing released: give the reason the record is freed."),
-                  true);
-        return false;
-    }
-    // As cardrw-cli journal checks --reason: what was wrong is named.
-    const std::string text = reason.toStdString();
-    QString problem;
-    if (text.size() > kLongestReasonBytes)
-        problem = tr("the reason is longer than %1 bytes").arg(kLongestReasonBytes);
-    else if (const auto wrong = PrintableLineProblem(text))
-        problem = tr("the reason \"%1\" %2").arg(Text(Printable(text)), Text(*wrong));
-    if (!problem.isEmpty()) {
-        SetStatus(reissue ? tr("Nothing re-issued: %1.").arg(problem) : tr("Nothing released: %1.").arg(problem), true);
+    // What was typed, without the blanks around it: as the operator's name, the journal keeps none.
+    const std::string why = reason.trimmed().toStdString();
+    const std::string who = operator_->text().trimmed().toStdString();
+    if (const auto refused = AmendmentRefusal(reissue, why, who)) {
+        SetStatus(*refused, true);
         return false;
     }
     try {
         Journal journal(JournalFile(), Journal::Access::Amend);
         const std::string job = job_->text().toStdString();
-        const std::string who = operator_->text().trimmed().toStdString();
-        const auto done = reissue ? journal.Reissue(job, record.toStdString(), reason.toStdString(), who)
-                                  : journal.Release(job, record.toStdString(), reason.toStdString(), who);
+        const auto done = reissue ? journal.Reissue(job, record.toStdString(), why, who)
+                                  : journal.Release(job, record.toStdString(), why, who);
         if (!done) {
             SetStatus(reissue ? tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job_->text())
                               : tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job_->text()),

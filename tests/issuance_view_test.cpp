@@ -346,6 +346,8 @@ private slots:
             {"no list", [](IssuanceView& v) { v.ListPath().clear(); }, "Choose the list of records first"},
             {"operator refused", [](IssuanceView& v) { v.OperatorName().clear(); },
              "the job needs the operator's name"},
+            {"operator of 102 bytes", [](IssuanceView& v) { v.OperatorName().setText(QString(34, QChar(0x674E))); },
+             "The operator's name is longer than 100 bytes."},
         };
         for (const Case& c : cases) {
             qInfo() << c.name;

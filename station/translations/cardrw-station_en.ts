@@ -71,7 +71,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+301"/>
+        <location line="+296"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>

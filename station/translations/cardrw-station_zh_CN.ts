@@ -231,6 +231,69 @@
     </message>
 </context>
 <context>
+    <name>RuleRefusals</name>
+    <message>
+        <location filename="../rule_refusals.cpp" line="+28"/>
+        <source>the reason &quot;%1&quot; %2</source>
+        <translation>原因“%1”%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the reason is %1</source>
+        <translation>原因%1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the operator&apos;s name &quot;%1&quot; %2</source>
+        <translation>操作员姓名“%1”%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the operator&apos;s name is %1</source>
+        <translation>操作员姓名%1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Give the job a name: the journal keeps every card under it.</source>
+        <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The job name &quot;%1&quot; %2.</source>
+        <translation>任务名“%1”%2。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The operator&apos;s name &quot;%1&quot; %2.</source>
+        <translation>操作员姓名“%1”%2。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The operator&apos;s name is %1.</source>
+        <translation>操作员姓名%1。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Nothing re-issued: give the reason the card is replaced.</source>
+        <translation>未补发：请给出换卡的原因。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nothing released: give the reason the record is freed.</source>
+        <translation>未释放：请给出释放记录的原因。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nothing re-issued: %1.</source>
+        <translation>未重发：%1。</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nothing released: %1.</source>
+        <translation>未释放：%1。</translation>
+    </message>
+</context>
+<context>
     <name>cardrw</name>
     <message>
         <location filename="../../card/eml_format.cpp" line="+18"/>
@@ -2009,6 +2072,28 @@
         <source>%1; nothing was written (a card is written over another job&apos;s record only when the operator says so)</source>
         <translation>%1；未写入任何内容（只有操作员同意，才会覆盖另一任务的记录写卡）</translation>
     </message>
+    <message>
+        <location filename="../../issuance/job_rules.cpp" line="+20"/>
+        <source>empty</source>
+        <translation>为空</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>only blanks</source>
+        <translation>只有空格</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>longer than %1 bytes</source>
+        <extracomment>Said after the name of a text (the reason, --operator); %1 is a number of bytes.</extracomment>
+        <translation>超过%1字节</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>begins or ends with a blank</source>
+        <extracomment>Said of a name in quotes, after it (the reason &quot; lost&quot; begins or ends with a blank).</extracomment>
+        <translation>开头或结尾有空格</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
@@ -2517,22 +2602,7 @@
         <translation>无法使用日志：%1</translation>
     </message>
     <message>
-        <location line="+458"/>
-        <source>the reason &quot;%1&quot; %2</source>
-        <translation>原因“%1”%2</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Nothing re-issued: %1.</source>
-        <translation>未重发：%1。</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Nothing released: %1.</source>
-        <translation>未释放：%1。</translation>
-    </message>
-    <message>
-        <location line="-884"/>
+        <location line="-424"/>
         <source>Oper&amp;ator:</source>
         <translation>操作员(&amp;A)：</translation>
     </message>
@@ -2665,17 +2735,7 @@
         <translation>无法显示日志表：%1</translation>
     </message>
     <message>
-        <location line="+48"/>
-        <source>Give the job a name: the journal keeps every card under it.</source>
-        <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The job name &quot;%1&quot; %2.</source>
-        <translation>任务名“%1”%2。</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="+55"/>
         <source>The key &quot;%1&quot; is not 12 hexadecimal digits.</source>
         <translation>密码“%1”不是12位十六进制数字。</translation>
     </message>
@@ -2700,12 +2760,7 @@
         <translation>未开始：任务需要操作员姓名。</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <source>The operator&apos;s name &quot;%1&quot; %2.</source>
-        <translation>操作员姓名“%1”%2。</translation>
-    </message>
-    <message>
-        <location line="+16"/>
+        <location line="+22"/>
         <source>Open the reader&apos;s port first.</source>
         <translation>请先打开读卡器的串口。</translation>
     </message>
@@ -2866,17 +2921,7 @@
         <translation>为什么要释放 %1 供其他卡使用？</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Nothing re-issued: give the reason the card is replaced.</source>
-        <translation>未补发：请给出换卡的原因。</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <source>the reason is longer than %1 bytes</source>
-        <translation>原因超过%1字节</translation>
-    </message>
-    <message>
-        <location line="+14"/>
+        <location line="+28"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
@@ -2885,13 +2930,8 @@
         <source>%1 goes to the next card presented; card %2 is journalled as replaced.</source>
         <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
     </message>
-    <message>
-        <location line="-27"/>
-        <source>Nothing released: give the reason the record is freed.</source>
-        <translation>未释放：请给出释放记录的原因。</translation>
-    </message>
     <message numerus="yes">
-        <location line="-133"/>
+        <location line="-149"/>
         <source>%1 written and verified; %n card(s) presented since Start; %2</source>
         <translation>
             <numerusform>已写入并核对 %1 张；开始以来已放入 %n 张卡；%2</numerusform>
@@ -2905,7 +2945,7 @@
         </translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+139"/>
         <source>Nothing released: %1 is not in doubt in job &quot;%2&quot;.</source>
         <translation>未释放：%1 在任务“%2”中并非待定。</translation>
     </message>
