@@ -209,8 +209,10 @@ class IssuanceViewTest : public QObject {
 
     static QStringList States(IssuanceView& view) {
         QStringList states;
-        for (int row = 0; row < view.Records().rowCount(); ++row)
-            states << view.Records().StateName(row);
+        for (int row = 0; row < view.Records().rowCount(); ++row) {
+            const std::string_view name = issuance::RecordStateName(view.Records().StateOf(row));
+            states << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        }
         return states;
     }
 
