@@ -70,6 +70,13 @@ issuance::RecordState RecordTableModel::StateOf(int row) const {
     return issuance::RecordStateFromName(QSqlQueryModel::data(state, Qt::DisplayRole).toString().toStdString());
 }
 
+int RecordTableModel::CountOf(issuance::RecordState state) const {
+    int count = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        count += StateOf(row) == state ? 1 : 0;
+    return count;
+}
+
 QString RecordTableModel::RecordOf(int row) const {
     return index(row, kRecord).data(Qt::UserRole).toString();
 }

@@ -28,6 +28,8 @@ public:
     void Clear();
 
     issuance::RecordState StateOf(int row) const;
+    // The rows whose record is in `state`.
+    int CountOf(issuance::RecordState state) const;
     QString RecordOf(int row) const;
     // The state as the table says it, in the window's language.
     static QString StateText(issuance::RecordState state);
