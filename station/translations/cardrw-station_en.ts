@@ -107,7 +107,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+532"/>
+        <location filename="../station_window.cpp" line="+331"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
@@ -115,7 +115,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+35"/>
+        <location filename="../station_window_card_work.cpp" line="+90"/>
         <source>Card %1: %2 of 16 sectors read, %n request(s).</source>
         <translation>
             <numerusform>Card %1: %2 of 16 sectors read, %n request.</numerusform>
@@ -123,7 +123,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+130"/>
+        <location filename="../station_window_files.cpp" line="+94"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1: %n key, tried after the profiles and the default keys.</numerusform>
@@ -131,7 +131,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+82"/>
+        <location filename="../station_window_card_work.cpp" line="+104"/>
         <source>Write %n sector(s) to card %1 now?</source>
         <translation>
             <numerusform>Write %n sector to card %1 now?</numerusform>

@@ -3233,7 +3233,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+67"/>
+        <location filename="../station_window.cpp" line="+44"/>
         <source>cardrw station</source>
         <translation>cardrw 读写卡工作台</translation>
     </message>
@@ -3272,7 +3272,7 @@
         <translation>页面：卡片图或发卡</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+15"/>
         <source>Key profile tried first</source>
         <translation>优先尝试的密钥方案</translation>
     </message>
@@ -3322,19 +3322,19 @@
         <translation>上一操作的结果</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location line="+172"/>
+        <location line="-66"/>
+        <location filename="../station_window_actions.cpp" line="+67"/>
         <source>Card &amp;map</source>
         <translation>卡片图(&amp;M)</translation>
     </message>
     <message>
-        <location line="-170"/>
-        <location line="+173"/>
+        <location line="+2"/>
+        <location filename="../station_window_actions.cpp" line="+1"/>
         <source>&amp;Issuance</source>
         <translation>发卡(&amp;I)</translation>
     </message>
     <message>
-        <location line="-167"/>
+        <location line="+72"/>
         <source>Traffic log</source>
         <translation>通信记录</translation>
     </message>
@@ -3394,32 +3394,32 @@
         <translation>记录已保存到 %1。</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../station_window_actions.cpp" line="-22"/>
         <source>&amp;Open…</source>
         <translation>打开(&amp;O)…</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+74"/>
         <source>Open a card file</source>
         <translation>打开卡片文件</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-73"/>
         <source>&amp;Save</source>
         <translation>保存(&amp;S)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>Save &amp;As…</source>
         <translation>另存为(&amp;A)…</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+85"/>
         <source>Save the card</source>
         <translation>保存卡片</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-77"/>
         <source>&amp;Read card</source>
         <translation>读卡(&amp;R)</translation>
     </message>
@@ -3434,47 +3434,47 @@
         <translation>写卡(&amp;W)…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+W</source>
         <translation>Ctrl+W</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-8"/>
         <source>&amp;Compare with file…</source>
         <translation>与文件比较(&amp;C)…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+90"/>
         <source>Compare the card map with a file</source>
         <translation>将卡片数据与文件比较</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-86"/>
         <source>Compare the card in the &amp;field with a file…</source>
         <translation>将感应区内的卡片与文件比较(&amp;F)…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+Shift+D</source>
         <translation>Ctrl+Shift+D</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+93"/>
         <source>Compare the card in the field with a file</source>
         <translation>将感应区内的卡片与文件比较</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-81"/>
         <source>Add a &amp;key file…</source>
         <translation>添加密钥文件(&amp;K)…</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+96"/>
         <source>A key file: one key of 12 hexadecimal digits a line</source>
         <translation>密钥文件：每行一个 12 位十六进制密钥</translation>
     </message>
@@ -3484,17 +3484,17 @@
         <translation>密钥文件 (*.keys *.dic *.txt);;所有文件 (*)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-96"/>
         <source>&amp;Forget the key files</source>
         <translation>不再使用密钥文件(&amp;F)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-15"/>
         <source>Compare &amp;two files…</source>
         <translation>比较两个文件(&amp;T)…</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+101"/>
         <source>The first card file</source>
         <translation>第一个卡片文件</translation>
     </message>
@@ -3504,7 +3504,7 @@
         <translation>第二个卡片文件</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="-94"/>
         <source>&amp;Edit block…</source>
         <translation>编辑块(&amp;E)…</translation>
     </message>
@@ -3514,22 +3514,22 @@
         <translation>Ctrl+E</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-2"/>
         <source>Cance&amp;l card work</source>
         <translation>取消卡片操作(&amp;L)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Save found keys as a &amp;profile…</source>
         <translation>将找到的密钥存为方案(&amp;P)…</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+106"/>
         <source>Save found keys as a profile</source>
         <translation>将找到的密钥存为方案</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Name of the profile (the kind of card):</source>
         <translation>方案名称（卡片种类）：</translation>
     </message>
@@ -3544,52 +3544,52 @@
         <translation>密钥方案“%1”已存在。用本卡找到的密钥替换其中的密钥吗？</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-120"/>
         <source>&amp;Quit</source>
         <translation>退出(&amp;Q)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+18"/>
         <source>&amp;File</source>
         <translation>文件(&amp;F)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+20"/>
         <source>Open &amp;recent</source>
         <translation>最近打开(&amp;R)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-20"/>
         <source>&amp;Card</source>
         <translation>卡片(&amp;C)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+1"/>
         <source>&amp;View</source>
         <translation>视图(&amp;V)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-7"/>
         <source>Ctrl+1</source>
         <translation>Ctrl+1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Ctrl+2</source>
         <translation>Ctrl+2</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+2"/>
         <source>Traffic &amp;log</source>
         <translation>通信记录(&amp;L)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+L</source>
         <translation>Ctrl+L</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+31"/>
         <source>Main actions</source>
         <translation>主要操作</translation>
     </message>
@@ -3599,7 +3599,7 @@
         <translation>更多操作</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location filename="../station_window.cpp" line="+16"/>
         <source>every saved profile</source>
         <translation>所有已保存的密钥方案</translation>
     </message>
@@ -3624,7 +3624,7 @@
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+7"/>
         <source>Discard the changes?</source>
         <translation>放弃修改？</translation>
     </message>
@@ -3636,7 +3636,7 @@
         </translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../station_window_card_work.cpp" line="+79"/>
         <source>The card was not read: %1</source>
         <translation>未能读卡：%1</translation>
     </message>
@@ -3653,12 +3653,12 @@
         <translation>读卡在扇区 %1 中止：%2。表中显示已读出的内容，其余为未知。</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location filename="../station_window_files.cpp" line="+84"/>
         <source>%1 holds no key; it is not added.</source>
         <translation>%1 中没有密钥；未添加。</translation>
     </message>
     <message numerus="yes">
-        <location line="+136"/>
+        <location filename="../station_window_card_work.cpp" line="+143"/>
         <source>Written and verified: sector(s) %1.</source>
         <translation>
             <numerusform>已写入并校验：扇区 %1。</numerusform>
@@ -3707,20 +3707,20 @@
         </translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../station_window.cpp" line="+44"/>
         <source>Quitting once the card work under way has stopped…</source>
         <translation>正在进行的卡片操作停止后即退出…</translation>
     </message>
     <message>
-        <location line="-341"/>
+        <location filename="../station_window_card_work.cpp" line="-151"/>
         <location line="+8"/>
-        <location line="+185"/>
+        <location line="+77"/>
         <source>%1 %2</source>
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
     <message>
-        <location line="-184"/>
+        <location line="-76"/>
         <source>Sectors with no key found are unknown.</source>
         <translation>未找到密钥的扇区为未知。</translation>
     </message>
@@ -3730,7 +3730,7 @@
         <translation>正在读卡…</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location filename="../station_window_files.cpp" line="-56"/>
         <source>Opened %1: %2 unknown bytes.</source>
         <translation>已打开 %1：%2 个字节未知。</translation>
     </message>
@@ -3755,7 +3755,7 @@
         <translation>卡片数据</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location filename="../station_window_card_work.cpp" line="+22"/>
         <source>The card was not compared: %1</source>
         <translation>未能比较卡片：%1</translation>
     </message>
@@ -3770,7 +3770,7 @@
         <translation>正在读卡以进行比较…</translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location filename="../station_window_files.cpp" line="+28"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1：%n 个密钥，在密钥方案和默认密钥之后尝试。</numerusform>
@@ -3802,7 +3802,7 @@
         <translation>找到的密钥已存为方案“%1”。</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location filename="../station_window_card_work.cpp" line="+13"/>
         <source>Nothing to write: the card map holds no sector.</source>
         <translation>无可写内容：卡片数据中没有任何扇区。</translation>
     </message>
@@ -3879,7 +3879,7 @@
         <translation>所有已写入的扇区均已校验；有问题的扇区保持原样。</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../station_window.cpp" line="-36"/>
         <source>Choose a block in the card map first.</source>
         <translation>请先在卡片数据中选择一个块。</translation>
     </message>
@@ -3889,7 +3889,7 @@
         <translation>块 0 是厂商块，不能写入。</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+22"/>
         <source>Card work under way</source>
         <translation>卡片操作进行中</translation>
     </message>
