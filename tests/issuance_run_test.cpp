@@ -125,13 +125,7 @@ private slots:
         QCOMPARE(EndOf(ended), std::optional(End::Paused));
         QCOMPARE(run.CurrentState(), State::Paused);
         QVERIFY(run.CurrentJob());
-        const size_t requests = desk.cardRequests;
-        const size_t polls = desk.polls;
-        desk.Present(2);
-        // The idle session polls the field: two more polls show the card was seen and left alone.
-        QTRY_VERIFY_WITH_TIMEOUT(desk.polls >= polls + 2, kDeadlineMs);
-        QCOMPARE(desk.cardRequests.load(), requests);
-        desk.TakeAway();
+        QVERIFY(desk.PresentUntouched(2, kDeadlineMs));
 
         ended.clear();
         QVERIFY(run.Resume());
@@ -148,20 +142,6 @@ private slots:
         QVERIFY2(SameCounts(run.CurrentCounts(), {2, 2, 0, 1}), qPrintable(CountsText(run.CurrentCounts())));
         QVERIFY(run.LastFailure().isEmpty());
         QCOMPARE(desk.Sector(2, 2), std::vector<uint8_t>(48, 2));
-    }
-
-    // The last card of the list ends the job by itself.
-    void theLastRecordIssuedEndsTheJob() {
-        Desk desk(1);
-        ReaderSession session;
-        IssuanceRun run(session);
-        QVERIFY(Open(desk, session));
-        QSignalSpy ended(&run, &IssuanceRun::ended);
-        QVERIFY(run.Start(JobOf(1)));
-        QVERIFY(Hand(desk, run, 1));
-        QCOMPARE(EndOf(ended), std::optional(End::AllIssued));
-        QCOMPARE(run.CurrentState(), State::Idle);
-        QVERIFY2(SameCounts(run.CurrentCounts(), {1, 1, 0, 0}), qPrintable(CountsText(run.CurrentCounts())));
     }
 
     // A card not issued is counted as such and the run goes on; a run that fails ends with why,
@@ -227,8 +207,8 @@ private slots:
         QVERIFY(EndOf(ended));
     }
 
-    // A card that holds another job's record is written only at the operator's word: without
-    // anyone to ask, it is refused and left as it is.
+    // The last record issued ends the job by itself. A card that holds another job's record is
+    // written only at the operator's word: without anyone to ask, it is refused and left as it is.
     void aCardOfAnotherJobIsNotWrittenUnasked() {
         Desk desk(1);
         ReaderSession session;
@@ -238,6 +218,8 @@ private slots:
         QVERIFY(run.Start(JobOf(1)));
         QVERIFY(Hand(desk, run, 1));
         QCOMPARE(EndOf(ended), std::optional(End::AllIssued));
+        QCOMPARE(run.CurrentState(), State::Idle);
+        QVERIFY2(SameCounts(run.CurrentCounts(), {1, 1, 0, 0}), qPrintable(CountsText(run.CurrentCounts())));
 
         IssuanceRun::Job visitors = JobOf(0, "record,data\nV001," + RowData(7).toUtf8() + "\n");
         visitors.settings.job = "visitors";

@@ -320,13 +320,7 @@ private slots:
         view.Pause();
         QVERIFY(WaitForEnd(view));
         QCOMPARE(view.CurrentState(), IssuanceView::State::Paused);
-        const size_t before = desk.cardRequests;
-        const size_t polls = desk.polls;
-        desk.Present(2);
-        // The idle session polls the field: two more polls show the card was seen and left alone.
-        QTRY_VERIFY_WITH_TIMEOUT(desk.polls >= polls + 2, kDeadlineMs);
-        QCOMPARE(desk.cardRequests.load(), before);
-        desk.TakeAway();
+        QVERIFY(desk.PresentUntouched(2, kDeadlineMs));
         QVERIFY(view.Start());
         QCOMPARE(view.CurrentState(), IssuanceView::State::Running);
         QVERIFY(Hand(desk, view, 2));

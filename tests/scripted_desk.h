@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <atomic>
 #include <memory>
@@ -61,6 +62,16 @@ struct Desk {
     void TakeAway() {
         const std::lock_guard lock(mutex);
         reader.field = sim::SimReader::Field::NoCard;
+    }
+    // Presents card n while nothing should take it, and takes it away again: true once the idle
+    // session polled the field twice and no request reached the card.
+    bool PresentUntouched(int n, int deadlineMs) {
+        const size_t requests = cardRequests;
+        const size_t before = polls;
+        Present(n);
+        const bool polled = QTest::qWaitFor([&] { return polls >= before + 2; }, deadlineMs);
+        TakeAway();
+        return polled && cardRequests == requests;
     }
     void LoseNextWriteReply() {
         const std::lock_guard lock(mutex);
