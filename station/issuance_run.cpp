@@ -4,6 +4,7 @@
 #include "issuance/journal.h"
 #include "protocol/hex_digits.h"
 #include "reader/failure.h"
+#include "station/guarded.h"
 #include "station/issuance_job.h"
 #include "station/overwrite_question.h"
 #include "station/reader_session.h"
@@ -72,11 +73,12 @@ bool IssuanceRun::Run() {
     const IssuanceEvents events{
         [this](size_t rowsLeft, const std::optional<std::string>& next) {
             QMetaObject::invokeMethod(
-                this, [this, rowsLeft, next] { Opened(rowsLeft, next); }, Qt::QueuedConnection);
+                this, [this, rowsLeft, next] { Handle([&] { Opened(rowsLeft, next); }); }, Qt::QueuedConnection);
         },
         [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
             QMetaObject::invokeMethod(
-                this, [this, report, rowsLeft, next] { CardReported(report, rowsLeft, next); }, Qt::QueuedConnection);
+                this, [this, report, rowsLeft, next] { Handle([&] { CardReported(report, rowsLeft, next); }); },
+                Qt::QueuedConnection);
         }};
     // The run waits on the reader's thread while the operator is asked on this one.
     const OverwriteOtherJobs overwrite = AskedOnThreadOf(
@@ -100,7 +102,7 @@ bool IssuanceRun::Run() {
         job.settings.overwriteOtherJobs = overwrite;
         work = [job, events](Reader& reader, WorkObserver& observer) { RunIssuanceJob(job, reader, observer, events); };
     }
-    if (!session_.Run(work, [this](int code, const QString& message) { Finished(code, message); }))
+    if (!session_.Run(work, [this](int code, const QString& message) { Handle([&] { Finished(code, message); }); }))
         return false;
     running_.start();
     SetState(State::Running);
@@ -150,6 +152,10 @@ bool IssuanceRun::AnswerOverwrite(const Uid& card, const std::vector<AttemptRow>
         return false;
     const bool write = askOverwrite(OverwriteQuestion(card, held));
     return write && state_ == State::Running;
+}
+
+void IssuanceRun::Handle(const std::function<void()>& handler) {
+    Guarded(handler, [this](const QString& text) { emit problem(text); });
 }
 
 void IssuanceRun::SetState(State state) {

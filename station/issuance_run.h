@@ -98,8 +98,13 @@ signals:
     void cardDone(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
     // The run ended; the state says what is left of the job (Paused, or Idle).
     void ended(End end, const QString& message);
+    // What a receiver of the signals above threw, for whoever shows the run's problems.
+    void problem(const QString& text);
 
 private:
+    // The run's events are handled here, on this object's thread: whatever their receivers throw
+    // is told by `problem`, never passed to Qt's event loop.
+    void Handle(const std::function<void()>& handler);
     bool Run();
     void Opened(size_t rowsLeft, const std::optional<std::string>& next);
     void CardReported(const issuance::CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);

@@ -76,7 +76,8 @@ void IssuanceView::ConnectForm() {
 }
 
 void IssuanceView::ConnectTable() {
-    connect(table_, &JournalTable::committedElsewhere, this, [this] { Guarded([this] { JournalCommitted(); }); });
+    // Told from the table's watch, which tells what its receivers throw.
+    connect(table_, &JournalTable::committedElsewhere, this, &IssuanceView::JournalCommitted);
     connect(table_, &JournalTable::failed, this, [this](const QString& text) { SetStatus(text, true); });
     connect(panel_, &RecordPanel::selectionChanged, this, &IssuanceView::UpdateControls);
     connect(panel_, &RecordPanel::reissueClicked, this,
@@ -92,15 +93,11 @@ void IssuanceView::ConnectRun() {
         UpdateControls();
         emit stateChanged(state);
     });
-    connect(run_, &IssuanceRun::opened, this, [this](size_t rowsLeft, const std::optional<std::string>& next) {
-        Guarded([&] { RunOpened(rowsLeft, next); });
-    });
-    connect(run_, &IssuanceRun::cardDone, this,
-            [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
-                Guarded([&] { CardReported(report, rowsLeft, next); });
-            });
-    connect(run_, &IssuanceRun::ended, this,
-            [this](IssuanceRun::End end, const QString& message) { Guarded([&] { RunEnded(end, message); }); });
+    // The run's events come through its own handler boundary, which tells what they throw.
+    connect(run_, &IssuanceRun::opened, this, &IssuanceView::RunOpened);
+    connect(run_, &IssuanceRun::cardDone, this, &IssuanceView::CardReported);
+    connect(run_, &IssuanceRun::ended, this, &IssuanceView::RunEnded);
+    connect(run_, &IssuanceRun::problem, this, [this](const QString& text) { SetStatus(text, true); });
     run_->askOverwrite = [this](const QString& question) {
         return confirmOverwrite ? confirmOverwrite(question) : AskOverwrite(this, question);
     };

@@ -55,7 +55,8 @@ signals:
     // Another connection committed to the journal since the table was read, or the journal came
     // to be and is open now.
     void committedElsewhere();
-    // What kept the journal or its table from being read, for the page's status.
+    // What kept the journal or its table from being read, or what a receiver of
+    // committedElsewhere threw, for the page's status.
     void failed(const QString& text);
 
 private:

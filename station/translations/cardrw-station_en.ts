@@ -50,7 +50,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+400"/>
+        <location filename="../issuance_view.cpp" line="+397"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>

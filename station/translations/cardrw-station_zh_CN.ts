@@ -2306,17 +2306,17 @@
     <name>cardrw::station::IssuanceView</name>
     <message>
         <location filename="../issuance_view.cpp" line="+39"/>
-        <location line="+109"/>
+        <location line="+106"/>
         <source>Choose a list of records and a job name, check the list, then start.</source>
         <translation>选择记录清单和任务名，检查清单，然后开始。</translation>
     </message>
     <message>
-        <location line="-90"/>
+        <location line="-87"/>
         <source>Result of the last issuance action</source>
         <translation>上一次发卡操作的结果</translation>
     </message>
     <message>
-        <location line="+472"/>
+        <location line="+469"/>
         <source>Export the issuer&apos;s list</source>
         <translation>导出发卡清单</translation>
     </message>
