@@ -19,20 +19,20 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString Quoted(const std::string& text) {
+QString PrintableText(const std::string& text) {
     return Q(issuance::Printable(text));
 }
 
 // "the reason ...", said inside the amendment's sentence.
 QString ReasonPhrase(const std::string& reason, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the reason \"%1\" %2").arg(Quoted(reason), Q(problem.words))
+               ? Text::tr("the reason \"%1\" %2").arg(PrintableText(reason), Q(problem.words))
                : Text::tr("the reason is %1").arg(Q(problem.words));
 }
 
 QString OperatorPhrase(const std::string& name, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the operator's name \"%1\" %2").arg(Quoted(name), Q(problem.words))
+               ? Text::tr("the operator's name \"%1\" %2").arg(PrintableText(name), Q(problem.words))
                : Text::tr("the operator's name is %1").arg(Q(problem.words));
 }
 } // namespace
@@ -43,7 +43,7 @@ std::optional<QString> JobNameRefusal(const std::string& job) {
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Blank)
         return Text::tr("Give the job a name: the journal keeps every card under it.");
-    return Text::tr("The job name \"%1\" %2.").arg(Quoted(job), Q(problem->words));
+    return Text::tr("The job name \"%1\" %2.").arg(PrintableText(job), Q(problem->words));
 }
 
 std::optional<QString> OperatorNameRefusal(const std::string& name) {
@@ -51,7 +51,7 @@ std::optional<QString> OperatorNameRefusal(const std::string& name) {
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Unfit)
-        return Text::tr("The operator's name \"%1\" %2.").arg(Quoted(name), Q(problem->words));
+        return Text::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), Q(problem->words));
     return Text::tr("The operator's name is %1.").arg(Q(problem->words));
 }
 
