@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared by the benchmark programs: the window on a pseudo-terminal, offscreen unless told
-// otherwise, and simple statistics.
+// otherwise, and simple statistics (bench_statistics.h).
 
+#include "bench_statistics.h"
 #include "line_helpers.h"
 #include "sim/pseudo_terminal.h"
 #include "window/dialogs.h"
@@ -35,12 +36,6 @@ inline void UseOffscreenUnlessTold() {
 inline int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-inline double Percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5));
-    return values[index];
 }
 
 // The window with its port open on a fresh pseudo-terminal at the given time-out.

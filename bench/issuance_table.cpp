@@ -2,6 +2,7 @@
 // growing size: the query, every row fetched, and the sorted, filtered view over them. The page
 // does this on the GUI thread after each card, so it bounds the stall a card causes.
 //   bench_issuance_table [RECORDS...]
+#include "bench_statistics.h"
 #include "issuance/journal.h"
 #include "station/record_table_model.h"
 
@@ -30,11 +31,6 @@ void FillJournal(Journal& journal, const QStringList& records) {
         const int64_t id = journal.BeginAttempt(start);
         journal.FinishAttempt(id, {.result = i % 20 == 0 ? AttemptResult::VerifyFailed : AttemptResult::Issued});
     }
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 } // namespace
 

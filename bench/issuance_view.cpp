@@ -10,6 +10,7 @@
 #include "controlled_sim.h"
 #include "event_wait.h"
 #include "issuance_plan.h"
+#include "operations/field_poll.h"
 #include "protocol/hex_digits.h"
 #include "station/reader_bar.h"
 #include "station/reader_session.h"
@@ -160,8 +161,10 @@ void CheckTable(IssuanceView& view, int records) {
     if (table.rowCount() != records)
         Problem(QStringLiteral("the page's table has %1 rows for %2 records").arg(table.rowCount()).arg(records));
     for (int row = 0; row < table.rowCount(); ++row)
-        if (table.StateName(row) != QLatin1String("issued"))
-            Problem(QStringLiteral("row %1 (%2) is %3").arg(row + 1).arg(table.RecordOf(row), table.StateName(row)));
+        if (table.StateOf(row) != cardrw::issuance::RecordState::Issued)
+            Problem(QStringLiteral("row %1 (%2) is %3")
+                        .arg(row + 1)
+                        .arg(table.RecordOf(row), RecordTableModel::StateText(table.StateOf(row))));
 }
 } // namespace
 
@@ -178,7 +181,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int records = argc > 2 ? std::atoi(argv[2]) : 200;
-    const int pollMs = argc > 3 ? std::atoi(argv[3]) : 200;
+    const int pollMs = argc > 3 ? std::atoi(argv[3]) : cardrw::kDefaultPollMs;
     if (records < issuance_plan::kFewestRecords || pollMs < 1) {
         std::fprintf(stderr, "at least %d records, and a poll interval above 0\n", issuance_plan::kFewestRecords);
         return 2;

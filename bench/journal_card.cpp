@@ -4,6 +4,7 @@
 // finished), each checkpointed into the journal's file as a run does. With `--log-only` the commits
 // stay in the write-ahead log instead (SQLite's default), to show what the checkpoint adds.
 //   bench_journal_card [--log-only] [ATTEMPTS...]
+#include "bench_statistics.h"
 #include "issuance/journal.h"
 #include "protocol/hex_digits.h"
 
@@ -43,11 +44,6 @@ void Fill(Journal& journal, int attempts) {
     }
     QSqlQuery(journal.Connection()).exec(QStringLiteral("COMMIT"));
 }
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +60,14 @@ int main(int argc, char** argv) {
         sizes = {200, 10000, 100000};
     for (const int size : sizes) {
         QTemporaryDir dir(QStringLiteral("bench-journal-XXXXXX")); // on the disk, not in a memory file system
-        Journal journal(dir.filePath(QStringLiteral("journal.sqlite")).toStdString(), Journal::Access::Issue);
-        Fill(journal, size);
+        const std::string path = dir.filePath(QStringLiteral("journal.sqlite")).toStdString();
+        {
+            // Filled behind the journal's back, so opened again: the journal in use takes writes
+            // it did not make for another program's.
+            Journal created(path, Journal::Access::Issue);
+            Fill(created, size);
+        }
+        Journal journal(path, Journal::Access::Issue);
         if (logOnly)
             QSqlQuery(journal.Connection()).exec(QStringLiteral("PRAGMA wal_autocheckpoint = 1000"));
         std::vector<double> checks, commits;

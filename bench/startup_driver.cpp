@@ -1,5 +1,7 @@
 // Time from exec to the first exposed window, for cardrw's window and for a bare Qt window built
 // the same way; the median of N runs each, alternating.
+#include "bench_statistics.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,11 +42,6 @@ double RunOnce(const std::string& program, bool bare) {
     if (n <= 0)
         std::exit(1);
     return (std::atoll(buffer) - start) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 } // namespace
 

@@ -5,9 +5,9 @@
 #include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
 #include "cli/whole_card_arguments.h"
-#include "issuance/card_report_text.h"
-#include "issuance/issuance_engine.h"
+#include "operations/card_report_text.h"
 #include "operations/field_poll.h"
+#include "operations/issuance_engine.h"
 #include "operations/issue_run.h"
 #include "operations/same_card_run.h"
 #include "protocol/hex_digits.h"
@@ -194,7 +194,7 @@ void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.settings.again = o.again;
     if (o.overwriteOtherJobs)
         checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
-    CheckJournalledLine("--operator", o.operatorName, 100);
+    RefuseUnfitOperator(o.operatorName);
     checked.settings.operatorName = o.operatorName;
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
@@ -294,13 +294,9 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     SameCardOutcome outcome;
     try {
         outcome = RunSameCard(*line.reader, *journal, image, settings, observer, [&](const SameCardReport& report) {
-            CardReport card{UidText(report.uid), report.uid, report.result, report.detail.toStdString(),
-                            report.issuedAt};
-            if (report.heldByOtherJob) {
-                card.record.clear();
-                card.result.reset();
-                card.heldByOtherJob = true;
-            }
+            CardReport card = AsCardReport(report);
+            if (!card.heldByOtherJob)
+                card.record = UidText(report.uid); // the line names the card's record: the card itself
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
@@ -327,12 +323,7 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     const IssuanceFile file = LoadRecords(o, checked.settings);
     if (Interrupted())
         return InterruptExitStatus();
-    std::optional<Journal> journal;
-    try {
-        journal.emplace(o.journal, Journal::Access::Issue, checked.journalFolder);
-    } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
-    }
+    Journal journal = OpenJournalForIssuing({o.journal, checked.journalFolder});
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
@@ -346,13 +337,9 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     events.cardDone = [&](const CardReport& report, size_t, const std::optional<std::string>&) {
         PrintCard(report, json, worst);
     };
-    try {
-        if (RunIssue(*journal, *line.reader, observer, run, events) == IssuanceEngine::Step::AllIssued)
-            PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
-                                  "' is issued (" + QString::number(file.rows.size()) + ")");
-    } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
-    }
+    if (RunIssue(journal, *line.reader, observer, run, events) == IssuanceEngine::Step::AllIssued)
+        PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
+                              "' is issued (" + QString::number(file.rows.size()) + ")");
     return Interrupted() ? InterruptExitStatus() : worst;
 }
 } // namespace

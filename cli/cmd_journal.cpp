@@ -80,11 +80,8 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
     if (o.record.empty())
         throw Failure{kExitBadArgument,
                       "--record: " + command + " needs the record to " + (o.reissue ? "re-issue" : "release")};
-    if (QString::fromStdString(o.reason).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, QString("--reason: a ") + (o.reissue ? "re-issue" : "release") +
-                                            " needs the reason it is made for"};
-    CheckJournalledLine("--reason", o.reason, kLongestReasonBytes);
-    CheckJournalledLine("--operator", o.operatorName, 100);
+    RefuseUnfitReason(o.reason, o.reissue);
+    RefuseUnfitOperator(o.operatorName);
     try {
         Journal journal(journalOptions.journal, Journal::Access::Amend);
         if (o.reissue)
@@ -199,46 +196,58 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
     }
 }
-} // namespace
 
-CommandRun DeclareJournal(CLI::App& command) {
-    auto o = std::make_shared<JournalOptions>();
-    command.add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
-        ->type_name("DB");
+// The listing and the exports, on `journal` itself; returns its --job.
+CLI::Option* DeclareListingOptions(CLI::App& command, JournalOptions& o) {
+    DeclareJournalOption(command, o.journal);
     CLI::Option* job =
-        command.add_option("--job", o->job, "Only this job's attempts (default: every job).")->type_name("NAME");
-    command.add_flag("--csv", o->csv, "List as CSV with a header row (--json: as one JSON array).");
+        command.add_option("--job", o.job, "Only this job's attempts (default: every job).")->type_name("NAME");
+    command.add_flag("--csv", o.csv, "List as CSV with a header row (--json: as one JSON array).");
     command
         .add_option(
-            "--export", o->exportTo,
+            "--export", o.exportTo,
             "Write record,uid,time,result,uid_decimal for the issuer's own system, one line per record, where it "
             "stands as 'journal status' says: issued with its card, unknown (in doubt) with the cards that may hold "
             "it, failed with the card tried, released or re-issued with no card (- writes to stdout).")
         ->type_name("FILE.csv");
     command
-        .add_option("--audit", o->auditTo,
+        .add_option("--audit", o.auditTo,
                     "Write every attempt, release and re-issue in the order they happened, with the operator, the "
                     "reason and the detail: time,event,job,record,uid,uid_decimal,result,finished,operator,reason,"
                     "detail (- writes to stdout).")
         ->type_name("FILE.csv");
     command.add_flag(
-        "--force", o->force,
+        "--force", o.force,
         "Let --export or --audit replace a file that exists (without it, such a file is refused, exit 2).");
     command.footer("Lists every attempt of the issuance journal, oldest first: job, record, card, result, time and "
                    "whether the keys were changed. The data and keys written are never kept, only the data's "
                    "SHA-256. Exit status 12: the journal cannot be read (missing, not a journal, newer than this "
                    "program).");
+    return job;
+}
 
+// What a release's or a re-issue's options say of the record, the reason and the operator.
+struct ReleaseHelp {
+    const char* record;
+    const char* reason;
+    const char* operatorName;
+};
+
+void DeclareReleaseOptions(CLI::App& subcommand, std::string& journal, ReleaseOptions& r, const ReleaseHelp& help) {
+    DeclareJournalOption(subcommand, journal);
+    subcommand.add_option("--job", r.job, "The job of the record (required).")->type_name("NAME");
+    subcommand.add_option("--record", r.record, help.record)->type_name("RECORD");
+    subcommand.add_option("--reason", r.reason, help.reason)->type_name("TEXT");
+    subcommand.add_option("--operator", r.operatorName, help.operatorName)->type_name("NAME");
+}
+
+CLI::App* DeclareRelease(CLI::App& command, std::string& journal, ReleaseOptions& r) {
     CLI::App* release = command.add_subcommand(
         "release", "Frees a record in doubt for other cards, journalling the reason and the time.");
-    auto r = std::make_shared<ReleaseOptions>();
-    release->add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
-        ->type_name("DB");
-    release->add_option("--job", r->job, "The job of the record (required).")->type_name("NAME");
-    release->add_option("--record", r->record, "The record in doubt (required).")->type_name("RECORD");
-    release->add_option("--reason", r->reason, "Why it may go to another card, kept in the journal (required).")
-        ->type_name("TEXT");
-    release->add_option("--operator", r->operatorName, "Who releases it, kept in the journal.")->type_name("NAME");
+    DeclareReleaseOptions(*release, journal, r,
+                          {"The record in doubt (required).",
+                           "Why it may go to another card, kept in the journal (required).",
+                           "Who releases it, kept in the journal."});
     release->footer(
         "A record is in doubt when a card may hold its data and nobody could read that card back: a reply lost after "
         "a write or a keys request, a card swapped or taken away at the wrong moment, a process stopped. Such a record "
@@ -246,19 +255,16 @@ CommandRun DeclareJournal(CLI::App& command) {
         "command, for a card that is lost, broken or known to be blank. The journal keeps the release, its reason and "
         "its time; the card named in doubt is no longer checked for the record. A release may be made while issue runs "
         "on the same journal. Exit status 2: the record is not in doubt (issued, free, or released already).");
+    return release;
+}
 
+CLI::App* DeclareReissue(CLI::App& command, std::string& journal, ReleaseOptions& re) {
     CLI::App* reissue = command.add_subcommand(
         "reissue", "Sends an issued record to a new card (the old one lost or broken), journalling the old card, "
                    "the reason and the time.");
-    auto re = std::make_shared<ReleaseOptions>();
-    re->reissue = true;
-    reissue->add_option("--journal", o->journal, "The journal's SQLite file (default " + o->journal + ").")
-        ->type_name("DB");
-    reissue->add_option("--job", re->job, "The job of the record (required).")->type_name("NAME");
-    reissue->add_option("--record", re->record, "The issued record (required).")->type_name("RECORD");
-    reissue->add_option("--reason", re->reason, "Why it needs a new card, kept in the journal (required).")
-        ->type_name("TEXT");
-    reissue->add_option("--operator", re->operatorName, "Who re-issues it, kept in the journal.")->type_name("NAME");
+    DeclareReleaseOptions(*reissue, journal, re,
+                          {"The issued record (required).", "Why it needs a new card, kept in the journal (required).",
+                           "Who re-issues it, kept in the journal."});
     reissue->footer(
         "The record's card is journalled as replaced, with the reason and the time, and the record is "
         "issued again, with the same data, to the next card presented to 'issue' in the job. The old "
@@ -266,6 +272,26 @@ CommandRun DeclareJournal(CLI::App& command) {
         "one). "
         "May be run while issue runs on the same journal. Exit status 2: the record is not issued in the "
         "job (waiting, in doubt, or re-issued already).");
+    return reissue;
+}
+
+// The listing's options go before a subcommand only for the listing: a job given there is not the
+// subcommand's.
+void RefuseListingOptions(const JournalOptions& o, const QString& subcommand) {
+    if (o.jobGiven || o.csv || o.force || !o.exportTo.empty() || !o.auditTo.empty())
+        throw Failure{kExitBadArgument, "journal " + subcommand + ": give --job after '" + subcommand +
+                                            "'; --csv, --export, --audit and --force list or export"};
+}
+} // namespace
+
+CommandRun DeclareJournal(CLI::App& command) {
+    auto o = std::make_shared<JournalOptions>();
+    CLI::Option* job = DeclareListingOptions(command, *o);
+    auto r = std::make_shared<ReleaseOptions>();
+    CLI::App* release = DeclareRelease(command, o->journal, *r);
+    auto re = std::make_shared<ReleaseOptions>();
+    re->reissue = true;
+    CLI::App* reissue = DeclareReissue(command, o->journal, *re);
     CLI::App* status =
         command.add_subcommand("status", "Where each record of a list stands in its job: issued, waiting, in doubt...");
     auto runStatus = DeclareJournalStatus(*status, o->journal);
@@ -273,24 +299,15 @@ CommandRun DeclareJournal(CLI::App& command) {
         const GlobalOptions& global = context.global;
         o->jobGiven = job->count() > 0;
         if (status->parsed()) {
-            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
-                throw Failure{
-                    kExitBadArgument,
-                    "journal status: give --job after 'status'; --csv, --export, --audit and --force list or export"};
+            RefuseListingOptions(*o, "status");
             return runStatus(global);
         }
         if (release->parsed()) {
-            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
-                throw Failure{
-                    kExitBadArgument,
-                    "journal release: give --job after 'release'; --csv, --export, --audit and --force list or export"};
+            RefuseListingOptions(*o, "release");
             return RunRelease(*o, *r, global);
         }
         if (reissue->parsed()) {
-            if (o->jobGiven || o->csv || o->force || !o->exportTo.empty() || !o->auditTo.empty())
-                throw Failure{
-                    kExitBadArgument,
-                    "journal reissue: give --job after 'reissue'; --csv, --export, --audit and --force list or export"};
+            RefuseListingOptions(*o, "reissue");
             return RunRelease(*o, *re, global);
         }
         return RunJournal(*o, global);

@@ -54,7 +54,21 @@ QString Padded(const QString& text, qsizetype width) {
     return text.leftJustified(width);
 }
 
-int RunStatus(const StatusOptions& o, const std::string& journalFile, const GlobalOptions& global) {
+// Where the job's records stand, and those issued with other data than the list holds now: the
+// list was changed since, and issue refuses to go on with it under this job.
+struct JobStatus {
+    std::vector<RecordStatus> states;
+    std::vector<bool> otherData;       // by state
+    QStringList changed;               // the records of otherData, for the message
+    std::map<RecordState, int> counts; // every state of kStates, 0 when no record is in it
+
+    bool IsShown(const std::string& show, size_t i) const {
+        return Shown(show, states[i].state) || (otherData[i] && show == "problems");
+    }
+};
+
+// The job: --job, or the list's file name without its folder.
+std::string JobOfStatus(const StatusOptions& o) {
     if (o.from.empty())
         throw Failure{kExitBadArgument, "--from: journal status needs the list of the job's records"};
     if (o.show != "all" && o.show != "issued" && o.show != "waiting" && o.show != "problems")
@@ -62,15 +76,15 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
                                             "' is none of all, issued, waiting, problems"};
     const std::string job = o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
     RefuseBlankJob(job);
-    std::optional<Layout> layout;
-    if (!o.layout.empty())
-        layout = LoadLayoutArgument(o.layout);
-    const IssuanceFile file = LoadIssuanceArgument(o.from, layout ? &*layout : nullptr, "");
-    std::vector<RecordStatus> states;
+    return job;
+}
+
+JobStatus ReadJobStatus(const std::string& journalFile, const std::string& job, const IssuanceFile& file) {
+    JobStatus status;
     bool tried = false;
     try {
         Journal journal(journalFile, Journal::Access::Read);
-        states = RecordStates(journal, job, file.Records());
+        status.states = RecordStates(journal, job, file.Records());
         tried = !journal.Attempts(job).empty();
     } catch (const JournalError& e) {
         throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
@@ -79,86 +93,105 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
     if (!tried)
         PrintLine(stderr, "cardrw-cli: journal " + QString::fromStdString(journalFile) + " has no attempt of job '" +
                               QString::fromStdString(Printable(job)) + "' yet");
+    for (const RecordState state : kStates)
+        status.counts[state] = 0;
+    for (const RecordStatus& s : status.states)
+        ++status.counts[s.state];
+    status.otherData.assign(status.states.size(), false);
+    for (size_t i = 0; i < status.states.size(); ++i) {
+        const RecordStatus& s = status.states[i];
+        const IssuanceRow& row = file.rows.at(static_cast<size_t>(s.position));
+        status.otherData[i] = !s.issuedSha256.empty() && s.issuedSha256 != SectorsSha256(RowSectors(row, 1));
+        if (status.otherData[i])
+            status.changed
+                << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(Printable(row.record)));
+    }
+    return status;
+}
 
-    std::map<RecordState, int> counts;
-    for (const RecordStatus& s : states)
-        ++counts[s.state];
-    // An issued record whose card holds other data than the list does now: the list was changed
-    // since, and issue refuses to go on with it under this job.
-    std::vector<bool> otherData(states.size(), false);
-    QStringList changed;
-    for (size_t i = 0; i < states.size(); ++i) {
-        const IssuanceRow& row = file.rows.at(static_cast<size_t>(states[i].position));
-        otherData[i] = !states[i].issuedSha256.empty() && states[i].issuedSha256 != SectorsSha256(RowSectors(row, 1));
-        if (otherData[i])
-            changed << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(Printable(row.record)));
+// One JSON object: the records shown, each with its cards, and the counts. Returns the exit status.
+int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const std::string& job,
+                    const std::string& show) {
+    QJsonArray records;
+    for (size_t i = 0; i < status.states.size(); ++i) {
+        const RecordStatus& s = status.states[i];
+        if (!status.IsShown(show, i))
+            continue;
+        // The card that holds it, or each that may: UIDs never carry a blank.
+        QJsonArray cards;
+        for (const QString& uid : QString::fromStdString(s.uid).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            cards.append(
+                QJsonObject{{"uid", uid}, {"uid_decimal", QString::fromStdString(UidsTenDigits(uid.toStdString()))}});
+        records.append(QJsonObject{{"record", QString::fromStdString(s.record)},
+                                   {"line", file.rows.at(static_cast<size_t>(s.position)).line},
+                                   {"state", Text(RecordStateName(s.state))},
+                                   {"cards", cards},
+                                   {"time", s.time.empty() ? QJsonValue() : QString::fromStdString(s.time)},
+                                   {"attempts", s.attempts},
+                                   {"other_data", static_cast<bool>(status.otherData[i])}});
     }
-    const auto shown = [&](size_t i) {
-        return Shown(o.show, states[i].state) || (otherData[i] && o.show == "problems");
-    };
-    if (global.json) {
-        QJsonArray records;
-        for (size_t i = 0; i < states.size(); ++i) {
-            const RecordStatus& s = states[i];
-            if (!shown(i))
-                continue;
-            // The card that holds it, or each that may: UIDs never carry a blank.
-            QJsonArray cards;
-            for (const QString& uid : QString::fromStdString(s.uid).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                cards.append(QJsonObject{{"uid", uid},
-                                         {"uid_decimal", QString::fromStdString(UidsTenDigits(uid.toStdString()))}});
-            records.append(QJsonObject{{"record", QString::fromStdString(s.record)},
-                                       {"line", file.rows.at(static_cast<size_t>(s.position)).line},
-                                       {"state", Text(RecordStateName(s.state))},
-                                       {"cards", cards},
-                                       {"time", s.time.empty() ? QJsonValue() : QString::fromStdString(s.time)},
-                                       {"attempts", s.attempts},
-                                       {"other_data", static_cast<bool>(otherData[i])}});
-        }
-        QJsonObject count;
-        for (const RecordState state : kStates)
-            count.insert(Text(RecordStateName(state)), counts[state]);
-        const int exit = changed.isEmpty() ? kExitOk : kExitBadArgument;
-        PrintJson({{"exit", exit}, {"job", QString::fromStdString(job)}, {"records", records}, {"counts", count}});
-        return exit;
-    }
+    QJsonObject count;
+    for (const RecordState state : kStates)
+        count.insert(Text(RecordStateName(state)), status.counts.at(state));
+    const int exit = status.changed.isEmpty() ? kExitOk : kExitBadArgument;
+    PrintJson({{"exit", exit}, {"job", QString::fromStdString(job)}, {"records", records}, {"counts", count}});
+    return exit;
+}
+
+// A line per record shown, under a header, then the counts.
+void PrintStatusTable(const JobStatus& status, const std::string& show) {
     qsizetype recordWidth = 6;
-    for (const RecordStatus& s : states)
+    for (const RecordStatus& s : status.states)
         recordWidth = std::max(recordWidth, QString::fromStdString(Printable(s.record)).size());
     PrintLine(stdout, Padded("record", recordWidth) + "  state      uid                number       time" +
                           QString(21, QLatin1Char(' ')) + "attempts");
-    for (size_t i = 0; i < states.size(); ++i) {
-        const RecordStatus& s = states[i];
-        if (!shown(i))
+    for (size_t i = 0; i < status.states.size(); ++i) {
+        const RecordStatus& s = status.states[i];
+        if (!status.IsShown(show, i))
             continue;
         PrintLine(stdout, Padded(QString::fromStdString(Printable(s.record)), recordWidth) + "  " +
                               Padded(Text(RecordStateName(s.state)), 9) + "  " +
                               Padded(QString::fromStdString(s.uid), 17) + "  " +
                               Padded(QString::fromStdString(UidsTenDigits(s.uid)), 11) + "  " +
                               Padded(QString::fromStdString(s.time), 24) + "  " + QString::number(s.attempts) +
-                              (otherData[i] ? "  issued with other data than the list holds now" : ""));
+                              (status.otherData[i] ? "  issued with other data than the list holds now" : ""));
     }
     QStringList summary;
     for (const RecordState state : kStates)
-        if (counts[state] > 0 || state == RecordState::Issued)
-            summary << QString::number(counts[state]) + " " + Text(RecordStateName(state));
-    PrintLine(stdout,
-              QString::number(states.size()) + (states.size() == 1 ? " record: " : " records: ") + summary.join(", "));
-    if (changed.isEmpty())
+        if (status.counts.at(state) > 0 || state == RecordState::Issued)
+            summary << QString::number(status.counts.at(state)) + " " + Text(RecordStateName(state));
+    PrintLine(stdout, QString::number(status.states.size()) + (status.states.size() == 1 ? " record: " : " records: ") +
+                          summary.join(", "));
+}
+
+int RunStatus(const StatusOptions& o, const std::string& journalFile, const GlobalOptions& global) {
+    const std::string job = JobOfStatus(o);
+    std::optional<Layout> layout;
+    if (!o.layout.empty())
+        layout = LoadLayoutArgument(o.layout);
+    const IssuanceFile file = LoadIssuanceArgument(o.from, layout ? &*layout : nullptr, "");
+    const JobStatus status = ReadJobStatus(journalFile, job, file);
+    if (global.json)
+        return PrintStatusJson(status, file, job, o.show);
+    PrintStatusTable(status, o.show);
+    if (status.changed.isEmpty())
         return kExitOk;
     throw Failure{kExitBadArgument, QString::fromStdString(journalFile) + ": job '" +
                                         QString::fromStdString(Printable(job)) + "' issued " +
-                                        (changed.size() == 1 ? "this record" : "these records") +
+                                        (status.changed.size() == 1 ? "this record" : "these records") +
                                         " with other data than the list holds now; issue refuses the list under "
                                         "this job (a changed list is a new job: give --job NAME)\n  " +
-                                        changed.join("\n  ")};
+                                        status.changed.join("\n  ")};
 }
 } // namespace
 
+void DeclareJournalOption(CLI::App& command, std::string& journal) {
+    command.add_option("--journal", journal, "The journal's SQLite file (default " + journal + ").")->type_name("DB");
+}
+
 std::function<int(const GlobalOptions&)> DeclareJournalStatus(CLI::App& status, std::string& journalFile) {
     auto o = std::make_shared<StatusOptions>();
-    status.add_option("--journal", journalFile, "The journal's SQLite file (default " + journalFile + ").")
-        ->type_name("DB");
+    DeclareJournalOption(status, journalFile);
     status.add_option("--from", o->from, "The job's list of records, as given to issue (required).")
         ->type_name("FILE.csv");
     status.add_option("--layout", o->layout, "The list's layout, when issue was given one.")->type_name("LAYOUT");

@@ -243,21 +243,12 @@ void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& 
     }
 }
 
-void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns, const Layout* layout,
-             size_t columnCount, std::map<std::string, int>& seen, std::vector<FileProblem>& problems,
-             std::vector<IssuanceRow>& rows) {
+// The row's record, trimmed: printable, not empty, and on no other row, in any spelling of its accents.
+void ReadRecord(std::string_view text, const CsvRecord& csv, size_t column, std::map<std::string, int>& seen,
+                IssuanceRow& row, std::vector<FileProblem>& problems) {
     const int line = csv.line;
-    if (csv.fields.size() != columnCount) {
-        //: %1 counts the fields of the row, %2 the columns of the header row.
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields where the header has %2"),
-                                             csv.fields.size(), columnCount)});
-        return;
-    }
-    const size_t before = problems.size();
-    IssuanceRow row;
-    row.line = line;
-    row.record = std::string(TrimmedField(csv.fields[columns.record]));
-    CheckRecordText(text, csv, columns.record, problems);
+    row.record = std::string(TrimmedField(csv.fields[column]));
+    CheckRecordText(text, csv, column, problems);
     if (row.record.empty()) {
         problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: empty"))});
     } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(row.record), line); !inserted) {
@@ -273,10 +264,12 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
                                                                              "otherwise)"),
                                                  Quoted(row.record), it->second)});
     }
+}
 
-    if (layout) {
-        ReadLaidOutData(text, csv, *layout, columns, row, problems);
-    } else if (columns.data) {
+// Without a layout: the 48 bytes of the 'data' column, or of the three 'block' columns.
+void ReadDataBytes(const CsvRecord& csv, const Columns& columns, IssuanceRow& row, std::vector<FileProblem>& problems) {
+    const int line = csv.line;
+    if (columns.data) {
         const std::string& text = csv.fields[*columns.data];
         if (const auto bytes = ParseHexBytes(text, 48))
             row.data = ToArray<48>(*bytes);
@@ -284,62 +277,93 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
             problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "data: %1 is not 48 bytes of "
                                                                              "hexadecimal digits"),
                                                  Quoted(text))});
-    } else {
-        for (size_t block = 0; block < 3; ++block) {
-            const std::string& text = csv.fields[columns.blocks[block]];
-            const std::string column = "block" + std::to_string(block);
-            if (const auto bytes = ParseHexBytes(text, 16))
-                std::copy(bytes->begin(), bytes->end(), row.data.begin() + static_cast<long>(block * 16));
-            else
-                //: %1 is the column's name: block0, block1 or block2.
-                problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2 is not 16 bytes of "
-                                                                                 "hexadecimal digits"),
-                                                     column, Quoted(text))});
-        }
+        return;
     }
+    for (size_t block = 0; block < 3; ++block) {
+        const std::string& text = csv.fields[columns.blocks[block]];
+        const std::string column = "block" + std::to_string(block);
+        if (const auto bytes = ParseHexBytes(text, 16))
+            std::copy(bytes->begin(), bytes->end(), row.data.begin() + static_cast<long>(block * 16));
+        else
+            //: %1 is the column's name: block0, block1 or block2.
+            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2 is not 16 bytes of "
+                                                                             "hexadecimal digits"),
+                                                 column, Quoted(text))});
+    }
+}
 
-    if (columns.trailer) {
-        const auto& [keyAColumn, accessColumn, keyBColumn] = *columns.trailer;
-        const std::string& keyA = csv.fields[keyAColumn];
-        const std::string& access = csv.fields[accessColumn];
-        const std::string& keyB = csv.fields[keyBColumn];
-        const int filled = !TrimmedField(keyA).empty() + !TrimmedField(access).empty() + !TrimmedField(keyB).empty();
-        if (filled == 3) {
-            TrailerValues trailer;
-            if (const auto bytes = ParseHex(TrimmedField(keyA), 6, HexGaps::None))
-                trailer.keyA = ToArray<6>(*bytes);
-            else
-                problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a: %1 is not a key of 12 "
-                                                                                 "hexadecimal digits"),
-                                                     Quoted(keyA))});
-            if (const auto bytes = ParseHex(TrimmedField(access), 4, HexGaps::None)) {
-                trailer.access = ToArray<4>(*bytes);
-                if (!AccessBytesValid(trailer.access))
-                    problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
-                                                                                     "inverted copies do not match"),
-                                                         Quoted(access))});
-                else if (!AccessBytesKeepTrailerWritable(trailer.access))
-                    problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 would leave the "
-                                                                                     "sector trailer unwritable by "
-                                                                                     "any key"),
-                                                         Quoted(access))});
-            } else {
-                problems.push_back(
-                    {line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"),
-                                      Quoted(access))});
-            }
-            if (const auto bytes = ParseHex(TrimmedField(keyB), 6, HexGaps::None))
-                trailer.keyB = ToArray<6>(*bytes);
-            else
-                problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_b: %1 is not a key of 12 "
-                                                                                 "hexadecimal digits"),
-                                                     Quoted(keyB))});
-            row.trailer = trailer;
-        } else if (filled != 0) {
-            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a, access and key_b: fill all "
-                                                                             "three or leave all three empty"))});
-        }
+// A key of 12 hexadecimal digits, or the problem `refusal` says of the cell.
+void ReadKey(const std::string& cell, const char* refusal, int line, Key& key, std::vector<FileProblem>& problems) {
+    if (const auto bytes = ParseHex(TrimmedField(cell), 6, HexGaps::None))
+        key = ToArray<6>(*bytes);
+    else
+        problems.push_back({line, Translated(refusal, Quoted(cell))});
+}
+
+// Access bytes of 8 hexadecimal digits that are well formed and leave the trailer writable.
+void ReadAccess(const std::string& cell, int line, AccessBytes& access, std::vector<FileProblem>& problems) {
+    const auto bytes = ParseHex(TrimmedField(cell), 4, HexGaps::None);
+    if (!bytes) {
+        problems.push_back(
+            {line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"), Quoted(cell))});
+        return;
     }
+    access = ToArray<4>(*bytes);
+    if (!AccessBytesValid(access))
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
+                                                                         "inverted copies do not match"),
+                                             Quoted(cell))});
+    else if (!AccessBytesKeepTrailerWritable(access))
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 would leave the "
+                                                                         "sector trailer unwritable by "
+                                                                         "any key"),
+                                             Quoted(cell))});
+}
+
+// The keys and access bytes of the row's trailer columns: all three cells filled, or none.
+void ReadTrailer(const CsvRecord& csv, const std::array<size_t, 3>& trailerColumns, IssuanceRow& row,
+                 std::vector<FileProblem>& problems) {
+    const int line = csv.line;
+    const auto& [keyAColumn, accessColumn, keyBColumn] = trailerColumns;
+    const std::string& keyA = csv.fields[keyAColumn];
+    const std::string& access = csv.fields[accessColumn];
+    const std::string& keyB = csv.fields[keyBColumn];
+    const int filled = !TrimmedField(keyA).empty() + !TrimmedField(access).empty() + !TrimmedField(keyB).empty();
+    if (filled == 0)
+        return;
+    if (filled != 3) {
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a, access and key_b: fill all "
+                                                                         "three or leave all three empty"))});
+        return;
+    }
+    TrailerValues trailer;
+    ReadKey(keyA, QT_TRANSLATE_NOOP("cardrw", "key_a: %1 is not a key of 12 hexadecimal digits"), line, trailer.keyA,
+            problems);
+    ReadAccess(access, line, trailer.access, problems);
+    ReadKey(keyB, QT_TRANSLATE_NOOP("cardrw", "key_b: %1 is not a key of 12 hexadecimal digits"), line, trailer.keyB,
+            problems);
+    row.trailer = trailer;
+}
+
+void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns, const Layout* layout,
+             size_t columnCount, std::map<std::string, int>& seen, std::vector<FileProblem>& problems,
+             std::vector<IssuanceRow>& rows) {
+    if (csv.fields.size() != columnCount) {
+        //: %1 counts the fields of the row, %2 the columns of the header row.
+        problems.push_back({csv.line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields where the header has %2"),
+                                                 csv.fields.size(), columnCount)});
+        return;
+    }
+    const size_t before = problems.size();
+    IssuanceRow row;
+    row.line = csv.line;
+    ReadRecord(text, csv, columns.record, seen, row, problems);
+    if (layout)
+        ReadLaidOutData(text, csv, *layout, columns, row, problems);
+    else
+        ReadDataBytes(csv, columns, row, problems);
+    if (columns.trailer)
+        ReadTrailer(csv, *columns.trailer, row, problems);
     if (problems.size() == before)
         rows.push_back(std::move(row));
 }

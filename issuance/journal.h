@@ -22,9 +22,6 @@
 
 namespace cardrw::issuance {
 
-// The longest reason a release or re-issue may give, in bytes of UTF-8: one line of a report.
-inline constexpr size_t kLongestReasonBytes = 500;
-
 // Every journal failure, with a message that names the file and what is wrong with it.
 class JournalError : public std::runtime_error {
 public:
@@ -249,6 +246,11 @@ private:
     void Exec(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase Database() const;
+    // Opens the registered connection and reads the journal's header, refusing a file that is no
+    // journal of this program's; for Issue and Amend, then prepares it for writing.
+    void OpenDatabase(Access access);
+    // WAL mode, every commit on disk and in the file itself, the tables brought up to date.
+    void PrepareForWriting(QSqlDatabase& db, int version);
     // Reads an older journal from a copy brought up to date, the journal left as it is.
     void ReadUpToDateCopy(QSqlDatabase& db, int version);
 

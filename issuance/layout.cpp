@@ -132,16 +132,8 @@ std::optional<uint8_t> PadByte(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vector<FileProblem>& problems) {
-    const size_t before = problems.size();
-    if (!value.isObject()) {
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "a field must be a JSON object"))});
-        return std::nullopt;
-    }
-    const QJsonObject object = value.toObject();
-    FieldReader read(object, line, problems);
-    LayoutField field;
-    field.line = line;
+// The field's type, column and name: a constant takes a name and no column, any other type a column.
+std::optional<FieldType> ReadKind(FieldReader& read, LayoutField& field) {
     const auto type = read.Choice<FieldType>("type", kTypes, std::nullopt);
     field.type = type.value_or(FieldType::Text);
     const auto column = read.Text("column");
@@ -156,7 +148,12 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
             Translated(QT_TRANSLATE_NOOP("cardrw", "\"column\" is missing: which column of the list fills it")));
     if (type == FieldType::Constant && !name && !read.Has("name"))
         read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a constant needs a \"name\"")));
+    return type;
+}
 
+// Where the field lies: its sector, block, offset and length, in the sector's three data blocks
+// and as long as its type takes.
+void ReadPlace(FieldReader& read, const QJsonObject& object, LayoutField& field) {
     field.sector = read.Integer("sector", 1, 15, std::nullopt).value_or(1);
     if (object.value("block").toDouble() == 3)
         read.Problem(Translated(QT_TRANSLATE_NOOP(
@@ -180,7 +177,11 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
         read.Problem(Translated(
             QT_TRANSLATE_NOOP("cardrw", "block %1, offset %2, length %3 runs past block 2 into the sector trailer"),
             field.block, field.offset, field.length));
+}
 
+// How the field is encoded: charset and pad of a text, byte order of a number, address of a value
+// block, bytes of a constant; each member refused on a type it does not apply to.
+void ReadEncoding(FieldReader& read, const QJsonObject& object, std::optional<FieldType> type, LayoutField& field) {
     const auto allowed = [&](const char* member, bool allowedHere) {
         if (read.Has(member) && !allowedHere)
             read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" does not apply to a field of type %2"), member,
@@ -200,7 +201,7 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
     if (field.type == FieldType::Signed && field.order == ByteOrder::Bcd)
         read.Problem(
             Translated(QT_TRANSLATE_NOOP("cardrw", "BCD holds no sign: a signed number takes \"be\" or \"le\"")));
-    if (allowed("address", wholeBlock))
+    if (allowed("address", field.type == FieldType::Value))
         field.address =
             static_cast<uint8_t>(read.Integer("address", 0, 255, field.sector * 4 + field.block).value_or(0));
     if (allowed("value", field.type == FieldType::Constant) && type == FieldType::Constant && read.Has("length")) {
@@ -211,6 +212,21 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
                                     ByteCount(field.length)));
         field.constant = bytes.value_or(std::vector<uint8_t>{});
     }
+}
+
+std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vector<FileProblem>& problems) {
+    const size_t before = problems.size();
+    if (!value.isObject()) {
+        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "a field must be a JSON object"))});
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    FieldReader read(object, line, problems);
+    LayoutField field;
+    field.line = line;
+    const std::optional<FieldType> type = ReadKind(read, field);
+    ReadPlace(read, object, field);
+    ReadEncoding(read, object, type, field);
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!kFieldMembers.contains(it.key().toStdString()))
             read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a field takes %2)"),
@@ -273,23 +289,27 @@ std::vector<int> Layout::Sectors() const {
     return {sectors.begin(), sectors.end()};
 }
 
-LayoutFile ParseLayout(std::string_view text) {
-    LayoutFile file;
-    auto& problems = file.problems;
+namespace {
+// The layout's JSON object, or the problem that the text is none.
+std::optional<QJsonObject> ReadJsonObject(std::string_view text, std::vector<FileProblem>& problems) {
     QJsonParseError error{};
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
     if (error.error != QJsonParseError::NoError) {
         const TextPosition at = PositionAt(text, static_cast<size_t>(error.offset));
         problems.push_back({at.line, error.errorString().toStdString(), at.column});
-        return file;
+        return std::nullopt;
     }
     if (!document.isObject()) {
         problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "a layout is a JSON object"))});
-        return file;
+        return std::nullopt;
     }
-    // Where each member and each field stands, and members given twice, which a JSON reader would
-    // quietly take one of.
+    return document.object();
+}
+
+// The line where each field stands, by its index in "fields"; a member given twice, which a JSON
+// reader would quietly take one of, is a problem.
+std::map<size_t, int> FieldLines(std::string_view text, std::vector<FileProblem>& problems) {
     std::map<size_t, int> fieldLines;
     std::set<std::pair<size_t, std::string>> seen;
     // The members come in the order of the text: each line is counted on from the member before.
@@ -305,26 +325,33 @@ LayoutFile ParseLayout(std::string_view text) {
         if (member.path.size() == 2 && member.path[0] == "fields" && member.path[1].starts_with('['))
             fieldLines.try_emplace(std::stoul(member.path[1].substr(1)), line);
     }
-    const QJsonObject root = document.object();
+    return fieldLines;
+}
+
+// Whether the object is a layout of the version this program reads.
+bool IsLayoutOfThisVersion(const QJsonObject& root, std::vector<FileProblem>& problems) {
     const QJsonValue version = root.value("cardrw_layout");
     if (version.isUndefined()) {
         problems.push_back(
             {1, Translated(QT_TRANSLATE_NOOP("cardrw", "not a cardrw layout: \"cardrw_layout\": %1 is missing"),
                            kVersion)});
-        return file;
+        return false;
     }
     if (!version.isDouble() || version.toDouble() != kVersion) {
         problems.push_back(
             {1, Translated(QT_TRANSLATE_NOOP("cardrw", "layout version %1: this cardrw reads version %2"),
                            JsonText(version), kVersion)});
-        return file;
+        return false;
     }
+    return true;
+}
+
+// The members beside the fields: which column holds the record, and the byte no field names.
+void ReadTopMembers(const QJsonObject& root, Layout& layout, std::vector<FileProblem>& problems) {
     for (auto it = root.begin(); it != root.end(); ++it)
         if (!kTopMembers.contains(it.key().toStdString()))
             problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a layout takes %2)"),
                                               Quoted(it.key().toStdString()), Names(kTopMembers))});
-
-    Layout layout;
     if (root.contains("record")) {
         const QJsonValue record = root.value("record");
         layout.recordColumn = record.toString().toStdString();
@@ -339,6 +366,12 @@ LayoutFile ParseLayout(std::string_view text) {
                                        "cardrw", "\"fill\" must be one byte in hexadecimal, such as \"00\""))});
         layout.fill = fill ? fill->front() : 0;
     }
+}
+
+// Every field that reads without a problem; false when there are more than a card could hold,
+// which are not read at all.
+bool ReadFields(const QJsonObject& root, const std::map<size_t, int>& fieldLines, Layout& layout,
+                std::vector<FileProblem>& problems) {
     const QJsonArray fields = root.value("fields").toArray();
     if (!root.value("fields").isArray() || fields.isEmpty())
         problems.push_back(
@@ -348,13 +381,30 @@ LayoutFile ParseLayout(std::string_view text) {
     if (fields.size() > kMostFields) {
         problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields: no more than %2 fit on a card"),
                                           fields.size(), kMostFields)});
-        return file;
+        return false;
     }
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const auto line = fieldLines.find(static_cast<size_t>(i));
         if (auto field = ReadField(fields.at(i), line == fieldLines.end() ? 1 : line->second, problems))
             layout.fields.push_back(std::move(*field));
     }
+    return true;
+}
+} // namespace
+
+LayoutFile ParseLayout(std::string_view text) {
+    LayoutFile file;
+    auto& problems = file.problems;
+    const std::optional<QJsonObject> root = ReadJsonObject(text, problems);
+    if (!root)
+        return file;
+    const std::map<size_t, int> fieldLines = FieldLines(text, problems);
+    if (!IsLayoutOfThisVersion(*root, problems))
+        return file;
+    Layout layout;
+    ReadTopMembers(*root, layout, problems);
+    if (!ReadFields(*root, fieldLines, layout, problems))
+        return file;
     CheckOverlaps(layout.fields, problems);
     if (problems.empty())
         file.layout = std::move(layout);

@@ -41,6 +41,24 @@ void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, c
                                 " and may still hold this record: " + why);
 }
 
+void WorkOnTakenCard(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
+                     const std::string& port, const std::string& operatorName,
+                     const std::function<TakenCardEnd()>& work) {
+    try {
+        const TakenCardEnd end = work();
+        if (!end.issued)
+            DoubtTakenRecords(journal, taken, uid, job, port, operatorName, end.why);
+    } catch (...) {
+        try {
+            DoubtTakenRecords(journal, taken, uid, job, port, operatorName,
+                              "the run stopped before this card's outcome was known");
+        } catch (...) {
+            // The journal failed: that failure is what the operator is told.
+        }
+        throw;
+    }
+}
+
 std::vector<AttemptRow> DoubtOtherJobsOnCard(Journal& journal, const std::string& job, const Uid& card,
                                              const std::set<int>& sectors, const std::string& port,
                                              const std::string& operatorName) {

@@ -32,6 +32,21 @@ OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Ui
 void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
                        const std::string& port, const std::string& operatorName, const std::string& why);
 
+// What became of a card taken from other jobs: issued for the job, or not, and why.
+struct TakenCardEnd {
+    bool issued = false;
+    std::string why;
+};
+
+// Runs `work`, the card's work for `job`, on a card that other jobs' records (`taken`) were
+// released for at the operator's word: unless it ends issued, they are in doubt on the card again
+// (DoubtTakenRecords), with why it did not, or, when the work throws, because the run stopped
+// before the card's outcome was known. The work's exception goes on; a journal failing meanwhile
+// leaves it to be told.
+void WorkOnTakenCard(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
+                     const std::string& port, const std::string& operatorName,
+                     const std::function<TakenCardEnd()>& work);
+
 // A write of `job` may have reached `card`, another card than the one it was meant for: each
 // record of another job issued to that card on `sectors` is put in doubt on it (released as
 // overwritten, waiting for its own job to read the card back). Returns those records.

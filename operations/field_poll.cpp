@@ -30,13 +30,21 @@ void SilentReaderWarning::AfterPoll(const FieldState& seen) {
         observer_.ReaderSilent(kSilentPolls);
 }
 
+FieldWatch::FieldWatch(Reader& reader, int pollMs, WorkObserver& observer)
+    : FieldWatch(
+          [&reader]() -> std::optional<FieldState> {
+              if (reader.Cancelled())
+                  return std::nullopt;
+              return PollField(reader);
+          },
+          [&reader](int ms) { reader.Pause(ms); }, pollMs, observer) {}
+
 std::optional<FieldState> FieldWatch::Look() {
     if (!std::exchange(firstLook_, false))
-        reader_.Pause(pollMs_);
-    if (reader_.Cancelled())
-        return std::nullopt;
-    const FieldState seen = PollField(reader_);
-    silence_.AfterPoll(seen);
+        pause_(pollMs_);
+    const std::optional<FieldState> seen = look_();
+    if (seen)
+        silence_.AfterPoll(*seen);
     return seen;
 }
 

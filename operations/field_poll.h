@@ -4,7 +4,9 @@
 #include "protocol/card_types.h"
 #include "reader/reader.h"
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace cardrw {
@@ -38,21 +40,29 @@ private:
 
 // The field looked at in turns, as every run takes cards: each look but the first waits the poll
 // interval first, whether or not a card is there (waiting for a card to leave is no reason to
-// flood the line), and a reader that stops answering is said once. Nothing once the work is
-// cancelled.
+// flood the line), and a reader that stops answering is said once. Nothing once the work is to
+// stop.
 class FieldWatch {
 public:
-    FieldWatch(Reader& reader, int pollMs, WorkObserver& observer)
-        : reader_(reader), pollMs_(pollMs), silence_(observer) {}
+    // One look at the field; nothing once the work is to stop.
+    using LookAtField = std::function<std::optional<FieldState>()>;
+    // The wait before a look; it may end early, when the work is to stop.
+    using PauseBetweenLooks = std::function<void(int ms)>;
+
+    FieldWatch(LookAtField look, PauseBetweenLooks pause, int pollMs, WorkObserver& observer)
+        : look_(std::move(look)), pause_(std::move(pause)), pollMs_(pollMs), silence_(observer) {}
+    // Over the reader: PollField, paced by the reader's pause, until the reader's work is cancelled.
+    FieldWatch(Reader& reader, int pollMs, WorkObserver& observer);
 
     std::optional<FieldState> Look();
     // The next card in the field.
     std::optional<Uid> WaitForCard();
-    // Until none of `handled` is in the field, by the card-departure rule; false once cancelled.
+    // Until none of `handled` is in the field, by the card-departure rule; false once stopped.
     bool WaitUntilGone(std::vector<Uid> handled);
 
 private:
-    Reader& reader_;
+    LookAtField look_;
+    PauseBetweenLooks pause_;
     int pollMs_;
     bool firstLook_ = true;
     SilentReaderWarning silence_;

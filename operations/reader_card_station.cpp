@@ -35,20 +35,6 @@ std::pair<CardStatus, std::optional<Reply>> AskCard(Reader& reader, std::span<co
 }
 } // namespace
 
-PollOutcome ReaderCardStation::Poll() {
-    const std::optional<FieldState> seen = field_.Look();
-    if (!seen)
-        return {PollOutcome::Kind::Stopped, {}};
-    switch (seen->kind) {
-    case FieldState::Kind::Card:
-        return {PollOutcome::Kind::Card, seen->uid};
-    case FieldState::Kind::Empty:
-        return {PollOutcome::Kind::Empty, {}};
-    default:
-        return {PollOutcome::Kind::Unclear, {}};
-    }
-}
-
 SectorRead ReaderCardStation::ReadSector(int sector, KeyType keyType, const Key& key) {
     const auto [status, reply] = AskCard(reader_, BuildReadSectorFrame(TargetFor(sector, keyType, key)), pkReadSector);
     SectorRead read{status, reply ? reply->uid : std::nullopt, {}, false};

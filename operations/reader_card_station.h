@@ -1,6 +1,6 @@
 #pragma once
 
-#include "issuance/card_station.h"
+#include "operations/card_station.h"
 #include "operations/field_poll.h"
 #include "operations/work_observer.h"
 #include "reader/reader.h"
@@ -9,17 +9,18 @@ namespace cardrw {
 
 // The issuance engine's reader over the reader layer: each request is sent, its reply taken only
 // when its shape fits, and turned into what it says about the card. A lost port throws Failure
-// (kExitPortFailed); cancelling stops the engine at its next poll, after the card in hand.
-class ReaderCardStation : public issuance::CardStation {
+// (kExitPortFailed); cancelling stops the engine at its next look at the field, after the card
+// in hand.
+class ReaderCardStation : public CardStation {
 public:
     ReaderCardStation(Reader& reader, int pollMs, int beepMs, WorkObserver& observer)
         : reader_(reader), beepMs_(beepMs), field_(reader, pollMs, observer) {}
 
-    issuance::PollOutcome Poll() override;
-    issuance::SectorRead ReadSector(int sector, KeyType keyType, const Key& key) override;
-    issuance::CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) override;
-    issuance::CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key,
-                                      const issuance::TrailerValues& trailer) override;
+    FieldWatch& Field() override { return field_; }
+    SectorRead ReadSector(int sector, KeyType keyType, const Key& key) override;
+    CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) override;
+    CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key,
+                            const issuance::TrailerValues& trailer) override;
     void Beep() override;
 
 private:

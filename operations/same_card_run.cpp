@@ -175,23 +175,12 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
                 .result = AttemptResult::Unknown,
                 .detail = QString::fromStdString(others.refusal->shown),
                 .heldByOtherJob = true};
-    const auto doubt = [&](const std::string& why) {
-        issuance::DoubtTakenRecords(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName,
-                                    why);
-    };
-    try {
-        SameCardReport report = HandleCardOfThisJob(uid);
-        if (report.result != AttemptResult::Issued)
-            doubt(report.detail.toStdString());
-        return report;
-    } catch (...) {
-        try {
-            doubt("the run stopped before this card's outcome was known");
-        } catch (...) {
-            // The journal failed: that failure is what the operator is told.
-        }
-        throw;
-    }
+    SameCardReport report;
+    issuance::WorkOnTakenCard(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName, [&] {
+        report = HandleCardOfThisJob(uid);
+        return issuance::TakenCardEnd{report.result == AttemptResult::Issued, report.detail.toStdString()};
+    });
+    return report;
 }
 
 SameCardReport SameCardRun::HandleCardOfThisJob(const Uid& uid) {

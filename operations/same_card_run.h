@@ -40,7 +40,7 @@ struct SameCardReport {
     Uid uid{};
     issuance::AttemptResult result = issuance::AttemptResult::Unknown;
     QString detail;              // why, for anything but a plain success
-    std::string issuedAt;        // a card skipped as written before in the job: when it was
+    std::string issuedAt = {};   // a card skipped as written before in the job: when it was
     size_t written = 0;          // cards written and verified in this run so far, this one included
     bool heldByOtherJob = false; // refused, nothing written or journalled: the card holds another job's record
 };

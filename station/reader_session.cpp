@@ -1,6 +1,5 @@
 #include "station/reader_session.h"
 
-#include "link/comm.h"
 #include "protocol/hex_codec.h"
 #include "reader/failure.h"
 
@@ -103,24 +102,35 @@ bool ReaderSession::Run(Job job, JobDone done) {
 void ReaderSession::Loop(Reader& reader, WorkObserver& observer) {
     QMetaObject::invokeMethod(
         this, [this] { emit opened(QString()); }, Qt::QueuedConnection);
-    SilentReaderWarning silence(observer);
-    std::unique_lock lock(mutex_);
-    while (!closing_) {
-        if (job_) {
-            const Job job = std::move(*job_);
-            job_.reset();
-            lock.unlock();
-            RunJob(job, reader, observer);
-            lock.lock();
-            continue;
-        }
-        lock.unlock();
-        Poll(reader);
-        if (lastField_)
-            silence.AfterPoll(*lastField_);
-        lock.lock();
-        wake_.wait_for(lock, std::chrono::milliseconds(kPollIntervalMs), [this] { return closing_ || job_; });
-    }
+    while (const std::optional<Job> job = WatchUntilAsked(reader, observer))
+        RunJob(*job, reader, observer);
+}
+
+std::optional<ReaderSession::Job> ReaderSession::WatchUntilAsked(Reader& reader, WorkObserver& observer) {
+    // Paced as every run watches the field, except that a job or the session's end wakes the wait
+    // at once; after a job the field is looked at again at once.
+    FieldWatch idle(
+        [this, &reader]() -> std::optional<FieldState> {
+            if (Asked())
+                return std::nullopt;
+            return PollQuietly(reader);
+        },
+        [this](int ms) {
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return closing_ || job_.has_value(); });
+        },
+        kPollIntervalMs, observer);
+    while (const std::optional<FieldState> seen = idle.Look())
+        Show(*seen);
+    const std::lock_guard lock(mutex_);
+    if (closing_)
+        return std::nullopt;
+    return std::exchange(job_, std::nullopt);
+}
+
+bool ReaderSession::Asked() {
+    const std::lock_guard lock(mutex_);
+    return closing_ || job_.has_value();
 }
 
 void ReaderSession::RunJob(const Job& job, Reader& reader, WorkObserver& observer) {
@@ -152,7 +162,7 @@ void ReaderSession::RunJob(const Job& job, Reader& reader, WorkObserver& observe
         Qt::QueuedConnection);
 }
 
-void ReaderSession::Poll(Reader& reader) {
+FieldState ReaderSession::PollQuietly(Reader& reader) {
     logging_ = false; // a few polls a second would bury the traffic that matters
     FieldState seen;
     try {
@@ -162,6 +172,10 @@ void ReaderSession::Poll(Reader& reader) {
         throw;
     }
     logging_ = true;
+    return seen;
+}
+
+void ReaderSession::Show(const FieldState& seen) {
     const bool changed = !lastField_ || lastField_->kind != seen.kind || lastField_->uid != seen.uid ||
                          lastField_->answered != seen.answered;
     lastField_ = seen;

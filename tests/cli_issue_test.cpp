@@ -632,7 +632,8 @@ TEST_F(CliIssue, ALostDeviceEndsTheRun) {
         << lost.out.toStdString();
 }
 
-// A job name and a release reason are one line of printable text, shown and exported as they are.
+// A job name and a release reason are one line of printable text, shown and exported as they are;
+// a reason has no blank around it.
 TEST_F(CliIssue, AJobOrReasonThatIsNotOnePrintableLineIsRefused) {
     struct Case {
         QStringList arguments;
@@ -647,6 +648,7 @@ TEST_F(CliIssue, AJobOrReasonThatIsNotOnePrintableLineIsRefused) {
              {release + QStringList{"=cmd|' /C calc'!A0"}, "--reason: '=cmd|' /C calc'!A0' starts with '='"},
              {release + QStringList{QString::fromUtf8("lost\u202Ecard")}, "--reason: 'lost\\u202Ecard' holds the "
                                                                           "invisible character U+202E"},
+             {release + QStringList{"lost "}, "--reason: 'lost ' begins or ends with a blank"},
          }) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result r = RunCli(QStringList{"--port", "/dev/cardrw-no-such-device"} + c.arguments);
@@ -880,6 +882,20 @@ TEST_F(CliIssue, AReissuedRecordGoesToTheNextCardAndTheJournalKeepsWhyAndWho) {
     EXPECT_TRUE(changed.err.contains("issued this record with other data than the list holds now"))
         << changed.err.toStdString();
     EXPECT_TRUE(changed.err.contains("line 3: record R002")) << changed.err.toStdString();
+    // Under --json: the same exit, the record marked, and every state counted, those of no record too.
+    const Result changedJson = RunCli({"--json", "journal", "status", "--journal", Journal(), "--from",
+                                       Path("changed.csv"), "--job", "staff.csv", "--show", "problems"});
+    EXPECT_EQ(changedJson.exit, kExitBadArgument);
+    const QJsonObject changedShown = QJsonDocument::fromJson(changedJson.out.toUtf8()).object();
+    EXPECT_EQ(changedShown["exit"].toInt(), kExitBadArgument);
+    const QJsonArray changedRecords = changedShown["records"].toArray();
+    ASSERT_EQ(changedRecords.size(), 2) << changedJson.out.toStdString();
+    EXPECT_FALSE(changedRecords[0].toObject()["other_data"].toBool());
+    EXPECT_TRUE(changedRecords[1].toObject()["other_data"].toBool());
+    EXPECT_EQ(
+        changedShown["counts"].toObject(),
+        (QJsonObject{{"issued", 1}, {"waiting", 0}, {"in-doubt", 0}, {"failed", 0}, {"released", 0}, {"re-issued", 1}}))
+        << changedJson.out.toStdString();
 
     {
         Sim sim({"--control", "--card", Cards()});

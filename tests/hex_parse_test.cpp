@@ -55,8 +55,15 @@ TEST(HexParse, ReadsTheCountAndTheGapsItIsGiven) {
 TEST(HexParse, AUidReadsBackFromItsText) {
     const Uid uid{0x12, 0xAB, 0x00, 0xF0};
     EXPECT_EQ(UidText(uid), "12AB00F0");
-    EXPECT_EQ(UidFromText("12ab00f0"), uid);
-    EXPECT_EQ(UidFromText("12AB00F"), std::nullopt);
-    EXPECT_EQ(UidFromText("12AB00F0F"), std::nullopt);
-    EXPECT_EQ(UidFromText("12 AB 00 F0"), std::nullopt);
+    const struct {
+        std::string_view text;
+        std::optional<Uid> uid;
+    } cases[] = {
+        {"12ab00f0", uid},
+        {"12AB00F", std::nullopt},
+        {"12AB00F0F", std::nullopt},
+        {"12 AB 00 F0", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UidFromText(c.text), c.uid) << "'" << c.text << "'";
 }

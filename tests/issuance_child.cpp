@@ -7,7 +7,7 @@
 // can, beside another process on the same journal, and saves them to CARDS. It removes its lock
 // file, so that a second process gets past the lock too, says "ready" and starts on a line read
 // from its standard input.
-#include "issuance/issuance_engine.h"
+#include "operations/issuance_engine.h"
 #include "scripted_card_station.h"
 
 #include <QCoreApplication>

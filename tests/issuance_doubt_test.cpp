@@ -1,9 +1,9 @@
 // A record's data is never on two cards, and every card that may hold it is named in the
 // journal: tried with a reply lost, a request lost or another card answering at every card
 // request of a run, with and without new keys.
-#include "issuance/card_report_text.h"
 #include "issuance/data_digest.h"
-#include "issuance/issuance_engine.h"
+#include "operations/card_report_text.h"
+#include "operations/issuance_engine.h"
 #include "protocol/hex_digits.h"
 #include "scripted_card_station.h"
 

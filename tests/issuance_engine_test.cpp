@@ -1,7 +1,7 @@
-#include "issuance/card_report_text.h"
 #include "issuance/data_digest.h"
-#include "issuance/issuance_engine.h"
 #include "issuance/journal_listing.h"
+#include "operations/card_report_text.h"
+#include "operations/issuance_engine.h"
 #include "protocol/hex_digits.h"
 #include "scripted_card_station.h"
 

@@ -2,8 +2,8 @@
 // changed only once both hold the row, and a card stopped between sectors keeps its record.
 
 #include "issuance/data_digest.h"
-#include "issuance/issuance_engine.h"
 #include "issuance/record_states.h"
+#include "operations/issuance_engine.h"
 #include "scripted_card_station.h"
 
 #include <QTemporaryDir>

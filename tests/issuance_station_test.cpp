@@ -1,7 +1,9 @@
 // Issuing through the reader layer, against a card in the same process: whichever reply is lost or
 // comes late, a record the journal calls issued is on that card, and a record never lands on two.
-#include "issuance/issuance_engine.h"
+#include "operations/issuance_engine.h"
+#include "operations/issue_run.h"
 #include "operations/reader_card_station.h"
+#include "reader/failure.h"
 #include "reader/scripted_line.h"
 #include "scripted_card_station.h"
 #include "sim/sim_reader.h"
@@ -31,7 +33,7 @@ bool Holds(const sim::VirtualCard& card, const SectorData& data) {
 }
 
 // One record; the first card comes, is handled, and is swapped for a second one.
-struct IssueRun {
+struct TwoCardRun {
     QTemporaryDir dir;
     sim::VirtualCard first{kFirst};
     sim::VirtualCard second{kSecond};
@@ -62,7 +64,7 @@ struct IssueRun {
 } // namespace
 
 TEST(IssuanceThroughTheReader, ARecordNeverLandsOnTwoCardsWhicheverReplyGoesWrong) {
-    IssueRun clean;
+    TwoCardRun clean;
     clean.Run(std::nullopt);
     const SectorData& record = clean.file.rows[0].data;
     ASSERT_TRUE(Holds(clean.first, record));
@@ -72,7 +74,7 @@ TEST(IssuanceThroughTheReader, ARecordNeverLandsOnTwoCardsWhicheverReplyGoesWron
     for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled}) {
         for (size_t at = 0; at < requests; ++at) {
             SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(fault) << " at request " << at);
-            IssueRun run;
+            TwoCardRun run;
             const std::vector<AttemptRow> attempts = run.Run(std::make_pair(at, fault));
             EXPECT_FALSE(Holds(run.first, record) && Holds(run.second, record)) << "the record is on both cards";
             for (const AttemptRow& a : attempts) {
@@ -84,5 +86,49 @@ TEST(IssuanceThroughTheReader, ARecordNeverLandsOnTwoCardsWhicheverReplyGoesWron
             }
             EXPECT_LT(run.line.Sent().size(), 400u);
         }
+    }
+}
+
+// Either run started from where its journal is: a journal that cannot be opened ends it before a
+// word is said or a request goes out, as every journal failure does.
+TEST(IssuanceThroughTheReader, AJournalThatCannotBeOpenedStopsEitherRunBeforeAnyRequest) {
+    QTemporaryDir dir;
+    const JournalPlace nowhere{dir.filePath("no such folder/journal.sqlite").toStdString()};
+    const IssuanceFile file = ParseIssuanceFile(issuance::testing::RowsCsv(1));
+    const card::CardImage image;
+    IssuanceSettings records;
+    records.job = "job";
+    SameCardSettings sameImage;
+    sameImage.job = "job";
+    const std::vector<std::pair<const char*, std::function<void(Reader&, const IssueRunEvents&)>>> runs = {
+        {"records",
+         [&](Reader& reader, const IssueRunEvents& events) {
+             WorkObserver quiet;
+             RunIssue(nowhere, reader, quiet, {file, records}, events);
+         }},
+        {"image",
+         [&](Reader& reader, const IssueRunEvents& events) {
+             WorkObserver quiet;
+             RunSameImage(nowhere, reader, quiet, image, sameImage, events);
+         }},
+    };
+    for (const auto& [name, run] : runs) {
+        SCOPED_TRACE(name);
+        sim::VirtualCard card{kFirst};
+        sim::SimReader sim{card};
+        ScriptedLine line{[&](std::span<const uint8_t> frame) { return sim.Answer(frame); }};
+        Reader reader{line, 100};
+        bool told = false;
+        const IssueRunEvents events{[&](size_t, const std::optional<std::string>&) { told = true; },
+                                    [&](const CardReport&, size_t, const std::optional<std::string>&) { told = true; }};
+        try {
+            run(reader, events);
+            ADD_FAILURE() << "the run went ahead";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.code, kExitJournalFailed);
+            EXPECT_FALSE(failure.message.isEmpty());
+        }
+        EXPECT_FALSE(told);
+        EXPECT_TRUE(line.Sent().empty());
     }
 }

@@ -224,6 +224,48 @@ TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuingAndStillListsIt) {
     EXPECT_EQ(ReadAll(Path("ro/journal.sqlite")), before);
 }
 
+// Each way of opening is refused, before anything is written, where the file cannot serve it: a
+// reader and a release need a journal there, a release one it may write, and a run that writes a
+// folder for the write-ahead log.
+TEST_F(JournalTest, EachAccessIsRefusedWhereTheFileCannotServeIt) {
+    for (const char* made : {"ro/journal.sqlite", "locked/journal.sqlite"}) {
+        Journal journal(PathS(made), Journal::Access::Issue, Journal::Folder::Create);
+        journal.BeginAttempt(Start("R1", 1));
+    }
+    QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
+    QFile::setPermissions(Path("ro/journal.sqlite"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(Path("ro"), QFile::Permissions(0x7777));
+    QFile::setPermissions(Path("locked/journal.sqlite"), QFile::Permissions(0x6666));
+    QFile::setPermissions(Path("locked"), QFile::Permissions(0x5555));
+
+    struct Case {
+        const char* name;
+        const char* file;
+        Journal::Access access;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing to list", "missing.sqlite", Journal::Access::Read, "no journal at"},
+        {"nothing to settle", "missing.sqlite", Journal::Access::Amend, "no journal at"},
+        {"a read-only journal to settle in", "ro/journal.sqlite", Journal::Access::Amend,
+         "is read-only: settling a record needs to write to it"},
+        {"a read-only folder to issue in", "locked/journal.sqlite", Journal::Access::Issue,
+         "is read-only: the journal keeps its write-ahead log there"},
+        {"a read-only folder to settle in", "locked/journal.sqlite", Journal::Access::Amend,
+         "is read-only: the journal keeps its write-ahead log there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathS(c.file);
+        const std::string before = ReadAll(QString::fromStdString(path));
+        const std::string error = OpenErrorAsUnprivileged([&] { Journal journal(path, c.access); });
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(QString::fromStdString(path)), before);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path) + ".lock"));
+    }
+    QFile::setPermissions(Path("locked"), QFile::Permissions(0x7755)); // so the folder can be removed
+}
+
 // Migration steps run in one transaction: a journal either reaches the new version with its rows,
 // or stays exactly as it was.
 TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {

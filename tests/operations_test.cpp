@@ -110,6 +110,56 @@ TEST(Reader, SendsNothingWhenCancelledBeforeTheLineWentQuiet) {
     EXPECT_EQ(bench.line.Sent().size(), 1u);
 }
 
+// Any field, looked at through a function: every look but the first waits the poll interval, a
+// reader silent three looks in a row is said once (and its answer again once), and each wait ends
+// by its own rule or when the looks stop.
+TEST(FieldWatch, TakesTurnsByPacedLooksWhateverItLooksThrough) {
+    const Uid x{0x10, 0x00, 0x00, 0x01};
+    const Uid y{0x10, 0x00, 0x00, 0x02};
+    const FieldState card{FieldState::Kind::Card, x, true};
+    const FieldState next{FieldState::Kind::Card, y, true};
+    const FieldState empty{FieldState::Kind::Empty, {}, true};
+    const FieldState twoCards{FieldState::Kind::Unclear, {}, true};
+    const FieldState silent{};
+    enum class Wait { ForCard, UntilXIsGone };
+    struct Case {
+        const char* name;
+        Wait wait;
+        std::vector<FieldState> looks; // then the looks stop
+        bool ended;                    // a card came, or X left
+        size_t looked;
+        int silences;
+        int answersAgain;
+    };
+    const std::vector<Case> cases = {
+        {"a card after a silent reader", Wait::ForCard, {silent, silent, silent, empty, card}, true, 5, 1, 1},
+        {"no card before the looks stop", Wait::ForCard, {empty, twoCards}, false, 3, 0, 0},
+        {"gone after two empties in a row", Wait::UntilXIsGone, {card, empty, twoCards, empty, empty}, true, 5, 0, 0},
+        {"gone when another card is named", Wait::UntilXIsGone, {card, next}, true, 2, 0, 0},
+        {"still there when the looks stop", Wait::UntilXIsGone, {card, empty, card}, false, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t looked = 0;
+        std::vector<int> pauses;
+        Recorder seen;
+        FieldWatch watch(
+            [&]() -> std::optional<FieldState> {
+                const size_t now = looked++; // the look that finds the looks stopped counts too
+                if (now < c.looks.size())
+                    return c.looks[now];
+                return std::nullopt;
+            },
+            [&](int ms) { pauses.push_back(ms); }, 7, seen);
+        const bool ended = c.wait == Wait::ForCard ? watch.WaitForCard() == x : watch.WaitUntilGone({x});
+        EXPECT_EQ(ended, c.ended);
+        EXPECT_EQ(looked, c.looked);
+        EXPECT_EQ(pauses, std::vector<int>(c.looked - 1, 7));
+        EXPECT_EQ(seen.silent, c.silences);
+        EXPECT_EQ(seen.again, c.answersAgain);
+    }
+}
+
 TEST(KeySearch, FindsEveryKeyAndCountsTheBytesOnTheLine) {
     Bench bench;
     CardLink link(bench.reader);

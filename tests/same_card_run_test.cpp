@@ -2,6 +2,8 @@
 // goes to every card presented, and the journal calls a card issued only when it holds the image.
 // Cards come and go as the run reports them and polls the field, never by a clock.
 #include "issuance/journal.h"
+#include "operations/card_report_text.h"
+#include "operations/issue_run.h"
 #include "operations/same_card_image.h"
 #include "operations/same_card_run.h"
 #include "protocol/frame.h"
@@ -118,6 +120,15 @@ public:
         WorkObserver quiet;
         return RunSameCard(reader, journal, image, settings, quiet,
                            [this](const SameCardReport& report) { Reported(report); });
+    }
+
+    // The same as the station starts it: from where the journal is, each card told as a record
+    // run's. A turn ends by its polls only: the desk does not see the report.
+    SameCardOutcome RunFrom(const JournalPlace& journal, const card::CardImage& image, SameCardSettings settings,
+                            const IssueRunEvents& events) {
+        settings.pollMs = 1;
+        WorkObserver quiet;
+        return RunSameImage(journal, reader, quiet, image, settings, events);
     }
 
     // Every turn, in order.
@@ -563,4 +574,41 @@ TEST(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) 
         }
         EXPECT_TRUE(desk.line.Sent().empty());
     }
+}
+
+// Started from where its journal is, the run opens it first and says so; a card that holds another
+// job's record on a sector of the image is refused with nothing written, told as not issued (no
+// result: nothing was tried) and heard as a card not issued.
+TEST(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
+    JournalFile file;
+    Desk desk(1);
+    {
+        issuance::Journal journal(file.Path(), issuance::Journal::Access::Issue);
+        journal.RecordAttempt({"staff", "R001", desk.Card(0).GetUid(), 1, "digest", "scripted"}, AttemptResult::Issued);
+    }
+    desk.Present({0});
+    std::vector<std::string> told;
+    std::optional<CardReport> reported;
+    const IssueRunEvents events{[&](size_t rowsLeft, const std::optional<std::string>& next) {
+                                    told.push_back("started " + std::to_string(rowsLeft) + (next ? " " + *next : ""));
+                                },
+                                [&](const CardReport& report, size_t, const std::optional<std::string>&) {
+                                    told.push_back("card");
+                                    reported = report;
+                                }};
+    SameCardSettings settings = Settings();
+    settings.count = 1;
+    const SameCardOutcome outcome = desk.RunFrom({file.Path()}, VisitorImage(), settings, events);
+
+    EXPECT_EQ(told, (std::vector<std::string>{"started 0", "card"}));
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(reported->heldByOtherJob);
+    EXPECT_FALSE(reported->result);
+    EXPECT_TRUE(reported->record.empty());
+    EXPECT_TRUE(CardFailed(*reported));
+    EXPECT_EQ(outcome.failed, 1u);
+    ASSERT_EQ(desk.Log().size(), 1u);
+    EXPECT_EQ(desk.Log()[0].writes, 0);
+    EXPECT_EQ(desk.Log()[0].beeps, 3);
+    EXPECT_TRUE(file.Lines().empty());
 }

@@ -3,7 +3,7 @@
 // A reader with cards in front of it, scripted poll by poll, for the issuance engine's tests.
 // It sits above the serial line: each call is one request with its typed outcome.
 
-#include "issuance/card_station.h"
+#include "operations/card_station.h"
 #include "protocol/hex_digits.h"
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -74,16 +75,10 @@ public:
     // The card comes, stays for one poll, and leaves (two polls find nothing).
     void Present(int card) { script.insert(script.end(), {card, kNoCard, kNoCard}); }
 
-    PollOutcome Poll() override {
-        if (script.empty())
-            return {PollOutcome::Kind::Stopped, {}};
-        inField_ = script.front();
-        script.pop_front();
-        if (inField_ == kNoCard)
-            return {PollOutcome::Kind::Empty, {}};
-        if (onCardPolled)
-            onCardPolled(inField_);
-        return {PollOutcome::Kind::Card, cards[inField_].uid};
+    FieldWatch& Field() override {
+        if (!field_ || field_->owner != this)
+            field_ = std::make_unique<OwnField>(*this);
+        return field_->watch;
     }
 
     SectorRead ReadSector(int sector, KeyType keyType, const Key& key) override {
@@ -165,6 +160,29 @@ public:
     }
 
 private:
+    // The station's watch over its own script, with no pause between looks: made by the station
+    // that uses it, so that a station moved into another's place looks through its new self.
+    struct OwnField {
+        explicit OwnField(ScriptedStation& station)
+            : owner(&station), watch([&station] { return station.NextLook(); }, [](int) {}, 0, quiet) {}
+        const ScriptedStation* owner;
+        WorkObserver quiet;
+        FieldWatch watch;
+    };
+
+    // What the next poll finds; nothing once the script is done.
+    std::optional<FieldState> NextLook() {
+        if (script.empty())
+            return std::nullopt;
+        inField_ = script.front();
+        script.pop_front();
+        if (inField_ == kNoCard)
+            return FieldState{FieldState::Kind::Empty, {}, true};
+        if (onCardPolled)
+            onCardPolled(inField_);
+        return FieldState{FieldState::Kind::Card, cards[inField_].uid, true};
+    }
+
     static CardReply Delivered(Fault now, CardReply reply) {
         if (now == Fault::LoseReply)
             return {CardStatus::NoReply, {}};
@@ -198,6 +216,7 @@ private:
     }
 
     int inField_ = kNoCard;
+    std::unique_ptr<OwnField> field_;
 };
 
 // Cards 0..count-1 with UIDs 10 00 00 00, 10 00 00 01, ... and all-zero data.

@@ -116,6 +116,7 @@ TForm1::TForm1(Dialogs& dialogs, const QStringList& extraPorts, QWidget* parent,
     setAutoFillBackground(true);
     resize(kClientWidth, kClientHeight);
     CreateControls();
+    SetObjectNames();
     NameControls();
     SetTabOrder();
     BindEvents();
@@ -200,8 +201,10 @@ void TForm1::CreateControls() {
 
     ListBox1 = Place(new TrafficLog(dialogs_, this), 9, 202, 840, 167);
     ListBox1->setFont(SongFont(13));
+}
 
-    // The controls answer to their names, for tests and accessibility tools.
+// The controls answer to their names, for tests and accessibility tools.
+void TForm1::SetObjectNames() {
     const std::pair<const char*, QWidget*> named[] = {
         {"Label1", Label1},       {"Label2", Label2},         {"Label3", Label3},       {"ComboBox1", ComboBox1},
         {"ComboBox2", ComboBox2}, {"ComboBox3", ComboBox3},   {"BitBtn1", BitBtn1},     {"Label15", Label15},

@@ -101,6 +101,7 @@ protected:
 
 private:
     void CreateControls();
+    void SetObjectNames();
     void BindEvents();
     void SetTabOrder();
     void NameControls();

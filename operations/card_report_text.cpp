@@ -1,4 +1,4 @@
-#include "issuance/card_report_text.h"
+#include "operations/card_report_text.h"
 
 #include "protocol/hex_digits.h"
 
@@ -6,11 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace cardrw::issuance {
+namespace cardrw {
+
+using issuance::AttemptResult;
 
 namespace {
 std::string ResultText(const CardReport& report) {
-    return report.result ? std::string(ResultName(*report.result)) : "not-journalled";
+    return report.result ? std::string(issuance::ResultName(*report.result)) : "not-journalled";
 }
 } // namespace
 
@@ -48,4 +50,4 @@ std::string CardReportJson(const CardReport& report) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
-} // namespace cardrw::issuance
+} // namespace cardrw

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "issuance/card_values.h"
+#include "operations/field_poll.h"
 
 #include <optional>
 
-namespace cardrw::issuance {
+namespace cardrw {
 
 // How a card request ended, as far as the reader's answer tells.
 enum class CardStatus {
@@ -15,17 +16,6 @@ enum class CardStatus {
     AuthFailed, // the key was refused (or could not be loaded)
     Failed,     // another status from the reader
     NotSent,    // the request was never sent (a frame refused by the last check before the card)
-};
-
-struct PollOutcome {
-    enum class Kind {
-        Card,    // a card is in the field: `uid`
-        Empty,   // the reader answered "no card"
-        Unclear, // no answer or a garbled one: neither present nor gone
-        Stopped, // the operator interrupted, or the device went away: stop issuing
-    };
-    Kind kind = Kind::Unclear;
-    Uid uid{};
 };
 
 // `uid` is the card the reader says it answered for, when its reply carries one.
@@ -41,18 +31,21 @@ struct SectorRead {
     bool complete = false; // all 48 bytes were read (a partial read is never compared)
 };
 
-// The reader as the issuance engine sees it: one method per request, each waiting for its reply.
-// The command-line tool's reader session implements it over the serial line.
+// The reader as the issuance engine sees it: its field, watched as every run watches it, and one
+// method per card request, each waiting for its reply. ReaderCardStation implements it over the
+// reader layer.
 class CardStation {
 public:
     virtual ~CardStation() = default;
 
-    // Asks which card is in the field; every poll but the first waits the poll interval first.
-    virtual PollOutcome Poll() = 0;
+    // Where the engine waits for a card, and for it to leave; a watch that stops (the operator
+    // interrupted, the device went away) stops the run.
+    virtual FieldWatch& Field() = 0;
     virtual SectorRead ReadSector(int sector, KeyType keyType, const Key& key) = 0;
     virtual CardReply WriteSector(int sector, KeyType keyType, const Key& key, const SectorData& data) = 0;
-    virtual CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key, const TrailerValues& trailer) = 0;
+    virtual CardReply ChangeTrailer(int sector, KeyType keyType, const Key& key,
+                                    const issuance::TrailerValues& trailer) = 0;
     virtual void Beep() = 0;
 };
 
-} // namespace cardrw::issuance
+} // namespace cardrw

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "issuance/issuance_engine.h"
+#include "operations/issuance_engine.h"
 
 #include <string>
 
-namespace cardrw::issuance {
+namespace cardrw {
 
 // The operator's line for a card: "R001 1A2B3C4D issued", with the reason after a colon for
 // anything else, and when an already issued card was issued.
@@ -17,4 +17,4 @@ bool CardFailed(const CardReport& report);
 // The same as one compact JSON object: {"record":..,"uid":..,"result":..,"detail":..,"issued_at":..}.
 std::string CardReportJson(const CardReport& report);
 
-} // namespace cardrw::issuance
+} // namespace cardrw

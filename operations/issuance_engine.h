@@ -1,10 +1,10 @@
 #pragma once
 
 #include "card/translated.h"
-#include "issuance/card_station.h"
 #include "issuance/issuance_file.h"
 #include "issuance/journal.h"
 #include "issuance/other_jobs.h"
+#include "operations/card_station.h"
 
 #include <functional>
 #include <map>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace cardrw::issuance {
+namespace cardrw {
 
 struct IssuanceSettings {
     std::string job;
@@ -24,19 +24,19 @@ struct IssuanceSettings {
     bool again = false;            // a card already issued in the job gets the next row all the same
     std::string operatorName = {}; // kept in the journal with each attempt
     // Asked when a card holds other jobs' records on a sector this job writes.
-    OverwriteOtherJobs overwriteOtherJobs = {};
+    issuance::OverwriteOtherJobs overwriteOtherJobs = {};
 };
 
 // The one line the operator sees for a card.
 struct CardReport {
     std::string record; // empty when the card got no row
     Uid uid{};
-    std::optional<AttemptResult> result; // nothing when nothing was journalled
-    std::string detail;                  // why, for anything but a plain success, in English as journalled
-    std::string issuedAt;                // for a card issued before: when
-    std::vector<Uid> holders = {};       // in doubt: the cards that may hold the record, when not only this one
-    bool heldByOtherJob = false;         // refused, nothing written: the card holds another job's record
-    std::string shownDetail = {};        // `detail` in the window's language; empty: as `detail`
+    std::optional<issuance::AttemptResult> result; // nothing when nothing was journalled
+    std::string detail;                            // why, for anything but a plain success, in English as journalled
+    std::string issuedAt;                          // for a card issued before: when
+    std::vector<Uid> holders = {}; // in doubt: the cards that may hold the record, when not only this one
+    bool heldByOtherJob = false;   // refused, nothing written: the card holds another job's record
+    std::string shownDetail = {};  // `detail` in the window's language; empty: as `detail`
 
     const std::string& ShownDetail() const { return shownDetail.empty() ? detail : shownDetail; }
 };
@@ -51,8 +51,8 @@ public:
         Stopped,   // the station asked to stop
     };
 
-    IssuanceEngine(Journal& journal, CardStation& station, const IssuanceFile& file, IssuanceSettings settings,
-                   std::function<void(const CardReport&)> report);
+    IssuanceEngine(issuance::Journal& journal, CardStation& station, const issuance::IssuanceFile& file,
+                   IssuanceSettings settings, std::function<void(const CardReport&)> report);
 
     // Waits until the card handled last has left the field, then for a card, handles it and
     // reports it. Returns once the card's outcome is journalled and reported, without waiting for
@@ -65,55 +65,47 @@ public:
     size_t RowsLeft();
 
 private:
+    class RowWrite;   // one row written to the card in hand (issuance_row_write.cpp)
+    class DoubtCheck; // a card that may hold records read back for them (issuance_doubt_check.cpp)
+
     // What a card read back holds of a row already.
     struct OnCard {
         bool mayHoldRow = false; // part of the row's data may be on the card: no failure frees the record
         std::set<int> data = {}; // sectors holding the row's data
         std::set<int> keys = {}; // sectors whose keys are the row's new keys
     };
-    // The card read back, sector by sector; `why` says what kept it from being read whole.
-    struct ReadBackCard {
-        std::map<int, SectorData> data;
-        std::map<int, Key> keys; // the key that opened each sector
-        std::optional<Uid> otherCard;
-        std::optional<card::Said> why;
-    };
 
+    // Refuses a card that holds other jobs' records, unless the operator says otherwise.
     CardReport HandleCard(const Uid& uid);
+    // The card as this job sees it: read back for the records it may hold, else given the next.
+    CardReport HandleCardOfThisJob(const Uid& uid);
     void ReportUnfinished(const Uid& uid) noexcept;
     // Reads the card back for the records it may hold. A report when that settled the card's
     // attempt; nothing when the card holds none of them and may take another record (`freed`
     // then names those it was freed of).
-    std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts, std::string& freed);
-    std::vector<Key> KeysToReadBack(const std::vector<AttemptRow>& doubts) const;
-    ReadBackCard ReadBack(const Uid& uid, const std::set<int>& sectors, const std::vector<Key>& keys);
-    // A second reading with the keys that opened each sector: nothing when it says the same.
-    std::optional<card::Said> ReadAgain(const Uid& uid, const ReadBackCard& first);
-    CardReport KeepInDoubt(const Uid& uid, const AttemptRow& doubt, const std::optional<Uid>& replied,
-                           const card::Said& why);
+    std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<issuance::AttemptRow>& doubts,
+                                           std::string& freed);
     // The card holds no record in doubt: it is skipped when issued already, else takes the next.
     CardReport IssueAnother(const Uid& uid);
     // Writes the row to each of its sectors and reads each back, then writes the keys of each;
     // what `onCard` holds already is not written again.
-    CardReport Issue(const Uid& uid, const IssuanceRow& row, int64_t attemptId, const OnCard& onCard);
-    std::map<int, SectorData> SectorsOf(const IssuanceRow& row) const;
+    CardReport Issue(const Uid& uid, const issuance::IssuanceRow& row, int64_t attemptId, const OnCard& onCard);
+    std::map<int, SectorData> SectorsOf(const issuance::IssuanceRow& row) const;
     // Journals the attempt's end with the English of `detail`, and reports it in both.
-    CardReport Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end,
+    CardReport Finish(const Uid& uid, const issuance::IssuanceRow& row, int64_t attemptId, issuance::AttemptEnd end,
                       const card::Said& detail);
-    AttemptStart StartFor(const Uid& uid, const IssuanceRow& row) const;
-    bool WaitUntilGone(const Uid& uid);
-    const IssuanceRow* RowOf(const std::string& record) const;
-    Key ReadKeyAfterTrailer(const TrailerValues& trailer) const;
+    issuance::AttemptStart StartFor(const Uid& uid, const issuance::IssuanceRow& row) const;
+    const issuance::IssuanceRow* RowOf(const std::string& record) const;
+    Key ReadKeyAfterTrailer(const issuance::TrailerValues& trailer) const;
 
-    Journal& journal_;
+    issuance::Journal& journal_;
     CardStation& station_;
-    const IssuanceFile& file_;
+    const issuance::IssuanceFile& file_;
     IssuanceSettings settings_;
     std::vector<std::string> records_;
     std::function<void(const CardReport&)> report_;
-    std::optional<Uid> inField_;    // the card handled last, until it has left
-    std::set<int> sectors_;         // every sector a row of the job writes
-    std::vector<AttemptRow> taken_; // other jobs' records released for the card in hand, at the operator's word
+    std::optional<Uid> inField_; // the card handled last, until it has left
+    std::set<int> sectors_;      // every sector a row of the job writes
 };
 
-} // namespace cardrw::issuance
+} // namespace cardrw

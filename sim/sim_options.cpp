@@ -1,0 +1,146 @@
+#include "sim/sim_options.h"
+
+#include "protocol/hex_parse.h"
+#include "sim/complain.h"
+#include "sim/sim_description.h"
+
+#include <QCommandLineParser>
+
+namespace cardrw::sim {
+
+namespace {
+// The options as the parser knows them, in the order --help lists them.
+struct SimCommandLine {
+    SimCommandLine();
+
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption device{"device", "Serve this serial device instead of a new pseudo-terminal.", "path"};
+    const QCommandLineOption uid{"uid", "The card's UID, exactly 8 hexadecimal digits (default 12345678).", "hex"};
+    const QCommandLineOption noCard{"no-card", "No card in the field: card requests get status 8."};
+    const QCommandLineOption collision{"collision", "Two cards in the field: card requests get status 9."};
+    const QCommandLineOption delay{"delay", "Wait this long before each reply.", "ms"};
+    const QCommandLineOption split{"split", "Send each reply in two halves, this long apart.", "ms"};
+    const QCommandLineOption corrupt{"corrupt-check", "Send every reply with a wrong check byte."};
+    const QCommandLineOption silent{"silent", "Never answer."};
+    const QCommandLineOption card{"card",
+                                  "The card's file (.bin, .mfd, .dump, .eml, .mct or .json): loaded at start when it "
+                                  "exists, written again after every change. With --cards, a folder of one file per "
+                                  "card, named by UID.",
+                                  "file"};
+    const QCommandLineOption cards{"cards",
+                                   "Present these cards one after another (UIDs, comma-separated), starting at the "
+                                   "first request: each stays --present ms, then the field is empty --absent ms; "
+                                   "after the last card it stays empty. An entry A>B swaps cards: A answers polls "
+                                   "until the first read, write or key change, which B answers instead, and B stays "
+                                   "for the rest of that entry's time.",
+                                   "uids"};
+    const QCommandLineOption present{"present", "How long each card of --cards stays (default 1500).", "ms"};
+    const QCommandLineOption absent{"absent", "How long the field is empty between --cards (default 700).", "ms"};
+    const QCommandLineOption control{"control",
+                                     "Take commands on standard input that present, take away or swap cards or lose a "
+                                     "reply, each acknowledged on standard output (see Control above); the field "
+                                     "starts empty."};
+    const QCommandLineOption pace{
+        "pace", "Send every reply byte at this line speed and give each card operation its time.", "baud"};
+};
+
+SimCommandLine::SimCommandLine() {
+    parser.setApplicationDescription(QString::fromUtf8(kSimDescription));
+    parser.addOptions(
+        {device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent, control, pace});
+}
+
+// A whole number from `minimum` up, or an error naming the option.
+bool ParseNumber(const QCommandLineParser& parser, const QCommandLineOption& option, int minimum, int& out) {
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const QString text = parser.value(option);
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum) {
+        const std::string what = minimum > 0 ? "a number above 0" : "a number of milliseconds, 0 or more";
+        Complain("--" + option.names().first().toStdString() + " takes " + what + ", not '" + text.toStdString() + "'");
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+// Where the reader is and which card it holds: --device, --uid, --no-card, --collision.
+bool ReadReaderOptions(const SimCommandLine& line, SimOptions& options) {
+    const QCommandLineParser& parser = line.parser;
+    if (parser.isSet(line.device))
+        options.device = parser.value(line.device).toStdString();
+    if (parser.isSet(line.uid)) {
+        const auto parsed = UidFromText(parser.value(line.uid).toStdString());
+        if (!parsed) {
+            Complain("--uid takes exactly 8 hexadecimal digits, not '" + parser.value(line.uid).toStdString() + "'");
+            return false;
+        }
+        options.uid = *parsed;
+    }
+    if (parser.isSet(line.noCard))
+        options.field = SimReader::Field::NoCard;
+    if (parser.isSet(line.collision))
+        options.field = SimReader::Field::TwoCards;
+    return true;
+}
+
+// The times and the line speed: --delay, --split, --present, --absent, --pace.
+bool ReadNumbers(const SimCommandLine& line, SimOptions& options) {
+    const QCommandLineParser& parser = line.parser;
+    return ParseNumber(parser, line.delay, 0, options.behaviour.delayMs) &&
+           ParseNumber(parser, line.split, 0, options.behaviour.splitPauseMs) &&
+           ParseNumber(parser, line.present, 0, options.presentMs) &&
+           ParseNumber(parser, line.absent, 0, options.absentMs) &&
+           ParseNumber(parser, line.pace, 1, options.behaviour.paceBaud);
+}
+
+// What moves the cards in the field: --cards, or --control, which takes no times.
+bool ReadFieldOptions(const SimCommandLine& line, SimOptions& options) {
+    const QCommandLineParser& parser = line.parser;
+    if (parser.isSet(line.cards)) {
+        auto turns = ParseCardTurns(parser.value(line.cards).toStdString());
+        if (!turns) {
+            Complain(turns.error());
+            return false;
+        }
+        options.sequence = std::move(turns.value());
+    }
+    options.control = parser.isSet(line.control);
+    if (options.control && (parser.isSet(line.present) || parser.isSet(line.absent))) {
+        Complain("--control presents cards by command; --present and --absent do not apply");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::optional<SimOptions> ParseSimOptions(QCoreApplication& app) {
+    SimCommandLine line;
+    QCommandLineParser& parser = line.parser;
+    if (!parser.parse(app.arguments())) {
+        Complain(parser.errorText().toStdString());
+        return std::nullopt;
+    }
+    if (parser.isSet(line.help))
+        parser.showHelp(0);
+    if (parser.isSet(line.version))
+        parser.showVersion();
+    if (!parser.positionalArguments().isEmpty()) {
+        Complain("unexpected argument '" + parser.positionalArguments().first().toStdString() + "'");
+        return std::nullopt;
+    }
+
+    SimOptions options;
+    if (!ReadReaderOptions(line, options) || !ReadNumbers(line, options) || !ReadFieldOptions(line, options))
+        return std::nullopt;
+    options.behaviour.corruptCheck = parser.isSet(line.corrupt);
+    options.behaviour.silent = parser.isSet(line.silent);
+    options.cardPath = parser.value(line.card).toStdString();
+    return options;
+}
+
+} // namespace cardrw::sim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sim/card_sequence.h"
+#include "sim/sim_line.h"
+#include "sim/sim_reader.h"
+#include "sim/virtual_card.h"
+
+#include <QCoreApplication>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cardrw::sim {
+
+// What the command line asks of the simulator.
+struct SimOptions {
+    std::optional<std::string> device;
+    VirtualCard::Uid uid{0x12, 0x34, 0x56, 0x78};
+    SimReader::Field field = SimReader::Field::OneCard;
+    LineBehaviour behaviour;
+    std::string cardPath;
+    std::vector<CardTurn> sequence;
+    int presentMs = 1500;
+    int absentMs = 700;
+    bool control = false;
+};
+
+// The options of the application's command line; nothing, once said why on standard error, for
+// bad arguments (exit status 2). --help and --version print and end the program here.
+std::optional<SimOptions> ParseSimOptions(QCoreApplication& app);
+
+} // namespace cardrw::sim
