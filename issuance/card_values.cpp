@@ -4,6 +4,7 @@
 #include "protocol/reply_decoder.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace cardrw::issuance {
 
