@@ -11,7 +11,7 @@ using issuance::TextProblem;
 
 namespace {
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct RuleRefusalText {
     Q_DECLARE_TR_FUNCTIONS(RuleRefusals)
 };
 
@@ -26,14 +26,14 @@ QString PrintableText(const std::string& text) {
 // "the reason ...", said inside the amendment's sentence.
 QString ReasonPhrase(const std::string& reason, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the reason \"%1\" %2").arg(PrintableText(reason), Q(problem.words))
-               : Text::tr("the reason is %1").arg(Q(problem.words));
+               ? RuleRefusalText::tr("the reason \"%1\" %2").arg(PrintableText(reason), Q(problem.words))
+               : RuleRefusalText::tr("the reason is %1").arg(Q(problem.words));
 }
 
 QString OperatorPhrase(const std::string& name, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the operator's name \"%1\" %2").arg(PrintableText(name), Q(problem.words))
-               : Text::tr("the operator's name is %1").arg(Q(problem.words));
+               ? RuleRefusalText::tr("the operator's name \"%1\" %2").arg(PrintableText(name), Q(problem.words))
+               : RuleRefusalText::tr("the operator's name is %1").arg(Q(problem.words));
 }
 } // namespace
 
@@ -42,8 +42,8 @@ std::optional<QString> JobNameRefusal(const std::string& job) {
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Blank)
-        return Text::tr("Give the job a name: the journal keeps every card under it.");
-    return Text::tr("The job name \"%1\" %2.").arg(PrintableText(job), Q(problem->words));
+        return RuleRefusalText::tr("Give the job a name: the journal keeps every card under it.");
+    return RuleRefusalText::tr("The job name \"%1\" %2.").arg(PrintableText(job), Q(problem->words));
 }
 
 std::optional<QString> OperatorNameRefusal(const std::string& name) {
@@ -51,15 +51,15 @@ std::optional<QString> OperatorNameRefusal(const std::string& name) {
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Unfit)
-        return Text::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), Q(problem->words));
-    return Text::tr("The operator's name is %1.").arg(Q(problem->words));
+        return RuleRefusalText::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), Q(problem->words));
+    return RuleRefusalText::tr("The operator's name is %1.").arg(Q(problem->words));
 }
 
 std::optional<QString> AmendmentRefusal(bool reissue, const std::string& reason, const std::string& operatorName) {
     const auto wrong = issuance::ReasonProblem(reason);
     if (wrong && wrong->kind == TextProblem::Kind::Blank)
-        return reissue ? Text::tr("Nothing re-issued: give the reason the card is replaced.")
-                       : Text::tr("Nothing released: give the reason the record is freed.");
+        return reissue ? RuleRefusalText::tr("Nothing re-issued: give the reason the card is replaced.")
+                       : RuleRefusalText::tr("Nothing released: give the reason the record is freed.");
     QString phrase;
     if (wrong)
         phrase = ReasonPhrase(reason, *wrong);
@@ -67,7 +67,8 @@ std::optional<QString> AmendmentRefusal(bool reissue, const std::string& reason,
         phrase = OperatorPhrase(operatorName, *who);
     else
         return std::nullopt;
-    return reissue ? Text::tr("Nothing re-issued: %1.").arg(phrase) : Text::tr("Nothing released: %1.").arg(phrase);
+    return reissue ? RuleRefusalText::tr("Nothing re-issued: %1.").arg(phrase)
+                   : RuleRefusalText::tr("Nothing released: %1.").arg(phrase);
 }
 
 } // namespace cardrw::station

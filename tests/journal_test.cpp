@@ -230,7 +230,7 @@ TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuingAndStillListsIt) {
 TEST_F(JournalTest, EachAccessIsRefusedWhereTheFileCannotServeIt) {
     for (const char* made : {"ro/journal.sqlite", "locked/journal.sqlite"}) {
         Journal journal(PathS(made), Journal::Access::Issue, Journal::Folder::Create);
-        journal.BeginAttempt(Start("R1", 1));
+        journal.BeginAttempt(JobAttempt("R1", 1));
     }
     QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
     QFile::setPermissions(Path("ro/journal.sqlite"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
