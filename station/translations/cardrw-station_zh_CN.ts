@@ -2550,8 +2550,8 @@
     </message>
     <message>
         <location line="+2"/>
-        <source>Write</source>
-        <translation>写卡</translation>
+        <source>&amp;Write</source>
+        <translation>写卡(&amp;W)</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -2560,8 +2560,8 @@
     </message>
     <message>
         <location line="+2"/>
-        <source>Don&apos;t write</source>
-        <translation>不写</translation>
+        <source>&amp;Don&apos;t write</source>
+        <translation>不写(&amp;D)</translation>
     </message>
     <message>
         <location line="+2"/>
