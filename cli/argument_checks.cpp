@@ -17,7 +17,7 @@ namespace cardrw::cli {
 
 namespace {
 [[noreturn]] void Refuse(const QString& option, const QString& what) {
-    throw Failure{kExitBadArgument, option + ": " + what};
+    throw Failure{Outcome::BadArgument, option + ": " + what};
 }
 
 // The argument in quotes, spelled out and cut as every message quotes a value.
@@ -79,7 +79,7 @@ uint8_t ByteArgument(const QString& option, const std::string& text) {
 }
 
 void RefuseUnfitOutput(const QString& option, const std::string& output, bool force) {
-    const auto refuse = [&option](const QString& why) { throw Failure{kExitBadArgument, option + ": " + why}; };
+    const auto refuse = [&option](const QString& why) { throw Failure{Outcome::BadArgument, option + ": " + why}; };
     if (const auto why = card::WhyNotAPlainFile(output))
         refuse(QString::fromStdString(*why) + "; it is never replaced");
     const QFileInfo info(QString::fromStdString(output));
@@ -94,23 +94,23 @@ void RefuseUnfitOutput(const QString& option, const std::string& output, bool fo
 
 void RefuseBlankJob(const std::string& job) {
     if (QString::fromStdString(job).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, "--job: an empty job name"};
+        throw Failure{Outcome::BadArgument, "--job: an empty job name"};
     // The name is listed, exported and shown in terminals: one line of printable text.
     if (const auto problem = issuance::PrintableLineProblem(job))
-        throw Failure{kExitBadArgument, "--job: '" + QString::fromStdString(issuance::Printable(job)) + "' " +
-                                            QString::fromStdString(*problem)};
+        throw Failure{Outcome::BadArgument, "--job: '" + QString::fromStdString(issuance::Printable(job)) + "' " +
+                                                QString::fromStdString(*problem)};
 }
 
 void CheckJournalledLine(const QString& option, const std::string& text, size_t longest) {
     if (text.size() > longest)
-        throw Failure{kExitBadArgument, option + QString(": longer than %1 bytes").arg(longest)};
+        throw Failure{Outcome::BadArgument, option + QString(": longer than %1 bytes").arg(longest)};
     if (text.empty())
         return;
     if (QString::fromStdString(text).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, option + ": only blanks"};
+        throw Failure{Outcome::BadArgument, option + ": only blanks"};
     if (const auto problem = issuance::PrintableLineProblem(text))
-        throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(issuance::Printable(text)) + "' " +
-                                            QString::fromStdString(*problem)};
+        throw Failure{Outcome::BadArgument, option + ": '" + QString::fromStdString(issuance::Printable(text)) + "' " +
+                                                QString::fromStdString(*problem)};
 }
 
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {
@@ -120,8 +120,8 @@ void RefuseOverwritingInput(const QString& option, const std::string& output, co
     for (const std::string& input : inputs) {
         const QFileInfo in(QString::fromStdString(input));
         if (in.exists() && in.canonicalFilePath() == out.canonicalFilePath())
-            throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(output) + "' is also read (" +
-                                                QString::fromStdString(input) + "); choose another file"};
+            throw Failure{Outcome::BadArgument, option + ": '" + QString::fromStdString(output) + "' is also read (" +
+                                                    QString::fromStdString(input) + "); choose another file"};
     }
 }
 

@@ -1,6 +1,7 @@
 #include "card/card_file_kinds.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
@@ -171,10 +172,10 @@ Journal::Folder JournalFolder(const std::string& journal) {
         return Journal::Folder::Create;
     const QFileInfo folder(QFileInfo(QString::fromStdString(journal)).absolutePath());
     if (!folder.exists())
-        throw Failure{kExitBadArgument, "--journal: the folder " + folder.filePath() +
-                                            " does not exist (only the default journal's folder is made)"};
+        throw Failure{Outcome::BadArgument, "--journal: the folder " + folder.filePath() +
+                                                " does not exist (only the default journal's folder is made)"};
     if (!folder.isDir())
-        throw Failure{kExitBadArgument, "--journal: " + folder.filePath() + " is not a folder"};
+        throw Failure{Outcome::BadArgument, "--journal: " + folder.filePath() + " is not a folder"};
     return Journal::Folder::MustExist;
 }
 
@@ -203,22 +204,23 @@ void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
 
 CheckedIssue Check(const IssueOptions& o) {
     if (o.from.empty())
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       "--from: issue needs the CSV file of the records to issue (or --image, one card image for every "
                       "card)"};
     if (!o.keyFiles.empty())
-        throw Failure{kExitBadArgument, "--keys: only with --image; a list's sector opens with --key"};
+        throw Failure{Outcome::BadArgument, "--keys: only with --image; a list's sector opens with --key"};
     if (!o.layout.empty() && !o.sector.empty())
-        throw Failure{kExitBadArgument, "--sector: the layout names the sectors it writes; give --sector or --layout"};
+        throw Failure{Outcome::BadArgument,
+                      "--sector: the layout names the sectors it writes; give --sector or --layout"};
     if (o.layout.empty() && o.sector.empty())
-        throw Failure{kExitBadArgument, "--sector: issue needs the sector to write (1 to 15), or a --layout"};
+        throw Failure{Outcome::BadArgument, "--sector: issue needs the sector to write (1 to 15), or a --layout"};
     CheckedIssue checked{};
     // Sector 0's first block is the manufacturer's and can never take a row's data.
     if (!o.sector.empty())
         checked.settings.sector = NumberArgument("--sector", o.sector, 1, 15);
     const QString keyType = QString::fromStdString(o.keyType).toUpper();
     if (keyType != "A" && keyType != "B")
-        throw Failure{kExitBadArgument, "--key-type takes A or B."};
+        throw Failure{Outcome::BadArgument, "--key-type takes A or B."};
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
     const auto key = ParseHex(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6, HexGaps::None);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
@@ -229,12 +231,13 @@ CheckedIssue Check(const IssueOptions& o) {
 // --image: the same image to every card; the options of a list do not apply.
 SameCardSettings CheckImageIssue(const IssueOptions& o, Journal::Folder& journalFolder) {
     if (!o.from.empty())
-        throw Failure{kExitBadArgument, "--image: give --from (a list of records, each card its own) or --image (one "
-                                        "card image for every card), not both"};
+        throw Failure{Outcome::BadArgument,
+                      "--image: give --from (a list of records, each card its own) or --image (one "
+                      "card image for every card), not both"};
     if (!o.listOptions.empty())
-        throw Failure{kExitBadArgument, QString::fromStdString(o.listOptions.front()) +
-                                            ": only with --from; with --image the image names its sectors and each "
-                                            "card's keys are found (--keys FILE adds keys to try)"};
+        throw Failure{Outcome::BadArgument, QString::fromStdString(o.listOptions.front()) +
+                                                ": only with --from; with --image the image names its sectors and each "
+                                                "card's keys are found (--keys FILE adds keys to try)"};
     CheckedIssue checked{};
     CheckRun(o, checked);
     journalFolder = checked.journalFolder;
@@ -278,10 +281,10 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     try {
         journal.emplace(o.journal, Journal::Access::Issue, journalFolder);
         if (const QStringList problems = SameCardRefusal(*journal, settings.job, image); !problems.isEmpty())
-            throw Failure{kExitBadArgument, QString::fromStdString(journal->Path()) + ": " + problems.join("; ") +
-                                                "; nothing was written (give --job NAME)"};
+            throw Failure{Outcome::BadArgument, QString::fromStdString(journal->Path()) + ": " + problems.join("; ") +
+                                                    "; nothing was written (give --job NAME)"};
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
     if (Interrupted())
         return InterruptExitStatus();
@@ -300,7 +303,7 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
     PrintLine(stderr, QString("cardrw-cli: job '%1': %2 written and verified, %3 skipped, %4 in doubt, %5 failed")
                           .arg(QString::fromStdString(settings.job))

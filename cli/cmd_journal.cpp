@@ -2,6 +2,7 @@
 #include "cli/argument_checks.h"
 #include "cli/cmd_journal_status.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/output.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
@@ -50,8 +51,9 @@ int Reissued(Journal& journal, const ReleaseOptions& o, const GlobalOptions& glo
                              ? ", re-issued already; it goes to the next card presented"
                              : ", released") +
                         ")";
-        throw Failure{kExitBadArgument, "nothing re-issued: record '" + QString::fromStdString(Printable(o.record)) +
-                                            "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
+        throw Failure{Outcome::BadArgument, "nothing re-issued: record '" +
+                                                QString::fromStdString(Printable(o.record)) + "' of job '" +
+                                                QString::fromStdString(Printable(o.job)) + "' " + state};
     }
     if (global.json) {
         PrintJson({{"exit", kExitOk},
@@ -73,16 +75,16 @@ int Reissued(Journal& journal, const ReleaseOptions& o, const GlobalOptions& glo
 int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, const GlobalOptions& global) {
     const QString command = o.reissue ? "journal reissue" : "journal release";
     if (journalOptions.journal.empty())
-        throw Failure{kExitBadArgument, "--journal: an empty file name"};
+        throw Failure{Outcome::BadArgument, "--journal: an empty file name"};
     if (o.job.empty())
-        throw Failure{kExitBadArgument, "--job: " + command + " needs the job of the record"};
+        throw Failure{Outcome::BadArgument, "--job: " + command + " needs the job of the record"};
     RefuseBlankJob(o.job);
     if (o.record.empty())
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       "--record: " + command + " needs the record to " + (o.reissue ? "re-issue" : "release")};
     if (QString::fromStdString(o.reason).trimmed().isEmpty())
-        throw Failure{kExitBadArgument, QString("--reason: a ") + (o.reissue ? "re-issue" : "release") +
-                                            " needs the reason it is made for"};
+        throw Failure{Outcome::BadArgument, QString("--reason: a ") + (o.reissue ? "re-issue" : "release") +
+                                                " needs the reason it is made for"};
     CheckJournalledLine("--reason", o.reason, kLongestReasonBytes);
     CheckJournalledLine("--operator", o.operatorName, 100);
     try {
@@ -99,8 +101,9 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
                                             QString::fromUtf8(ResultName(last->result).data(),
                                                               static_cast<qsizetype>(ResultName(last->result).size())) +
                                             (last->releasedBy.empty() ? "" : ", released") + ")";
-            throw Failure{kExitBadArgument, "nothing released: record '" + QString::fromStdString(Printable(o.record)) +
-                                                "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
+            throw Failure{Outcome::BadArgument, "nothing released: record '" +
+                                                    QString::fromStdString(Printable(o.record)) + "' of job '" +
+                                                    QString::fromStdString(Printable(o.job)) + "' " + state};
         }
         if (global.json) {
             PrintJson({{"exit", kExitOk},
@@ -117,7 +120,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
         }
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
 }
 
@@ -135,17 +138,17 @@ void WriteOutput(const std::string& path, const std::string& text, bool force) {
 
 int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
     if (o.csv && global.json)
-        throw Failure{kExitBadArgument, "--csv and --json: choose one"};
+        throw Failure{Outcome::BadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty() && o.auditTo.empty())
-        throw Failure{kExitBadArgument, "--force: only with --export or --audit"};
+        throw Failure{Outcome::BadArgument, "--force: only with --export or --audit"};
     if (!o.exportTo.empty() && !o.auditTo.empty())
-        throw Failure{kExitBadArgument, "--export and --audit: one file at a time"};
+        throw Failure{Outcome::BadArgument, "--export and --audit: one file at a time"};
     if (o.jobGiven)
         RefuseBlankJob(o.job);
     const QString option = o.auditTo.empty() ? "--export" : "--audit";
     const std::string& output = o.auditTo.empty() ? o.exportTo : o.auditTo;
     if (output == "-" && global.json)
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       option + " -: the CSV goes to stdout, where --json would write too; choose one"};
     if (!output.empty() && output != "-") {
         // The journal and the files SQLite keeps beside it are never an export's target.
@@ -159,8 +162,8 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         const std::vector<AttemptRow> attempts = journal.Attempts(job);
         // A job typed wrong would list and export nothing, as if it had never issued a card.
         if (job && attempts.empty())
-            throw Failure{kExitBadArgument, "--job: journal " + QString::fromStdString(o.journal) + " has no job '" +
-                                                QString::fromStdString(Printable(*job)) + "'"};
+            throw Failure{Outcome::BadArgument, "--job: journal " + QString::fromStdString(o.journal) +
+                                                    " has no job '" + QString::fromStdString(Printable(*job)) + "'"};
         if (!o.auditTo.empty()) {
             const std::string text = AuditCsv(attempts, journal.Releases(job));
             WriteOutput(o.auditTo, text, o.force);
@@ -184,8 +187,8 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
             std::string names;
             for (const std::string& name : jobs)
                 names += (names.empty() ? "" : ", ") + name;
-            throw Failure{kExitBadArgument, "--export: the journal holds several jobs (" +
-                                                QString::fromStdString(names) + "); name one with --job"};
+            throw Failure{Outcome::BadArgument, "--export: the journal holds several jobs (" +
+                                                    QString::fromStdString(names) + "); name one with --job"};
         }
         const std::string text = ExportCsv(journal, jobs.empty() ? std::string() : *jobs.begin());
         WriteOutput(o.exportTo, text, o.force);
@@ -196,7 +199,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                        {"records", static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1}});
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
 }
 
@@ -282,8 +285,8 @@ CLI::App* DeclareReissue(CLI::App& command, std::string& journal, ReleaseOptions
 // subcommand's.
 void RefuseListingOptions(const JournalOptions& o, const QString& subcommand) {
     if (o.jobGiven || o.csv || o.force || !o.exportTo.empty() || !o.auditTo.empty())
-        throw Failure{kExitBadArgument, "journal " + subcommand + ": give --job after '" + subcommand +
-                                            "'; --csv, --export, --audit and --force list or export"};
+        throw Failure{Outcome::BadArgument, "journal " + subcommand + ": give --job after '" + subcommand +
+                                                "'; --csv, --export, --audit and --force list or export"};
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "cli/cmd_journal_status.h"
+#include "cli/exit_status.h"
 
 #include "cli/argument_checks.h"
 #include "cli/issuance_arguments.h"
@@ -70,10 +71,10 @@ struct JobStatus {
 // The job: --job, or the list's file name without its folder.
 std::string JobOfStatus(const StatusOptions& o) {
     if (o.from.empty())
-        throw Failure{kExitBadArgument, "--from: journal status needs the list of the job's records"};
+        throw Failure{Outcome::BadArgument, "--from: journal status needs the list of the job's records"};
     if (o.show != "all" && o.show != "issued" && o.show != "waiting" && o.show != "problems")
-        throw Failure{kExitBadArgument, "--show: '" + QString::fromStdString(Printable(o.show)) +
-                                            "' is none of all, issued, waiting, problems"};
+        throw Failure{Outcome::BadArgument, "--show: '" + QString::fromStdString(Printable(o.show)) +
+                                                "' is none of all, issued, waiting, problems"};
     const std::string job = o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
     RefuseBlankJob(job);
     return job;
@@ -87,7 +88,7 @@ JobStatus ReadJobStatus(const std::string& journalFile, const std::string& job, 
         status.states = RecordStates(journal, job, file.Records());
         tried = !journal.Attempts(job).empty();
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
     // A job typed wrong shows every record waiting: said, not refused, since a new job is just that.
     if (!tried)
@@ -176,12 +177,12 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
     PrintStatusTable(status, o.show);
     if (status.changed.isEmpty())
         return kExitOk;
-    throw Failure{kExitBadArgument, QString::fromStdString(journalFile) + ": job '" +
-                                        QString::fromStdString(Printable(job)) + "' issued " +
-                                        (status.changed.size() == 1 ? "this record" : "these records") +
-                                        " with other data than the list holds now; issue refuses the list under "
-                                        "this job (a changed list is a new job: give --job NAME)\n  " +
-                                        status.changed.join("\n  ")};
+    throw Failure{Outcome::BadArgument, QString::fromStdString(journalFile) + ": job '" +
+                                            QString::fromStdString(Printable(job)) + "' issued " +
+                                            (status.changed.size() == 1 ? "this record" : "these records") +
+                                            " with other data than the list holds now; issue refuses the list under "
+                                            "this job (a changed list is a new job: give --job NAME)\n  " +
+                                            status.changed.join("\n  ")};
 }
 } // namespace
 

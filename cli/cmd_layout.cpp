@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/issuance_arguments.h"
 #include "issuance/layout.h"
 
@@ -34,7 +35,7 @@ const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) 
     for (const IssuanceRow& row : file.rows)
         if (row.record == o.record)
             return row;
-    throw Failure{kExitBadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
+    throw Failure{Outcome::BadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
 }
 
 // The cell a field took in the row, for the reader of the preview; constants have none.
@@ -53,7 +54,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
         row = &RowToShow(file, o);
         cells = CellsOfRow(o.from, row->line);
     } else if (o.recordGiven) {
-        throw Failure{kExitBadArgument, "--record: give the list it is in with --from"};
+        throw Failure{Outcome::BadArgument, "--record: give the list it is in with --from"};
     }
 
     QJsonArray sectors;

@@ -40,7 +40,7 @@ void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std:
                             : QT_TRANSLATE_NOOP("cardrw", "%1: job '%2' issued these records with other data than the "
                                                           "list holds now; nothing was written (a changed list is a "
                                                           "new job: give it another name)\n  %3");
-    throw Failure{kExitBadArgument,
+    throw Failure{Outcome::BadArgument,
                   card::TranslatedText(text, journal.Path(), job, lines.join(QStringLiteral("\n  ")))};
 }
 

@@ -14,7 +14,7 @@ namespace cardrw::issuance {
 // the file's order.
 std::vector<std::string> ChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector);
 
-// Throws Failure (kExitBadArgument) naming the journal, the job and each changed record when
+// Throws Failure (Outcome::BadArgument) naming the journal, the job and each changed record when
 // ChangedRecords finds any: a changed list is a new job.
 void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector);
 

@@ -18,7 +18,7 @@ template <typename Work> auto JournalFailureAsFailure(Work&& work) -> decltype(w
     try {
         return work();
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
 }
 
@@ -73,7 +73,7 @@ SameCardOutcome RunSameImage(const JournalPlace& journal, Reader& reader, WorkOb
     Journal opened = OpenJournalForIssuing(journal);
     return JournalFailureAsFailure([&] {
         if (const QStringList problems = SameCardRefusal(opened, settings.job, image); !problems.isEmpty())
-            throw Failure{kExitBadArgument, problems.join(QLatin1Char('\n'))};
+            throw Failure{Outcome::BadArgument, problems.join(QLatin1Char('\n'))};
         if (events.started)
             events.started(0, std::nullopt);
         return RunSameCard(reader, opened, image, settings, observer, [&](const SameCardReport& card) {

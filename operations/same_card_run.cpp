@@ -39,15 +39,15 @@ private:
 };
 
 // What a failure before the first write says of the card: nothing was written to it.
-AttemptResult NothingWrittenResult(int code) {
+AttemptResult NothingWrittenResult(Outcome code) {
     switch (code) {
-    case kExitCardSwapped:
+    case Outcome::CardSwapped:
         return AttemptResult::Swapped;
-    case kExitAuthFailed:
+    case Outcome::AuthFailed:
         return AttemptResult::AuthFailed;
-    case kExitNoReply:
-    case kExitBadCheck:
-    case kExitBadReply:
+    case Outcome::NoReply:
+    case Outcome::BadCheck:
+    case Outcome::BadReply:
         return AttemptResult::NoReply;
     default: // the card left, two cards answered, or the reader could not select it
         return AttemptResult::NoCard;
@@ -208,7 +208,7 @@ SameCardReport SameCardRun::Write(const Uid& uid, issuance::AttemptStart start) 
 
     const CardSearch search = SearchCard(link, {keys_, checked_.sectors, true}, keeper);
     if (search.stopped) {
-        if (search.stopped->code == kExitPortFailed)
+        if (search.stopped->code == Outcome::PortFailed)
             throw *search.stopped;
         return NothingWritten(
             start, NothingWrittenResult(search.stopped->code),
@@ -222,7 +222,7 @@ SameCardReport SameCardRun::Write(const Uid& uid, issuance::AttemptStart start) 
     try {
         CheckTheCardPlanned(link);
     } catch (const Failure& failure) {
-        if (failure.code == kExitPortFailed)
+        if (failure.code == Outcome::PortFailed)
             throw;
         return NothingWritten(start, NothingWrittenResult(failure.code), failure.message);
     }
@@ -317,7 +317,7 @@ SameCardOutcome RunSameCard(Reader& reader, issuance::Journal& journal, const ca
                             const SameCardSettings& settings, WorkObserver& observer,
                             std::function<void(const SameCardReport&)> report) {
     if (const QStringList problems = SameCardRefusal(journal, settings.job, image); !problems.isEmpty())
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the image is written to no card: %1"),
                                      problems.join(QStringLiteral("; ")))};
     return SameCardRun(reader, journal, image, settings, observer, std::move(report)).Run();

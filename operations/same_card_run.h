@@ -73,9 +73,9 @@ QStringList SameCardRefusal(issuance::Journal& journal, const std::string& job, 
 // have reached it leaves it in doubt (before that, failed with nothing written), and it is written
 // again whole when it comes back.
 //
-// The journal is open for issuing on the thread that runs this. Throws Failure (kExitBadArgument)
+// The journal is open for issuing on the thread that runs this. Throws Failure (Outcome::BadArgument)
 // before any request when SameCardRefusal names a problem; a lost port throws Failure
-// (kExitPortFailed) once the card in hand is journalled; a journal that fails throws JournalError.
+// (Outcome::PortFailed) once the card in hand is journalled; a journal that fails throws JournalError.
 // Cancelling stops the run at its next poll, after the card in hand is finished and journalled.
 SameCardOutcome RunSameCard(Reader& reader, issuance::Journal& journal, const card::CardImage& image,
                             const SameCardSettings& settings, WorkObserver& observer,

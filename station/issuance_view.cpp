@@ -816,7 +816,7 @@ void IssuanceView::RunJob() {
         };
     }
     if (!session_.Run(work,
-                      [this](int code, const QString& message) { Guarded([&] { RunFinished(code, message); }); })) {
+                      [this](Outcome code, const QString& message) { Guarded([&] { RunFinished(code, message); }); })) {
         SetStatus(tr("The reader is busy with other card work."), true);
         return;
     }
@@ -974,23 +974,23 @@ void IssuanceView::Stop() {
     SetStatus(tr("Stopping: the card in hand is finished first."));
 }
 
-void IssuanceView::RunFinished(int code, const QString& message) {
+void IssuanceView::RunFinished(Outcome code, const QString& message) {
     runningMs_ += running_.elapsed();
     const State was = state_;
     RefreshTable();
-    const bool done = code == kExitOk && rowsLeft_ == 0 && file_;
+    const bool done = code == Outcome::Ok && rowsLeft_ == 0 && file_;
     if (done) {
         SetState(State::Idle);
         settings_.reset();
         SayDone();
-    } else if (code == kExitOk || code == kExitInterrupted) {
-        const bool pausing = was == State::Pausing && code == kExitOk;
+    } else if (code == Outcome::Ok || code == Outcome::Interrupted) {
+        const bool pausing = was == State::Pausing && code == Outcome::Ok;
         SetState(pausing ? State::Paused : State::Idle);
         if (!pausing)
             settings_.reset();
-        SetStatus(pausing           ? tr("Paused. Resume goes on with job \"%1\".").arg(job_->text())
-                  : code == kExitOk ? tr("Job \"%1\" stopped.").arg(job_->text())
-                                    : tr("Job \"%1\" stopped: %2").arg(job_->text(), message));
+        SetStatus(pausing               ? tr("Paused. Resume goes on with job \"%1\".").arg(job_->text())
+                  : code == Outcome::Ok ? tr("Job \"%1\" stopped.").arg(job_->text())
+                                        : tr("Job \"%1\" stopped: %2").arg(job_->text(), message));
     } else {
         SetState(State::Idle);
         settings_.reset();

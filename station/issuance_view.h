@@ -149,7 +149,7 @@ private:
     void RunJob();
     void RunSameImageJob();
     void CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
-    void RunFinished(int code, const QString& message);
+    void RunFinished(Outcome code, const QString& message);
     void ShowNext(size_t rowsLeft, const std::optional<std::string>& next);
     void ShowOutcome(const CardReport& report);
     void UpdateCounts();

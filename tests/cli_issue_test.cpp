@@ -1,9 +1,9 @@
 // `cardrw-cli issue` and `journal` against real SQLite files, the real cardrw-sim and a reader the
 // test plays.
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "issuance_cli_fixtures.h"
 #include "protocol/request_frames.h"
-#include "reader/outcome.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 
 namespace {
 const QStringList& kFast = kFastIssue;

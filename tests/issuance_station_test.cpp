@@ -125,7 +125,7 @@ TEST(IssuanceThroughTheReader, AJournalThatCannotBeOpenedStopsEitherRunBeforeAny
             run(reader, events);
             ADD_FAILURE() << "the run went ahead";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, kExitJournalFailed);
+            EXPECT_EQ(failure.code, Outcome::JournalFailed);
             EXPECT_FALSE(failure.message.isEmpty());
         }
         EXPECT_FALSE(told);

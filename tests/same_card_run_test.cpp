@@ -155,7 +155,7 @@ private:
     std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame) {
         // A run that never ends is a fault of its own: it ends as if the port went.
         if (line.Sent().size() > kRunaway)
-            throw Failure{kExitPortFailed, "the run went on after its last card"};
+            throw Failure{Outcome::PortFailed, "the run went on after its last card"};
         const uint8_t command = frame.size() > 1 ? frame[1] : 0;
         // A poll of the run's own (not the one that checks the card before the write) moves the turns on.
         const bool runPoll = command == CmdReadSerial && (field_ == nullptr || Reported());
@@ -398,7 +398,7 @@ TEST(SameCardRun, ALostPortEndsTheRunOnceTheCardInHandIsJournalled) {
             RunOn(desk, file, image, Settings());
             ADD_FAILURE() << "the run went on without its port";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, kExitPortFailed);
+            EXPECT_EQ(failure.code, Outcome::PortFailed);
         }
         if (atWrite) {
             ASSERT_EQ(desk.Log().size(), 1u);
@@ -569,7 +569,7 @@ TEST(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) 
             RunOn(desk, file, image, Settings());
             ADD_FAILURE() << "the run went ahead";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, kExitBadArgument);
+            EXPECT_EQ(failure.code, Outcome::BadArgument);
             EXPECT_TRUE(failure.message.contains(why)) << failure.message.toStdString();
         }
         EXPECT_TRUE(desk.line.Sent().empty());
