@@ -161,8 +161,10 @@ void CheckTable(IssuanceView& view, int records) {
     if (table.rowCount() != records)
         Problem(QStringLiteral("the page's table has %1 rows for %2 records").arg(table.rowCount()).arg(records));
     for (int row = 0; row < table.rowCount(); ++row)
-        if (table.StateName(row) != QLatin1String("issued"))
-            Problem(QStringLiteral("row %1 (%2) is %3").arg(row + 1).arg(table.RecordOf(row), table.StateName(row)));
+        if (table.StateOf(row) != cardrw::issuance::RecordState::Issued)
+            Problem(QStringLiteral("row %1 (%2) is %3")
+                        .arg(row + 1)
+                        .arg(table.RecordOf(row), RecordTableModel::StateText(table.StateOf(row))));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "cli/argument_checks.h"
 
 #include "card/printable_text.h"
+#include "issuance/job_rules.h"
 #include "issuance/utf8_text.h"
 
 #include "card/file_io.h"
@@ -23,6 +24,14 @@ namespace {
 // The argument in quotes, spelled out and cut as every message quotes a value.
 QString QuotedArgument(const std::string& text) {
     return QString::fromStdString(card::Quoted(text));
+}
+
+// A text the journal would keep, refused: in quotes where the text itself is at fault.
+[[noreturn]] void RefuseText(const QString& option, const std::string& text, const issuance::TextProblem& problem) {
+    const QString words = QString::fromStdString(problem.words);
+    if (problem.kind == issuance::TextProblem::Kind::Unfit)
+        Refuse(option, "'" + QString::fromStdString(issuance::Printable(text)) + "' " + words);
+    Refuse(option, words);
 }
 } // namespace
 
@@ -93,24 +102,24 @@ void RefuseUnfitOutput(const QString& option, const std::string& output, bool fo
 }
 
 void RefuseBlankJob(const std::string& job) {
-    if (QString::fromStdString(job).trimmed().isEmpty())
-        throw Failure{Outcome::BadArgument, "--job: an empty job name"};
-    // The name is listed, exported and shown in terminals: one line of printable text.
-    if (const auto problem = issuance::PrintableLineProblem(job))
-        throw Failure{Outcome::BadArgument, "--job: '" + QString::fromStdString(issuance::Printable(job)) + "' " +
-                                                QString::fromStdString(*problem)};
+    const auto problem = issuance::JobNameProblem(job);
+    if (problem && problem->kind == issuance::TextProblem::Kind::Blank)
+        Refuse("--job", "an empty job name");
+    if (problem)
+        RefuseText("--job", job, *problem);
 }
 
-void CheckJournalledLine(const QString& option, const std::string& text, size_t longest) {
-    if (text.size() > longest)
-        throw Failure{Outcome::BadArgument, option + QString(": longer than %1 bytes").arg(longest)};
-    if (text.empty())
-        return;
-    if (QString::fromStdString(text).trimmed().isEmpty())
-        throw Failure{Outcome::BadArgument, option + ": only blanks"};
-    if (const auto problem = issuance::PrintableLineProblem(text))
-        throw Failure{Outcome::BadArgument, option + ": '" + QString::fromStdString(issuance::Printable(text)) + "' " +
-                                                QString::fromStdString(*problem)};
+void RefuseUnfitOperator(const std::string& name) {
+    if (const auto problem = issuance::OperatorNameProblem(name))
+        RefuseText("--operator", name, *problem);
+}
+
+void RefuseUnfitReason(const std::string& reason, bool reissue) {
+    const auto problem = issuance::ReasonProblem(reason);
+    if (problem && problem->kind == issuance::TextProblem::Kind::Blank)
+        Refuse("--reason", QString("a ") + (reissue ? "re-issue" : "release") + " needs the reason it is made for");
+    if (problem)
+        RefuseText("--reason", reason, *problem);
 }
 
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {

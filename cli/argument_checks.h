@@ -27,10 +27,11 @@ void RefuseOverwritingInput(const QString& option, const std::string& output, co
 // Refuses, before the port or the journal opens, an output that is not a regular file (never
 // replaced), a file that exists (without --force), and a folder that does not exist or cannot be written.
 void RefuseUnfitOutput(const QString& option, const std::string& output, bool force);
-// A text the journal keeps and listings show (a reason, an operator's name): one line of
-// printable text of at most `longest` bytes, or nothing.
-void CheckJournalledLine(const QString& option, const std::string& text, size_t longest);
-// Refuses a job name that is empty or only blanks.
+// Refuse what the journal would keep and its listings show, by issuance/job_rules: a job name
+// that is blank or not one line of printable text; an operator's name (none is fine) or a
+// release's or re-issue's reason (`reissue`) that is not fit.
 void RefuseBlankJob(const std::string& job);
+void RefuseUnfitOperator(const std::string& name);
+void RefuseUnfitReason(const std::string& reason, bool reissue);
 
 } // namespace cardrw::cli

@@ -195,7 +195,7 @@ void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.settings.again = o.again;
     if (o.overwriteOtherJobs)
         checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
-    CheckJournalledLine("--operator", o.operatorName, 100);
+    RefuseUnfitOperator(o.operatorName);
     checked.settings.operatorName = o.operatorName;
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);

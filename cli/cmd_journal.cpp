@@ -82,11 +82,8 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
     if (o.record.empty())
         throw Failure{Outcome::BadArgument,
                       "--record: " + command + " needs the record to " + (o.reissue ? "re-issue" : "release")};
-    if (QString::fromStdString(o.reason).trimmed().isEmpty())
-        throw Failure{Outcome::BadArgument, QString("--reason: a ") + (o.reissue ? "re-issue" : "release") +
-                                                " needs the reason it is made for"};
-    CheckJournalledLine("--reason", o.reason, kLongestReasonBytes);
-    CheckJournalledLine("--operator", o.operatorName, 100);
+    RefuseUnfitReason(o.reason, o.reissue);
+    RefuseUnfitOperator(o.operatorName);
     try {
         Journal journal(journalOptions.journal, Journal::Access::Amend);
         if (o.reissue)

@@ -22,9 +22,6 @@
 
 namespace cardrw::issuance {
 
-// The longest reason a release or re-issue may give, in bytes of UTF-8: one line of a report.
-inline constexpr size_t kLongestReasonBytes = 500;
-
 // Every journal failure, with a message that names the file and what is wrong with it.
 class JournalError : public std::runtime_error {
 public:

@@ -116,4 +116,12 @@ void SerialLine::AppendLogLine(const std::u16string& line) {
         logLine_(QString::fromStdU16String(line));
 }
 
+QStringList ListedSerialPorts() {
+    return SystemPortNames();
+}
+
+QString SerialDeviceFor(const QString& listedName) {
+    return DevicePathFor(listedName);
+}
+
 } // namespace cardrw

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -65,5 +66,11 @@ private:
     bool arrivedAfterReply_ = false;
     QElapsedTimer sinceLastByte_;
 };
+
+// The serial ports the system lists, in natural order, for a window to offer; asking takes tens of
+// milliseconds, and may be done from any thread.
+QStringList ListedSerialPorts();
+// The device a port named as listed opens; a device path is taken as it is.
+QString SerialDeviceFor(const QString& listedName);
 
 } // namespace cardrw

@@ -45,11 +45,11 @@ bool AskOverwrite(QWidget* parent, const QString& question) {
                     question, QMessageBox::NoButton, parent);
     box.setAccessibleName(Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Write over another job's card?")));
     QPushButton* write =
-        box.addButton(Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Write")), QMessageBox::AcceptRole);
+        box.addButton(Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "&Write")), QMessageBox::AcceptRole);
     write->setAccessibleName(
         Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Write the card for this job, over the other job's")));
     QPushButton* keep =
-        box.addButton(Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Don't write")), QMessageBox::RejectRole);
+        box.addButton(Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "&Don't write")), QMessageBox::RejectRole);
     keep->setAccessibleName(
         Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Leave the card as it is for the other job")));
     box.setDefaultButton(keep);

@@ -1,8 +1,5 @@
 #include "station/reader_bar.h"
 
-#include "link/comm.h"
-#include "link/port_probe.h"
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +59,7 @@ ReaderBar::~ReaderBar() {
 
 LineSettings ReaderBar::Settings() const {
     LineSettings settings;
-    settings.port = DevicePathFor(port_->currentText().trimmed());
+    settings.port = SerialDeviceFor(port_->currentText().trimmed());
     settings.baud = static_cast<uint32_t>(baud_->currentData().toInt());
     settings.parity = ParityForIndex(parity_->currentIndex());
     return settings;
@@ -78,7 +75,7 @@ void ReaderBar::FindPorts() {
         portFinder_->wait();
     // The bar outlives the thread (its destructor waits), and a queued call to it is dropped once it is gone.
     portFinder_.reset(QThread::create([this] {
-        const QStringList names = SystemPortNames();
+        const QStringList names = ListedSerialPorts();
         QMetaObject::invokeMethod(
             this,
             [this, names] {

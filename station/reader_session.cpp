@@ -1,6 +1,5 @@
 #include "station/reader_session.h"
 
-#include "link/comm.h"
 #include "protocol/hex_codec.h"
 #include "reader/failure.h"
 

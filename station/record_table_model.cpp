@@ -64,12 +64,17 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumns;
 }
 
-QString RecordTableModel::StateName(int row) const {
-    return index(row, kState).data(Qt::UserRole).toString();
+issuance::RecordState RecordTableModel::StateOf(int row) const {
+    // The one place the journal's name of a state is read: everything else takes the enumeration.
+    const QModelIndex state = QSqlQueryModel::index(row, QueryColumn(kState));
+    return issuance::RecordStateFromName(QSqlQueryModel::data(state, Qt::DisplayRole).toString().toStdString());
 }
 
-issuance::RecordState RecordTableModel::StateOf(int row) const {
-    return issuance::RecordStateFromName(StateName(row).toStdString());
+int RecordTableModel::CountOf(issuance::RecordState state) const {
+    int count = 0;
+    for (int row = 0; row < rowCount(); ++row)
+        count += StateOf(row) == state ? 1 : 0;
+    return count;
 }
 
 QString RecordTableModel::RecordOf(int row) const {
@@ -101,11 +106,12 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     const QVariant value = QSqlQueryModel::data(source, Qt::DisplayRole);
     if (role == Qt::UserRole)
         return index.column() == kLine ? QVariant(value.toLongLong() + 1) : value;
+    if (role == kStateRole)
+        return static_cast<int>(StateOf(index.row()));
     if (role == Qt::TextAlignmentRole && (index.column() == kLine || index.column() == kAttempts))
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    const auto state = [&] { return issuance::RecordStateFromName(value.toString().toStdString()); };
     if (role == Qt::ToolTipRole && index.column() == kState)
-        return StateText(state());
+        return StateText(StateOf(index.row()));
     // A tint for the eye; the state column's words carry the meaning.
     if (role == Qt::BackgroundRole) {
         switch (StateOf(index.row())) {
@@ -124,7 +130,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case kLine:
         return value.toLongLong() + 1;
     case kState:
-        return StateText(state());
+        return StateText(StateOf(index.row()));
     case kCardNumber:
         return QString::fromStdString(issuance::UidsTenDigits(value.toString().toStdString()));
     case kTime:
@@ -172,8 +178,8 @@ void RecordFilter::SetSearch(const QString& text) {
 bool RecordFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QAbstractItemModel* source = sourceModel();
     using issuance::RecordState;
-    const RecordState state = issuance::RecordStateFromName(
-        source->index(sourceRow, RecordTableModel::kState, sourceParent).data(Qt::UserRole).toString().toStdString());
+    const auto state = static_cast<RecordState>(
+        source->index(sourceRow, RecordTableModel::kState, sourceParent).data(RecordTableModel::kStateRole).toInt());
     const bool issued = state == RecordState::Issued;
     // Waiting: what the next cards take; problems: what went wrong at least once and may need the operator.
     switch (show_) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "issuance/record_states.h"
+
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
-
 #include <QSqlQueryModel>
 #include <QStringList>
 
@@ -11,12 +11,13 @@ namespace cardrw::station {
 
 // Where each record of an issuance list stands in its job, one row per record in the list's order,
 // read from the journal by the same query `cardrw-cli journal status` runs (Qt::UserRole: the
-// value as the journal has it). Refresh() reads it
-// again: after each card the table shows what the journal holds.
+// value as the journal has it; kStateRole: the state's issuance::RecordState, as an int). Refresh()
+// reads it again: after each card the table shows what the journal holds.
 class RecordTableModel : public QSqlQueryModel {
     Q_OBJECT
 public:
     enum Column { kLine, kRecord, kState, kCard, kCardNumber, kTime, kAttempts, kColumns };
+    static constexpr int kStateRole = Qt::UserRole + 1;
 
     explicit RecordTableModel(QObject* parent = nullptr);
 
@@ -26,9 +27,9 @@ public:
     bool Refresh(QString* error = nullptr);
     void Clear();
 
-    // The state's name as the journal gives it ("in-doubt"), for a row.
-    QString StateName(int row) const;
     issuance::RecordState StateOf(int row) const;
+    // The rows whose record is in `state`.
+    int CountOf(issuance::RecordState state) const;
     QString RecordOf(int row) const;
     // The state as the table says it, in the window's language.
     static QString StateText(issuance::RecordState state);

@@ -638,7 +638,8 @@ TEST_F(CliIssue, ALostDeviceEndsTheRun) {
         << lost.out.toStdString();
 }
 
-// A job name and a release reason are one line of printable text, shown and exported as they are.
+// A job name and a release reason are one line of printable text, shown and exported as they are;
+// a reason has no blank around it.
 TEST_F(CliIssue, AJobOrReasonThatIsNotOnePrintableLineIsRefused) {
     struct Case {
         QStringList arguments;
@@ -653,6 +654,7 @@ TEST_F(CliIssue, AJobOrReasonThatIsNotOnePrintableLineIsRefused) {
              {release + QStringList{"=cmd|' /C calc'!A0"}, "--reason: '=cmd|' /C calc'!A0' starts with '='"},
              {release + QStringList{QString::fromUtf8("lost\u202Ecard")}, "--reason: 'lost\\u202Ecard' holds the "
                                                                           "invisible character U+202E"},
+             {release + QStringList{"lost "}, "--reason: 'lost ' begins or ends with a blank"},
          }) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result r = RunCli(QStringList{"--port", "/dev/cardrw-no-such-device"} + c.arguments);

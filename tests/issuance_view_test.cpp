@@ -3,10 +3,6 @@
 // pause and resume, a reply lost in a write, re-issue and release with a reason, and the exports.
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
-#include "protocol/request_frames.h"
-#include "reader/failure.h"
-#include "reader/scripted_line.h"
-#include "sim/sim_reader.h"
 #include "station/file_dialogs.h"
 #include "station/issuance_view.h"
 #include "station/reader_bar.h"
@@ -16,6 +12,7 @@
 
 #include "accessible_names.h"
 #include "qt_test_main.h"
+#include "scripted_desk.h"
 #include "sim_fixture.h"
 
 #include <QAccessible>
@@ -38,95 +35,15 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
-#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
 
 using namespace cardrw;
 using namespace cardrw::station;
+using namespace cardrw::station::testing;
 
 namespace {
 constexpr int kDeadlineMs = 30000;
-
-Uid CardUid(int n) {
-    return Uid{0xA0, 0x00, 0x00, static_cast<uint8_t>(n)};
-}
-
-// The 48 bytes the list gives record n: n in every byte.
-QString RowData(int n) {
-    QStringList bytes;
-    for (int i = 0; i < 48; ++i)
-        bytes << QStringLiteral("%1").arg(n, 2, 16, QChar('0')).toUpper();
-    return bytes.join(' ');
-}
-
-// A reader whose field holds one of several cards, or none, as the test's hand puts them. The line
-// runs on the session's thread; everything shared is guarded.
-struct Desk {
-    std::vector<std::unique_ptr<sim::VirtualCard>> cards;
-    sim::VirtualCard none;
-    sim::SimReader reader{none};
-    std::mutex mutex;
-    std::atomic<size_t> cardRequests{0};
-    std::atomic<size_t> beeps{0};
-    std::atomic<size_t> polls{0};
-    bool loseNextWriteReply = false;  // the card takes the write, its reply is lost
-    bool portLostAtNextWrite = false; // the port goes as the write is sent: nothing reaches the card
-
-    explicit Desk(int count) {
-        for (int n = 1; n <= count; ++n)
-            cards.push_back(std::make_unique<sim::VirtualCard>(CardUid(n)));
-        reader.field = sim::SimReader::Field::NoCard;
-    }
-    sim::VirtualCard& Card(int n) { return *cards.at(static_cast<size_t>(n - 1)); }
-    void Present(int n) {
-        const std::lock_guard lock(mutex);
-        reader.SetCard(Card(n));
-        reader.field = sim::SimReader::Field::OneCard;
-    }
-    void TakeAway() {
-        const std::lock_guard lock(mutex);
-        reader.field = sim::SimReader::Field::NoCard;
-    }
-    void LoseNextWriteReply() {
-        const std::lock_guard lock(mutex);
-        loseNextWriteReply = true;
-    }
-    std::vector<uint8_t> Sector(int n, size_t sector) {
-        const std::lock_guard lock(mutex);
-        std::vector<uint8_t> bytes;
-        for (size_t block = 0; block < 3; ++block) {
-            const auto b = Card(n).Block(sector, block);
-            bytes.insert(bytes.end(), b.begin(), b.end());
-        }
-        return bytes;
-    }
-
-    void OpenIn(ReaderSession& session) {
-        session.OpenWith(
-            [this](std::function<bool()> cancelled) {
-                auto line = std::make_unique<ScriptedLine>(
-                    [this](std::span<const uint8_t> frame) -> std::optional<std::vector<uint8_t>> {
-                        const std::lock_guard lock(mutex);
-                        if (frame[1] == CmdWriteSector && std::exchange(portLostAtNextWrite, false))
-                            throw Failure{Outcome::PortFailed, "the reader's port was lost"};
-                        if (frame.size() > 1 && frame[1] == CmdBeep)
-                            ++beeps;
-                        if (sim::SimReader::WorksOnCard(frame))
-                            ++cardRequests;
-                        else
-                            ++polls;
-                        auto reply = reader.Answer(frame);
-                        if (frame[1] == CmdWriteSector && std::exchange(loseNextWriteReply, false))
-                            return std::nullopt;
-                        return reply;
-                    });
-                line->CancelWhen(std::move(cancelled));
-                return line;
-            },
-            200);
-    }
-};
 } // namespace
 
 // The POSIX locks this process holds on the files, as the kernel lists them.
@@ -164,12 +81,8 @@ class IssuanceViewTest : public QObject {
             qFatal("cannot write %s", qPrintable(file.fileName()));
         return file.fileName();
     }
-    // A list of `rows` records R001, R002... for sector 2, record n's bytes all n.
     QString List(int rows, const QString& name = QStringLiteral("list.csv")) const {
-        QByteArray text = "record,data\n";
-        for (int n = 1; n <= rows; ++n)
-            text += QStringLiteral("R%1,%2\n").arg(n, 3, 10, QChar('0')).arg(RowData(n)).toUtf8();
-        return WriteFile(name, text);
+        return WriteFile(name, RecordList(rows));
     }
 
     // A window on the desk, the port open, the issuance page filled in for the list.
@@ -209,8 +122,10 @@ class IssuanceViewTest : public QObject {
 
     static QStringList States(IssuanceView& view) {
         QStringList states;
-        for (int row = 0; row < view.Records().rowCount(); ++row)
-            states << view.Records().StateName(row);
+        for (int row = 0; row < view.Records().rowCount(); ++row) {
+            const std::string_view name = issuance::RecordStateName(view.Records().StateOf(row));
+            states << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+        }
         return states;
     }
 
@@ -346,6 +261,8 @@ private slots:
             {"no list", [](IssuanceView& v) { v.ListPath().clear(); }, "Choose the list of records first"},
             {"operator refused", [](IssuanceView& v) { v.OperatorName().clear(); },
              "the job needs the operator's name"},
+            {"operator of 102 bytes", [](IssuanceView& v) { v.OperatorName().setText(QString(34, QChar(0x674E))); },
+             "The operator's name is longer than 100 bytes."},
         };
         for (const Case& c : cases) {
             qInfo() << c.name;
@@ -403,13 +320,7 @@ private slots:
         view.Pause();
         QVERIFY(WaitForEnd(view));
         QCOMPARE(view.CurrentState(), IssuanceView::State::Paused);
-        const size_t before = desk.cardRequests;
-        const size_t polls = desk.polls;
-        desk.Present(2);
-        // The idle session polls the field: two more polls show the card was seen and left alone.
-        QTRY_VERIFY_WITH_TIMEOUT(desk.polls >= polls + 2, kDeadlineMs);
-        QCOMPARE(desk.cardRequests.load(), before);
-        desk.TakeAway();
+        QVERIFY(desk.PresentUntouched(2, kDeadlineMs));
         QVERIFY(view.Start());
         QCOMPARE(view.CurrentState(), IssuanceView::State::Running);
         QVERIFY(Hand(desk, view, 2));

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>JobCheck</name>
+    <message numerus="yes">
+        <location filename="../job_check.cpp" line="+41"/>
+        <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
+        <translation>
+            <numerusform>The list %1 has %n problem; nothing is written until every row can be issued.</numerusform>
+            <numerusform>The list %1 has %n problems; nothing is written until every row can be issued.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+8"/>
+        <source>The list holds %n record(s), every one can be issued.</source>
+        <translation>
+            <numerusform>The list holds %n record, every one can be issued.</numerusform>
+            <numerusform>The list holds %n records, every one can be issued.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::CompareDialog</name>
     <message numerus="yes">
         <location filename="../compare_dialog.cpp" line="+54"/>
@@ -31,47 +50,7 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message numerus="yes">
-        <location filename="../issuance_view.cpp" line="+497"/>
-        <source>Problems in the list: %n (nothing is written until there are none)</source>
-        <translation>
-            <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
-            <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+30"/>
-        <source>Problems in the layout %1: %n</source>
-        <translation>
-            <numerusform>Problems in the layout %1: %n</numerusform>
-            <numerusform>Problems in the layout %1: %n</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+12"/>
-        <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
-        <translation>
-            <numerusform>The list %1 has %n problem; nothing is written until every row can be issued.</numerusform>
-            <numerusform>The list %1 has %n problems; nothing is written until every row can be issued.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+9"/>
-        <source>the layout writes sector(s) %1</source>
-        <translation>
-            <numerusform>the layout writes sector %1</numerusform>
-            <numerusform>the layout writes sectors %1</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+8"/>
-        <source>The list holds %n record(s), every one can be issued.</source>
-        <translation>
-            <numerusform>The list holds %n record, every one can be issued.</numerusform>
-            <numerusform>The list holds %n records, every one can be issued.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+305"/>
+        <location filename="../issuance_view.cpp" line="+397"/>
         <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
         <translation>
             <numerusform>Records that wait for the cards that may hold them, or for a release: %n.</numerusform>
@@ -79,7 +58,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+52"/>
+        <location line="+17"/>
         <source>%1 written and verified; %n card(s) presented since Start; %2</source>
         <translation>
             <numerusform>%1 written and verified; %n card presented since Start; %2</numerusform>
@@ -96,9 +75,39 @@
     </message>
 </context>
 <context>
+    <name>cardrw::station::JobForm</name>
+    <message numerus="yes">
+        <location filename="../job_form.cpp" line="+177"/>
+        <source>the layout writes sector(s) %1</source>
+        <translation>
+            <numerusform>the layout writes sector %1</numerusform>
+            <numerusform>the layout writes sectors %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::OutcomePanel</name>
+    <message numerus="yes">
+        <location filename="../outcome_panel.cpp" line="+125"/>
+        <source>Problems in the list: %n (nothing is written until there are none)</source>
+        <translation>
+            <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
+            <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+1"/>
+        <source>Problems in the layout %1: %n</source>
+        <translation>
+            <numerusform>Problems in the layout %1: %n</numerusform>
+            <numerusform>Problems in the layout %1: %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::StationWindow</name>
     <message numerus="yes">
-        <location filename="../station_window.cpp" line="+532"/>
+        <location filename="../station_window.cpp" line="+331"/>
         <source>%n block(s) of the card map changed since it was read or opened. Discard the changes?</source>
         <translation>
             <numerusform>%n block of the card map changed since it was read or opened. Discard the changes?</numerusform>
@@ -106,7 +115,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+35"/>
+        <location filename="../station_window_card_work.cpp" line="+90"/>
         <source>Card %1: %2 of 16 sectors read, %n request(s).</source>
         <translation>
             <numerusform>Card %1: %2 of 16 sectors read, %n request.</numerusform>
@@ -114,7 +123,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+130"/>
+        <location filename="../station_window_files.cpp" line="+94"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1: %n key, tried after the profiles and the default keys.</numerusform>
@@ -122,7 +131,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+82"/>
+        <location filename="../station_window_card_work.cpp" line="+104"/>
         <source>Write %n sector(s) to card %1 now?</source>
         <translation>
             <numerusform>Write %n sector to card %1 now?</numerusform>

@@ -187,6 +187,43 @@
     </message>
 </context>
 <context>
+    <name>JobCheck</name>
+    <message>
+        <location filename="../job_check.cpp" line="+32"/>
+        <source>The layout %1 cannot be used; nothing is written.</source>
+        <translation>布局 %1 无法使用；未写入任何内容。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+9"/>
+        <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
+        <translation>
+            <numerusform>清单 %1 有 %n 个问题；在每一行都能发卡之前，不写任何卡。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+8"/>
+        <source>The list holds %n record(s), every one can be issued.</source>
+        <translation>
+            <numerusform>清单共有 %n 条记录，每条都可以发卡。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>The card image %1 cannot be used; nothing is written.</source>
+        <translation>卡片映像 %1 无法使用；未写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>The card image %1 can be written to no card; nothing is written.</source>
+        <translation>卡片映像 %1 无法写入任何卡；未写入任何内容。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Every card presented gets the image&apos;s sectors %1, each read back.</source>
+        <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
+    </message>
+</context>
+<context>
     <name>KeyProfiles</name>
     <message>
         <location filename="../key_profiles.cpp" line="+60"/>
@@ -228,6 +265,102 @@
         <location line="+18"/>
         <source>%1: the folder could not be made</source>
         <translation>%1：无法创建文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>RecordAmendments</name>
+    <message>
+        <location filename="../record_amendments.cpp" line="+37"/>
+        <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
+        <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nothing released: %1 is not in doubt in job &quot;%2&quot;.</source>
+        <translation>未释放：%1 在任务“%2”中并非待定。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 goes to the next card presented; card %2 is journalled as replaced.</source>
+        <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 is released: the next card presented may take it. Card %2 may still hold its data.</source>
+        <translation>%1 已释放：下一张放入的卡可以取用它。卡 %2 上可能仍有它的数据。</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>The cards of job &quot;%1&quot; were exported to %2.</source>
+        <translation>任务“%1”的卡已导出到 %2。</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
+        <translation>任务“%1”的审计记录已导出到 %2。</translation>
+    </message>
+</context>
+<context>
+    <name>RuleRefusals</name>
+    <message>
+        <location filename="../rule_refusals.cpp" line="+29"/>
+        <source>the reason &quot;%1&quot; %2</source>
+        <translation>原因“%1”%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the reason is %1</source>
+        <translation>原因%1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the operator&apos;s name &quot;%1&quot; %2</source>
+        <translation>操作员姓名“%1”%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the operator&apos;s name is %1</source>
+        <translation>操作员姓名%1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Give the job a name: the journal keeps every card under it.</source>
+        <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The job name &quot;%1&quot; %2.</source>
+        <translation>任务名“%1”%2。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>The operator&apos;s name &quot;%1&quot; %2.</source>
+        <translation>操作员姓名“%1”%2。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>The operator&apos;s name is %1.</source>
+        <translation>操作员姓名%1。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Nothing re-issued: give the reason the card is replaced.</source>
+        <translation>未补发：请给出换卡的原因。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nothing released: give the reason the record is freed.</source>
+        <translation>未释放：请给出释放记录的原因。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Nothing re-issued: %1.</source>
+        <translation>未重发：%1。</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Nothing released: %1.</source>
+        <translation>未释放：%1。</translation>
     </message>
 </context>
 <context>
@@ -1447,7 +1580,7 @@
         <translation>无法打开串口 %1：%2</translation>
     </message>
     <message>
-        <location filename="../reader_session.cpp" line="+35"/>
+        <location filename="../reader_session.cpp" line="+34"/>
         <source>.</source>
         <translation>。</translation>
     </message>
@@ -2008,6 +2141,28 @@
         <source>%1; nothing was written (a card is written over another job&apos;s record only when the operator says so)</source>
         <translation>%1；未写入任何内容（只有操作员同意，才会覆盖另一任务的记录写卡）</translation>
     </message>
+    <message>
+        <location filename="../../issuance/job_rules.cpp" line="+20"/>
+        <source>empty</source>
+        <translation>为空</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>only blanks</source>
+        <translation>只有空格</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>longer than %1 bytes</source>
+        <extracomment>Said after the name of a text (the reason, --operator); %1 is a number of bytes.</extracomment>
+        <translation>超过%1字节</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>begins or ends with a blank</source>
+        <extracomment>Said of a name in quotes, after it (the reason &quot; lost&quot; begins or ends with a blank).</extracomment>
+        <translation>开头或结尾有空格</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
@@ -2149,68 +2304,285 @@
 <context>
     <name>cardrw::station::IssuanceView</name>
     <message>
-        <location filename="../issuance_view.cpp" line="+87"/>
-        <source>Line</source>
-        <translation>行</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Column</source>
-        <translation>列</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Problem</source>
-        <translation>问题</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <location line="+342"/>
+        <location filename="../issuance_view.cpp" line="+39"/>
+        <location line="+106"/>
         <source>Choose a list of records and a job name, check the list, then start.</source>
         <translation>选择记录清单和任务名，检查清单，然后开始。</translation>
     </message>
     <message>
-        <location line="-323"/>
+        <location line="-87"/>
         <source>Result of the last issuance action</source>
         <translation>上一次发卡操作的结果</translation>
     </message>
     <message>
+        <location line="+469"/>
+        <source>Export the issuer&apos;s list</source>
+        <translation>导出发卡清单</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV 文件 (*.csv)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Export the audit trail</source>
+        <translation>导出审计记录</translation>
+    </message>
+    <message>
+        <location line="-381"/>
+        <source>Choose the card image and a job name, check the image, then start.</source>
+        <translation>选择卡片映像和任务名，检查映像，然后开始。</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>Error: %1</source>
+        <translation>错误：%1</translation>
+    </message>
+    <message>
+        <location line="+38"/>
+        <source>Choose the list of records first.</source>
+        <translation>请先选择记录清单。</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>The journal cannot be used: %1</source>
+        <translation>无法使用日志：%1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The journal has no attempts yet.</source>
+        <translation>日志中尚无尝试。</translation>
+    </message>
+    <message>
+        <location line="-21"/>
+        <source>Choose the card image first.</source>
+        <translation>请先选择卡片映像。</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>The key &quot;%1&quot; is not 12 hexadecimal digits.</source>
+        <translation>密码“%1”不是12位十六进制数字。</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Choose the journal file.</source>
+        <translation>请选择日志文件。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Operator</source>
+        <translation>操作员</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Your name, journalled with every card of this job:</source>
+        <translation>您的姓名，会随本任务的每张卡记入日志：</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Nothing started: the job needs the operator&apos;s name.</source>
+        <translation>未开始：任务需要操作员姓名。</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Open the reader&apos;s port first.</source>
+        <translation>请先打开读卡器的串口。</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>The reader is busy with other card work.</source>
+        <translation>读卡器正忙于其他卡片操作。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job &quot;%1&quot;: present the cards one at a time; each gets the card image.</source>
+        <translation>任务“%1”：请逐张放卡；每张卡都写入卡片映像。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Issuing job &quot;%1&quot;: present the cards one at a time.</source>
+        <translation>正在执行任务“%1”：请逐张放卡。</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Place the next card</source>
+        <translation>请放入下一张卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Place the card for %1</source>
+        <translation>请放入 %1 的卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+44"/>
+        <source>Every record of the job is issued.</source>
+        <translation>任务的每条记录都已发卡。</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-42"/>
+        <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
+        <translation>
+            <numerusform>等待可能持有它们的卡或等待释放的记录：%n 条。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1 cards a minute</source>
+        <translation>每分钟 %1 张卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>no card yet</source>
+        <translation>尚无卡片</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>cards a minute from the second card on</source>
+        <translation>每分钟张数从第二张卡起计算</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>Pausing: the card in hand is finished first.</source>
+        <translation>正在暂停：先完成手上的卡。</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+19"/>
+        <source>Job &quot;%1&quot; stopped.</source>
+        <translation>任务“%1”已停止。</translation>
+    </message>
+    <message>
+        <location line="-13"/>
+        <source>Stopping: the card in hand is finished first.</source>
+        <translation>正在停止：先完成手上的卡。</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <source>Job &quot;%1&quot; is done: every record is issued.</source>
+        <translation>任务“%1”已完成：每条记录都已发卡。</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>Paused. Resume goes on with job &quot;%1&quot;.</source>
+        <translation>已暂停。点“继续”接着执行任务“%1”。</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location line="+3"/>
+        <source>Job &quot;%1&quot; stopped: %2</source>
+        <translation>任务“%1”已停止：%2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Paused: no card is taken until Resume (F5).</source>
+        <translation>已暂停：点“继续”（F5）之前不处理任何卡。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Stopped: no card is taken.</source>
+        <translation>已停止：不处理任何卡。</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Re-issue %1</source>
+        <translation>补发 %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Release %1</source>
+        <translation>释放 %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Why does %1 go to a new card (lost, broken…)?</source>
+        <translation>为什么要把 %1 发到新卡（丢失、损坏…）？</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Why is %1 freed for other cards?</source>
+        <translation>为什么要释放 %1 供其他卡使用？</translation>
+    </message>
+    <message numerus="yes">
+        <location line="-89"/>
+        <source>%1 written and verified; %n card(s) presented since Start; %2</source>
+        <translation>
+            <numerusform>已写入并核对 %1 张；开始以来已放入 %n 张卡；%2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location line="+6"/>
+        <source>%1 of %2 issued, %3 left; %n card(s) presented since Start; %4</source>
+        <translation>
+            <numerusform>已发 %1 / %2，剩余 %3；开始以来已放入 %n 张卡；%4</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location filename="../overwrite_question.cpp" line="+29"/>
+        <source>Card %1 holds record %2 of job %3.</source>
+        <translation>卡 %1 持有任务 %3 的记录 %2。</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Card %1 may hold record %2 of job %3.</source>
+        <translation>卡 %1 可能持有任务 %3 的记录 %2。</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Write it for this job? Record %1 is then released as overwritten.</source>
+        <translation>为本任务写这张卡吗？记录 %1 随后将作为被覆盖释放。</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write it for this job? Records %1 are then released as overwritten.</source>
+        <translation>为本任务写这张卡吗？记录 %1 随后将作为被覆盖释放。</translation>
+    </message>
+    <message>
         <location line="+7"/>
+        <source>Another job&apos;s card</source>
+        <translation>另一任务的卡</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write over another job&apos;s card?</source>
+        <translation>覆盖另一任务的卡吗？</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Write</source>
+        <translation>写卡(&amp;W)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Write the card for this job, over the other job&apos;s</source>
+        <translation>为本任务写卡，覆盖另一任务的记录</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Don&apos;t write</source>
+        <translation>不写(&amp;D)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Leave the card as it is for the other job</source>
+        <translation>保持卡不变，留给另一任务</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::JobForm</name>
+    <message>
+        <location filename="../job_form.cpp" line="+22"/>
         <source>Job</source>
         <translation>任务</translation>
     </message>
     <message>
-        <location line="+9"/>
-        <source>Browse…</source>
-        <translation>浏览…</translation>
+        <location line="+4"/>
+        <source>Card imag&amp;e:</source>
+        <translation>卡片映像(&amp;E)：</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Choose: %1</source>
-        <translation>选择：%1</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>each record of a list to a card of its own</source>
-        <translation>清单的每条记录各写入一张卡</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>one card image to every card presented</source>
-        <translation>同一个卡片映像写入每张放入的卡</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>What the job writes</source>
-        <translation>任务写入的内容</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>&amp;Writes:</source>
-        <translation>写入(&amp;W)：</translation>
-    </message>
-    <message>
-        <location line="+6"/>
+        <location line="+0"/>
         <source>Card image written to every card</source>
         <translation>写入每张卡的卡片映像</translation>
     </message>
@@ -2220,12 +2592,12 @@
         <translation>卡片映像</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>Card imag&amp;e:</source>
-        <translation>卡片映像(&amp;E)：</translation>
+        <location line="+2"/>
+        <source>Li&amp;st:</source>
+        <translation>清单(&amp;S)：</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+0"/>
         <source>List of records (CSV)</source>
         <translation>记录清单（CSV）</translation>
     </message>
@@ -2233,11 +2605,6 @@
         <location line="+0"/>
         <source>The list of records</source>
         <translation>记录清单</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Li&amp;st:</source>
-        <translation>清单(&amp;S)：</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -2271,57 +2638,6 @@
     </message>
     <message>
         <location line="+3"/>
-        <source>Job name</source>
-        <translation>任务名</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <location line="+274"/>
-        <source>the list&apos;s file name, as cardrw-cli issue names it</source>
-        <translation>清单的文件名，与 cardrw-cli issue 的命名相同</translation>
-    </message>
-    <message>
-        <location line="-273"/>
-        <source>&amp;Job name:</source>
-        <translation>任务名(&amp;J)：</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Operator&apos;s name</source>
-        <translation>操作员姓名</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>Sector written (a layout names its own)</source>
-        <translation>写入的扇区（布局自带扇区）</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>key A</source>
-        <translation>A密码</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>key B</source>
-        <translation>B密码</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Key type that opens the sectors</source>
-        <translation>打开扇区所用的密码类型</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Key that opens the sectors, 12 hexadecimal digits</source>
-        <translation>打开扇区的密码，12位十六进制数字</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>&amp;Key:</source>
-        <translation>密码(&amp;K)：</translation>
-    </message>
-    <message>
-        <location line="+14"/>
         <source>Jour&amp;nal:</source>
         <translation>日志(&amp;N)：</translation>
     </message>
@@ -2341,35 +2657,207 @@
         <translation>日志 (*.sqlite);;所有文件 (*)</translation>
     </message>
     <message>
+        <location line="+10"/>
+        <source>each record of a list to a card of its own</source>
+        <translation>清单的每条记录各写入一张卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>one card image to every card presented</source>
+        <translation>同一个卡片映像写入每张放入的卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>What the job writes</source>
+        <translation>任务写入的内容</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Writes:</source>
+        <translation>写入(&amp;W)：</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Browse…</source>
+        <translation>浏览…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Choose: %1</source>
+        <translation>选择：%1</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Job name</source>
+        <translation>任务名</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+111"/>
+        <source>the list&apos;s file name, as cardrw-cli issue names it</source>
+        <translation>清单的文件名，与 cardrw-cli issue 的命名相同</translation>
+    </message>
+    <message>
+        <location line="-110"/>
+        <source>&amp;Job name:</source>
+        <translation>任务名(&amp;J)：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Operator&apos;s name</source>
+        <translation>操作员姓名</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Oper&amp;ator:</source>
+        <translation>操作员(&amp;A)：</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Sector written (a layout names its own)</source>
+        <translation>写入的扇区（布局自带扇区）</translation>
+    </message>
+    <message>
         <location line="+4"/>
-        <location line="+220"/>
+        <source>Sec&amp;tor:</source>
+        <translation>扇区(&amp;T)：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>key A</source>
+        <translation>A密码</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>key B</source>
+        <translation>B密码</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Key type that opens the sectors</source>
+        <translation>打开扇区所用的密码类型</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Key type:</source>
+        <translation>密码类型：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Key that opens the sectors, 12 hexadecimal digits</source>
+        <translation>打开扇区的密码，12位十六进制数字</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Key:</source>
+        <translation>密码(&amp;K)：</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <location line="+56"/>
         <source>C&amp;heck the list</source>
         <translation>检查清单(&amp;H)</translation>
     </message>
     <message>
-        <location line="-219"/>
-        <location line="+220"/>
+        <location line="-55"/>
+        <location line="+56"/>
         <source>Check every row of the list against the layout</source>
         <translation>按布局检查清单的每一行</translation>
     </message>
     <message>
-        <location line="-218"/>
-        <location line="+183"/>
+        <location line="-55"/>
+        <location line="+89"/>
+        <source>Start</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <location line="-88"/>
+        <location line="+90"/>
         <source>Start issuing</source>
         <translation>开始发卡</translation>
     </message>
     <message>
-        <location line="-180"/>
+        <location line="-88"/>
+        <source>Pa&amp;use</source>
+        <translation>暂停(&amp;U)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Pause after the card in hand</source>
         <translation>处理完手上的卡后暂停</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Stop the job after the card in hand</source>
         <translation>处理完手上的卡后停止任务</translation>
     </message>
+    <message numerus="yes">
+        <location line="+39"/>
+        <source>the layout writes sector(s) %1</source>
+        <translation>
+            <numerusform>布局写入扇区 %1</numerusform>
+        </translation>
+    </message>
     <message>
-        <location line="+23"/>
+        <location line="+9"/>
+        <source>C&amp;heck the image</source>
+        <translation>检查映像(&amp;H)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Check that the card image can be written to a card</source>
+        <translation>检查卡片映像能否写入卡片</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the image&apos;s file name, as cardrw-cli issue names it</source>
+        <translation>映像的文件名，与 cardrw-cli issue 的命名相同</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>Resume</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Resume issuing</source>
+        <translation>继续发卡</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::JournalTable</name>
+    <message>
+        <location filename="../journal_table.cpp" line="+68"/>
+        <location line="+11"/>
+        <location line="+13"/>
+        <source>The journal&apos;s table cannot be shown: %1</source>
+        <translation>无法显示日志表：%1</translation>
+    </message>
+</context>
+<context>
+    <name>cardrw::station::OutcomePanel</name>
+    <message>
+        <location filename="../outcome_panel.cpp" line="+41"/>
+        <source>Line</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Column</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Problem</source>
+        <translation>问题</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>The record the next card takes</source>
         <translation>下一张卡将写入的记录</translation>
     </message>
@@ -2389,365 +2877,12 @@
         <translation>任务计数</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+9"/>
         <source>Problems of the list, by line</source>
         <translation>清单的问题，按行列出</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>all records</source>
-        <translation>全部记录</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>waiting</source>
-        <translation>等待中</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>issued</source>
-        <translation>已发卡</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>problems (in doubt, failed, released, re-issued)</source>
-        <translation>有问题的（待定、失败、已释放、已补发）</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Which records the table shows</source>
-        <translation>表中显示哪些记录</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>record or card</source>
-        <translation>记录或卡号</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Search the records by record or card</source>
-        <translation>按记录或卡号搜索</translation>
-    </message>
-    <message>
         <location line="+17"/>
-        <source>Records of the job and where each stands</source>
-        <translation>任务的记录及各自状态</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <source>Re-issue the chosen record to a new card</source>
-        <translation>把所选记录补发到新卡</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Release the chosen record in doubt for other cards</source>
-        <translation>释放所选的待定记录，供其他卡使用</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>E&amp;xport…</source>
-        <translation>导出(&amp;X)…</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Export the issuer&apos;s list of cards</source>
-        <translation>导出发卡清单</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Export every attempt, release and re-issue</source>
-        <translation>导出每次尝试、释放和补发</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Export the issuer&apos;s list</source>
-        <translation>导出发卡清单</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <location line="+7"/>
-        <source>CSV files (*.csv)</source>
-        <translation>CSV 文件 (*.csv)</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Export the audit trail</source>
-        <translation>导出审计记录</translation>
-    </message>
-    <message>
-        <location line="+63"/>
-        <source>Resume issuing</source>
-        <translation>继续发卡</translation>
-    </message>
-    <message>
-        <location line="+34"/>
-        <source>C&amp;heck the image</source>
-        <translation>检查映像(&amp;H)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Check that the card image can be written to a card</source>
-        <translation>检查卡片映像能否写入卡片</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>the image&apos;s file name, as cardrw-cli issue names it</source>
-        <translation>映像的文件名，与 cardrw-cli issue 的命名相同</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Choose the card image and a job name, check the image, then start.</source>
-        <translation>选择卡片映像和任务名，检查映像，然后开始。</translation>
-    </message>
-    <message>
-        <location line="+21"/>
-        <source>Error: %1</source>
-        <translation>错误：%1</translation>
-    </message>
-    <message>
-        <location line="+55"/>
-        <source>Choose the list of records first.</source>
-        <translation>请先选择记录清单。</translation>
-    </message>
-    <message>
-        <location line="+41"/>
-        <location line="+36"/>
-        <source>The journal cannot be used: %1</source>
-        <translation>无法使用日志：%1</translation>
-    </message>
-    <message>
-        <location line="+462"/>
-        <source>the reason &quot;%1&quot; %2</source>
-        <translation>原因“%1”%2</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Nothing re-issued: %1.</source>
-        <translation>未重发：%1。</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Nothing released: %1.</source>
-        <translation>未释放：%1。</translation>
-    </message>
-    <message>
-        <location line="-888"/>
-        <source>Oper&amp;ator:</source>
-        <translation>操作员(&amp;A)：</translation>
-    </message>
-    <message>
-        <location line="+15"/>
-        <source>Sec&amp;tor:</source>
-        <translation>扇区(&amp;T)：</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Key type:</source>
-        <translation>密码类型：</translation>
-    </message>
-    <message>
-        <location line="+26"/>
-        <location line="+182"/>
-        <source>Start</source>
-        <translation>开始</translation>
-    </message>
-    <message>
-        <location line="-179"/>
-        <source>Pa&amp;use</source>
-        <translation>暂停(&amp;U)</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Stop</source>
-        <translation>停止</translation>
-    </message>
-    <message>
-        <location line="+65"/>
-        <source>Show:</source>
-        <translation>显示：</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Search:</source>
-        <translation>搜索：</translation>
-    </message>
-    <message>
-        <location line="+26"/>
-        <source>Re-issue…</source>
-        <translation>补发…</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Release…</source>
-        <translation>释放…</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Au&amp;dit export…</source>
-        <translation>审计导出(&amp;D)…</translation>
-    </message>
-    <message>
-        <location line="+74"/>
-        <source>Resume</source>
-        <translation>继续</translation>
-    </message>
-    <message numerus="yes">
-        <location line="+98"/>
-        <source>Problems in the list: %n (nothing is written until there are none)</source>
-        <translation>
-            <numerusform>清单中的问题：%n 个（全部解决之前不写任何卡）</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+30"/>
-        <source>Problems in the layout %1: %n</source>
-        <translation>
-            <numerusform>布局 %1 中的问题：%n 个</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>The layout %1 cannot be used; nothing is written.</source>
-        <translation>布局 %1 无法使用；未写入任何内容。</translation>
-    </message>
-    <message numerus="yes">
-        <location line="+10"/>
-        <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
-        <translation>
-            <numerusform>清单 %1 有 %n 个问题；在每一行都能发卡之前，不写任何卡。</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+9"/>
-        <source>the layout writes sector(s) %1</source>
-        <translation>
-            <numerusform>布局写入扇区 %1</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <location line="+8"/>
-        <source>The list holds %n record(s), every one can be issued.</source>
-        <translation>
-            <numerusform>清单共有 %n 条记录，每条都可以发卡。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The journal has no attempts yet.</source>
-        <translation>日志中尚无尝试。</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>Choose the card image first.</source>
-        <translation>请先选择卡片映像。</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>The card image %1 cannot be used; nothing is written.</source>
-        <translation>卡片映像 %1 无法使用；未写入任何内容。</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>The card image %1 can be written to no card; nothing is written.</source>
-        <translation>卡片映像 %1 无法写入任何卡；未写入任何内容。</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>Every card presented gets the image&apos;s sectors %1, each read back.</source>
-        <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
-    </message>
-    <message>
-        <location line="+23"/>
-        <location line="+28"/>
-        <location line="+14"/>
-        <source>The journal&apos;s table cannot be shown: %1</source>
-        <translation>无法显示日志表：%1</translation>
-    </message>
-    <message>
-        <location line="+48"/>
-        <source>Give the job a name: the journal keeps every card under it.</source>
-        <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The job name &quot;%1&quot; %2.</source>
-        <translation>任务名“%1”%2。</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>The key &quot;%1&quot; is not 12 hexadecimal digits.</source>
-        <translation>密码“%1”不是12位十六进制数字。</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>Choose the journal file.</source>
-        <translation>请选择日志文件。</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Operator</source>
-        <translation>操作员</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Your name, journalled with every card of this job:</source>
-        <translation>您的姓名，会随本任务的每张卡记入日志：</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Nothing started: the job needs the operator&apos;s name.</source>
-        <translation>未开始：任务需要操作员姓名。</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>The operator&apos;s name &quot;%1&quot; %2.</source>
-        <translation>操作员姓名“%1”%2。</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source>Open the reader&apos;s port first.</source>
-        <translation>请先打开读卡器的串口。</translation>
-    </message>
-    <message>
-        <location line="+66"/>
-        <source>The reader is busy with other card work.</source>
-        <translation>读卡器正忙于其他卡片操作。</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Job &quot;%1&quot;: present the cards one at a time; each gets the card image.</source>
-        <translation>任务“%1”：请逐张放卡；每张卡都写入卡片映像。</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Issuing job &quot;%1&quot;: present the cards one at a time.</source>
-        <translation>正在执行任务“%1”：请逐张放卡。</translation>
-    </message>
-    <message>
-        <location line="+29"/>
-        <source>Place the next card</source>
-        <translation>请放入下一张卡</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Place the card for %1</source>
-        <translation>请放入 %1 的卡</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <location line="+92"/>
-        <source>Every record of the job is issued.</source>
-        <translation>任务的每条记录都已发卡。</translation>
-    </message>
-    <message numerus="yes">
-        <location line="-90"/>
-        <source>Records that wait for the cards that may hold them, or for a release: %n.</source>
-        <translation>
-            <numerusform>等待可能持有它们的卡或等待释放的记录：%n 条。</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location line="+10"/>
         <source>✓ Card %1 written and verified</source>
         <translation>✓ 卡 %1 已写入并核对无误</translation>
     </message>
@@ -2787,197 +2922,25 @@
         <source>✗ %1 not issued to card %2</source>
         <translation>✗ %1 未发到卡 %2</translation>
     </message>
-    <message>
-        <location line="+18"/>
-        <source>%1 cards a minute</source>
-        <translation>每分钟 %1 张卡</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>no card yet</source>
-        <translation>尚无卡片</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>cards a minute from the second card on</source>
-        <translation>每分钟张数从第二张卡起计算</translation>
-    </message>
-    <message>
-        <location line="+54"/>
-        <source>Pausing: the card in hand is finished first.</source>
-        <translation>正在暂停：先完成手上的卡。</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <location line="+25"/>
-        <source>Job &quot;%1&quot; stopped.</source>
-        <translation>任务“%1”已停止。</translation>
-    </message>
-    <message>
-        <location line="-18"/>
-        <source>Stopping: the card in hand is finished first.</source>
-        <translation>正在停止：先完成手上的卡。</translation>
-    </message>
-    <message>
-        <location line="-22"/>
-        <source>Job &quot;%1&quot; is done: every record is issued.</source>
-        <translation>任务“%1”已完成：每条记录都已发卡。</translation>
-    </message>
-    <message>
-        <location line="+39"/>
-        <source>Paused. Resume goes on with job &quot;%1&quot;.</source>
-        <translation>已暂停。点“继续”接着执行任务“%1”。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <location line="+4"/>
-        <source>Job &quot;%1&quot; stopped: %2</source>
-        <translation>任务“%1”已停止：%2</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Paused: no card is taken until Resume (F5).</source>
-        <translation>已暂停：点“继续”（F5）之前不处理任何卡。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Stopped: no card is taken.</source>
-        <translation>已停止：不处理任何卡。</translation>
-    </message>
-    <message>
-        <location line="+24"/>
-        <source>Re-issue %1</source>
-        <translation>补发 %1</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Release %1</source>
-        <translation>释放 %1</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Why does %1 go to a new card (lost, broken…)?</source>
-        <translation>为什么要把 %1 发到新卡（丢失、损坏…）？</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Why is %1 freed for other cards?</source>
-        <translation>为什么要释放 %1 供其他卡使用？</translation>
-    </message>
-    <message>
-        <location line="+16"/>
-        <source>Nothing re-issued: give the reason the card is replaced.</source>
-        <translation>未补发：请给出换卡的原因。</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <source>the reason is longer than %1 bytes</source>
-        <translation>原因超过%1字节</translation>
-    </message>
-    <message>
-        <location line="+14"/>
-        <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
-        <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>%1 goes to the next card presented; card %2 is journalled as replaced.</source>
-        <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
-    </message>
-    <message>
-        <location line="-27"/>
-        <source>Nothing released: give the reason the record is freed.</source>
-        <translation>未释放：请给出释放记录的原因。</translation>
-    </message>
     <message numerus="yes">
-        <location line="-133"/>
-        <source>%1 written and verified; %n card(s) presented since Start; %2</source>
+        <location line="+30"/>
+        <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
-            <numerusform>已写入并核对 %1 张；开始以来已放入 %n 张卡；%2</numerusform>
+            <numerusform>清单中的问题：%n 个（全部解决之前不写任何卡）</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+6"/>
-        <source>%1 of %2 issued, %3 left; %n card(s) presented since Start; %4</source>
-        <translation>
-            <numerusform>已发 %1 / %2，剩余 %3；开始以来已放入 %n 张卡；%4</numerusform>
-        </translation>
-    </message>
-    <message>
-        <location line="+150"/>
-        <source>Nothing released: %1 is not in doubt in job &quot;%2&quot;.</source>
-        <translation>未释放：%1 在任务“%2”中并非待定。</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>%1 is released: the next card presented may take it. Card %2 may still hold its data.</source>
-        <translation>%1 已释放：下一张放入的卡可以取用它。卡 %2 上可能仍有它的数据。</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>The cards of job &quot;%1&quot; were exported to %2.</source>
-        <translation>任务“%1”的卡已导出到 %2。</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
-        <translation>任务“%1”的审计记录已导出到 %2。</translation>
-    </message>
-    <message>
-        <location filename="../overwrite_question.cpp" line="+29"/>
-        <source>Card %1 holds record %2 of job %3.</source>
-        <translation>卡 %1 持有任务 %3 的记录 %2。</translation>
-    </message>
-    <message>
         <location line="+1"/>
-        <source>Card %1 may hold record %2 of job %3.</source>
-        <translation>卡 %1 可能持有任务 %3 的记录 %2。</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Write it for this job? Record %1 is then released as overwritten.</source>
-        <translation>为本任务写这张卡吗？记录 %1 随后将作为被覆盖释放。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Write it for this job? Records %1 are then released as overwritten.</source>
-        <translation>为本任务写这张卡吗？记录 %1 随后将作为被覆盖释放。</translation>
-    </message>
-    <message>
-        <location line="+7"/>
-        <source>Another job&apos;s card</source>
-        <translation>另一任务的卡</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Write over another job&apos;s card?</source>
-        <translation>覆盖另一任务的卡吗？</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Write</source>
-        <translation>写卡</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Write the card for this job, over the other job&apos;s</source>
-        <translation>为本任务写卡，覆盖另一任务的记录</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Don&apos;t write</source>
-        <translation>不写</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Leave the card as it is for the other job</source>
-        <translation>保持卡不变，留给另一任务</translation>
+        <source>Problems in the layout %1: %n</source>
+        <translation>
+            <numerusform>布局 %1 中的问题：%n 个</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>cardrw::station::ReaderBar</name>
     <message>
-        <location filename="../reader_bar.cpp" line="+22"/>
+        <location filename="../reader_bar.cpp" line="+19"/>
         <source>Serial port</source>
         <translation>串口</translation>
     </message>
@@ -3106,9 +3069,102 @@
     </message>
 </context>
 <context>
+    <name>cardrw::station::RecordPanel</name>
+    <message>
+        <location filename="../record_panel.cpp" line="+32"/>
+        <source>all records</source>
+        <translation>全部记录</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>waiting</source>
+        <translation>等待中</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>issued</source>
+        <translation>已发卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>problems (in doubt, failed, released, re-issued)</source>
+        <translation>有问题的（待定、失败、已释放、已补发）</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Which records the table shows</source>
+        <translation>表中显示哪些记录</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Show:</source>
+        <translation>显示：</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>record or card</source>
+        <translation>记录或卡号</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Search the records by record or card</source>
+        <translation>按记录或卡号搜索</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Search:</source>
+        <translation>搜索：</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Records of the job and where each stands</source>
+        <translation>任务的记录及各自状态</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Re-issue…</source>
+        <translation>补发…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Re-issue the chosen record to a new card</source>
+        <translation>把所选记录补发到新卡</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Release…</source>
+        <translation>释放…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Release the chosen record in doubt for other cards</source>
+        <translation>释放所选的待定记录，供其他卡使用</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>E&amp;xport…</source>
+        <translation>导出(&amp;X)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export the issuer&apos;s list of cards</source>
+        <translation>导出发卡清单</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Au&amp;dit export…</source>
+        <translation>审计导出(&amp;D)…</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export every attempt, release and re-issue</source>
+        <translation>导出每次尝试、释放和补发</translation>
+    </message>
+</context>
+<context>
     <name>cardrw::station::RecordTableModel</name>
     <message>
-        <location filename="../record_table_model.cpp" line="+82"/>
+        <location filename="../record_table_model.cpp" line="+87"/>
         <source>issued</source>
         <translation>已发卡</translation>
     </message>
@@ -3138,7 +3194,7 @@
         <translation>等待中</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+49"/>
         <source>No.</source>
         <translation>序号</translation>
     </message>
@@ -3176,7 +3232,7 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+67"/>
+        <location filename="../station_window.cpp" line="+44"/>
         <source>cardrw station</source>
         <translation>cardrw 读写卡工作台</translation>
     </message>
@@ -3215,7 +3271,7 @@
         <translation>页面：卡片图或发卡</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+15"/>
         <source>Key profile tried first</source>
         <translation>优先尝试的密钥方案</translation>
     </message>
@@ -3265,19 +3321,19 @@
         <translation>上一操作的结果</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location line="+172"/>
+        <location line="-66"/>
+        <location filename="../station_window_actions.cpp" line="+67"/>
         <source>Card &amp;map</source>
         <translation>卡片图(&amp;M)</translation>
     </message>
     <message>
-        <location line="-170"/>
-        <location line="+173"/>
+        <location line="+2"/>
+        <location filename="../station_window_actions.cpp" line="+1"/>
         <source>&amp;Issuance</source>
         <translation>发卡(&amp;I)</translation>
     </message>
     <message>
-        <location line="-167"/>
+        <location line="+72"/>
         <source>Traffic log</source>
         <translation>通信记录</translation>
     </message>
@@ -3337,32 +3393,32 @@
         <translation>记录已保存到 %1。</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location filename="../station_window_actions.cpp" line="-22"/>
         <source>&amp;Open…</source>
         <translation>打开(&amp;O)…</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+74"/>
         <source>Open a card file</source>
         <translation>打开卡片文件</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-73"/>
         <source>&amp;Save</source>
         <translation>保存(&amp;S)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>Save &amp;As…</source>
         <translation>另存为(&amp;A)…</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+85"/>
         <source>Save the card</source>
         <translation>保存卡片</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-77"/>
         <source>&amp;Read card</source>
         <translation>读卡(&amp;R)</translation>
     </message>
@@ -3377,47 +3433,47 @@
         <translation>写卡(&amp;W)…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+W</source>
         <translation>Ctrl+W</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-8"/>
         <source>&amp;Compare with file…</source>
         <translation>与文件比较(&amp;C)…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+D</source>
         <translation>Ctrl+D</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+90"/>
         <source>Compare the card map with a file</source>
         <translation>将卡片数据与文件比较</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-86"/>
         <source>Compare the card in the &amp;field with a file…</source>
         <translation>将感应区内的卡片与文件比较(&amp;F)…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+Shift+D</source>
         <translation>Ctrl+Shift+D</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+93"/>
         <source>Compare the card in the field with a file</source>
         <translation>将感应区内的卡片与文件比较</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-81"/>
         <source>Add a &amp;key file…</source>
         <translation>添加密钥文件(&amp;K)…</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+96"/>
         <source>A key file: one key of 12 hexadecimal digits a line</source>
         <translation>密钥文件：每行一个 12 位十六进制密钥</translation>
     </message>
@@ -3427,17 +3483,17 @@
         <translation>密钥文件 (*.keys *.dic *.txt);;所有文件 (*)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-96"/>
         <source>&amp;Forget the key files</source>
         <translation>不再使用密钥文件(&amp;F)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-15"/>
         <source>Compare &amp;two files…</source>
         <translation>比较两个文件(&amp;T)…</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+101"/>
         <source>The first card file</source>
         <translation>第一个卡片文件</translation>
     </message>
@@ -3447,7 +3503,7 @@
         <translation>第二个卡片文件</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="-94"/>
         <source>&amp;Edit block…</source>
         <translation>编辑块(&amp;E)…</translation>
     </message>
@@ -3457,22 +3513,22 @@
         <translation>Ctrl+E</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-2"/>
         <source>Cance&amp;l card work</source>
         <translation>取消卡片操作(&amp;L)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Save found keys as a &amp;profile…</source>
         <translation>将找到的密钥存为方案(&amp;P)…</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+106"/>
         <source>Save found keys as a profile</source>
         <translation>将找到的密钥存为方案</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Name of the profile (the kind of card):</source>
         <translation>方案名称（卡片种类）：</translation>
     </message>
@@ -3487,52 +3543,52 @@
         <translation>密钥方案“%1”已存在。用本卡找到的密钥替换其中的密钥吗？</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-120"/>
         <source>&amp;Quit</source>
         <translation>退出(&amp;Q)</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+18"/>
         <source>&amp;File</source>
         <translation>文件(&amp;F)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+20"/>
         <source>Open &amp;recent</source>
         <translation>最近打开(&amp;R)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-20"/>
         <source>&amp;Card</source>
         <translation>卡片(&amp;C)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+1"/>
         <source>&amp;View</source>
         <translation>视图(&amp;V)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-7"/>
         <source>Ctrl+1</source>
         <translation>Ctrl+1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Ctrl+2</source>
         <translation>Ctrl+2</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+2"/>
         <source>Traffic &amp;log</source>
         <translation>通信记录(&amp;L)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+0"/>
         <source>Ctrl+L</source>
         <translation>Ctrl+L</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+31"/>
         <source>Main actions</source>
         <translation>主要操作</translation>
     </message>
@@ -3542,7 +3598,7 @@
         <translation>更多操作</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location filename="../station_window.cpp" line="+16"/>
         <source>every saved profile</source>
         <translation>所有已保存的密钥方案</translation>
     </message>
@@ -3567,7 +3623,7 @@
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+7"/>
         <source>Discard the changes?</source>
         <translation>放弃修改？</translation>
     </message>
@@ -3579,7 +3635,7 @@
         </translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location filename="../station_window_card_work.cpp" line="+79"/>
         <source>The card was not read: %1</source>
         <translation>未能读卡：%1</translation>
     </message>
@@ -3596,12 +3652,12 @@
         <translation>读卡在扇区 %1 中止：%2。表中显示已读出的内容，其余为未知。</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location filename="../station_window_files.cpp" line="+84"/>
         <source>%1 holds no key; it is not added.</source>
         <translation>%1 中没有密钥；未添加。</translation>
     </message>
     <message numerus="yes">
-        <location line="+136"/>
+        <location filename="../station_window_card_work.cpp" line="+143"/>
         <source>Written and verified: sector(s) %1.</source>
         <translation>
             <numerusform>已写入并校验：扇区 %1。</numerusform>
@@ -3650,20 +3706,20 @@
         </translation>
     </message>
     <message>
-        <location line="+82"/>
+        <location filename="../station_window.cpp" line="+44"/>
         <source>Quitting once the card work under way has stopped…</source>
         <translation>正在进行的卡片操作停止后即退出…</translation>
     </message>
     <message>
-        <location line="-341"/>
+        <location filename="../station_window_card_work.cpp" line="-151"/>
         <location line="+8"/>
-        <location line="+185"/>
+        <location line="+77"/>
         <source>%1 %2</source>
         <comment>one sentence after another</comment>
         <translation>%1%2</translation>
     </message>
     <message>
-        <location line="-184"/>
+        <location line="-76"/>
         <source>Sectors with no key found are unknown.</source>
         <translation>未找到密钥的扇区为未知。</translation>
     </message>
@@ -3673,7 +3729,7 @@
         <translation>正在读卡…</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location filename="../station_window_files.cpp" line="-56"/>
         <source>Opened %1: %2 unknown bytes.</source>
         <translation>已打开 %1：%2 个字节未知。</translation>
     </message>
@@ -3698,7 +3754,7 @@
         <translation>卡片数据</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location filename="../station_window_card_work.cpp" line="+22"/>
         <source>The card was not compared: %1</source>
         <translation>未能比较卡片：%1</translation>
     </message>
@@ -3713,7 +3769,7 @@
         <translation>正在读卡以进行比较…</translation>
     </message>
     <message numerus="yes">
-        <location line="+24"/>
+        <location filename="../station_window_files.cpp" line="+28"/>
         <source>%1: %n key(s), tried after the profiles and the default keys.</source>
         <translation>
             <numerusform>%1：%n 个密钥，在密钥方案和默认密钥之后尝试。</numerusform>
@@ -3745,7 +3801,7 @@
         <translation>找到的密钥已存为方案“%1”。</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location filename="../station_window_card_work.cpp" line="+13"/>
         <source>Nothing to write: the card map holds no sector.</source>
         <translation>无可写内容：卡片数据中没有任何扇区。</translation>
     </message>
@@ -3822,7 +3878,7 @@
         <translation>所有已写入的扇区均已校验；有问题的扇区保持原样。</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location filename="../station_window.cpp" line="-36"/>
         <source>Choose a block in the card map first.</source>
         <translation>请先在卡片数据中选择一个块。</translation>
     </message>
@@ -3832,7 +3888,7 @@
         <translation>块 0 是厂商块，不能写入。</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+22"/>
         <source>Card work under way</source>
         <translation>卡片操作进行中</translation>
     </message>

@@ -1,0 +1,73 @@
+#include "station/record_amendments.h"
+
+#include "issuance/journal.h"
+#include "issuance/journal_listing.h"
+#include "station/rule_refusals.h"
+
+#include <QCoreApplication>
+
+namespace cardrw::station {
+
+using issuance::Journal;
+using issuance::JournalError;
+
+namespace {
+// Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RecordAmendments)
+};
+
+JournalAnswer Refused(const QString& why) {
+    return {false, why};
+}
+} // namespace
+
+JournalAnswer Amend(Amendment amendment, const std::string& journalPath, const QString& job, const QString& record,
+                    const QString& reason, const QString& operatorName) {
+    const bool reissue = amendment == Amendment::Reissue;
+    const std::string why = reason.trimmed().toStdString();
+    const std::string who = operatorName.trimmed().toStdString();
+    if (const auto refused = AmendmentRefusal(reissue, why, who))
+        return Refused(*refused);
+    try {
+        Journal journal(journalPath, Journal::Access::Amend);
+        const auto done = reissue ? journal.Reissue(job.toStdString(), record.toStdString(), why, who)
+                                  : journal.Release(job.toStdString(), record.toStdString(), why, who);
+        if (!done)
+            return Refused(reissue ? Text::tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job)
+                                   : Text::tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job));
+        const QString card = QString::fromStdString(done->holderUid);
+        return {
+            true,
+            reissue
+                ? Text::tr("%1 goes to the next card presented; card %2 is journalled as replaced.").arg(record, card)
+                : Text::tr("%1 is released: the next card presented may take it. Card %2 may still "
+                           "hold its data.")
+                      .arg(record, card)};
+    } catch (const JournalError& e) {
+        return Refused(QString::fromUtf8(e.what()));
+    }
+}
+
+JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, const QString& path) {
+    try {
+        Journal journal(journalPath, Journal::Access::Read);
+        issuance::WriteNewFile(path.toStdString(), issuance::ExportCsv(journal, job.toStdString()));
+    } catch (const JournalError& e) {
+        return Refused(QString::fromUtf8(e.what()));
+    }
+    return {true, Text::tr("The cards of job \"%1\" were exported to %2.").arg(job, path)};
+}
+
+JournalAnswer ExportAudit(const std::string& journalPath, const QString& job, const QString& path) {
+    try {
+        Journal journal(journalPath, Journal::Access::Read);
+        const std::string name = job.toStdString();
+        issuance::WriteNewFile(path.toStdString(), issuance::AuditCsv(journal.Attempts(name), journal.Releases(name)));
+    } catch (const JournalError& e) {
+        return Refused(QString::fromUtf8(e.what()));
+    }
+    return {true, Text::tr("The audit trail of job \"%1\" was exported to %2.").arg(job, path)};
+}
+
+} // namespace cardrw::station
