@@ -142,10 +142,10 @@ int Gravity(int exit) {
     return exit == kExitReaderFailure ? kExitCardOfOtherJob + 1 : exit;
 }
 
-std::string JobFor(const IssueOptions& o) {
+QString JobFor(const IssueOptions& o) {
     // The same file issues into the same job, wherever it is run from.
     const std::string& file = o.image.empty() ? o.from : o.image;
-    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+    return o.jobGiven ? QString::fromStdString(o.job) : QFileInfo(QString::fromStdString(file)).fileName();
 }
 
 // The card's line, or its JSON object with its exit status (and with `written`, the cards written
@@ -153,13 +153,13 @@ std::string JobFor(const IssueOptions& o) {
 void PrintCard(const CardReport& report, bool json, int& worst, std::optional<size_t> written = {}) {
     const int exit = ExitFor(report);
     if (json) {
-        QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(CardReportJson(report))).object();
+        QJsonObject object = QJsonDocument::fromJson(CardReportJson(report).toUtf8()).object();
         object["exit"] = exit;
         if (written)
             object["written"] = static_cast<qint64>(*written);
         PrintJson(object);
     } else {
-        PrintLine(stdout, QString::fromStdString(CardReportLine(report)));
+        PrintLine(stdout, CardReportLine(report));
     }
     if (Gravity(exit) > Gravity(worst))
         worst = exit;
@@ -191,12 +191,12 @@ struct CheckedIssue {
 void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.journalFolder = JournalFolder(o.journal);
     checked.settings.job = JobFor(o);
-    RefuseBlankJob(checked.settings.job);
+    RefuseBlankJob(checked.settings.job.toStdString());
     checked.settings.again = o.again;
     if (o.overwriteOtherJobs)
         checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
     RefuseUnfitOperator(o.operatorName);
-    checked.settings.operatorName = o.operatorName;
+    checked.settings.operatorName = QString::fromStdString(o.operatorName);
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
     checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
@@ -289,7 +289,7 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
-    settings.port = line.serial->PortName().toStdString();
+    settings.port = line.serial->PortName();
 
     TerminalObserver observer(line.output);
     int worst = kExitOk;
@@ -299,14 +299,14 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
         outcome = RunSameCard(*line.reader, *journal, image, settings, observer, [&](const SameCardReport& report) {
             CardReport card = AsCardReport(report);
             if (!card.heldByOtherJob)
-                card.record = UidText(report.uid); // the line names the card's record: the card itself
+                card.record = CardText(report.uid); // the line names the card's record: the card itself
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
         throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
     PrintLine(stderr, QString("cardrw-cli: job '%1': %2 written and verified, %3 skipped, %4 in doubt, %5 failed")
-                          .arg(QString::fromStdString(settings.job))
+                          .arg(settings.job)
                           .arg(outcome.written)
                           .arg(outcome.skipped)
                           .arg(outcome.inDoubt)
@@ -330,19 +330,19 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
-    checked.settings.port = line.serial->PortName().toStdString();
+    checked.settings.port = line.serial->PortName();
 
     TerminalObserver observer(line.output);
     int worst = kExitOk;
     const bool json = global.json;
     const IssueRun run{file, checked.settings, checked.pollMs, checked.beepMs, checked.count};
     IssueRunEvents events;
-    events.cardDone = [&](const CardReport& report, size_t, const std::optional<std::string>&) {
+    events.cardDone = [&](const CardReport& report, size_t, const std::optional<QString>&) {
         PrintCard(report, json, worst);
     };
     if (RunIssue(journal, *line.reader, observer, run, events) == IssuanceEngine::Step::AllIssued)
-        PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
-                              "' is issued (" + QString::number(file.rows.size()) + ")");
+        PrintLine(stderr, "cardrw-cli: every row of job '" + checked.settings.job + "' is issued (" +
+                              QString::number(file.rows.size()) + ")");
     return Interrupted() ? InterruptExitStatus() : worst;
 }
 } // namespace

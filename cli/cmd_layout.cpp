@@ -33,7 +33,7 @@ const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) 
     if (!o.recordGiven)
         return file.rows.front();
     for (const IssuanceRow& row : file.rows)
-        if (row.record == o.record)
+        if (row.record == QString::fromStdString(o.record))
             return row;
     throw Failure{Outcome::BadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
 }
@@ -62,8 +62,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
         PrintLine(stdout,
                   S(o.layout) + ": record column '" + S(layout.recordColumn) + "', fill " + Hex(&layout.fill, 1));
         if (row)
-            PrintLine(stdout,
-                      "record " + S(row->record) + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
+            PrintLine(stdout, "record " + row->record + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
     }
     for (const int sector : layout.Sectors()) {
         QJsonArray fields;
@@ -113,7 +112,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
                            {"fill", Hex(&layout.fill, 1)},
                            {"sectors", sectors}};
         if (row) {
-            object["record"] = S(row->record);
+            object["record"] = row->record;
             object["line"] = row->line;
             object["records"] = static_cast<int>(file.rows.size());
         }

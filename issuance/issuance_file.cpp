@@ -256,22 +256,24 @@ void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& 
 void ReadRecord(std::string_view text, const CsvRecord& csv, size_t column, std::map<std::string, int>& seen,
                 IssuanceRow& row, std::vector<FileProblem>& problems) {
     const int line = csv.line;
-    row.record = std::string(Trimmed(csv.fields[column]));
+    // The parse works on the file's bytes; the row keeps its record as text.
+    const std::string record(Trimmed(csv.fields[column]));
+    row.record = QString::fromStdString(record);
     CheckRecordText(text, csv, column, problems);
-    if (row.record.empty()) {
+    if (record.empty()) {
         problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: empty"))});
-    } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(row.record), line); !inserted) {
+    } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(record), line); !inserted) {
         // Composed and decomposed accents are one text to the eye: "café" twice.
-        if (it->first == row.record)
+        if (it->first == record)
             //: %1 is the record in quotes, %2 the line of the list that already holds it.
             problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2"),
-                                                 Quoted(row.record), it->second)});
+                                                 Quoted(record), it->second)});
         else
             //: %1 is the record in quotes, %2 the line of the list that already holds it.
             problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2 (the "
                                                                              "same text, its accents written "
                                                                              "otherwise)"),
-                                                 Quoted(row.record), it->second)});
+                                                 Quoted(record), it->second)});
     }
 }
 
@@ -397,8 +399,8 @@ bool AccessBytesKeepTrailerWritable(const AccessBytes& access) {
     return false;
 }
 
-std::vector<std::string> IssuanceFile::Records() const {
-    std::vector<std::string> records;
+std::vector<QString> IssuanceFile::Records() const {
+    std::vector<QString> records;
     records.reserve(rows.size());
     for (const auto& row : rows)
         records.push_back(row.record);

@@ -2,6 +2,8 @@
 
 #include "issuance/card_values.h"
 
+#include <QString>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ struct Layout;
 // One card's worth of an issuance file.
 struct IssuanceRow {
     int line = 0;                         // where the row starts in the file
-    std::string record;                   // the issuer's id for the card, unique in the file
+    QString record;                       // the issuer's id for the card, unique in the file
     SectorData data{};                    // without a layout: the 48 bytes for the job's sector
     std::map<int, SectorData> sectors{};  // with a layout: every sector it writes
     std::optional<TrailerValues> trailer; // keys and access bytes to write after the data
@@ -36,7 +38,7 @@ struct IssuanceFile {
     std::vector<IssuanceRow> rows;
     std::vector<FileProblem> problems;
     bool Accepted() const { return problems.empty(); }
-    std::vector<std::string> Records() const;
+    std::vector<QString> Records() const;
 };
 
 // Header row with a `record` column and either `data` (48 bytes) or `block0`, `block1`, `block2`

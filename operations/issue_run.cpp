@@ -25,7 +25,7 @@ template <typename Work> auto JournalFailureAsFailure(Work&& work) -> decltype(w
 IssuanceEngine::Step IssueCards(Journal& journal, Reader& reader, WorkObserver& observer, const IssueRun& run,
                                 const IssueRunEvents& events) {
     RefuseChangedRecords(journal, run.file, run.settings.job, run.settings.sector);
-    const std::vector<std::string> records = run.file.Records();
+    const std::vector<QString> records = run.file.Records();
     ReaderCardStation station(reader, run.pollMs, run.beepMs, observer);
     IssuanceEngine engine(journal, station, run.file, run.settings, [&](const CardReport& report) {
         // Said first: the beeps may wait for a line that lost a reply to go quiet.
@@ -59,7 +59,7 @@ IssuanceEngine::Step RunIssue(const JournalPlace& journal, Reader& reader, WorkO
 }
 
 CardReport AsCardReport(const SameCardReport& card) {
-    CardReport report{{}, card.uid, card.result, card.detail.toStdString(), card.issuedAt};
+    CardReport report{{}, card.uid, card.result, card.detail, card.issuedAt};
     if (card.heldByOtherJob) {
         report.result.reset(); // nothing was journalled for it in this job
         report.heldByOtherJob = true;

@@ -39,8 +39,8 @@ struct IssueRun {
 // What a run says: once it may start (the records left and the one the next card takes), then
 // after each card, before its beeps.
 struct IssueRunEvents {
-    std::function<void(size_t rowsLeft, const std::optional<std::string>& next)> started;
-    std::function<void(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)> cardDone;
+    std::function<void(size_t rowsLeft, const std::optional<QString>& next)> started;
+    std::function<void(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next)> cardDone;
 };
 
 // Issues the file's records to the cards presented. A list whose records the job issued with

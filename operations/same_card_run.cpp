@@ -137,7 +137,7 @@ private:
     issuance::Journal& journal_;
     const card::CardImage& image_;
     const SameCardImage checked_;
-    const std::string digest_;
+    const QString digest_;
     const std::vector<Key> keys_;
     const SameCardSettings& settings_;
     WorkObserver& observer_;
@@ -178,7 +178,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
     SameCardReport report;
     issuance::WorkOnTakenCard(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName, [&] {
         report = HandleCardOfThisJob(uid);
-        return issuance::TakenCardEnd{report.result == AttemptResult::Issued, report.detail.toStdString()};
+        return issuance::TakenCardEnd{report.result == AttemptResult::Issued, report.detail};
     });
     return report;
 }
@@ -186,7 +186,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
 SameCardReport SameCardRun::HandleCardOfThisJob(const Uid& uid) {
     // The record is the card itself: "a card already written in the job" is whether it was issued.
     const issuance::AttemptStart start{
-        settings_.job,  UidText(uid),          uid, static_cast<int>(checked_.sectors.front()), "",
+        settings_.job,  issuance::CardText(uid), uid, static_cast<int>(checked_.sectors.front()), "",
         settings_.port, settings_.operatorName};
     if (!settings_.again)
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {
@@ -246,7 +246,7 @@ SameCardReport SameCardRun::CarryWrite(CardLink& link, const RestorePlan& plan, 
     issuance::AttemptEnd finished{.result = end.result,
                                   .keysChanged = !written.trailerKeys.isEmpty(),
                                   .keysUnknown = end.result == AttemptResult::Unknown && trailerInDoubt,
-                                  .detail = end.detail.toStdString()};
+                                  .detail = end.detail};
     // A card swapped in that took part of the image is named in the journal, not only in words:
     // its keys may have changed with it.
     if (written.otherCardUid) {
@@ -267,7 +267,7 @@ SameCardReport SameCardRun::CarryWrite(CardLink& link, const RestorePlan& plan, 
 
 SameCardReport SameCardRun::NothingWritten(const issuance::AttemptStart& start, AttemptResult result,
                                            const QString& detail) {
-    journal_.RecordAttempt(start, result, detail.toStdString());
+    journal_.RecordAttempt(start, result, detail);
     return {start.uid, result, detail, {}};
 }
 
@@ -300,11 +300,11 @@ void SameCardRun::Beep(AttemptResult result) {
 }
 } // namespace
 
-QStringList SameCardRefusal(issuance::Journal& journal, const std::string& job, const card::CardImage& image) {
+QStringList SameCardRefusal(issuance::Journal& journal, const QString& job, const card::CardImage& image) {
     QStringList problems = CheckSameCardImage(image).problems;
-    const std::string digest = SameCardDigest(image);
+    const QString digest = SameCardDigest(image);
     for (const issuance::AttemptRow& attempt : journal.Attempts(job))
-        if (attempt.result == AttemptResult::Issued && !attempt.dataSha256.empty() && attempt.dataSha256 != digest) {
+        if (attempt.result == AttemptResult::Issued && !attempt.dataSha256.isEmpty() && attempt.dataSha256 != digest) {
             problems << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "job '%1' wrote card %2 with other data than this "
                                                                    "image holds; a changed image is a new job"),
                                        job, attempt.uid);

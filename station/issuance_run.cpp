@@ -71,11 +71,11 @@ std::optional<double> IssuanceRun::CardsPerMinute() const {
 bool IssuanceRun::Run() {
     // Events come on the reader's thread; this object takes them on its own.
     const IssueRunEvents events{
-        [this](size_t rowsLeft, const std::optional<std::string>& next) {
+        [this](size_t rowsLeft, const std::optional<QString>& next) {
             QMetaObject::invokeMethod(
                 this, [this, rowsLeft, next] { Handle([&] { Opened(rowsLeft, next); }); }, Qt::QueuedConnection);
         },
-        [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+        [this](const CardReport& report, size_t rowsLeft, const std::optional<QString>& next) {
             QMetaObject::invokeMethod(
                 this, [this, report, rowsLeft, next] { Handle([&] { CardReported(report, rowsLeft, next); }); },
                 Qt::QueuedConnection);
@@ -114,12 +114,12 @@ bool IssuanceRun::Run() {
     return true;
 }
 
-void IssuanceRun::Opened(size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceRun::Opened(size_t rowsLeft, const std::optional<QString>& next) {
     counts_.left = rowsLeft;
     emit opened(rowsLeft, next);
 }
 
-void IssuanceRun::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceRun::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next) {
     lastReport_ = report;
     lastCardMs_ = RunningMs();
     if (counts_.presented++ == 0)

@@ -73,8 +73,8 @@ void OutcomePanel::ShowNext(const QString& text) {
 }
 
 void OutcomePanel::ShowOutcome(const CardReport& report) {
-    const QString card = Text(UidText(report.uid));
-    const QString record = Text(report.record);
+    const QString card = issuance::CardText(report.uid);
+    const QString& record = report.record;
     QString headline;
     if (record.isEmpty() && report.result && *report.result == AttemptResult::Issued)
         headline = tr("✓ Card %1 written and verified").arg(card);
@@ -95,7 +95,7 @@ void OutcomePanel::ShowOutcome(const CardReport& report) {
                                     : tr("✗ %1 not issued to card %2").arg(record, card);
     // Its sign and words say how it went, the colour only repeats it.
     ShowText(outcome_, headline);
-    ShowText(outcomeDetail_, Text(report.ShownDetail()));
+    ShowText(outcomeDetail_, report.ShownDetail());
     outcome_->setStyleSheet(CardFailed(report) ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
 }
 

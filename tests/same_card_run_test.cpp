@@ -229,7 +229,7 @@ struct JournalFile {
         issuance::Journal journal(Path(), issuance::Journal::Access::Read);
         std::vector<std::string> lines;
         for (const auto& a : journal.Attempts("visitors"))
-            lines.push_back(a.record + " " + std::string(issuance::ResultName(a.result)));
+            lines.push_back((a.record + " " + QString::fromLatin1(issuance::ResultName(a.result))).toStdString());
         return lines;
     }
 };
@@ -336,7 +336,7 @@ TEST(SameCardRun, ACardPresentedAgainIsSkippedUnlessWrittenAgain) {
                       (std::vector<std::string>{"A0000001 issued", "A0000002 issued", "A0000001 issued"}));
         } else {
             EXPECT_EQ(back.report->result, AttemptResult::SkippedAlreadyIssued);
-            EXPECT_FALSE(back.report->issuedAt.empty());
+            EXPECT_FALSE(back.report->issuedAt.isEmpty());
             EXPECT_EQ(back.writes, 0);
             EXPECT_EQ(back.beeps, 0);
             EXPECT_EQ(file.Lines(), (std::vector<std::string>{"A0000001 issued", "A0000002 issued",
@@ -589,10 +589,11 @@ TEST(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
     desk.Present({0});
     std::vector<std::string> told;
     std::optional<CardReport> reported;
-    const IssueRunEvents events{[&](size_t rowsLeft, const std::optional<std::string>& next) {
-                                    told.push_back("started " + std::to_string(rowsLeft) + (next ? " " + *next : ""));
+    const IssueRunEvents events{[&](size_t rowsLeft, const std::optional<QString>& next) {
+                                    told.push_back("started " + std::to_string(rowsLeft) +
+                                                   (next ? " " + next->toStdString() : ""));
                                 },
-                                [&](const CardReport& report, size_t, const std::optional<std::string>&) {
+                                [&](const CardReport& report, size_t, const std::optional<QString>&) {
                                     told.push_back("card");
                                     reported = report;
                                 }};
@@ -604,7 +605,7 @@ TEST(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
     ASSERT_TRUE(reported);
     EXPECT_TRUE(reported->heldByOtherJob);
     EXPECT_FALSE(reported->result);
-    EXPECT_TRUE(reported->record.empty());
+    EXPECT_TRUE(reported->record.isEmpty());
     EXPECT_TRUE(CardFailed(*reported));
     EXPECT_EQ(outcome.failed, 1u);
     ASSERT_EQ(desk.Log().size(), 1u);

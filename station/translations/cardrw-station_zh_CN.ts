@@ -270,7 +270,7 @@
 <context>
     <name>RecordAmendments</name>
     <message>
-        <location filename="../record_amendments.cpp" line="+37"/>
+        <location filename="../record_amendments.cpp" line="+36"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
@@ -295,7 +295,7 @@
         <translation>任务“%1”的卡已导出到 %2。</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
     </message>
@@ -303,7 +303,7 @@
 <context>
     <name>RuleRefusals</name>
     <message>
-        <location filename="../rule_refusals.cpp" line="+29"/>
+        <location filename="../rule_refusals.cpp" line="+30"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -539,7 +539,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+220"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+222"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -693,7 +693,7 @@
         <translation>应答的是另一张卡（%1），而不是 %2</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <location filename="../../operations/restore_write.cpp" line="+30"/>
         <location line="+50"/>
         <source>the card left the field</source>
@@ -1117,17 +1117,17 @@
         <translation>扇区的两次读取结果不同</translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+139"/>
         <source>read back: %1</source>
         <translation>读回：%1</translation>
     </message>
     <message>
-        <location line="-109"/>
+        <location line="-107"/>
         <source>the card holds part of the data of %1</source>
         <translation>卡上有 %1 的部分数据</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+60"/>
         <source>read back: the card held part of this row, written again</source>
         <translation>读回：卡上有该行的部分数据，已重新写入</translation>
     </message>
@@ -1262,7 +1262,7 @@
         <translation>回读停止：%1；%2</translation>
     </message>
     <message>
-        <location filename="../../reader/scripted_line.cpp" line="+12"/>
+        <location filename="../../reader/scripted_line.cpp" line="+13"/>
         <location filename="../../reader/serial_line.cpp" line="+74"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
@@ -1630,7 +1630,7 @@
         <translation>映像不写入任何卡：%1</translation>
     </message>
     <message>
-        <location filename="../../issuance/csv_records.cpp" line="+30"/>
+        <location filename="../../issuance/csv_records.cpp" line="+32"/>
         <source>a quoted field is not closed</source>
         <translation>带引号的字段缺少结尾的引号</translation>
     </message>
@@ -1645,7 +1645,7 @@
         <translation>字段不以引号开头，其中却含有引号</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_file.cpp" line="-403"/>
+        <location filename="../../issuance/issuance_file.cpp" line="-405"/>
         <source>missing column %1, which the layout names as the record</source>
         <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
         <translation>缺少列 %1，布局指定由该列提供记录</translation>
@@ -1718,7 +1718,7 @@
         <translation>记录：含有空格字符 %1，而不是普通空格；这样两条记录可能看起来一模一样</translation>
     </message>
     <message>
-        <location line="+140"/>
+        <location line="+142"/>
         <source>%1 fields where the header has %2</source>
         <extracomment>%1 counts the fields of the row, %2 the columns of the header row.</extracomment>
         <translation>该行有 %1 个字段，而表头有 %2 列</translation>
@@ -1803,7 +1803,7 @@
         <translation>行 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/utf8_text.cpp" line="+30"/>
+        <location filename="../../issuance/utf8_text.cpp" line="+34"/>
         <source>starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
         <extracomment>Said of a name in quotes, after it (the job name &quot;=1&quot; starts with ...); %1 is =, +, - or @.</extracomment>
         <translation>以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
@@ -1839,12 +1839,12 @@
         <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
     </message>
     <message>
-        <location filename="../../issuance/changed_records.cpp" line="+24"/>
+        <location filename="../../issuance/changed_records.cpp" line="+22"/>
         <source>line %1: record %2</source>
         <translation>行 %1：记录 %2</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>%1: job &apos;%2&apos; issued this record with other data than the list holds now; nothing was written (a changed list is a new job: give it another name)
   %3</source>
         <translation>%1：任务“%2”曾用与清单现有数据不同的数据发过这条记录；没有写入任何内容（改过的清单是新任务：请给它另起一个名称）
@@ -1990,11 +1990,11 @@
     </message>
     <message>
         <location filename="../../issuance/journal.cpp" line="+59"/>
-        <location line="+107"/>
+        <location line="+104"/>
         <location line="+52"/>
         <location line="+35"/>
-        <location line="+189"/>
-        <location line="+13"/>
+        <location line="+187"/>
+        <location line="+12"/>
         <source>journal %1: %2</source>
         <translation>日志 %1：%2</translation>
     </message>
@@ -2050,12 +2050,12 @@
         <translation>%1。它的尝试已保存在 %2 中：请把该文件作为日志继续</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="-357"/>
+        <location filename="../../issuance/journal.cpp" line="-351"/>
         <source>journal %1: cannot record an attempt: %2</source>
         <translation>日志 %1：无法记录尝试：%2</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+11"/>
         <source>journal %1: cannot record an attempt&apos;s outcome</source>
         <translation>日志 %1：无法记录尝试的结果</translation>
     </message>
@@ -2071,18 +2071,18 @@
     </message>
     <message>
         <location line="+10"/>
-        <location line="+72"/>
+        <location line="+70"/>
         <source>journal %1: cannot release record %2</source>
         <translation>日志 %1：无法释放记录 %2</translation>
     </message>
     <message>
-        <location line="-58"/>
+        <location line="-56"/>
         <source>journal %1: cannot re-issue record %2</source>
         <translation>日志 %1：无法补发记录 %2</translation>
     </message>
     <message>
         <location line="+16"/>
-        <location line="+64"/>
+        <location line="+62"/>
         <source>journal %1: cannot put record %2 in doubt</source>
         <translation>日志 %1：无法将记录 %2 设为待定</translation>
     </message>
@@ -2923,7 +2923,7 @@
         <translation>✗ %1 未发到卡 %2</translation>
     </message>
     <message numerus="yes">
-        <location line="+30"/>
+        <location line="+29"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>清单中的问题：%n 个（全部解决之前不写任何卡）</numerusform>
@@ -3063,7 +3063,7 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+37"/>
+        <location filename="../reader_session.cpp" line="+38"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
