@@ -47,10 +47,6 @@ bool Shown(const std::string& show, RecordState state) {
     return true;
 }
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString Padded(const QString& text, qsizetype width) {
     return text.leftJustified(width);
 }
@@ -122,7 +118,7 @@ int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const QSt
             cards.append(QJsonObject{{"uid", uid}, {"uid_decimal", UidsTenDigits(uid)}});
         records.append(QJsonObject{{"record", s.record},
                                    {"line", file.rows.at(static_cast<size_t>(s.position)).line},
-                                   {"state", Text(RecordStateName(s.state))},
+                                   {"state", QString::fromLatin1(RecordStateName(s.state))},
                                    {"cards", cards},
                                    {"time", s.time.isEmpty() ? QJsonValue() : s.time},
                                    {"attempts", s.attempts},
@@ -130,7 +126,7 @@ int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const QSt
     }
     QJsonObject count;
     for (const RecordState state : kStates)
-        count.insert(Text(RecordStateName(state)), status.counts.at(state));
+        count.insert(QString::fromLatin1(RecordStateName(state)), status.counts.at(state));
     const int exit = status.changed.isEmpty() ? kExitOk : kExitBadArgument;
     PrintJson({{"exit", exit}, {"job", job}, {"records", records}, {"counts", count}});
     return exit;
@@ -147,15 +143,16 @@ void PrintStatusTable(const JobStatus& status, const std::string& show) {
         const RecordStatus& s = status.states[i];
         if (!status.IsShown(show, i))
             continue;
-        PrintLine(stdout, Padded(Printable(s.record), recordWidth) + "  " + Padded(Text(RecordStateName(s.state)), 9) +
-                              "  " + Padded(s.uid, 17) + "  " + Padded(UidsTenDigits(s.uid), 11) + "  " +
-                              Padded(s.time, 24) + "  " + QString::number(s.attempts) +
+        PrintLine(stdout, Padded(Printable(s.record), recordWidth) + "  " +
+                              Padded(QString::fromLatin1(RecordStateName(s.state)), 9) + "  " + Padded(s.uid, 17) +
+                              "  " + Padded(UidsTenDigits(s.uid), 11) + "  " + Padded(s.time, 24) + "  " +
+                              QString::number(s.attempts) +
                               (status.otherData[i] ? "  issued with other data than the list holds now" : ""));
     }
     QStringList summary;
     for (const RecordState state : kStates)
         if (status.counts.at(state) > 0 || state == RecordState::Issued)
-            summary << QString::number(status.counts.at(state)) + " " + Text(RecordStateName(state));
+            summary << QString::number(status.counts.at(state)) + " " + QString::fromLatin1(RecordStateName(state));
     PrintLine(stdout, QString::number(status.states.size()) + (status.states.size() == 1 ? " record: " : " records: ") +
                           summary.join(", "));
 }

@@ -34,10 +34,6 @@ QString Note(const AttemptRow& row) {
     return {};
 }
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString KeysText(const AttemptRow& row) {
     return row.keysUnknown ? "unknown" : (row.keysChanged ? "changed" : "-");
 }
@@ -65,7 +61,7 @@ QString FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat fo
                 {QStringLiteral("sector"), a.sector},
                 {QStringLiteral("started"), a.started},
                 {QStringLiteral("finished"), a.finished.isEmpty() ? QJsonValue() : a.finished},
-                {QStringLiteral("result"), Text(ResultName(a.result))},
+                {QStringLiteral("result"), QString::fromLatin1(ResultName(a.result))},
                 {QStringLiteral("data_sha256"), a.dataSha256.isEmpty() ? QJsonValue() : a.dataSha256},
                 {QStringLiteral("keys_changed"), a.keysChanged},
                 {QStringLiteral("port"), a.port},
@@ -82,7 +78,7 @@ QString FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat fo
                               QJsonObject{{QStringLiteral("reason"), a.releasedBy},
                                           {QStringLiteral("time"), a.releasedAt},
                                           {QStringLiteral("holder"), a.Holder()},
-                                          {QStringLiteral("kind"), Text(ReleaseKindName(a.releaseKind))},
+                                          {QStringLiteral("kind"), QString::fromLatin1(ReleaseKindName(a.releaseKind))},
                                           {QStringLiteral("operator"), a.releasedByOperator}});
             if (!a.operatorName.isEmpty())
                 object.insert(QStringLiteral("operator"), a.operatorName);
@@ -102,11 +98,11 @@ QString FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat fo
               "in_doubt_on,detail,released,release_reason,release_kind,operator,release_operator,sectors\r\n";
         for (const AttemptRow& a : attempts) {
             out += CsvField(a.job) + "," + CsvField(a.record) + "," + a.uid + "," + a.replyUid + "," +
-                   QString::number(a.sector) + "," + a.started + "," + a.finished + "," + Text(ResultName(a.result)) +
-                   "," + a.dataSha256 + "," + (a.keysChanged ? "1" : "0") + "," + CsvField(a.port) + "," +
-                   (a.keysUnknown ? "1" : "0") + "," + InDoubtOn(a) + "," + CsvField(a.detail) + "," + a.releasedAt +
-                   "," + CsvField(a.releasedBy) + "," +
-                   (a.releasedBy.isEmpty() ? QString() : Text(ReleaseKindName(a.releaseKind))) + "," +
+                   QString::number(a.sector) + "," + a.started + "," + a.finished + "," +
+                   QString::fromLatin1(ResultName(a.result)) + "," + a.dataSha256 + "," + (a.keysChanged ? "1" : "0") +
+                   "," + CsvField(a.port) + "," + (a.keysUnknown ? "1" : "0") + "," + InDoubtOn(a) + "," +
+                   CsvField(a.detail) + "," + a.releasedAt + "," + CsvField(a.releasedBy) + "," +
+                   (a.releasedBy.isEmpty() ? QString() : QString::fromLatin1(ReleaseKindName(a.releaseKind))) + "," +
                    CsvField(a.operatorName) + "," + CsvField(a.releasedByOperator) + "," + CsvField(a.sectors) + "\r\n";
         }
         return out;
@@ -120,7 +116,7 @@ QString FormatAttempts(const std::vector<AttemptRow>& attempts, ListingFormat fo
               "  time                      keys     note\n";
         for (const AttemptRow& a : attempts) {
             out += Padded(a.job, jobWidth) + "  " + Padded(a.record, recordWidth) + "  " + Padded(a.uid, 8) + "  " +
-                   Padded(Text(ResultName(a.result)), 22) + "  " + Padded(TimeOf(a), 24) + "  " +
+                   Padded(QString::fromLatin1(ResultName(a.result)), 22) + "  " + Padded(TimeOf(a), 24) + "  " +
                    Padded(KeysText(a), 7) + "  " + Note(a) + "\n";
         }
         return out;
@@ -152,7 +148,7 @@ QString ExportCsv(Journal& journal, const QString& job) {
             break;
         case RecordState::Failed:
         case RecordState::Waiting:
-            result = status.lastResult ? Text(ResultName(*status.lastResult)) : "waiting";
+            result = status.lastResult ? QString::fromLatin1(ResultName(*status.lastResult)) : "waiting";
             break;
         }
         out += CsvField(status.record) + "," + status.uid + "," + status.time + "," + result + "," +
@@ -165,13 +161,13 @@ QString AuditCsv(const std::vector<AttemptRow>& attempts, const std::vector<Rele
     const auto attemptLine = [](const AttemptRow& a) {
         const QString uid = a.result == AttemptResult::Unknown ? a.Holder() : a.uid;
         return a.started + ",attempt," + CsvField(a.job) + "," + CsvField(a.record) + "," + uid + "," +
-               UidsTenDigits(uid) + "," + Text(ResultName(a.result)) + "," + a.finished + "," +
+               UidsTenDigits(uid) + "," + QString::fromLatin1(ResultName(a.result)) + "," + a.finished + "," +
                CsvField(a.operatorName) + ",," + CsvField(a.detail) + "\r\n";
     };
     const auto releaseLine = [](const ReleaseRow& r) {
-        return r.released + "," + Text(ReleaseKindName(r.kind)) + "," + CsvField(r.job) + "," + CsvField(r.record) +
-               "," + r.holderUid + "," + UidsTenDigits(r.holderUid) + ",,," + CsvField(r.operatorName) + "," +
-               CsvField(r.reason) + ",\r\n";
+        return r.released + "," + QString::fromLatin1(ReleaseKindName(r.kind)) + "," + CsvField(r.job) + "," +
+               CsvField(r.record) + "," + r.holderUid + "," + UidsTenDigits(r.holderUid) + ",,," +
+               CsvField(r.operatorName) + "," + CsvField(r.reason) + ",\r\n";
     };
     // Both lists are in the order they were journalled; merged by time (UTC, one fixed format, so
     // the text sorts as they happened). Within one millisecond a release comes before a later
