@@ -12,6 +12,7 @@
 #include "protocol/hex_digits.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -131,6 +132,9 @@ private:
     SameCardReport NothingWritten(const issuance::AttemptStart& start, AttemptResult result, const QString& detail);
     // Counts the card, reports it and beeps.
     void Done(SameCardReport report);
+    // Counts the card in doubt or failed (`now`), or in neither (null), in place of where it was
+    // counted before: a card in doubt that came back and was written whole is in doubt no more.
+    void Unresolved(const Uid& uid, size_t SameCardOutcome::*now);
     void Beep(AttemptResult result);
 
     Reader& reader_;
@@ -144,6 +148,7 @@ private:
     std::function<void(const SameCardReport&)> report_;
     FieldWatch field_;
     SameCardOutcome outcome_;
+    std::map<Uid, size_t SameCardOutcome::*> unresolved_; // in doubt or failed, as they stand
 };
 
 SameCardOutcome SameCardRun::Run() {
@@ -276,21 +281,33 @@ void SameCardRun::Done(SameCardReport report) {
     switch (report.heldByOtherJob ? AttemptResult::NoCard : report.result) {
     case AttemptResult::Issued:
         ++outcome_.written;
+        Unresolved(report.uid, nullptr);
         break;
     case AttemptResult::SkippedAlreadyIssued:
         ++outcome_.skipped;
         break;
     case AttemptResult::Unknown:
-        ++outcome_.inDoubt;
+        Unresolved(report.uid, &SameCardOutcome::inDoubt);
         break;
     default:
-        ++outcome_.failed;
+        Unresolved(report.uid, &SameCardOutcome::failed);
         break;
     }
     report.written = outcome_.written;
     // The outcome is journalled before the operator hears the beep and takes the card away.
     report_(report);
     Beep(report.heldByOtherJob ? AttemptResult::NoCard : report.result);
+}
+
+void SameCardRun::Unresolved(const Uid& uid, size_t SameCardOutcome::*now) {
+    if (const auto before = unresolved_.find(uid); before != unresolved_.end()) {
+        --(outcome_.*(before->second));
+        unresolved_.erase(before);
+    }
+    if (now) {
+        ++(outcome_.*now);
+        unresolved_.emplace(uid, now);
+    }
 }
 
 void SameCardRun::Beep(AttemptResult result) {

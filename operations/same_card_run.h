@@ -54,6 +54,7 @@ struct SameCardOutcome {
     size_t cards = 0;   // cards reported
     size_t written = 0; // written and verified (journalled issued)
     size_t skipped = 0; // written before in the job and not written again
+    // The cards that stand so at the end: one that came back and was written is in neither.
     size_t inDoubt = 0; // may hold part of the image (journalled unknown): written whole when they come back
     size_t failed = 0;  // refused, or failed with nothing of theirs in doubt
 };

@@ -427,9 +427,12 @@ TEST(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
         reply.back() = FrameCheckByte(reply);
     };
     JournalFile file;
-    RunOn(desk, file, image, Settings());
+    const SameCardOutcome outcome = RunOn(desk, file, image, Settings());
 
     ASSERT_EQ(desk.Log().size(), 2u);
+    // Written in the end, so no longer counted in doubt.
+    EXPECT_EQ(outcome.written, 1u);
+    EXPECT_EQ(outcome.inDoubt, 0u);
     const SameCardReport& first = *desk.Log()[0].report;
     EXPECT_EQ(first.result, AttemptResult::Unknown) << first.detail.toStdString();
     EXPECT_TRUE(first.detail.contains("written, not verified")) << first.detail.toStdString();
