@@ -142,10 +142,10 @@ int Gravity(int exit) {
     return exit == kExitReaderFailure ? kExitCardOfOtherJob + 1 : exit;
 }
 
-QString JobFor(const IssueOptions& o) {
+std::string JobFor(const IssueOptions& o) {
     // The same file issues into the same job, wherever it is run from.
     const std::string& file = o.image.empty() ? o.from : o.image;
-    return o.jobGiven ? QString::fromStdString(o.job) : QFileInfo(QString::fromStdString(file)).fileName();
+    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(file)).fileName().toStdString();
 }
 
 // The card's line, or its JSON object with its exit status (and with `written`, the cards written
@@ -190,8 +190,10 @@ struct CheckedIssue {
 // What a run of either kind takes: the journal, the job, who is at the desk, how many cards, how often to poll.
 void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.journalFolder = JournalFolder(o.journal);
-    checked.settings.job = JobFor(o);
-    RefuseBlankJob(checked.settings.job.toStdString());
+    // Checked as given, in UTF-8, then taken as text.
+    const std::string job = JobFor(o);
+    RefuseBlankJob(job);
+    checked.settings.job = QString::fromStdString(job);
     checked.settings.again = o.again;
     if (o.overwriteOtherJobs)
         checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
