@@ -28,7 +28,7 @@ QString QuotedArgument(const std::string& text) {
 
 // A text the journal would keep, refused: in quotes where the text itself is at fault.
 [[noreturn]] void RefuseText(const QString& option, const std::string& text, const issuance::TextProblem& problem) {
-    const QString words = QString::fromStdString(problem.words);
+    const QString& words = problem.words;
     if (problem.kind == issuance::TextProblem::Kind::Unfit)
         Refuse(option, "'" + QString::fromStdString(issuance::Printable(text)) + "' " + words);
     Refuse(option, words);

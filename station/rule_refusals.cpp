@@ -15,36 +15,32 @@ struct Text {
     Q_DECLARE_TR_FUNCTIONS(RuleRefusals)
 };
 
-// The rules and their words are issuance's byte-level checks of UTF-8, in std::string.
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString PrintableText(const QString& text) {
-    return Q(issuance::Printable(text.toStdString()));
+    return issuance::Printable(text);
 }
 
 // "the reason ...", said inside the amendment's sentence.
 QString ReasonPhrase(const QString& reason, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the reason \"%1\" %2").arg(PrintableText(reason), Q(problem.words))
-               : Text::tr("the reason is %1").arg(Q(problem.words));
+               ? Text::tr("the reason \"%1\" %2").arg(PrintableText(reason), problem.words)
+               : Text::tr("the reason is %1").arg(problem.words);
 }
 
 QString OperatorPhrase(const QString& name, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the operator's name \"%1\" %2").arg(PrintableText(name), Q(problem.words))
-               : Text::tr("the operator's name is %1").arg(Q(problem.words));
+               ? Text::tr("the operator's name \"%1\" %2").arg(PrintableText(name), problem.words)
+               : Text::tr("the operator's name is %1").arg(problem.words);
 }
 } // namespace
 
+// The rules check the UTF-8 bytes of a text.
 std::optional<QString> JobNameRefusal(const QString& job) {
     const auto problem = issuance::JobNameProblem(job.toStdString());
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Blank)
         return Text::tr("Give the job a name: the journal keeps every card under it.");
-    return Text::tr("The job name \"%1\" %2.").arg(PrintableText(job), Q(problem->words));
+    return Text::tr("The job name \"%1\" %2.").arg(PrintableText(job), problem->words);
 }
 
 std::optional<QString> OperatorNameRefusal(const QString& name) {
@@ -52,8 +48,8 @@ std::optional<QString> OperatorNameRefusal(const QString& name) {
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Unfit)
-        return Text::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), Q(problem->words));
-    return Text::tr("The operator's name is %1.").arg(Q(problem->words));
+        return Text::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), problem->words);
+    return Text::tr("The operator's name is %1.").arg(problem->words);
 }
 
 std::optional<QString> AmendmentRefusal(bool reissue, const QString& reason, const QString& operatorName) {

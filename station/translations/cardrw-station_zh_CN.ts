@@ -303,7 +303,7 @@
 <context>
     <name>RuleRefusals</name>
     <message>
-        <location filename="../rule_refusals.cpp" line="+30"/>
+        <location filename="../rule_refusals.cpp" line="+25"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -323,7 +323,7 @@
         <translation>操作员姓名%1</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Give the job a name: the journal keeps every card under it.</source>
         <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
     </message>
@@ -895,7 +895,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+215"/>
+        <location filename="../../operations/same_card_run.cpp" line="+220"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -1595,7 +1595,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-132"/>
+        <location filename="../../operations/same_card_run.cpp" line="-136"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1610,7 +1610,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+107"/>
+        <location line="+111"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -1620,7 +1620,7 @@
         <translation>已拒绝，未写入任何内容：%1</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+99"/>
         <source>job &apos;%1&apos; wrote card %2 with other data than this image holds; a changed image is a new job</source>
         <translation>任务“%1”写入卡 %2 的数据与此映像不同；改过的映像是新任务</translation>
     </message>
