@@ -266,8 +266,8 @@ IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
     IssuanceFile file = LoadIssuanceArgument(o.from, &layout, ", nothing written");
     const QString fill = QByteArray(1, static_cast<char>(layout.fill)).toHex().toUpper();
     for (const int sector : sectors)
-        for (const std::string& run : UnnamedBytes(layout, sector))
-            PrintLine(stderr, "cardrw-cli: sector " + QString::number(sector) + ", " + QString::fromStdString(run) +
+        for (const QString& run : UnnamedBytes(layout, sector))
+            PrintLine(stderr, "cardrw-cli: sector " + QString::number(sector) + ", " + run +
                                   ": no field of the layout, written as the fill " + fill);
     return file;
 }

@@ -26,7 +26,7 @@ QString S(const std::string& text) {
 }
 
 QString Place(const LayoutField& field) {
-    return S(BytesText(field.Start(), field.length));
+    return BytesText(field.Start(), field.length);
 }
 
 const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) {
@@ -77,7 +77,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
             const QString bytes = data ? Hex(data->data() + field.Start(), static_cast<size_t>(field.length)) : "";
             QString hex = bytes;
             const QString cell = field.type == FieldType::Constant ? QString() : CellOf(field, cells);
-            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", S(FieldTypeText(field))}};
+            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", FieldTypeText(field)}};
             if (field.type != FieldType::Constant)
                 entry["column"] = S(field.column);
             if (data) {
@@ -86,7 +86,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
                     entry["cell"] = cell;
             }
             fields.append(entry);
-            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), S(FieldTypeText(field)));
+            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), FieldTypeText(field));
             if (field.type != FieldType::Constant)
                 line += ", column '" + S(field.column) + "'";
             if (data)
@@ -94,9 +94,9 @@ int RunPreview(const PreviewOptions& o, bool json) {
             lines << line;
         }
         QJsonArray fill;
-        for (const std::string& run : UnnamedBytes(layout, sector)) {
-            fill.append(S(run));
-            lines << "  " + S(run) + ": no field, written as the fill " + Hex(&layout.fill, 1);
+        for (const QString& run : UnnamedBytes(layout, sector)) {
+            fill.append(run);
+            lines << "  " + run + ": no field, written as the fill " + Hex(&layout.fill, 1);
         }
         QJsonObject entry{{"sector", sector}, {"fields", fields}, {"fill", fill}};
         if (data)

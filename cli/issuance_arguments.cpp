@@ -17,7 +17,7 @@ namespace {
     QString message = QString::fromStdString(path) + ": " + QString::number(problems.size()) +
                       (problems.size() == 1 ? " problem" : " problems") + consequence;
     for (const FileProblem& problem : problems)
-        message += "\n  " + QString::fromStdString(ProblemText(problem));
+        message += "\n  " + ProblemText(problem);
     throw Failure{Outcome::BadArgument, message};
 }
 } // namespace

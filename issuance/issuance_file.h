@@ -25,7 +25,7 @@ struct IssuanceRow {
 
 struct FileProblem {
     int line = 0; // 0 when the problem is the file itself
-    std::string message;
+    QString message;
     int column = 0; // in characters from 1, when the problem is one spot of the line
 };
 
@@ -58,7 +58,7 @@ inline constexpr size_t kMaxListFileBytes = 256 << 20;
 IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout = nullptr);
 
 // "line 4: data: ...", "line 4, column 2: record: ..." or the message alone for line 0.
-std::string ProblemText(const FileProblem& problem);
+QString ProblemText(const FileProblem& problem);
 
 // Exactly `count` bytes as hexadecimal digits, either run together or with one blank between
 // bytes; blanks at both ends are ignored. Nothing for anything else.

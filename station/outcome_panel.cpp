@@ -14,10 +14,6 @@ namespace cardrw::station {
 using issuance::AttemptResult;
 
 namespace {
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A screen reader says a label's text as its name: a label without one is hidden, not left empty.
 void ShowText(QLabel* label, const QString& text) {
     label->setText(text);
@@ -114,7 +110,7 @@ void OutcomePanel::ShowProblems(const std::vector<issuance::FileProblem>& proble
     for (const issuance::FileProblem& problem : problems) {
         QList<QStandardItem*> row{new QStandardItem(problem.line > 0 ? QString::number(problem.line) : QString()),
                                   new QStandardItem(problem.column > 0 ? QString::number(problem.column) : QString()),
-                                  new QStandardItem(Text(problem.message))};
+                                  new QStandardItem(problem.message)};
         for (QStandardItem* item : row)
             item->setEditable(false);
         problems_->appendRow(row);

@@ -475,7 +475,7 @@
     <message>
         <location line="+16"/>
         <location line="+12"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+248"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+254"/>
         <location filename="../../issuance/journal_schema.cpp" line="+84"/>
         <location line="+14"/>
         <location filename="../../issuance/write_transaction.cpp" line="+32"/>
@@ -539,7 +539,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+222"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+223"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -1294,12 +1294,12 @@
         <translation>&quot;%1&quot; 含有控制字符 %2</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+109"/>
         <source>a field must be a JSON object</source>
         <translation>字段必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="-75"/>
+        <location line="-76"/>
         <source>a constant takes no &quot;column&quot;: its &quot;value&quot; is written</source>
         <translation>常量不取 &quot;column&quot;：写入的是它的 &quot;value&quot;</translation>
     </message>
@@ -1319,7 +1319,7 @@
         <translation>&quot;block&quot; 3 是扇区尾块（密钥和控制字）：字段只能放在块 0、1 或 2</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>a value block takes a whole block: offset 0, length 16</source>
         <translation>值块占用整个块：偏移 0，长度 16</translation>
     </message>
@@ -1359,7 +1359,7 @@
         <translation>&quot;value&quot; 必须是十六进制表示的 %1</translation>
     </message>
     <message>
-        <location line="+148"/>
+        <location line="+150"/>
         <source>&quot;record&quot; must name the column that holds each card&apos;s record, in one line</source>
         <translation>&quot;record&quot; 必须用一行文字指明保存每张卡记录号的列</translation>
     </message>
@@ -1369,7 +1369,7 @@
         <translation>%1 个字段：一张卡最多只能容纳 %2 个</translation>
     </message>
     <message>
-        <location line="-150"/>
+        <location line="-152"/>
         <source>unknown member %1 (a field takes %2)</source>
         <translation>未知成员 %1（字段可用的成员：%2）</translation>
     </message>
@@ -1404,7 +1404,7 @@
         <translation>字段 %1：该名称已被第 %2 行的字段使用</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>field %1 (sector %2, %3) overlaps field %4 (line %5, %6)</source>
         <translation>字段 %1（扇区 %2，%3）与字段 %4（第 %5 行，%6）重叠</translation>
     </message>
@@ -1434,7 +1434,7 @@
         <translation>未知成员 %1（布局可用的成员：%2）</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>&quot;fill&quot; must be one byte in hexadecimal, such as &quot;00&quot;</source>
         <translation>&quot;fill&quot; 必须是一个十六进制字节，例如 &quot;00&quot;</translation>
     </message>
@@ -1470,12 +1470,12 @@
         <translation>%1 按 %3 编码需要 %2 个字节；该字段只能容纳 %4</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>%1 is not a whole number of 0 or more</source>
         <translation>%1 不是大于或等于 0 的整数</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>%1 has more than the %2 digits that %3 BCD bytes hold</source>
         <translation>%1 超过了 %3 个 BCD 字节所能容纳的 %2 位数字</translation>
     </message>
@@ -1485,12 +1485,12 @@
         <translation>%1 不是整数</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+16"/>
         <source>%1 is not a date written YYYY-MM-DD or YYYYMMDD</source>
         <translation>%1 不是按 YYYY-MM-DD 或 YYYYMMDD 书写的日期</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>%1 is not a whole number from %2 to %3</source>
         <translation>%1 不是 %2 到 %3 之间的整数</translation>
     </message>
@@ -1525,17 +1525,17 @@
         <translation>大端序</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>text, %1, padded with blanks</source>
         <translation>文本，%1，以空格补齐</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>text, %1, padded with 00</source>
         <translation>文本，%1，以 00 补齐</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>number 0 or more, %1</source>
         <translation>非负整数，%1</translation>
     </message>
@@ -1645,19 +1645,19 @@
         <translation>字段不以引号开头，其中却含有引号</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_file.cpp" line="-405"/>
+        <location filename="../../issuance/issuance_file.cpp" line="-412"/>
         <source>missing column %1, which the layout names as the record</source>
         <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
         <translation>缺少列 %1，布局指定由该列提供记录</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>missing column %1, which the layout&apos;s field %2 (layout line %3) takes</source>
         <extracomment>%1 is the column&apos;s name in quotes, %2 the layout field&apos;s name in quotes, %3 the line of the layout file where that field is written.</extracomment>
         <translation>缺少列 %1，布局的字段 %2（布局第 %3 行）取用该列</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>column %1 beside a layout, which takes no such column: the layout says what is written; remove the column or name it in the layout</source>
         <extracomment>%1 is &apos;data&apos;, &apos;block0&apos;, &apos;block1&apos; or &apos;block2&apos;: a column of hexadecimal bytes in the list.</extracomment>
         <translation>使用布局时清单中有列 %1，而布局不取用该列：写入什么由布局决定；请删除该列，或在布局中指定它</translation>
@@ -1669,7 +1669,7 @@
         <translation>同时给出了列 &apos;data&apos; 和 &apos;block0&apos;..&apos;block2&apos;：只能用其中一种</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>missing column &apos;data&apos; (or columns &apos;block0&apos;, &apos;block1&apos;, &apos;block2&apos;); a list of named columns is issued through its layout</source>
         <translation>缺少列 &apos;data&apos;（或列 &apos;block0&apos;、&apos;block1&apos;、&apos;block2&apos;）；由命名列组成的清单须通过其布局发卡</translation>
     </message>
@@ -1679,12 +1679,12 @@
         <translation>缺少列 &apos;block0&apos;、&apos;block1&apos; 或 &apos;block2&apos;：三列缺一不可</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+13"/>
         <source>column %1 appears twice</source>
         <translation>列 %1 出现了两次</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>missing column &apos;record&apos;</source>
         <translation>缺少列 &apos;record&apos;</translation>
     </message>
@@ -1700,19 +1700,19 @@
         <translation>记录：以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>record: holds the control character %1; a record is one line of printable text</source>
         <extracomment>%1 names the character by its code, such as U+0009.</extracomment>
         <translation>记录：含有控制字符 %1；记录必须是一行可打印的文字</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>record: holds the invisible character %1; two records could then look the same</source>
         <extracomment>%1 names the character by its code, such as U+200B.</extracomment>
         <translation>记录：含有不可见字符 %1；这样两条记录可能看起来一模一样</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>record: holds the space character %1, not the plain blank; two records could then look the same</source>
         <extracomment>%1 names the character by its code, such as U+00A0.</extracomment>
         <translation>记录：含有空格字符 %1，而不是普通空格；这样两条记录可能看起来一模一样</translation>
@@ -1767,12 +1767,12 @@
         <translation>access：%1 会使扇区尾块无法再用任何密码写入</translation>
     </message>
     <message>
-        <location line="-9"/>
+        <location line="-10"/>
         <source>access: %1 is not 8 hexadecimal digits</source>
         <translation>access：%1 不是 8 个十六进制数字</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+36"/>
         <source>key_b: %1 is not a key of 12 hexadecimal digits</source>
         <translation>key_b：%1 不是由 12 个十六进制数字组成的密码</translation>
     </message>
@@ -1793,7 +1793,7 @@
         <translation>文件为空：需要一行表头，并且每张卡一行</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>the file has a header row but no rows</source>
         <translation>文件只有表头行，没有数据行</translation>
     </message>
@@ -2142,7 +2142,7 @@
         <translation>%1；未写入任何内容（只有操作员同意，才会覆盖另一任务的记录写卡）</translation>
     </message>
     <message>
-        <location filename="../../issuance/job_rules.cpp" line="+20"/>
+        <location filename="../../issuance/job_rules.cpp" line="+21"/>
         <source>empty</source>
         <translation>为空</translation>
     </message>
@@ -2842,7 +2842,7 @@
 <context>
     <name>cardrw::station::OutcomePanel</name>
     <message>
-        <location filename="../outcome_panel.cpp" line="+41"/>
+        <location filename="../outcome_panel.cpp" line="+37"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
