@@ -18,7 +18,7 @@ namespace cardrw::cli {
 
 namespace {
 [[noreturn]] void Refuse(const QString& option, const QString& what) {
-    throw Failure{kExitBadArgument, option + ": " + what};
+    throw Failure{Outcome::BadArgument, option + ": " + what};
 }
 
 // The argument in quotes, spelled out and cut as every message quotes a value.
@@ -28,7 +28,7 @@ QString QuotedArgument(const std::string& text) {
 
 // A text the journal would keep, refused: in quotes where the text itself is at fault.
 [[noreturn]] void RefuseText(const QString& option, const std::string& text, const issuance::TextProblem& problem) {
-    const QString words = QString::fromStdString(problem.words);
+    const QString& words = problem.words;
     if (problem.kind == issuance::TextProblem::Kind::Unfit)
         Refuse(option, "'" + QString::fromStdString(issuance::Printable(text)) + "' " + words);
     Refuse(option, words);
@@ -88,7 +88,7 @@ uint8_t ByteArgument(const QString& option, const std::string& text) {
 }
 
 void RefuseUnfitOutput(const QString& option, const std::string& output, bool force) {
-    const auto refuse = [&option](const QString& why) { throw Failure{kExitBadArgument, option + ": " + why}; };
+    const auto refuse = [&option](const QString& why) { throw Failure{Outcome::BadArgument, option + ": " + why}; };
     if (const auto why = card::WhyNotAPlainFile(output))
         refuse(QString::fromStdString(*why) + "; it is never replaced");
     const QFileInfo info(QString::fromStdString(output));
@@ -129,8 +129,8 @@ void RefuseOverwritingInput(const QString& option, const std::string& output, co
     for (const std::string& input : inputs) {
         const QFileInfo in(QString::fromStdString(input));
         if (in.exists() && in.canonicalFilePath() == out.canonicalFilePath())
-            throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(output) + "' is also read (" +
-                                                QString::fromStdString(input) + "); choose another file"};
+            throw Failure{Outcome::BadArgument, option + ": '" + QString::fromStdString(output) + "' is also read (" +
+                                                    QString::fromStdString(input) + "); choose another file"};
     }
 }
 

@@ -17,7 +17,7 @@ CardTarget CheckedTarget(const TargetOptions& o) {
     const int32_t sector = NumberArgument("--sector", o.sector, 0, 15);
     const QString keyType = QString::fromStdString(o.keyType).toUpper();
     if (keyType != "A" && keyType != "B")
-        throw Failure{kExitBadArgument, "--key-type takes A or B."};
+        throw Failure{Outcome::BadArgument, "--key-type takes A or B."};
     return CardTarget{sector, keyType == "A" ? 1 : 0, KeyArgument("--key", o.key)};
 }
 

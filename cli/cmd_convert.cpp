@@ -3,6 +3,7 @@
 #include "card/unknown_refusal.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/whole_card_arguments.h"
 
 namespace cardrw::cli {
@@ -40,11 +41,11 @@ int Run(const ConvertOptions& o, bool json) {
         image = card::WithAccessBytes(image, *access);
     if (!card::HoldsUnknownBytes(format) && !image.FullyKnown()) {
         const std::string extension = "." + QString::fromStdString(o.out).section('.', -1).toLower().toStdString();
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       "nothing was written: " + QString::fromStdString(card::UnknownRefusal(image, extension))};
     }
     if (const auto saved = card::SaveImageFile(o.out, image, o.force ? card::Replace::Yes : card::Replace::No); !saved)
-        throw Failure{kExitReaderFailure, QString::fromStdString(saved.error())};
+        throw Failure{Outcome::ReaderFailure, QString::fromStdString(saved.error())};
     // The text output is the file alone; JSON says what was written.
     if (json) {
         QJsonObject object{{"exit", kExitOk},

@@ -1,6 +1,7 @@
 #include "card/hex_text.h"
 #include "card/image_diff.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/whole_card_arguments.h"
 #include "protocol/sector_list.h"
 

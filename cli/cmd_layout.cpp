@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/issuance_arguments.h"
 #include "issuance/layout.h"
 
@@ -25,16 +26,16 @@ QString S(const std::string& text) {
 }
 
 QString Place(const LayoutField& field) {
-    return S(BytesText(field.Start(), field.length));
+    return BytesText(field.Start(), field.length);
 }
 
 const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) {
     if (!o.recordGiven)
         return file.rows.front();
     for (const IssuanceRow& row : file.rows)
-        if (row.record == o.record)
+        if (row.record == QString::fromStdString(o.record))
             return row;
-    throw Failure{kExitBadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
+    throw Failure{Outcome::BadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
 }
 
 // The cell a field took in the row, for the reader of the preview; constants have none.
@@ -53,7 +54,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
         row = &RowToShow(file, o);
         cells = CellsOfRow(o.from, row->line);
     } else if (o.recordGiven) {
-        throw Failure{kExitBadArgument, "--record: give the list it is in with --from"};
+        throw Failure{Outcome::BadArgument, "--record: give the list it is in with --from"};
     }
 
     QJsonArray sectors;
@@ -61,8 +62,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
         PrintLine(stdout,
                   S(o.layout) + ": record column '" + S(layout.recordColumn) + "', fill " + Hex(&layout.fill, 1));
         if (row)
-            PrintLine(stdout,
-                      "record " + S(row->record) + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
+            PrintLine(stdout, "record " + row->record + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
     }
     for (const int sector : layout.Sectors()) {
         QJsonArray fields;
@@ -77,7 +77,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
             const QString bytes = data ? Hex(data->data() + field.Start(), static_cast<size_t>(field.length)) : "";
             QString hex = bytes;
             const QString cell = field.type == FieldType::Constant ? QString() : CellOf(field, cells);
-            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", S(FieldTypeText(field))}};
+            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", FieldTypeText(field)}};
             if (field.type != FieldType::Constant)
                 entry["column"] = S(field.column);
             if (data) {
@@ -86,7 +86,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
                     entry["cell"] = cell;
             }
             fields.append(entry);
-            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), S(FieldTypeText(field)));
+            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), FieldTypeText(field));
             if (field.type != FieldType::Constant)
                 line += ", column '" + S(field.column) + "'";
             if (data)
@@ -94,9 +94,9 @@ int RunPreview(const PreviewOptions& o, bool json) {
             lines << line;
         }
         QJsonArray fill;
-        for (const std::string& run : UnnamedBytes(layout, sector)) {
-            fill.append(S(run));
-            lines << "  " + S(run) + ": no field, written as the fill " + Hex(&layout.fill, 1);
+        for (const QString& run : UnnamedBytes(layout, sector)) {
+            fill.append(run);
+            lines << "  " + run + ": no field, written as the fill " + Hex(&layout.fill, 1);
         }
         QJsonObject entry{{"sector", sector}, {"fields", fields}, {"fill", fill}};
         if (data)
@@ -112,7 +112,7 @@ int RunPreview(const PreviewOptions& o, bool json) {
                            {"fill", Hex(&layout.fill, 1)},
                            {"sectors", sectors}};
         if (row) {
-            object["record"] = S(row->record);
+            object["record"] = row->record;
             object["line"] = row->line;
             object["records"] = static_cast<int>(file.rows.size());
         }

@@ -1,6 +1,7 @@
 #include "card/hex_text.h"
 #include "card/key_list.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_observer.h"
 #include "cli/whole_card_arguments.h"
@@ -92,7 +93,7 @@ void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o, bool json)
     if (const size_t problems = plan.ProblemCount()) {
         const QString count = QString::fromStdString(CountOf(problems, "problem"));
         if (!o.force)
-            throw Failure{kExitBadArgument,
+            throw Failure{Outcome::BadArgument,
                           "the plan names " + count +
                               "; nothing was written (with --force, each sector with a problem is skipped whole and "
                               "every other sector is written; a refused trailer is never written)"};
@@ -107,7 +108,7 @@ QString ReadAnswer() {
     std::string line;
     for (;;) {
         if (Interrupted())
-            throw Failure{kExitInterrupted, "nothing was written: interrupted at the question"};
+            throw Failure{Outcome::Interrupted, "nothing was written: interrupted at the question"};
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 50) <= 0)
             continue;
@@ -124,12 +125,12 @@ void Confirm(const RestoreOptions& o) {
     if (o.yes)
         return;
     if (!isatty(fileno(stdin)))
-        throw Failure{kExitBadArgument, "nothing was written: type yes at a terminal, or give --yes"};
+        throw Failure{Outcome::BadArgument, "nothing was written: type yes at a terminal, or give --yes"};
     std::fputs("Write this to the card? Type yes: ", stdout);
     std::fflush(stdout);
     const QString answer = ReadAnswer().trimmed();
     if (answer != "yes")
-        throw Failure{kExitReaderFailure, "nothing was written: not confirmed"};
+        throw Failure{Outcome::ReaderFailure, "nothing was written: not confirmed"};
 }
 
 void PrintReport(const RestoreReport& report) {
@@ -221,7 +222,7 @@ int Run(const RestoreOptions& o, CommandContext& context) {
 
     // The question is for a person at a terminal; JSON is for a program, which says yes beforehand.
     if (json && !o.yes)
-        throw Failure{kExitBadArgument, "--json: restore cannot ask before writing; give --yes"};
+        throw Failure{Outcome::BadArgument, "--json: restore cannot ask before writing; give --yes"};
 
     ReaderLine& line = context.reader.Open();
     InstallInterruptHandler();

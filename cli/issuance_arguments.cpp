@@ -17,8 +17,8 @@ namespace {
     QString message = QString::fromStdString(path) + ": " + QString::number(problems.size()) +
                       (problems.size() == 1 ? " problem" : " problems") + consequence;
     for (const FileProblem& problem : problems)
-        message += "\n  " + QString::fromStdString(ProblemText(problem));
-    throw Failure{kExitBadArgument, message};
+        message += "\n  " + ProblemText(problem);
+    throw Failure{Outcome::BadArgument, message};
 }
 } // namespace
 
@@ -41,9 +41,9 @@ card::CardImage LoadSameCardImageArgument(const std::string& path, const char* c
     const QStringList problems = CheckSameCardImage(image).problems;
     if (problems.isEmpty())
         return image;
-    throw Failure{kExitBadArgument, QString::fromStdString(path) + ": " + QString::number(problems.size()) +
-                                        (problems.size() == 1 ? " problem" : " problems") + consequence + "\n  " +
-                                        problems.join("\n  ")};
+    throw Failure{Outcome::BadArgument, QString::fromStdString(path) + ": " + QString::number(problems.size()) +
+                                            (problems.size() == 1 ? " problem" : " problems") + consequence + "\n  " +
+                                            problems.join("\n  ")};
 }
 
 std::map<std::string, std::string> CellsOfRow(const std::string& path, int line) {

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "card/value_block.h"
+#include "cli/exit_status.h"
 #include "protocol/reply_decoder.h"
 
 #include <QJsonArray>
@@ -31,8 +32,8 @@ bool PartlyRead(const ReplyOutcome& outcome) {
 
 // A write that is not verified, or a swapped card, says so instead of the reader's success text.
 bool ShowsResult(const ReplyOutcome& outcome) {
-    return outcome.resultText && outcome.exit != kExitNotVerified && outcome.exit != kExitVerifyFailed &&
-           outcome.exit != kExitCardSwapped;
+    return outcome.resultText && outcome.code != Outcome::NotVerified && outcome.code != Outcome::VerifyFailed &&
+           outcome.code != Outcome::CardSwapped;
 }
 
 // A write or key change the card in the field did not take. The reader's own text for its status
@@ -57,18 +58,18 @@ QString ResultLine(const ReplyOutcome& outcome) {
 
 QString Problem(const ReplyOutcome& outcome) {
     const QString note = QString::fromStdU16String(outcome.note);
-    switch (outcome.exit) {
-    case kExitBadCheck:
+    switch (outcome.code) {
+    case Outcome::BadCheck:
         return "the reply's check byte is wrong" + (note.isEmpty() ? QString() : "; " + note);
-    case kExitBadReply:
+    case Outcome::BadReply:
         return "a reply the reader never sends for this request" + (note.isEmpty() ? QString() : "; " + note);
-    case kExitNotVerified:
+    case Outcome::NotVerified:
         return "written, not verified: " + note;
-    case kExitVerifyFailed:
+    case Outcome::VerifyFailed:
         return "written, but " + note;
-    case kExitCardSwapped:
+    case Outcome::CardSwapped:
         return "card swapped: " + note;
-    case kExitReaderFailure:
+    case Outcome::ReaderFailure:
         if (outcome.status && !StatusMessage(*outcome.status))
             return QStringLiteral("the reader reported status %1, which has no known meaning").arg(*outcome.status);
         return {};
@@ -93,7 +94,7 @@ std::vector<ValueAt> ValueBlocks(const std::vector<uint8_t>& read) {
 
 QJsonObject JsonFor(const ReplyOutcome& outcome) {
     QJsonObject object;
-    object["exit"] = outcome.exit;
+    object["exit"] = StatusOf(outcome.code);
     if (outcome.status)
         object["status"] = *outcome.status;
     if (ShowsResult(outcome))
@@ -164,12 +165,16 @@ void Output::Reply(const ReplyOutcome& outcome) const {
     }
 }
 
-void Output::Error(const Failure& failure) const {
+void Output::Error(const Failure& failure, int status) const {
     if (json) {
-        PrintJson({{"exit", failure.code}, {"error", failure.message}});
+        PrintJson({{"exit", status}, {"error", failure.message}});
     } else {
         PrintLine(stderr, "cardrw-cli: " + failure.message);
     }
+}
+
+void Output::Error(const Failure& failure) const {
+    Error(failure, StatusOf(failure.code));
 }
 
 } // namespace cardrw::cli

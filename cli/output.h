@@ -18,6 +18,8 @@ void PrintJson(const QJsonObject& object);
 struct Output {
     bool json = false;
     void Reply(const ReplyOutcome& outcome) const;
+    // `status` is the exit status JSON gives: the outcome's own, or the program's as it ends.
+    void Error(const Failure& failure, int status) const;
     void Error(const Failure& failure) const;
 };
 

@@ -1,4 +1,5 @@
 #include "cli/terminal_observer.h"
+#include "cli/exit_status.h"
 
 #include "cli/interrupt.h"
 #include "protocol/hex_digits.h"

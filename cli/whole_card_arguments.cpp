@@ -13,7 +13,7 @@ namespace cardrw::cli {
 
 namespace {
 [[noreturn]] void Refuse(const QString& what) {
-    throw Failure{kExitBadArgument, what};
+    throw Failure{Outcome::BadArgument, what};
 }
 } // namespace
 

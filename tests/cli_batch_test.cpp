@@ -1,7 +1,7 @@
 // Batch work takes each card once, records the card that answered, and stops cleanly.
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/request_frames.h"
-#include "reader/outcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +11,7 @@
 #include <csignal>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 
 namespace {
 QJsonObject Line(const QString& out, int index) {
