@@ -92,6 +92,13 @@ std::vector<ValueAt> ValueBlocks(const std::vector<uint8_t>& read) {
     return found;
 }
 
+// The card as every JSON object names it: its UID, and the decimal number the window shows.
+void AddCard(QJsonObject& object, const Uid& u) {
+    object["card"] = Hex(u).remove(' ');
+    const std::u16string text = CardNumberText(u[0], u[1], u[2], u[3]);
+    object["card_decimal"] = QString::fromStdU16String(text.substr(text.size() - 10));
+}
+
 QJsonObject JsonFor(const ReplyOutcome& outcome) {
     QJsonObject object;
     object["exit"] = StatusOf(outcome.code);
@@ -101,12 +108,8 @@ QJsonObject JsonFor(const ReplyOutcome& outcome) {
         object["result"] = QString::fromStdU16String(*outcome.resultText);
     if (const QString refusal = Refusal(outcome); !refusal.isEmpty())
         object["error"] = refusal;
-    if (outcome.uid) {
-        const auto& u = *outcome.uid;
-        object["card"] = Hex(u).remove(' ');
-        const std::u16string text = CardNumberText(u[0], u[1], u[2], u[3]);
-        object["card_decimal"] = QString::fromStdU16String(text.substr(text.size() - 10));
-    }
+    if (outcome.uid)
+        AddCard(object, *outcome.uid);
     if (outcome.data) {
         object["data"] = SectorText(*outcome.data).trimmed();
         QJsonArray blocks; // a block not read is null
@@ -175,6 +178,16 @@ void Output::Error(const Failure& failure, int status) const {
 
 void Output::Error(const Failure& failure) const {
     Error(failure, StatusOf(failure.code));
+}
+
+void Output::CardError(const Uid& card, const Failure& failure) const {
+    if (json) {
+        QJsonObject object{{"exit", StatusOf(failure.code)}, {"error", failure.message}};
+        AddCard(object, card);
+        PrintJson(object);
+    } else {
+        PrintLine(stderr, "cardrw-cli: card " + Hex(card).remove(' ') + ": " + failure.message);
+    }
 }
 
 } // namespace cardrw::cli

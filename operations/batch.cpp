@@ -48,7 +48,7 @@ Outcome RunBatch(Reader& reader, const Request& request, const BatchSettings& se
         } catch (const Failure& failure) {
             if (failure.code == Outcome::PortFailed)
                 throw;
-            observer.CardFailed(failure);
+            observer.CardFailed(*card, failure);
             result = failure.code;
         }
         reader.Unpin();

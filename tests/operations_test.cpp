@@ -59,7 +59,7 @@ struct Recorder : WorkObserver {
     int silent = 0;
     int again = 0;
     void CardDone(const ReplyOutcome& outcome) override { done.push_back(outcome); }
-    void CardFailed(const Failure& failure) override { failed.push_back(failure); }
+    void CardFailed(const Uid&, const Failure& failure) override { failed.push_back(failure); }
     void ReaderSilent(int) override { ++silent; }
     void ReaderAnswersAgain() override { ++again; }
 };
