@@ -2,6 +2,7 @@
 #include "cli/argument_checks.h"
 #include "cli/card_target_options.h"
 #include "cli/command.h"
+#include "cli/text.h"
 #include "protocol/convert_error.h"
 #include "reader/failure.h"
 
@@ -45,11 +46,11 @@ RequestBuild DeclareChangeKeys(CLI::App& command) {
     return [target, o] {
         const CardTarget checked = CheckedTarget(*target);
         const QStringList modes = {"a", "ab", "ab-access"};
-        const int mode = static_cast<int>(modes.indexOf(QString::fromStdString(o->mode)));
+        const QString name = Text(o->mode);
+        const int mode = static_cast<int>(modes.indexOf(name));
         if (mode < 0)
             throw Failure{Outcome::BadArgument, "--mode takes a, ab or ab-access."};
         // The reader ignores the fields a mode does not write; they are sent at their factory values.
-        const QString name = QString::fromStdString(o->mode);
         const std::u16string keyA = Field("--key-a", o->keyA, true, name, KeyArgument, u"");
         const std::u16string keyB = Field("--key-b", o->keyB, mode >= 1, name, KeyArgument, u"FFFFFFFFFFFF");
         const std::u16string access = Field("--access", o->access, mode == 2, name, AccessArgument, u"FF078069");
@@ -58,7 +59,7 @@ RequestBuild DeclareChangeKeys(CLI::App& command) {
             throw Failure{Outcome::BadArgument, QString::fromUtf16(kUnsafeAccessBytesMessage)};
         // Bytes whose copies agree may still leave the trailer writable by no key, for good.
         if (const auto refusal = card::TrailerRefusal(std::span(frame).subspan(kAccessOffset, 4)); refusal && mode == 2)
-            throw Failure{Outcome::BadArgument, "--access: " + QString::fromStdString(*refusal)};
+            throw Failure{Outcome::BadArgument, "--access: " + Text(*refusal)};
         return Request{frame, pkChangeKey};
     };
 }

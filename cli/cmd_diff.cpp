@@ -2,6 +2,7 @@
 #include "card/image_diff.h"
 #include "cli/command.h"
 #include "cli/exit_status.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "protocol/sector_list.h"
 
@@ -37,7 +38,7 @@ QString Marks(const card::BlockDifference& difference) {
 }
 
 QJsonValue UidJson(const card::CardImage& image) {
-    return image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(image.uid)));
+    return image.uid.empty() ? QJsonValue() : QJsonValue(Text(HexOf(image.uid)));
 }
 
 QJsonArray Numbers(const std::vector<size_t>& list) {
@@ -80,8 +81,7 @@ int Run(const DiffOptions& o, bool json) {
     if (json)
         return PrintJson(first, second, diff);
     if (diff.uidDiffers)
-        PrintLine(stdout, "UID: A " + QString::fromStdString(HexOf(first.uid)) + ", B " +
-                              QString::fromStdString(HexOf(second.uid)));
+        PrintLine(stdout, "UID: A " + Text(HexOf(first.uid)) + ", B " + Text(HexOf(second.uid)));
     for (const card::BlockDifference& difference : diff.blocks) {
         PrintLine(stdout, QString("block %1 (sector %2):").arg(difference.block).arg(card::SectorOf(difference.block)));
         PrintLine(stdout, "  A " + BlockText(first.Block(difference.block)));
@@ -97,7 +97,7 @@ int Run(const DiffOptions& o, bool json) {
     if (diff.Equal()) {
         PrintLine(stdout, QString("not compared: the data of sectors %1 is unknown in both (%2 bytes unknown in both); "
                                   "every byte known in both is the same")
-                              .arg(QString::fromStdString(SectorListText(diff.sectorsNotCompared)))
+                              .arg(Text(SectorListText(diff.sectorsNotCompared)))
                               .arg(diff.neitherKnownBytes));
         return 1;
     }

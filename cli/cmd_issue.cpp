@@ -5,6 +5,7 @@
 #include "cli/interrupt.h"
 #include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "operations/card_report_text.h"
 #include "operations/field_poll.h"
@@ -142,12 +143,6 @@ int Gravity(int exit) {
     return exit == kExitReaderFailure ? kExitCardOfOtherJob + 1 : exit;
 }
 
-std::string JobFor(const IssueOptions& o) {
-    // The same file issues into the same job, wherever it is run from.
-    const std::string& file = o.image.empty() ? o.from : o.image;
-    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(file)).fileName().toStdString();
-}
-
 // The card's line, or its JSON object with its exit status (and with `written`, the cards written
 // so far in a run of one image); the worst exit status so far goes into `worst`.
 void PrintCard(const CardReport& report, bool json, int& worst, std::optional<size_t> written = {}) {
@@ -170,7 +165,7 @@ void PrintCard(const CardReport& report, bool json, int& worst, std::optional<si
 Journal::Folder JournalFolder(const std::string& journal) {
     if (journal == Journal::DefaultPath())
         return Journal::Folder::Create;
-    const QFileInfo folder(QFileInfo(QString::fromStdString(journal)).absolutePath());
+    const QFileInfo folder(QFileInfo(Text(journal)).absolutePath());
     if (!folder.exists())
         throw Failure{Outcome::BadArgument, "--journal: the folder " + folder.filePath() +
                                                 " does not exist (only the default journal's folder is made)"};
@@ -190,15 +185,12 @@ struct CheckedIssue {
 // What a run of either kind takes: the journal, the job, who is at the desk, how many cards, how often to poll.
 void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.journalFolder = JournalFolder(o.journal);
-    // Checked as given, in UTF-8, then taken as text.
-    const std::string job = JobFor(o);
-    RefuseBlankJob(job);
-    checked.settings.job = QString::fromStdString(job);
+    checked.settings.job = JobArgument(o.jobGiven, o.job, o.image.empty() ? o.from : o.image);
     checked.settings.again = o.again;
     if (o.overwriteOtherJobs)
         checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
     RefuseUnfitOperator(o.operatorName);
-    checked.settings.operatorName = QString::fromStdString(o.operatorName);
+    checked.settings.operatorName = Text(o.operatorName);
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
     checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
@@ -220,11 +212,12 @@ CheckedIssue Check(const IssueOptions& o) {
     // Sector 0's first block is the manufacturer's and can never take a row's data.
     if (!o.sector.empty())
         checked.settings.sector = NumberArgument("--sector", o.sector, 1, 15);
-    const QString keyType = QString::fromStdString(o.keyType).toUpper();
+    const QString keyType = Text(o.keyType).toUpper();
     if (keyType != "A" && keyType != "B")
         throw Failure{Outcome::BadArgument, "--key-type takes A or B."};
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
-    const auto key = ParseHex(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6, HexGaps::None);
+    KeyArgument("--key", o.key); // refuses what is not a key
+    const auto key = ParseHex(o.key, 6, HexGaps::None);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
     CheckRun(o, checked);
     return checked;
@@ -237,7 +230,7 @@ SameCardSettings CheckImageIssue(const IssueOptions& o, Journal::Folder& journal
                       "--image: give --from (a list of records, each card its own) or --image (one "
                       "card image for every card), not both"};
     if (!o.listOptions.empty())
-        throw Failure{Outcome::BadArgument, QString::fromStdString(o.listOptions.front()) +
+        throw Failure{Outcome::BadArgument, Text(o.listOptions.front()) +
                                                 ": only with --from; with --image the image names its sectors and each "
                                                 "card's keys are found (--keys FILE adds keys to try)"};
     CheckedIssue checked{};
@@ -283,10 +276,10 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     try {
         journal.emplace(o.journal, Journal::Access::Issue, journalFolder);
         if (const QStringList problems = SameCardRefusal(*journal, settings.job, image); !problems.isEmpty())
-            throw Failure{Outcome::BadArgument, QString::fromStdString(journal->Path()) + ": " + problems.join("; ") +
+            throw Failure{Outcome::BadArgument, Text(journal->Path()) + ": " + problems.join("; ") +
                                                     "; nothing was written (give --job NAME)"};
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
     if (Interrupted())
         return InterruptExitStatus();
@@ -305,7 +298,7 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
     PrintLine(stderr, QString("cardrw-cli: job '%1': %2 written and verified, %3 skipped, %4 in doubt, %5 failed")
                           .arg(settings.job)

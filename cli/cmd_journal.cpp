@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/text.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/utf8_text.h"
@@ -43,22 +44,20 @@ struct ReleaseOptions {
 struct Amendment {
     QString job, record, reason, operatorName;
     explicit Amendment(const ReleaseOptions& o)
-        : job(QString::fromStdString(o.job)), record(QString::fromStdString(o.record)),
-          reason(QString::fromStdString(o.reason)), operatorName(QString::fromStdString(o.operatorName)) {}
+        : job(Text(o.job)), record(Text(o.record)), reason(Text(o.reason)), operatorName(Text(o.operatorName)) {}
 };
 
 int Reissued(Journal& journal, const Amendment& a, const GlobalOptions& global) {
     const auto reissue = journal.Reissue(a.job, a.record, a.reason, a.operatorName);
     if (!reissue) {
         const auto last = journal.LastAttempt(a.job, a.record);
-        const QString state =
-            !last ? "has no attempt in the job"
-                  : "is not issued (its last attempt: " + QString::fromUtf8(ResultName(last->result).data()) +
-                        (last->releasedBy.isEmpty() ? ""
-                         : last->releaseKind == ReleaseKind::Reissue
-                             ? ", re-issued already; it goes to the next card presented"
-                             : ", released") +
-                        ")";
+        const QString state = !last ? "has no attempt in the job"
+                                    : "is not issued (its last attempt: " + Text(ResultName(last->result)) +
+                                          (last->releasedBy.isEmpty() ? ""
+                                           : last->releaseKind == ReleaseKind::Reissue
+                                               ? ", re-issued already; it goes to the next card presented"
+                                               : ", released") +
+                                          ")";
         throw Failure{Outcome::BadArgument, "nothing re-issued: record '" + Printable(a.record) + "' of job '" +
                                                 Printable(a.job) + "' " + state};
     }
@@ -101,9 +100,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
             const QString state = !last ? "has no attempt in the job"
                                   : journal.IssuedRecords(a.job).contains(a.record)
                                       ? "is issued"
-                                      : "is not in doubt (its last attempt: " +
-                                            QString::fromUtf8(ResultName(last->result).data(),
-                                                              static_cast<qsizetype>(ResultName(last->result).size())) +
+                                      : "is not in doubt (its last attempt: " + Text(ResultName(last->result)) +
                                             (last->releasedBy.isEmpty() ? "" : ", released") + ")";
             throw Failure{Outcome::BadArgument, "nothing released: record '" + Printable(a.record) + "' of job '" +
                                                     Printable(a.job) + "' " + state};
@@ -123,7 +120,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
         }
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
 }
 
@@ -160,20 +157,20 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         RefuseOverwritingInput(option, output, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
         RefuseUnfitOutput(option, output, o.force);
     }
-    const std::optional<QString> job = o.jobGiven ? std::optional(QString::fromStdString(o.job)) : std::nullopt;
+    const std::optional<QString> job = o.jobGiven ? std::optional(Text(o.job)) : std::nullopt;
     try {
         Journal journal(o.journal, Journal::Access::Read);
         const std::vector<AttemptRow> attempts = journal.Attempts(job);
         // A job typed wrong would list and export nothing, as if it had never issued a card.
         if (job && attempts.empty())
-            throw Failure{Outcome::BadArgument, "--job: journal " + QString::fromStdString(o.journal) +
-                                                    " has no job '" + Printable(*job) + "'"};
+            throw Failure{Outcome::BadArgument,
+                          "--job: journal " + Text(o.journal) + " has no job '" + Printable(*job) + "'"};
         if (!o.auditTo.empty()) {
             const QString text = AuditCsv(attempts, journal.Releases(job));
             WriteOutput(o.auditTo, text, o.force);
             if (global.json)
                 PrintJson({{"exit", kExitOk},
-                           {"audit", QString::fromStdString(o.auditTo)},
+                           {"audit", Text(o.auditTo)},
                            {"events", static_cast<int>(text.count(QLatin1Char('\n'))) - 1}});
             return kExitOk;
         }
@@ -201,11 +198,11 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         // The export is the file; under --json the run still says what it wrote.
         if (global.json)
             PrintJson({{"exit", kExitOk},
-                       {"export", QString::fromStdString(o.exportTo)},
+                       {"export", Text(o.exportTo)},
                        {"records", static_cast<int>(text.count(QLatin1Char('\n'))) - 1}});
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
 }
 

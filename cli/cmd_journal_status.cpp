@@ -4,6 +4,7 @@
 #include "cli/argument_checks.h"
 #include "cli/issuance_arguments.h"
 #include "cli/output.h"
+#include "cli/text.h"
 #include "issuance/card_values.h"
 #include "issuance/data_digest.h"
 #include "issuance/journal.h"
@@ -11,7 +12,6 @@
 #include "issuance/utf8_text.h"
 #include "reader/failure.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -69,11 +69,9 @@ QString JobOfStatus(const StatusOptions& o) {
     if (o.from.empty())
         throw Failure{Outcome::BadArgument, "--from: journal status needs the list of the job's records"};
     if (o.show != "all" && o.show != "issued" && o.show != "waiting" && o.show != "problems")
-        throw Failure{Outcome::BadArgument, "--show: '" + QString::fromStdString(Printable(o.show)) +
-                                                "' is none of all, issued, waiting, problems"};
-    const std::string job = o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
-    RefuseBlankJob(job);
-    return QString::fromStdString(job);
+        throw Failure{Outcome::BadArgument,
+                      "--show: '" + Text(Printable(o.show)) + "' is none of all, issued, waiting, problems"};
+    return JobArgument(o.jobGiven, o.job, o.from);
 }
 
 JobStatus ReadJobStatus(const std::string& journalFile, const QString& job, const IssuanceFile& file) {
@@ -84,12 +82,12 @@ JobStatus ReadJobStatus(const std::string& journalFile, const QString& job, cons
         status.states = RecordStates(journal, job, file.Records());
         tried = !journal.Attempts(job).empty();
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
     // A job typed wrong shows every record waiting: said, not refused, since a new job is just that.
     if (!tried)
-        PrintLine(stderr, "cardrw-cli: journal " + QString::fromStdString(journalFile) + " has no attempt of job '" +
-                              Printable(job) + "' yet");
+        PrintLine(stderr,
+                  "cardrw-cli: journal " + Text(journalFile) + " has no attempt of job '" + Printable(job) + "' yet");
     for (const RecordState state : kStates)
         status.counts[state] = 0;
     for (const RecordStatus& s : status.states)
@@ -169,7 +167,7 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
     PrintStatusTable(status, o.show);
     if (status.changed.isEmpty())
         return kExitOk;
-    throw Failure{Outcome::BadArgument, QString::fromStdString(journalFile) + ": job '" + Printable(job) + "' issued " +
+    throw Failure{Outcome::BadArgument, Text(journalFile) + ": job '" + Printable(job) + "' issued " +
                                             (status.changed.size() == 1 ? "this record" : "these records") +
                                             " with other data than the list holds now; issue refuses the list under "
                                             "this job (a changed list is a new job: give --job NAME)\n  " +

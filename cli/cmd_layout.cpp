@@ -1,6 +1,7 @@
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/issuance_arguments.h"
+#include "cli/text.h"
 #include "issuance/layout.h"
 
 #include <QJsonArray>
@@ -21,37 +22,36 @@ QString Hex(const uint8_t* bytes, size_t count) {
     return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count)).toHex(' ').toUpper();
 }
 
-QString S(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString Place(const LayoutField& field) {
     return BytesText(field.Start(), field.length);
 }
 
-const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) {
+const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o, const QString& from) {
     if (!o.recordGiven)
         return file.rows.front();
+    const QString record = Text(o.record);
     for (const IssuanceRow& row : file.rows)
-        if (row.record == QString::fromStdString(o.record))
+        if (row.record == record)
             return row;
-    throw Failure{Outcome::BadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
+    throw Failure{Outcome::BadArgument, "--record: '" + record + "' is not a record of " + from};
 }
 
 // The cell a field took in the row, for the reader of the preview; constants have none.
 QString CellOf(const LayoutField& field, const std::map<std::string, std::string>& cells) {
     const auto it = cells.find(field.column);
-    return it == cells.end() ? QString() : S(it->second);
+    return it == cells.end() ? QString() : Text(it->second);
 }
 
 int RunPreview(const PreviewOptions& o, bool json) {
     const Layout layout = LoadLayoutArgument(o.layout);
+    // The files are named in what is printed; the layout's words are UTF-8 from its file.
+    const QString layoutName = Text(o.layout), from = Text(o.from), recordColumn = Text(layout.recordColumn);
     const IssuanceRow* row = nullptr;
     IssuanceFile file;
     std::map<std::string, std::string> cells;
     if (!o.from.empty()) {
         file = LoadIssuanceArgument(o.from, &layout, "");
-        row = &RowToShow(file, o);
+        row = &RowToShow(file, o, from);
         cells = CellsOfRow(o.from, row->line);
     } else if (o.recordGiven) {
         throw Failure{Outcome::BadArgument, "--record: give the list it is in with --from"};
@@ -59,10 +59,9 @@ int RunPreview(const PreviewOptions& o, bool json) {
 
     QJsonArray sectors;
     if (!json) {
-        PrintLine(stdout,
-                  S(o.layout) + ": record column '" + S(layout.recordColumn) + "', fill " + Hex(&layout.fill, 1));
+        PrintLine(stdout, layoutName + ": record column '" + recordColumn + "', fill " + Hex(&layout.fill, 1));
         if (row)
-            PrintLine(stdout, "record " + row->record + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
+            PrintLine(stdout, "record " + row->record + " (" + from + " line " + QString::number(row->line) + ")");
     }
     for (const int sector : layout.Sectors()) {
         QJsonArray fields;
@@ -77,18 +76,19 @@ int RunPreview(const PreviewOptions& o, bool json) {
             const QString bytes = data ? Hex(data->data() + field.Start(), static_cast<size_t>(field.length)) : "";
             QString hex = bytes;
             const QString cell = field.type == FieldType::Constant ? QString() : CellOf(field, cells);
-            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", FieldTypeText(field)}};
+            const QString name = Text(field.name), column = Text(field.column);
+            QJsonObject entry{{"name", name}, {"place", Place(field)}, {"type", FieldTypeText(field)}};
             if (field.type != FieldType::Constant)
-                entry["column"] = S(field.column);
+                entry["column"] = column;
             if (data) {
                 entry["bytes"] = hex.remove(' ');
                 if (field.type != FieldType::Constant)
                     entry["cell"] = cell;
             }
             fields.append(entry);
-            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), FieldTypeText(field));
+            QString line = QString("  %1: %2, %3").arg(name, Place(field), FieldTypeText(field));
             if (field.type != FieldType::Constant)
-                line += ", column '" + S(field.column) + "'";
+                line += ", column '" + column + "'";
             if (data)
                 line += (field.type == FieldType::Constant ? QString() : " = '" + cell + "'") + "  " + bytes;
             lines << line;
@@ -107,8 +107,8 @@ int RunPreview(const PreviewOptions& o, bool json) {
     }
     if (json) {
         QJsonObject object{{"exit", kExitOk},
-                           {"layout", S(o.layout)},
-                           {"record_column", S(layout.recordColumn)},
+                           {"layout", layoutName},
+                           {"record_column", recordColumn},
                            {"fill", Hex(&layout.fill, 1)},
                            {"sectors", sectors}};
         if (row) {

@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_observer.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "operations/restore_write.h"
 #include "protocol/hex_codec.h"
@@ -35,34 +36,33 @@ void PrintPlan(const RestorePlan& plan) {
             what << (s.sector == 0 ? "blocks 1-2" : "blocks 0-2") + QString(" with ") + KeyText(*s.dataKey);
         if (s.trailer && s.trailerKey)
             what << "trailer (key A, access bytes " +
-                        QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) +
-                        ", key B) with " + KeyText(*s.trailerKey) +
+                        Text(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) + ", key B) with " +
+                        KeyText(*s.trailerKey) +
                         (s.trailerFallback ? ", else with " + KeyText(*s.trailerFallback) : QString());
         QString line = what.join("; ");
         if (s.Skipped())
             line = QString("skipped whole, nothing is written to it (%1)")
-                       .arg(QString::fromStdString(CountOf(s.problems.size(), "problem")));
+                       .arg(Text(CountOf(s.problems.size(), "problem")));
         else if (s.unchanged)
             line = "unchanged, the card already holds what the file holds";
         PrintLine(stdout, QString("  sector %1: %2").arg(s.sector).arg(line));
         for (const std::string& note : s.notes)
-            PrintLine(stdout, "    note: " + QString::fromStdString(note));
+            PrintLine(stdout, "    note: " + Text(note));
         for (const std::string& problem : s.problems)
-            PrintLine(stdout, "    problem: " + QString::fromStdString(problem));
+            PrintLine(stdout, "    problem: " + Text(problem));
     }
 }
 
 QJsonValue KeyJson(const std::optional<KeyChoice>& choice) {
     if (!choice)
         return QJsonValue();
-    return QJsonObject{{"type", choice->type == KeyType::A ? "A" : "B"},
-                       {"key", QString::fromStdString(HexOf(choice->key))}};
+    return QJsonObject{{"type", choice->type == KeyType::A ? "A" : "B"}, {"key", Text(HexOf(choice->key))}};
 }
 
 QJsonArray Texts(const std::vector<std::string>& texts) {
     QJsonArray array;
     for (const std::string& text : texts)
-        array.append(QString::fromStdString(text));
+        array.append(Text(text));
     return array;
 }
 
@@ -79,7 +79,7 @@ QJsonArray PlanJson(const RestorePlan& plan) {
             sector["data_key"] = KeyJson(s.dataKey);
         }
         if (s.trailer && s.trailerKey) {
-            sector["access"] = QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
+            sector["access"] = Text(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
             sector["trailer_key"] = KeyJson(s.trailerKey);
             sector["trailer_fallback_key"] = KeyJson(s.trailerFallback);
         }
@@ -91,7 +91,7 @@ QJsonArray PlanJson(const RestorePlan& plan) {
 // A plan with problems goes on only with --force, and says what that means.
 void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o, bool json) {
     if (const size_t problems = plan.ProblemCount()) {
-        const QString count = QString::fromStdString(CountOf(problems, "problem"));
+        const QString count = Text(CountOf(problems, "problem"));
         if (!o.force)
             throw Failure{Outcome::BadArgument,
                           "the plan names " + count +
@@ -115,7 +115,7 @@ QString ReadAnswer() {
         char c = 0;
         const ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n <= 0 || c == '\n')
-            return QString::fromStdString(line);
+            return Text(line);
         line += c;
     }
 }
@@ -198,7 +198,7 @@ int Carry(const RestoreOptions& o, CardLink& link, const RestorePlan& plan, cons
 }
 
 QJsonValue UidJson(const std::vector<uint8_t>& uid) {
-    return uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(uid)));
+    return uid.empty() ? QJsonValue() : QJsonValue(Text(HexOf(uid)));
 }
 
 int Run(const RestoreOptions& o, CommandContext& context) {
@@ -235,9 +235,8 @@ int Run(const RestoreOptions& o, CommandContext& context) {
     RestoreReport report;
     if (!json) {
         if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
-            PrintLine(stdout, "The file is of card " + QString::fromStdString(HexOf(file.uid)) +
-                                  "; the card in the field is " + QString::fromStdString(HexOf(search.image.uid)) +
-                                  ".");
+            PrintLine(stdout, "The file is of card " + Text(HexOf(file.uid)) + "; the card in the field is " +
+                                  Text(HexOf(search.image.uid)) + ".");
         PrintPlan(plan);
         return Carry(o, link, plan, file, report, json);
     }

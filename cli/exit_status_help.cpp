@@ -11,7 +11,7 @@ std::string N(Outcome outcome) {
     return std::to_string(StatusOf(outcome));
 }
 
-std::string Text() {
+std::string HelpText() {
     return "Exit status: " + N(Outcome::Ok) + " success; " + N(Outcome::ReaderFailure) +
            " the reader reported another failure, only part of a sector or card was\n"
            "read or written, the files compared differ or a block is no value block, a file could not be\n"
@@ -31,7 +31,7 @@ std::string Text() {
 } // namespace
 
 const std::string& ExitStatusHelp() {
-    static const std::string text = Text();
+    static const std::string text = HelpText();
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cli/argument_checks.h"
 #include "cli/interrupt.h"
+#include "cli/text.h"
 
 #include <stdexcept>
 
@@ -29,10 +30,10 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
 
 ReaderLine OpenReaderLine(const GlobalOptions& o) {
     LineSettings settings;
-    settings.port = QString::fromStdString(o.port);
+    settings.port = Text(o.port);
     settings.baud = static_cast<uint32_t>(NumberArgument("--baud", o.baud, 1, INT32_MAX));
     const QStringList parities = {"none", "odd", "even", "mark", "space"};
-    const auto parityIndex = parities.indexOf(QString::fromStdString(o.parity).toLower());
+    const auto parityIndex = parities.indexOf(Text(o.parity).toLower());
     if (parityIndex < 0)
         throw Failure{Outcome::BadArgument, "--parity takes none, odd, even, mark or space."};
     settings.parity = ParityForIndex(static_cast<int>(parityIndex));

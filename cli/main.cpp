@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/text.h"
 #include "reader/failure.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ CLI::App* SelectedCommand(CLI::App& app) {
 
 // What was left over: an unknown option, a stray argument, or an unknown command.
 Failure LeftOver(const std::vector<std::string>& rest, bool commandGiven) {
-    const QString first = QString::fromStdString(rest.front());
+    const QString first = Text(rest.front());
     if (first.startsWith('-'))
         return {Outcome::BadArgument, "unknown option '" + first + "'; see --help."};
     if (!commandGiven)
@@ -49,7 +50,7 @@ int Run(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        throw Failure{Outcome::BadArgument, QString::fromStdString(e.what())};
+        throw Failure{Outcome::BadArgument, Text(e.what())};
     }
     CLI::App* command = SelectedCommand(app);
     if (const auto rest = app.remaining(true); !rest.empty())
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         Output{json}.Error(failure, status);
         return status;
     } catch (const std::exception& e) {
-        Output{json}.Error({Outcome::ReaderFailure, QString::fromUtf8(e.what())});
+        Output{json}.Error({Outcome::ReaderFailure, Text(e.what())});
         return kExitReaderFailure;
     }
 }

@@ -1,9 +1,9 @@
 #include "station/issuance_run.h"
 
+#include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "operations/card_report_text.h"
 #include "operations/issue_run.h"
-#include "protocol/hex_digits.h"
 #include "reader/failure.h"
 #include "station/guarded.h"
 #include "station/overwrite_question.h"
@@ -130,7 +130,7 @@ void IssuanceRun::CardReported(const CardReport& report, size_t rowsLeft, const 
         ++counts_.notIssued;
     counts_.left = rowsLeft;
     // The field watch does not poll while a run has the reader: the run's cards are the field's.
-    session_.ShowJobCard(QString::fromStdString(UidText(report.uid)));
+    session_.ShowJobCard(issuance::CardText(report.uid));
     emit cardDone(report, rowsLeft, next);
 }
 
