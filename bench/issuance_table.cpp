@@ -22,12 +22,8 @@ namespace {
 // A journal where every other record of the list was issued, one in ten of the rest tried and failed.
 void FillJournal(Journal& journal, const QStringList& records) {
     for (int i = 0; i < records.size(); i += 2) {
-        AttemptStart start{"bench",
-                           records[i].toStdString(),
-                           Uid{0xA0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)},
-                           2,
-                           "00",
-                           "/dev/pts/0"};
+        AttemptStart start{"bench", records[i], Uid{0xA0, 0, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)},
+                           2,       "00",       "/dev/pts/0"};
         const int64_t id = journal.BeginAttempt(start);
         journal.FinishAttempt(id, {.result = i % 20 == 0 ? AttemptResult::VerifyFailed : AttemptResult::Issued});
     }

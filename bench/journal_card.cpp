@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
             journal.IssuedTo("new job", uid);
             checks.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             timer.restart();
-            const int64_t id = journal.BeginAttempt({"new job", "N" + std::to_string(card), uid, 2, "00", "x"});
+            const int64_t id = journal.BeginAttempt({"new job", "N" + QString::number(card), uid, 2, "00", "x"});
             journal.FinishAttempt(id, {.result = AttemptResult::Issued});
             commits.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         }

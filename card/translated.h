@@ -76,5 +76,8 @@ template <typename... Arguments> Said Say(const char* english, const Arguments&.
 inline Said Unsaid(const std::string& text) {
     return {text, text};
 }
+inline Said Unsaid(const QString& text) {
+    return Unsaid(text.toStdString());
+}
 
 } // namespace cardrw::card

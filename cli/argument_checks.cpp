@@ -1,6 +1,7 @@
 #include "cli/argument_checks.h"
 
 #include "card/printable_text.h"
+#include "cli/text.h"
 #include "issuance/job_rules.h"
 #include "issuance/utf8_text.h"
 
@@ -18,19 +19,19 @@ namespace cardrw::cli {
 
 namespace {
 [[noreturn]] void Refuse(const QString& option, const QString& what) {
-    throw Failure{kExitBadArgument, option + ": " + what};
+    throw Failure{Outcome::BadArgument, option + ": " + what};
 }
 
 // The argument in quotes, spelled out and cut as every message quotes a value.
 QString QuotedArgument(const std::string& text) {
-    return QString::fromStdString(card::Quoted(text));
+    return Text(card::Quoted(text));
 }
 
 // A text the journal would keep, refused: in quotes where the text itself is at fault.
 [[noreturn]] void RefuseText(const QString& option, const std::string& text, const issuance::TextProblem& problem) {
-    const QString words = QString::fromStdString(problem.words);
+    const QString& words = problem.words;
     if (problem.kind == issuance::TextProblem::Kind::Unfit)
-        Refuse(option, "'" + QString::fromStdString(issuance::Printable(text)) + "' " + words);
+        Refuse(option, "'" + Text(issuance::Printable(text)) + "' " + words);
     Refuse(option, words);
 }
 } // namespace
@@ -38,7 +39,7 @@ QString QuotedArgument(const std::string& text) {
 int32_t NumberArgument(const QString& option, const std::string& text, int64_t min, int64_t max) {
     int32_t value = 0;
     try {
-        value = StrToInt(QString::fromStdString(text).toStdU16String());
+        value = StrToInt(Text(text).toStdU16String());
     } catch (const EConvertError& e) {
         Refuse(option, QString::fromStdU16String(e.Message()));
     }
@@ -51,17 +52,15 @@ int32_t NumberArgument(const QString& option, const std::string& text, int64_t m
 }
 
 std::u16string KeyArgument(const QString& option, const std::string& text) {
-    const QString key = QString::fromStdString(text);
     if (!ParseHex(text, 6, HexGaps::None))
         Refuse(option, QuotedArgument(text) + " is not a key of 12 hexadecimal digits");
-    return key.toStdU16String();
+    return Text(text).toStdU16String();
 }
 
 std::u16string AccessArgument(const QString& option, const std::string& text) {
-    const QString bytes = QString::fromStdString(text);
     if (!ParseHex(text, 4, HexGaps::None))
         Refuse(option, QuotedArgument(text) + " is not access bytes of 8 hexadecimal digits");
-    return bytes.toStdU16String();
+    return Text(text).toStdU16String();
 }
 
 std::vector<uint8_t> SectorDataArgument(const QString& option, const std::vector<std::string>& values, bool pad) {
@@ -88,10 +87,10 @@ uint8_t ByteArgument(const QString& option, const std::string& text) {
 }
 
 void RefuseUnfitOutput(const QString& option, const std::string& output, bool force) {
-    const auto refuse = [&option](const QString& why) { throw Failure{kExitBadArgument, option + ": " + why}; };
+    const auto refuse = [&option](const QString& why) { throw Failure{Outcome::BadArgument, option + ": " + why}; };
     if (const auto why = card::WhyNotAPlainFile(output))
-        refuse(QString::fromStdString(*why) + "; it is never replaced");
-    const QFileInfo info(QString::fromStdString(output));
+        refuse(Text(*why) + "; it is never replaced");
+    const QFileInfo info(Text(output));
     if (!force && info.exists())
         refuse(info.filePath() + " already exists; it is left as it is (--force replaces it)");
     const QFileInfo folder(info.absolutePath());
@@ -109,6 +108,12 @@ void RefuseBlankJob(const std::string& job) {
         RefuseText("--job", job, *problem);
 }
 
+QString JobArgument(bool given, const std::string& job, const std::string& file) {
+    const std::string name = given ? job : QFileInfo(Text(file)).fileName().toStdString();
+    RefuseBlankJob(name);
+    return Text(name);
+}
+
 void RefuseUnfitOperator(const std::string& name) {
     if (const auto problem = issuance::OperatorNameProblem(name))
         RefuseText("--operator", name, *problem);
@@ -123,14 +128,16 @@ void RefuseUnfitReason(const std::string& reason, bool reissue) {
 }
 
 void RefuseOverwritingInput(const QString& option, const std::string& output, const std::vector<std::string>& inputs) {
-    const QFileInfo out(QString::fromStdString(output));
+    const QString outputName = Text(output);
+    const QFileInfo out(outputName);
     if (!out.exists())
         return;
     for (const std::string& input : inputs) {
-        const QFileInfo in(QString::fromStdString(input));
+        const QString inputName = Text(input);
+        const QFileInfo in(inputName);
         if (in.exists() && in.canonicalFilePath() == out.canonicalFilePath())
-            throw Failure{kExitBadArgument, option + ": '" + QString::fromStdString(output) + "' is also read (" +
-                                                QString::fromStdString(input) + "); choose another file"};
+            throw Failure{Outcome::BadArgument,
+                          option + ": '" + outputName + "' is also read (" + inputName + "); choose another file"};
     }
 }
 

@@ -31,6 +31,9 @@ void RefuseUnfitOutput(const QString& option, const std::string& output, bool fo
 // that is blank or not one line of printable text; an operator's name (none is fine) or a
 // release's or re-issue's reason (`reissue`) that is not fit.
 void RefuseBlankJob(const std::string& job);
+// The job issue and journal status work on: --job when given, else the file's name without its
+// folder (the same file is the same job wherever it is run from); checked as typed, then text.
+QString JobArgument(bool given, const std::string& job, const std::string& file);
 void RefuseUnfitOperator(const std::string& name);
 void RefuseUnfitReason(const std::string& reason, bool reissue);
 

@@ -1,6 +1,7 @@
 #include "cli/card_target_options.h"
 
 #include "cli/argument_checks.h"
+#include "cli/text.h"
 #include "reader/failure.h"
 
 namespace cardrw::cli {
@@ -15,9 +16,9 @@ std::shared_ptr<TargetOptions> AddTargetOptions(CLI::App& command) {
 
 CardTarget CheckedTarget(const TargetOptions& o) {
     const int32_t sector = NumberArgument("--sector", o.sector, 0, 15);
-    const QString keyType = QString::fromStdString(o.keyType).toUpper();
+    const QString keyType = Text(o.keyType).toUpper();
     if (keyType != "A" && keyType != "B")
-        throw Failure{kExitBadArgument, "--key-type takes A or B."};
+        throw Failure{Outcome::BadArgument, "--key-type takes A or B."};
     return CardTarget{sector, keyType == "A" ? 1 : 0, KeyArgument("--key", o.key)};
 }
 

@@ -1,5 +1,7 @@
 #include "cli/argument_checks.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
+#include "cli/text.h"
 #include "protocol/access_bits.h"
 #include "protocol/access_text.h"
 #include "protocol/convert_error.h"
@@ -26,9 +28,9 @@ QString Bits(uint8_t condition) {
 int Encode(const AccessOptions& o, bool json) {
     AccessConditions conditions{};
     for (size_t i = 0; i < 4; ++i) {
-        const auto value = ParseConditionBits(QString::fromStdString(o.conditions[i]).toStdU16String());
+        const auto value = ParseConditionBits(Text(o.conditions[i]).toStdU16String());
         if (!value)
-            throw Failure{kExitBadArgument, QString(kConditionNames[i]) + " takes three bits, as 001."};
+            throw Failure{Outcome::BadArgument, QString(kConditionNames[i]) + " takes three bits, as 001."};
         conditions[i] = *value;
     }
     const uint8_t user = ByteArgument("--user-byte", o.userByte);
@@ -44,10 +46,9 @@ int Encode(const AccessOptions& o, bool json) {
 
 int Decode(const AccessOptions& o, bool json) {
     if (o.bytes.empty())
-        throw Failure{kExitBadArgument, "access takes the access bytes, or --encode."};
+        throw Failure{Outcome::BadArgument, "access takes the access bytes, or --encode."};
     try {
-        const auto bytes =
-            HexFieldToBytes(QString::fromStdString(o.bytes).toStdU16String(), kAccessFill, kAccessLength);
+        const auto bytes = HexFieldToBytes(Text(o.bytes).toStdU16String(), kAccessFill, kAccessLength);
         const QString text = QString::fromStdU16String(AccessConditionsText(bytes));
         const bool valid = AccessBytesValid(bytes);
         const int exit = valid ? kExitOk : kExitBadArgument;
@@ -67,8 +68,8 @@ int Decode(const AccessOptions& o, bool json) {
         PrintJson(object);
         return exit;
     } catch (const EConvertError& e) {
-        throw Failure{kExitBadArgument, "the access bytes \"" + QString::fromStdString(o.bytes) +
-                                            "\": " + QString::fromStdU16String(e.Message()) + "."};
+        throw Failure{Outcome::BadArgument,
+                      "the access bytes \"" + Text(o.bytes) + "\": " + QString::fromStdU16String(e.Message()) + "."};
     }
 }
 } // namespace

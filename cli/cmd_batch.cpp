@@ -1,5 +1,6 @@
 #include "cli/argument_checks.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/exit_status_help.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_observer.h"
@@ -49,7 +50,7 @@ CommandRun DeclareBatch(CLI::App& command) {
         op->footer("");
         RequestBuild build = entry.declareRequest(*op);
         const std::string own = op->get_footer();
-        op->footer(std::string(kBatchHelp) + (own.empty() ? "" : "\n\n" + own) + "\n\n" + kExitStatusHelp);
+        op->footer(std::string(kBatchHelp) + (own.empty() ? "" : "\n\n" + own) + "\n\n" + ExitStatusHelp());
         operations->push_back({op, std::move(build), o});
     }
     return [operations](CommandContext& context) -> int {
@@ -64,10 +65,10 @@ CommandRun DeclareBatch(CLI::App& command) {
             ReaderLine& line = context.reader.Open();
             InstallInterruptHandler();
             TerminalObserver observer(line.output);
-            const int worst = RunBatch(*line.reader, request, settings, observer);
-            return Interrupted() ? InterruptExitStatus() : worst;
+            const Outcome worst = RunBatch(*line.reader, request, settings, observer);
+            return ExitStatusOf(worst);
         }
-        throw Failure{kExitBadArgument, "batch takes read, write, change-key or change-keys."};
+        throw Failure{Outcome::BadArgument, "batch takes read, write, change-key or change-keys."};
     };
 }
 

@@ -2,6 +2,7 @@
 #include "cli/argument_checks.h"
 #include "cli/card_target_options.h"
 #include "cli/command.h"
+#include "cli/text.h"
 #include "protocol/convert_error.h"
 #include "reader/failure.h"
 
@@ -22,9 +23,9 @@ struct ChangeKeysOptions {
 std::u16string Field(const char* name, const std::optional<std::string>& value, bool written, const QString& mode,
                      std::u16string (*check)(const QString&, const std::string&), const char16_t* unused) {
     if (written && !value)
-        throw Failure{kExitBadArgument, QStringLiteral("%1: required with --mode %2.").arg(name, mode)};
+        throw Failure{Outcome::BadArgument, QStringLiteral("%1: required with --mode %2.").arg(name, mode)};
     if (!written && value)
-        throw Failure{kExitBadArgument, QStringLiteral("%1: --mode %2 does not write it.").arg(name, mode)};
+        throw Failure{Outcome::BadArgument, QStringLiteral("%1: --mode %2 does not write it.").arg(name, mode)};
     return written ? check(QString::fromLatin1(name), *value) : std::u16string(unused);
 }
 } // namespace
@@ -45,20 +46,20 @@ RequestBuild DeclareChangeKeys(CLI::App& command) {
     return [target, o] {
         const CardTarget checked = CheckedTarget(*target);
         const QStringList modes = {"a", "ab", "ab-access"};
-        const int mode = static_cast<int>(modes.indexOf(QString::fromStdString(o->mode)));
+        const QString name = Text(o->mode);
+        const int mode = static_cast<int>(modes.indexOf(name));
         if (mode < 0)
-            throw Failure{kExitBadArgument, "--mode takes a, ab or ab-access."};
+            throw Failure{Outcome::BadArgument, "--mode takes a, ab or ab-access."};
         // The reader ignores the fields a mode does not write; they are sent at their factory values.
-        const QString name = QString::fromStdString(o->mode);
         const std::u16string keyA = Field("--key-a", o->keyA, true, name, KeyArgument, u"");
         const std::u16string keyB = Field("--key-b", o->keyB, mode >= 1, name, KeyArgument, u"FFFFFFFFFFFF");
         const std::u16string access = Field("--access", o->access, mode == 2, name, AccessArgument, u"FF078069");
         const auto frame = BuildChangeKeysAndAccessFrame(checked, keyA, access, keyB, mode);
         if (!ChangeKeysFrameIsSafe(frame))
-            throw Failure{kExitBadArgument, QString::fromUtf16(kUnsafeAccessBytesMessage)};
+            throw Failure{Outcome::BadArgument, QString::fromUtf16(kUnsafeAccessBytesMessage)};
         // Bytes whose copies agree may still leave the trailer writable by no key, for good.
         if (const auto refusal = card::TrailerRefusal(std::span(frame).subspan(kAccessOffset, 4)); refusal && mode == 2)
-            throw Failure{kExitBadArgument, "--access: " + QString::fromStdString(*refusal)};
+            throw Failure{Outcome::BadArgument, "--access: " + Text(*refusal)};
         return Request{frame, pkChangeKey};
     };
 }

@@ -3,6 +3,8 @@
 #include "card/unknown_refusal.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 
 namespace cardrw::cli {
@@ -39,19 +41,18 @@ int Run(const ConvertOptions& o, bool json) {
     if (access)
         image = card::WithAccessBytes(image, *access);
     if (!card::HoldsUnknownBytes(format) && !image.FullyKnown()) {
-        const std::string extension = "." + QString::fromStdString(o.out).section('.', -1).toLower().toStdString();
-        throw Failure{kExitBadArgument,
-                      "nothing was written: " + QString::fromStdString(card::UnknownRefusal(image, extension))};
+        throw Failure{Outcome::BadArgument,
+                      "nothing was written: " + Text(card::UnknownRefusal(image, FormatExtension(o.out)))};
     }
     if (const auto saved = card::SaveImageFile(o.out, image, o.force ? card::Replace::Yes : card::Replace::No); !saved)
-        throw Failure{kExitReaderFailure, QString::fromStdString(saved.error())};
+        throw Failure{Outcome::ReaderFailure, Text(saved.error())};
     // The text output is the file alone; JSON says what was written.
     if (json) {
         QJsonObject object{{"exit", kExitOk},
-                           {"file", QString::fromStdString(o.out)},
+                           {"file", Text(o.out)},
                            {"format", FormatName(format)},
                            {"unknown_bytes", static_cast<int>(image.UnknownCount())}};
-        object["card"] = image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(image.uid)));
+        object["card"] = image.uid.empty() ? QJsonValue() : QJsonValue(Text(HexOf(image.uid)));
         PrintJson(object);
     }
     return kExitOk;

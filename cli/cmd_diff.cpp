@@ -1,6 +1,8 @@
 #include "card/hex_text.h"
 #include "card/image_diff.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "protocol/sector_list.h"
 
@@ -36,7 +38,7 @@ QString Marks(const card::BlockDifference& difference) {
 }
 
 QJsonValue UidJson(const card::CardImage& image) {
-    return image.uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(image.uid)));
+    return image.uid.empty() ? QJsonValue() : QJsonValue(Text(HexOf(image.uid)));
 }
 
 // The exit status: 0 equal, 1 different or data unknown in both (not compared).
@@ -72,8 +74,7 @@ int Run(const DiffOptions& o, bool json) {
     if (json)
         return PrintDiffJson(first, second, diff);
     if (diff.uidDiffers)
-        PrintLine(stdout, "UID: A " + QString::fromStdString(HexOf(first.uid)) + ", B " +
-                              QString::fromStdString(HexOf(second.uid)));
+        PrintLine(stdout, "UID: A " + Text(HexOf(first.uid)) + ", B " + Text(HexOf(second.uid)));
     for (const card::BlockDifference& difference : diff.blocks) {
         PrintLine(stdout, QString("block %1 (sector %2):").arg(difference.block).arg(card::SectorOf(difference.block)));
         PrintLine(stdout, "  A " + BlockText(first.Block(difference.block)));
@@ -89,7 +90,7 @@ int Run(const DiffOptions& o, bool json) {
     if (diff.Equal()) {
         PrintLine(stdout, QString("not compared: the data of sectors %1 is unknown in both (%2 bytes unknown in both); "
                                   "every byte known in both is the same")
-                              .arg(QString::fromStdString(SectorListText(diff.sectorsNotCompared)))
+                              .arg(Text(SectorListText(diff.sectorsNotCompared)))
                               .arg(diff.neitherKnownBytes));
         return 1;
     }

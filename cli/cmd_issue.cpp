@@ -1,9 +1,11 @@
 #include "card/card_file_kinds.h"
 #include "cli/argument_checks.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/issuance_arguments.h"
 #include "cli/terminal_observer.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "operations/card_report_text.h"
 #include "operations/field_poll.h"
@@ -141,24 +143,18 @@ int Gravity(int exit) {
     return exit == kExitReaderFailure ? kExitCardOfOtherJob + 1 : exit;
 }
 
-std::string JobFor(const IssueOptions& o) {
-    // The same file issues into the same job, wherever it is run from.
-    const std::string& file = o.image.empty() ? o.from : o.image;
-    return o.jobGiven ? o.job : QFileInfo(QString::fromStdString(file)).fileName().toStdString();
-}
-
 // The card's line, or its JSON object with its exit status (and with `written`, the cards written
 // so far in a run of one image); the worst exit status so far goes into `worst`.
 void PrintCard(const CardReport& report, bool json, int& worst, std::optional<size_t> written = {}) {
     const int exit = ExitFor(report);
     if (json) {
-        QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(CardReportJson(report))).object();
+        QJsonObject object = QJsonDocument::fromJson(CardReportJson(report).toUtf8()).object();
         object["exit"] = exit;
         if (written)
             object["written"] = static_cast<qint64>(*written);
         PrintJson(object);
     } else {
-        PrintLine(stdout, QString::fromStdString(CardReportLine(report)));
+        PrintLine(stdout, CardReportLine(report));
     }
     if (Gravity(exit) > Gravity(worst))
         worst = exit;
@@ -169,12 +165,12 @@ void PrintCard(const CardReport& report, bool json, int& worst, std::optional<si
 Journal::Folder JournalFolder(const std::string& journal) {
     if (journal == Journal::DefaultPath())
         return Journal::Folder::Create;
-    const QFileInfo folder(QFileInfo(QString::fromStdString(journal)).absolutePath());
+    const QFileInfo folder(QFileInfo(Text(journal)).absolutePath());
     if (!folder.exists())
-        throw Failure{kExitBadArgument, "--journal: the folder " + folder.filePath() +
-                                            " does not exist (only the default journal's folder is made)"};
+        throw Failure{Outcome::BadArgument, "--journal: the folder " + folder.filePath() +
+                                                " does not exist (only the default journal's folder is made)"};
     if (!folder.isDir())
-        throw Failure{kExitBadArgument, "--journal: " + folder.filePath() + " is not a folder"};
+        throw Failure{Outcome::BadArgument, "--journal: " + folder.filePath() + " is not a folder"};
     return Journal::Folder::MustExist;
 }
 
@@ -189,13 +185,12 @@ struct CheckedIssue {
 // What a run of either kind takes: the journal, the job, who is at the desk, how many cards, how often to poll.
 void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
     checked.journalFolder = JournalFolder(o.journal);
-    checked.settings.job = JobFor(o);
-    RefuseBlankJob(checked.settings.job);
+    checked.settings.job = JobArgument(o.jobGiven, o.job, o.image.empty() ? o.from : o.image);
     checked.settings.again = o.again;
     if (o.overwriteOtherJobs)
         checked.settings.overwriteOtherJobs = [](const Uid&, const std::vector<AttemptRow>&) { return true; };
     RefuseUnfitOperator(o.operatorName);
-    checked.settings.operatorName = o.operatorName;
+    checked.settings.operatorName = Text(o.operatorName);
     checked.count = NumberArgument("--count", o.count, 0, INT32_MAX);
     checked.pollMs = NumberArgument("--poll", o.poll, 1, INT32_MAX);
     checked.beepMs = NumberArgument("--ms", o.ms, 0, 65535);
@@ -203,24 +198,26 @@ void CheckRun(const IssueOptions& o, CheckedIssue& checked) {
 
 CheckedIssue Check(const IssueOptions& o) {
     if (o.from.empty())
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       "--from: issue needs the CSV file of the records to issue (or --image, one card image for every "
                       "card)"};
     if (!o.keyFiles.empty())
-        throw Failure{kExitBadArgument, "--keys: only with --image; a list's sector opens with --key"};
+        throw Failure{Outcome::BadArgument, "--keys: only with --image; a list's sector opens with --key"};
     if (!o.layout.empty() && !o.sector.empty())
-        throw Failure{kExitBadArgument, "--sector: the layout names the sectors it writes; give --sector or --layout"};
+        throw Failure{Outcome::BadArgument,
+                      "--sector: the layout names the sectors it writes; give --sector or --layout"};
     if (o.layout.empty() && o.sector.empty())
-        throw Failure{kExitBadArgument, "--sector: issue needs the sector to write (1 to 15), or a --layout"};
+        throw Failure{Outcome::BadArgument, "--sector: issue needs the sector to write (1 to 15), or a --layout"};
     CheckedIssue checked{};
     // Sector 0's first block is the manufacturer's and can never take a row's data.
     if (!o.sector.empty())
         checked.settings.sector = NumberArgument("--sector", o.sector, 1, 15);
-    const QString keyType = QString::fromStdString(o.keyType).toUpper();
+    const QString keyType = Text(o.keyType).toUpper();
     if (keyType != "A" && keyType != "B")
-        throw Failure{kExitBadArgument, "--key-type takes A or B."};
+        throw Failure{Outcome::BadArgument, "--key-type takes A or B."};
     checked.settings.keyType = keyType == "A" ? KeyType::A : KeyType::B;
-    const auto key = ParseHex(QString::fromStdU16String(KeyArgument("--key", o.key)).toStdString(), 6, HexGaps::None);
+    KeyArgument("--key", o.key); // refuses what is not a key
+    const auto key = ParseHex(o.key, 6, HexGaps::None);
     std::copy(key->begin(), key->end(), checked.settings.key.begin());
     CheckRun(o, checked);
     return checked;
@@ -229,12 +226,13 @@ CheckedIssue Check(const IssueOptions& o) {
 // --image: the same image to every card; the options of a list do not apply.
 SameCardSettings CheckImageIssue(const IssueOptions& o, Journal::Folder& journalFolder) {
     if (!o.from.empty())
-        throw Failure{kExitBadArgument, "--image: give --from (a list of records, each card its own) or --image (one "
-                                        "card image for every card), not both"};
+        throw Failure{Outcome::BadArgument,
+                      "--image: give --from (a list of records, each card its own) or --image (one "
+                      "card image for every card), not both"};
     if (!o.listOptions.empty())
-        throw Failure{kExitBadArgument, QString::fromStdString(o.listOptions.front()) +
-                                            ": only with --from; with --image the image names its sectors and each "
-                                            "card's keys are found (--keys FILE adds keys to try)"};
+        throw Failure{Outcome::BadArgument, Text(o.listOptions.front()) +
+                                                ": only with --from; with --image the image names its sectors and each "
+                                                "card's keys are found (--keys FILE adds keys to try)"};
     CheckedIssue checked{};
     CheckRun(o, checked);
     journalFolder = checked.journalFolder;
@@ -261,8 +259,8 @@ IssuanceFile LoadRecords(const IssueOptions& o, IssuanceSettings& settings) {
     IssuanceFile file = LoadIssuanceArgument(o.from, &layout, ", nothing written");
     const QString fill = QByteArray(1, static_cast<char>(layout.fill)).toHex().toUpper();
     for (const int sector : sectors)
-        for (const std::string& run : UnnamedBytes(layout, sector))
-            PrintLine(stderr, "cardrw-cli: sector " + QString::number(sector) + ", " + QString::fromStdString(run) +
+        for (const QString& run : UnnamedBytes(layout, sector))
+            PrintLine(stderr, "cardrw-cli: sector " + QString::number(sector) + ", " + run +
                                   ": no field of the layout, written as the fill " + fill);
     return file;
 }
@@ -278,15 +276,15 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     try {
         journal.emplace(o.journal, Journal::Access::Issue, journalFolder);
         if (const QStringList problems = SameCardRefusal(*journal, settings.job, image); !problems.isEmpty())
-            throw Failure{kExitBadArgument, QString::fromStdString(journal->Path()) + ": " + problems.join("; ") +
-                                                "; nothing was written (give --job NAME)"};
+            throw Failure{Outcome::BadArgument, Text(journal->Path()) + ": " + problems.join("; ") +
+                                                    "; nothing was written (give --job NAME)"};
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
-    settings.port = line.serial->PortName().toStdString();
+    settings.port = line.serial->PortName();
 
     TerminalObserver observer(line.output);
     int worst = kExitOk;
@@ -296,14 +294,14 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
         outcome = RunSameCard(*line.reader, *journal, image, settings, observer, [&](const SameCardReport& report) {
             CardReport card = AsCardReport(report);
             if (!card.heldByOtherJob)
-                card.record = UidText(report.uid); // the line names the card's record: the card itself
+                card.record = CardText(report.uid); // the line names the card's record: the card itself
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
     PrintLine(stderr, QString("cardrw-cli: job '%1': %2 written and verified, %3 skipped, %4 in doubt, %5 failed")
-                          .arg(QString::fromStdString(settings.job))
+                          .arg(settings.job)
                           .arg(outcome.written)
                           .arg(outcome.skipped)
                           .arg(outcome.inDoubt)
@@ -327,19 +325,19 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
-    checked.settings.port = line.serial->PortName().toStdString();
+    checked.settings.port = line.serial->PortName();
 
     TerminalObserver observer(line.output);
     int worst = kExitOk;
     const bool json = global.json;
     const IssueRun run{file, checked.settings, checked.pollMs, checked.beepMs, checked.count};
     IssueRunEvents events;
-    events.cardDone = [&](const CardReport& report, size_t, const std::optional<std::string>&) {
+    events.cardDone = [&](const CardReport& report, size_t, const std::optional<QString>&) {
         PrintCard(report, json, worst);
     };
     if (RunIssue(journal, *line.reader, observer, run, events) == IssuanceEngine::Step::AllIssued)
-        PrintLine(stderr, "cardrw-cli: every row of job '" + QString::fromStdString(checked.settings.job) +
-                              "' is issued (" + QString::number(file.rows.size()) + ")");
+        PrintLine(stderr, "cardrw-cli: every row of job '" + checked.settings.job + "' is issued (" +
+                              QString::number(file.rows.size()) + ")");
     return Interrupted() ? InterruptExitStatus() : worst;
 }
 } // namespace

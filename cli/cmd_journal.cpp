@@ -2,7 +2,9 @@
 #include "cli/argument_checks.h"
 #include "cli/cmd_journal_status.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/text.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/utf8_text.h"
@@ -38,33 +40,38 @@ struct ReleaseOptions {
     std::string operatorName;
 };
 
-int Reissued(Journal& journal, const ReleaseOptions& o, const GlobalOptions& global) {
-    const auto reissue = journal.Reissue(o.job, o.record, o.reason, o.operatorName);
+// What `journal release` and `journal reissue` were given, as text.
+struct Amendment {
+    QString job, record, reason, operatorName;
+    explicit Amendment(const ReleaseOptions& o)
+        : job(Text(o.job)), record(Text(o.record)), reason(Text(o.reason)), operatorName(Text(o.operatorName)) {}
+};
+
+int Reissued(Journal& journal, const Amendment& a, const GlobalOptions& global) {
+    const auto reissue = journal.Reissue(a.job, a.record, a.reason, a.operatorName);
     if (!reissue) {
-        const auto last = journal.LastAttempt(o.job, o.record);
-        const QString state =
-            !last ? "has no attempt in the job"
-                  : "is not issued (its last attempt: " + QString::fromUtf8(ResultName(last->result).data()) +
-                        (last->releasedBy.empty() ? ""
-                         : last->releaseKind == ReleaseKind::Reissue
-                             ? ", re-issued already; it goes to the next card presented"
-                             : ", released") +
-                        ")";
-        throw Failure{kExitBadArgument, "nothing re-issued: record '" + QString::fromStdString(Printable(o.record)) +
-                                            "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
+        const auto last = journal.LastAttempt(a.job, a.record);
+        const QString state = !last ? "has no attempt in the job"
+                                    : "is not issued (its last attempt: " + Text(ResultName(last->result)) +
+                                          (last->releasedBy.isEmpty() ? ""
+                                           : last->releaseKind == ReleaseKind::Reissue
+                                               ? ", re-issued already; it goes to the next card presented"
+                                               : ", released") +
+                                          ")";
+        throw Failure{Outcome::BadArgument, "nothing re-issued: record '" + Printable(a.record) + "' of job '" +
+                                                Printable(a.job) + "' " + state};
     }
     if (global.json) {
         PrintJson({{"exit", kExitOk},
-                   {"job", QString::fromStdString(reissue->job)},
-                   {"record", QString::fromStdString(reissue->record)},
-                   {"replaced", QString::fromStdString(reissue->holderUid)},
-                   {"reason", QString::fromStdString(reissue->reason)},
-                   {"operator", QString::fromStdString(reissue->operatorName)},
-                   {"reissued", QString::fromStdString(reissue->released)}});
+                   {"job", reissue->job},
+                   {"record", reissue->record},
+                   {"replaced", reissue->holderUid},
+                   {"reason", reissue->reason},
+                   {"operator", reissue->operatorName},
+                   {"reissued", reissue->released}});
     } else {
-        PrintLine(stdout, "re-issued record " + QString::fromStdString(reissue->record) + " of job '" +
-                              QString::fromStdString(reissue->job) + "': card " +
-                              QString::fromStdString(reissue->holderUid) +
+        PrintLine(stdout, "re-issued record " + reissue->record + " of job '" + reissue->job + "': card " +
+                              reissue->holderUid +
                               " is journalled as replaced; the record goes to the next card presented");
     }
     return kExitOk;
@@ -73,76 +80,76 @@ int Reissued(Journal& journal, const ReleaseOptions& o, const GlobalOptions& glo
 int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, const GlobalOptions& global) {
     const QString command = o.reissue ? "journal reissue" : "journal release";
     if (journalOptions.journal.empty())
-        throw Failure{kExitBadArgument, "--journal: an empty file name"};
+        throw Failure{Outcome::BadArgument, "--journal: an empty file name"};
     if (o.job.empty())
-        throw Failure{kExitBadArgument, "--job: " + command + " needs the job of the record"};
+        throw Failure{Outcome::BadArgument, "--job: " + command + " needs the job of the record"};
     RefuseBlankJob(o.job);
     if (o.record.empty())
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       "--record: " + command + " needs the record to " + (o.reissue ? "re-issue" : "release")};
     RefuseUnfitReason(o.reason, o.reissue);
     RefuseUnfitOperator(o.operatorName);
+    const Amendment a(o);
     try {
         Journal journal(journalOptions.journal, Journal::Access::Amend);
         if (o.reissue)
-            return Reissued(journal, o, global);
-        const auto release = journal.Release(o.job, o.record, o.reason, o.operatorName);
+            return Reissued(journal, a, global);
+        const auto release = journal.Release(a.job, a.record, a.reason, a.operatorName);
         if (!release) {
-            const auto last = journal.LastAttempt(o.job, o.record);
+            const auto last = journal.LastAttempt(a.job, a.record);
             const QString state = !last ? "has no attempt in the job"
-                                  : journal.IssuedRecords(o.job).contains(o.record)
+                                  : journal.IssuedRecords(a.job).contains(a.record)
                                       ? "is issued"
-                                      : "is not in doubt (its last attempt: " +
-                                            QString::fromUtf8(ResultName(last->result).data(),
-                                                              static_cast<qsizetype>(ResultName(last->result).size())) +
-                                            (last->releasedBy.empty() ? "" : ", released") + ")";
-            throw Failure{kExitBadArgument, "nothing released: record '" + QString::fromStdString(Printable(o.record)) +
-                                                "' of job '" + QString::fromStdString(Printable(o.job)) + "' " + state};
+                                      : "is not in doubt (its last attempt: " + Text(ResultName(last->result)) +
+                                            (last->releasedBy.isEmpty() ? "" : ", released") + ")";
+            throw Failure{Outcome::BadArgument, "nothing released: record '" + Printable(a.record) + "' of job '" +
+                                                    Printable(a.job) + "' " + state};
         }
         if (global.json) {
             PrintJson({{"exit", kExitOk},
-                       {"job", QString::fromStdString(release->job)},
-                       {"record", QString::fromStdString(release->record)},
-                       {"holder", QString::fromStdString(release->holderUid)},
-                       {"reason", QString::fromStdString(release->reason)},
-                       {"operator", QString::fromStdString(release->operatorName)},
-                       {"released", QString::fromStdString(release->released)}});
+                       {"job", release->job},
+                       {"record", release->record},
+                       {"holder", release->holderUid},
+                       {"reason", release->reason},
+                       {"operator", release->operatorName},
+                       {"released", release->released}});
         } else {
-            PrintLine(stdout, "released record " + QString::fromStdString(release->record) + " of job '" +
-                                  QString::fromStdString(release->job) + "' (it was in doubt on card " +
-                                  QString::fromStdString(release->holderUid) + "); it goes to the next card presented");
+            PrintLine(stdout, "released record " + release->record + " of job '" + release->job +
+                                  "' (it was in doubt on card " + release->holderUid +
+                                  "); it goes to the next card presented");
         }
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
 }
 
 // --force replaces the file whole (written beside it, then renamed), never half; "-" is stdout.
-void WriteOutput(const std::string& path, const std::string& text, bool force) {
+void WriteOutput(const std::string& path, const QString& text, bool force) {
     if (path == "-") {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        const QByteArray bytes = text.toUtf8();
+        std::fwrite(bytes.data(), 1, static_cast<size_t>(bytes.size()), stdout);
         return;
     }
     if (!force)
         return WriteNewFile(path, text);
-    if (const auto why = card::SaveWhole(path, QByteArray::fromStdString(text), card::Replace::Yes))
+    if (const auto why = card::SaveWhole(path, text.toUtf8(), card::Replace::Yes))
         throw JournalError(*why);
 }
 
 int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
     if (o.csv && global.json)
-        throw Failure{kExitBadArgument, "--csv and --json: choose one"};
+        throw Failure{Outcome::BadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty() && o.auditTo.empty())
-        throw Failure{kExitBadArgument, "--force: only with --export or --audit"};
+        throw Failure{Outcome::BadArgument, "--force: only with --export or --audit"};
     if (!o.exportTo.empty() && !o.auditTo.empty())
-        throw Failure{kExitBadArgument, "--export and --audit: one file at a time"};
+        throw Failure{Outcome::BadArgument, "--export and --audit: one file at a time"};
     if (o.jobGiven)
         RefuseBlankJob(o.job);
     const QString option = o.auditTo.empty() ? "--export" : "--audit";
     const std::string& output = o.auditTo.empty() ? o.exportTo : o.auditTo;
     if (output == "-" && global.json)
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       option + " -: the CSV goes to stdout, where --json would write too; choose one"};
     if (!output.empty() && output != "-") {
         // The journal and the files SQLite keeps beside it are never an export's target.
@@ -150,50 +157,52 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         RefuseOverwritingInput(option, output, {j, j + "-wal", j + "-shm", j + "-journal", j + ".lock"});
         RefuseUnfitOutput(option, output, o.force);
     }
-    const std::optional<std::string> job = o.jobGiven ? std::optional(o.job) : std::nullopt;
+    const std::optional<QString> job = o.jobGiven ? std::optional(Text(o.job)) : std::nullopt;
     try {
         Journal journal(o.journal, Journal::Access::Read);
         const std::vector<AttemptRow> attempts = journal.Attempts(job);
         // A job typed wrong would list and export nothing, as if it had never issued a card.
         if (job && attempts.empty())
-            throw Failure{kExitBadArgument, "--job: journal " + QString::fromStdString(o.journal) + " has no job '" +
-                                                QString::fromStdString(Printable(*job)) + "'"};
+            throw Failure{Outcome::BadArgument,
+                          "--job: journal " + Text(o.journal) + " has no job '" + Printable(*job) + "'"};
         if (!o.auditTo.empty()) {
-            const std::string text = AuditCsv(attempts, journal.Releases(job));
+            const QString text = AuditCsv(attempts, journal.Releases(job));
             WriteOutput(o.auditTo, text, o.force);
             if (global.json)
                 PrintJson({{"exit", kExitOk},
-                           {"audit", QString::fromStdString(o.auditTo)},
-                           {"events", static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1}});
+                           {"audit", Text(o.auditTo)},
+                           {"events", static_cast<int>(text.count(QLatin1Char('\n'))) - 1}});
             return kExitOk;
         }
         if (o.exportTo.empty()) {
-            const std::string text = FormatAttempts(
-                attempts, global.json ? ListingFormat::Json : (o.csv ? ListingFormat::Csv : ListingFormat::Text));
-            std::fwrite(text.data(), 1, text.size(), stdout);
+            const QByteArray text =
+                FormatAttempts(attempts,
+                               global.json ? ListingFormat::Json : (o.csv ? ListingFormat::Csv : ListingFormat::Text))
+                    .toUtf8();
+            std::fwrite(text.data(), 1, static_cast<size_t>(text.size()), stdout);
             return kExitOk;
         }
         // Records are the issuer's ids within one job: two jobs' records would be mixed up.
-        std::set<std::string> jobs;
+        std::set<QString> jobs;
         for (const AttemptRow& a : attempts)
             jobs.insert(a.job);
         if (jobs.size() > 1) {
-            std::string names;
-            for (const std::string& name : jobs)
-                names += (names.empty() ? "" : ", ") + name;
-            throw Failure{kExitBadArgument, "--export: the journal holds several jobs (" +
-                                                QString::fromStdString(names) + "); name one with --job"};
+            // Named in the order of their UTF-8 bytes, as they always were.
+            QStringList names(jobs.begin(), jobs.end());
+            std::ranges::sort(names, [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+            throw Failure{Outcome::BadArgument,
+                          "--export: the journal holds several jobs (" + names.join(", ") + "); name one with --job"};
         }
-        const std::string text = ExportCsv(journal, jobs.empty() ? std::string() : *jobs.begin());
+        const QString text = ExportCsv(journal, jobs.empty() ? QString() : *jobs.begin());
         WriteOutput(o.exportTo, text, o.force);
         // The export is the file; under --json the run still says what it wrote.
         if (global.json)
             PrintJson({{"exit", kExitOk},
-                       {"export", QString::fromStdString(o.exportTo)},
-                       {"records", static_cast<int>(std::count(text.begin(), text.end(), '\n')) - 1}});
+                       {"export", Text(o.exportTo)},
+                       {"records", static_cast<int>(text.count(QLatin1Char('\n'))) - 1}});
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
 }
 
@@ -279,8 +288,8 @@ CLI::App* DeclareReissue(CLI::App& command, std::string& journal, ReleaseOptions
 // subcommand's.
 void RefuseListingOptions(const JournalOptions& o, const QString& subcommand) {
     if (o.jobGiven || o.csv || o.force || !o.exportTo.empty() || !o.auditTo.empty())
-        throw Failure{kExitBadArgument, "journal " + subcommand + ": give --job after '" + subcommand +
-                                            "'; --csv, --export, --audit and --force list or export"};
+        throw Failure{Outcome::BadArgument, "journal " + subcommand + ": give --job after '" + subcommand +
+                                                "'; --csv, --export, --audit and --force list or export"};
 }
 } // namespace
 

@@ -1,8 +1,10 @@
 #include "cli/cmd_journal_status.h"
+#include "cli/exit_status.h"
 
 #include "cli/argument_checks.h"
 #include "cli/issuance_arguments.h"
 #include "cli/output.h"
+#include "cli/text.h"
 #include "issuance/card_values.h"
 #include "issuance/data_digest.h"
 #include "issuance/journal.h"
@@ -10,7 +12,6 @@
 #include "issuance/utf8_text.h"
 #include "reader/failure.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -46,10 +47,6 @@ bool Shown(const std::string& show, RecordState state) {
     return true;
 }
 
-QString Text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString Padded(const QString& text, qsizetype width) {
     return text.leftJustified(width);
 }
@@ -68,18 +65,16 @@ struct JobStatus {
 };
 
 // The job: --job, or the list's file name without its folder.
-std::string JobOfStatus(const StatusOptions& o) {
+QString JobOfStatus(const StatusOptions& o) {
     if (o.from.empty())
-        throw Failure{kExitBadArgument, "--from: journal status needs the list of the job's records"};
+        throw Failure{Outcome::BadArgument, "--from: journal status needs the list of the job's records"};
     if (o.show != "all" && o.show != "issued" && o.show != "waiting" && o.show != "problems")
-        throw Failure{kExitBadArgument, "--show: '" + QString::fromStdString(Printable(o.show)) +
-                                            "' is none of all, issued, waiting, problems"};
-    const std::string job = o.jobGiven ? o.job : QFileInfo(QString::fromStdString(o.from)).fileName().toStdString();
-    RefuseBlankJob(job);
-    return job;
+        throw Failure{Outcome::BadArgument,
+                      "--show: '" + Text(Printable(o.show)) + "' is none of all, issued, waiting, problems"};
+    return JobArgument(o.jobGiven, o.job, o.from);
 }
 
-JobStatus ReadJobStatus(const std::string& journalFile, const std::string& job, const IssuanceFile& file) {
+JobStatus ReadJobStatus(const std::string& journalFile, const QString& job, const IssuanceFile& file) {
     JobStatus status;
     bool tried = false;
     try {
@@ -87,12 +82,12 @@ JobStatus ReadJobStatus(const std::string& journalFile, const std::string& job, 
         status.states = RecordStates(journal, job, file.Records());
         tried = !journal.Attempts(job).empty();
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, Text(e.what())};
     }
     // A job typed wrong shows every record waiting: said, not refused, since a new job is just that.
     if (!tried)
-        PrintLine(stderr, "cardrw-cli: journal " + QString::fromStdString(journalFile) + " has no attempt of job '" +
-                              QString::fromStdString(Printable(job)) + "' yet");
+        PrintLine(stderr,
+                  "cardrw-cli: journal " + Text(journalFile) + " has no attempt of job '" + Printable(job) + "' yet");
     for (const RecordState state : kStates)
         status.counts[state] = 0;
     for (const RecordStatus& s : status.states)
@@ -101,17 +96,15 @@ JobStatus ReadJobStatus(const std::string& journalFile, const std::string& job, 
     for (size_t i = 0; i < status.states.size(); ++i) {
         const RecordStatus& s = status.states[i];
         const IssuanceRow& row = file.rows.at(static_cast<size_t>(s.position));
-        status.otherData[i] = !s.issuedSha256.empty() && s.issuedSha256 != SectorsSha256(RowSectors(row, 1));
+        status.otherData[i] = !s.issuedSha256.isEmpty() && s.issuedSha256 != SectorsSha256(RowSectors(row, 1));
         if (status.otherData[i])
-            status.changed
-                << QString("line %1: record %2").arg(row.line).arg(QString::fromStdString(Printable(row.record)));
+            status.changed << QString("line %1: record %2").arg(row.line).arg(Printable(row.record));
     }
     return status;
 }
 
 // One JSON object: the records shown, each with its cards, and the counts. Returns the exit status.
-int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const std::string& job,
-                    const std::string& show) {
+int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const QString& job, const std::string& show) {
     QJsonArray records;
     for (size_t i = 0; i < status.states.size(); ++i) {
         const RecordStatus& s = status.states[i];
@@ -119,22 +112,21 @@ int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const std
             continue;
         // The card that holds it, or each that may: UIDs never carry a blank.
         QJsonArray cards;
-        for (const QString& uid : QString::fromStdString(s.uid).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            cards.append(
-                QJsonObject{{"uid", uid}, {"uid_decimal", QString::fromStdString(UidsTenDigits(uid.toStdString()))}});
-        records.append(QJsonObject{{"record", QString::fromStdString(s.record)},
+        for (const QString& uid : s.uid.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            cards.append(QJsonObject{{"uid", uid}, {"uid_decimal", UidsTenDigits(uid)}});
+        records.append(QJsonObject{{"record", s.record},
                                    {"line", file.rows.at(static_cast<size_t>(s.position)).line},
-                                   {"state", Text(RecordStateName(s.state))},
+                                   {"state", QString::fromLatin1(RecordStateName(s.state))},
                                    {"cards", cards},
-                                   {"time", s.time.empty() ? QJsonValue() : QString::fromStdString(s.time)},
+                                   {"time", s.time.isEmpty() ? QJsonValue() : s.time},
                                    {"attempts", s.attempts},
                                    {"other_data", static_cast<bool>(status.otherData[i])}});
     }
     QJsonObject count;
     for (const RecordState state : kStates)
-        count.insert(Text(RecordStateName(state)), status.counts.at(state));
+        count.insert(QString::fromLatin1(RecordStateName(state)), status.counts.at(state));
     const int exit = status.changed.isEmpty() ? kExitOk : kExitBadArgument;
-    PrintJson({{"exit", exit}, {"job", QString::fromStdString(job)}, {"records", records}, {"counts", count}});
+    PrintJson({{"exit", exit}, {"job", job}, {"records", records}, {"counts", count}});
     return exit;
 }
 
@@ -142,30 +134,29 @@ int PrintStatusJson(const JobStatus& status, const IssuanceFile& file, const std
 void PrintStatusTable(const JobStatus& status, const std::string& show) {
     qsizetype recordWidth = 6;
     for (const RecordStatus& s : status.states)
-        recordWidth = std::max(recordWidth, QString::fromStdString(Printable(s.record)).size());
+        recordWidth = std::max(recordWidth, Printable(s.record).size());
     PrintLine(stdout, Padded("record", recordWidth) + "  state      uid                number       time" +
                           QString(21, QLatin1Char(' ')) + "attempts");
     for (size_t i = 0; i < status.states.size(); ++i) {
         const RecordStatus& s = status.states[i];
         if (!status.IsShown(show, i))
             continue;
-        PrintLine(stdout, Padded(QString::fromStdString(Printable(s.record)), recordWidth) + "  " +
-                              Padded(Text(RecordStateName(s.state)), 9) + "  " +
-                              Padded(QString::fromStdString(s.uid), 17) + "  " +
-                              Padded(QString::fromStdString(UidsTenDigits(s.uid)), 11) + "  " +
-                              Padded(QString::fromStdString(s.time), 24) + "  " + QString::number(s.attempts) +
+        PrintLine(stdout, Padded(Printable(s.record), recordWidth) + "  " +
+                              Padded(QString::fromLatin1(RecordStateName(s.state)), 9) + "  " + Padded(s.uid, 17) +
+                              "  " + Padded(UidsTenDigits(s.uid), 11) + "  " + Padded(s.time, 24) + "  " +
+                              QString::number(s.attempts) +
                               (status.otherData[i] ? "  issued with other data than the list holds now" : ""));
     }
     QStringList summary;
     for (const RecordState state : kStates)
         if (status.counts.at(state) > 0 || state == RecordState::Issued)
-            summary << QString::number(status.counts.at(state)) + " " + Text(RecordStateName(state));
+            summary << QString::number(status.counts.at(state)) + " " + QString::fromLatin1(RecordStateName(state));
     PrintLine(stdout, QString::number(status.states.size()) + (status.states.size() == 1 ? " record: " : " records: ") +
                           summary.join(", "));
 }
 
 int RunStatus(const StatusOptions& o, const std::string& journalFile, const GlobalOptions& global) {
-    const std::string job = JobOfStatus(o);
+    const QString job = JobOfStatus(o);
     std::optional<Layout> layout;
     if (!o.layout.empty())
         layout = LoadLayoutArgument(o.layout);
@@ -176,12 +167,11 @@ int RunStatus(const StatusOptions& o, const std::string& journalFile, const Glob
     PrintStatusTable(status, o.show);
     if (status.changed.isEmpty())
         return kExitOk;
-    throw Failure{kExitBadArgument, QString::fromStdString(journalFile) + ": job '" +
-                                        QString::fromStdString(Printable(job)) + "' issued " +
-                                        (status.changed.size() == 1 ? "this record" : "these records") +
-                                        " with other data than the list holds now; issue refuses the list under "
-                                        "this job (a changed list is a new job: give --job NAME)\n  " +
-                                        status.changed.join("\n  ")};
+    throw Failure{Outcome::BadArgument, Text(journalFile) + ": job '" + Printable(job) + "' issued " +
+                                            (status.changed.size() == 1 ? "this record" : "these records") +
+                                            " with other data than the list holds now; issue refuses the list under "
+                                            "this job (a changed list is a new job: give --job NAME)\n  " +
+                                            status.changed.join("\n  ")};
 }
 } // namespace
 

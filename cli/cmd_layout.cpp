@@ -1,5 +1,7 @@
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/issuance_arguments.h"
+#include "cli/text.h"
 #include "issuance/layout.h"
 
 #include <QJsonArray>
@@ -20,49 +22,46 @@ QString Hex(const uint8_t* bytes, size_t count) {
     return QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count)).toHex(' ').toUpper();
 }
 
-QString S(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QString Place(const LayoutField& field) {
-    return S(BytesText(field.Start(), field.length));
+    return BytesText(field.Start(), field.length);
 }
 
-const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o) {
+const IssuanceRow& RowToShow(const IssuanceFile& file, const PreviewOptions& o, const QString& from) {
     if (!o.recordGiven)
         return file.rows.front();
+    const QString record = Text(o.record);
     for (const IssuanceRow& row : file.rows)
-        if (row.record == o.record)
+        if (row.record == record)
             return row;
-    throw Failure{kExitBadArgument, "--record: '" + S(o.record) + "' is not a record of " + S(o.from)};
+    throw Failure{Outcome::BadArgument, "--record: '" + record + "' is not a record of " + from};
 }
 
 // The cell a field took in the row, for the reader of the preview; constants have none.
 QString CellOf(const LayoutField& field, const std::map<std::string, std::string>& cells) {
     const auto it = cells.find(field.column);
-    return it == cells.end() ? QString() : S(it->second);
+    return it == cells.end() ? QString() : Text(it->second);
 }
 
 int RunPreview(const PreviewOptions& o, bool json) {
     const Layout layout = LoadLayoutArgument(o.layout);
+    // The files are named in what is printed; the layout's words are UTF-8 from its file.
+    const QString layoutName = Text(o.layout), from = Text(o.from), recordColumn = Text(layout.recordColumn);
     const IssuanceRow* row = nullptr;
     IssuanceFile file;
     std::map<std::string, std::string> cells;
     if (!o.from.empty()) {
         file = LoadIssuanceArgument(o.from, &layout, "");
-        row = &RowToShow(file, o);
+        row = &RowToShow(file, o, from);
         cells = CellsOfRow(o.from, row->line);
     } else if (o.recordGiven) {
-        throw Failure{kExitBadArgument, "--record: give the list it is in with --from"};
+        throw Failure{Outcome::BadArgument, "--record: give the list it is in with --from"};
     }
 
     QJsonArray sectors;
     if (!json) {
-        PrintLine(stdout,
-                  S(o.layout) + ": record column '" + S(layout.recordColumn) + "', fill " + Hex(&layout.fill, 1));
+        PrintLine(stdout, layoutName + ": record column '" + recordColumn + "', fill " + Hex(&layout.fill, 1));
         if (row)
-            PrintLine(stdout,
-                      "record " + S(row->record) + " (" + S(o.from) + " line " + QString::number(row->line) + ")");
+            PrintLine(stdout, "record " + row->record + " (" + from + " line " + QString::number(row->line) + ")");
     }
     for (const int sector : layout.Sectors()) {
         QJsonArray fields;
@@ -77,26 +76,27 @@ int RunPreview(const PreviewOptions& o, bool json) {
             const QString bytes = data ? Hex(data->data() + field.Start(), static_cast<size_t>(field.length)) : "";
             QString hex = bytes;
             const QString cell = field.type == FieldType::Constant ? QString() : CellOf(field, cells);
-            QJsonObject entry{{"name", S(field.name)}, {"place", Place(field)}, {"type", S(FieldTypeText(field))}};
+            const QString name = Text(field.name), column = Text(field.column);
+            QJsonObject entry{{"name", name}, {"place", Place(field)}, {"type", FieldTypeText(field)}};
             if (field.type != FieldType::Constant)
-                entry["column"] = S(field.column);
+                entry["column"] = column;
             if (data) {
                 entry["bytes"] = hex.remove(' ');
                 if (field.type != FieldType::Constant)
                     entry["cell"] = cell;
             }
             fields.append(entry);
-            QString line = QString("  %1: %2, %3").arg(S(field.name), Place(field), S(FieldTypeText(field)));
+            QString line = QString("  %1: %2, %3").arg(name, Place(field), FieldTypeText(field));
             if (field.type != FieldType::Constant)
-                line += ", column '" + S(field.column) + "'";
+                line += ", column '" + column + "'";
             if (data)
                 line += (field.type == FieldType::Constant ? QString() : " = '" + cell + "'") + "  " + bytes;
             lines << line;
         }
         QJsonArray fill;
-        for (const std::string& run : UnnamedBytes(layout, sector)) {
-            fill.append(S(run));
-            lines << "  " + S(run) + ": no field, written as the fill " + Hex(&layout.fill, 1);
+        for (const QString& run : UnnamedBytes(layout, sector)) {
+            fill.append(run);
+            lines << "  " + run + ": no field, written as the fill " + Hex(&layout.fill, 1);
         }
         QJsonObject entry{{"sector", sector}, {"fields", fields}, {"fill", fill}};
         if (data)
@@ -107,12 +107,12 @@ int RunPreview(const PreviewOptions& o, bool json) {
     }
     if (json) {
         QJsonObject object{{"exit", kExitOk},
-                           {"layout", S(o.layout)},
-                           {"record_column", S(layout.recordColumn)},
+                           {"layout", layoutName},
+                           {"record_column", recordColumn},
                            {"fill", Hex(&layout.fill, 1)},
                            {"sectors", sectors}};
         if (row) {
-            object["record"] = S(row->record);
+            object["record"] = row->record;
             object["line"] = row->line;
             object["records"] = static_cast<int>(file.rows.size());
         }

@@ -1,8 +1,10 @@
 #include "card/hex_text.h"
 #include "card/key_list.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_observer.h"
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "operations/restore_write.h"
 #include "protocol/hex_codec.h"
@@ -34,34 +36,33 @@ void PrintPlan(const RestorePlan& plan) {
             what << (s.sector == 0 ? "blocks 1-2" : "blocks 0-2") + QString(" with ") + KeyText(*s.dataKey);
         if (s.trailer && s.trailerKey)
             what << "trailer (key A, access bytes " +
-                        QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) +
-                        ", key B) with " + KeyText(*s.trailerKey) +
+                        Text(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4))) + ", key B) with " +
+                        KeyText(*s.trailerKey) +
                         (s.trailerFallback ? ", else with " + KeyText(*s.trailerFallback) : QString());
         QString line = what.join("; ");
         if (s.Skipped())
             line = QString("skipped whole, nothing is written to it (%1)")
-                       .arg(QString::fromStdString(CountOf(s.problems.size(), "problem")));
+                       .arg(Text(CountOf(s.problems.size(), "problem")));
         else if (s.unchanged)
             line = "unchanged, the card already holds what the file holds";
         PrintLine(stdout, QString("  sector %1: %2").arg(s.sector).arg(line));
         for (const std::string& note : s.notes)
-            PrintLine(stdout, "    note: " + QString::fromStdString(note));
+            PrintLine(stdout, "    note: " + Text(note));
         for (const std::string& problem : s.problems)
-            PrintLine(stdout, "    problem: " + QString::fromStdString(problem));
+            PrintLine(stdout, "    problem: " + Text(problem));
     }
 }
 
 QJsonValue KeyJson(const std::optional<KeyChoice>& choice) {
     if (!choice)
         return QJsonValue();
-    return QJsonObject{{"type", choice->type == KeyType::A ? "A" : "B"},
-                       {"key", QString::fromStdString(HexOf(choice->key))}};
+    return QJsonObject{{"type", choice->type == KeyType::A ? "A" : "B"}, {"key", Text(HexOf(choice->key))}};
 }
 
 QJsonArray Texts(const std::vector<std::string>& texts) {
     QJsonArray array;
     for (const std::string& text : texts)
-        array.append(QString::fromStdString(text));
+        array.append(Text(text));
     return array;
 }
 
@@ -78,7 +79,7 @@ QJsonArray PlanJson(const RestorePlan& plan) {
             sector["data_key"] = KeyJson(s.dataKey);
         }
         if (s.trailer && s.trailerKey) {
-            sector["access"] = QString::fromStdString(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
+            sector["access"] = Text(HexOf(std::span(s.trailer->data() + card::kAccessOffset, 4)));
             sector["trailer_key"] = KeyJson(s.trailerKey);
             sector["trailer_fallback_key"] = KeyJson(s.trailerFallback);
         }
@@ -90,9 +91,9 @@ QJsonArray PlanJson(const RestorePlan& plan) {
 // A plan with problems goes on only with --force, and says what that means.
 void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o, bool json) {
     if (const size_t problems = plan.ProblemCount()) {
-        const QString count = QString::fromStdString(CountOf(problems, "problem"));
+        const QString count = Text(CountOf(problems, "problem"));
         if (!o.force)
-            throw Failure{kExitBadArgument,
+            throw Failure{Outcome::BadArgument,
                           "the plan names " + count +
                               "; nothing was written (with --force, each sector with a problem is skipped whole and "
                               "every other sector is written; a refused trailer is never written)"};
@@ -107,14 +108,14 @@ QString ReadAnswer() {
     std::string line;
     for (;;) {
         if (Interrupted())
-            throw Failure{kExitInterrupted, "nothing was written: interrupted at the question"};
+            throw Failure{Outcome::Interrupted, "nothing was written: interrupted at the question"};
         pollfd input{STDIN_FILENO, POLLIN, 0};
         if (poll(&input, 1, 50) <= 0)
             continue;
         char c = 0;
         const ssize_t n = read(STDIN_FILENO, &c, 1);
         if (n <= 0 || c == '\n')
-            return QString::fromStdString(line);
+            return Text(line);
         line += c;
     }
 }
@@ -124,12 +125,12 @@ void Confirm(const RestoreOptions& o) {
     if (o.yes)
         return;
     if (!isatty(fileno(stdin)))
-        throw Failure{kExitBadArgument, "nothing was written: type yes at a terminal, or give --yes"};
+        throw Failure{Outcome::BadArgument, "nothing was written: type yes at a terminal, or give --yes"};
     std::fputs("Write this to the card? Type yes: ", stdout);
     std::fflush(stdout);
     const QString answer = ReadAnswer().trimmed();
     if (answer != "yes")
-        throw Failure{kExitReaderFailure, "nothing was written: not confirmed"};
+        throw Failure{Outcome::ReaderFailure, "nothing was written: not confirmed"};
 }
 
 void PrintReport(const RestoreReport& report) {
@@ -190,7 +191,7 @@ int Carry(const RestoreOptions& o, CardLink& link, const RestorePlan& plan, cons
 }
 
 QJsonValue UidJson(const std::vector<uint8_t>& uid) {
-    return uid.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(HexOf(uid)));
+    return uid.empty() ? QJsonValue() : QJsonValue(Text(HexOf(uid)));
 }
 
 int Run(const RestoreOptions& o, CommandContext& context) {
@@ -214,7 +215,7 @@ int Run(const RestoreOptions& o, CommandContext& context) {
 
     // The question is for a person at a terminal; JSON is for a program, which says yes beforehand.
     if (json && !o.yes)
-        throw Failure{kExitBadArgument, "--json: restore cannot ask before writing; give --yes"};
+        throw Failure{Outcome::BadArgument, "--json: restore cannot ask before writing; give --yes"};
 
     ReaderLine& line = context.reader.Open();
     InstallInterruptHandler();
@@ -227,9 +228,8 @@ int Run(const RestoreOptions& o, CommandContext& context) {
     RestoreReport report;
     if (!json) {
         if (!file.uid.empty() && !search.image.uid.empty() && file.uid != search.image.uid)
-            PrintLine(stdout, "The file is of card " + QString::fromStdString(HexOf(file.uid)) +
-                                  "; the card in the field is " + QString::fromStdString(HexOf(search.image.uid)) +
-                                  ".");
+            PrintLine(stdout, "The file is of card " + Text(HexOf(file.uid)) + "; the card in the field is " +
+                                  Text(HexOf(search.image.uid)) + ".");
         PrintPlan(plan);
         return Carry(o, link, plan, file, report, json);
     }

@@ -1,5 +1,7 @@
 #include "card/value_block.h"
 #include "cli/command.h"
+#include "cli/exit_status.h"
+#include "cli/text.h"
 #include "protocol/hex_digits.h"
 #include "protocol/hex_parse.h"
 #include "reader/failure.h"
@@ -24,14 +26,14 @@ template <class T> std::optional<T> Number(const std::string& text) {
 
 int Decode(const std::vector<std::string>& arguments, bool json) {
     if (arguments.size() != 1)
-        throw Failure{kExitBadArgument, "value decode takes one block of 32 hexadecimal digits"};
+        throw Failure{Outcome::BadArgument, "value decode takes one block of 32 hexadecimal digits"};
     const auto bytes = ParseHex(arguments[0], 16, HexGaps::None);
     if (!bytes)
-        throw Failure{kExitBadArgument, "value decode: '" + QString::fromStdString(arguments[0]) +
-                                            "' is not a block of 32 hexadecimal digits"};
+        throw Failure{Outcome::BadArgument,
+                      "value decode: '" + Text(arguments[0]) + "' is not a block of 32 hexadecimal digits"};
     const auto value = card::DecodeValueBlock(std::span<const uint8_t, 16>(bytes->data(), 16));
     if (!value)
-        throw Failure{kExitReaderFailure, "not a value block: the value's or the address's copies do not match"};
+        throw Failure{Outcome::ReaderFailure, "not a value block: the value's or the address's copies do not match"};
     PrintLine(stdout, json ? QString(R"({"exit":0,"value":%1,"address":%2})").arg(value->value).arg(value->address)
                            : QString("value %1, address %2").arg(value->value).arg(value->address));
     return kExitOk;
@@ -39,18 +41,17 @@ int Decode(const std::vector<std::string>& arguments, bool json) {
 
 int Encode(const std::vector<std::string>& arguments, bool json) {
     if (arguments.size() != 2)
-        throw Failure{kExitBadArgument, "value encode takes a VALUE and an ADDR"};
+        throw Failure{Outcome::BadArgument, "value encode takes a VALUE and an ADDR"};
     const auto value = Number<int32_t>(arguments[0]);
     if (!value)
-        throw Failure{kExitBadArgument, "value encode: VALUE '" + QString::fromStdString(arguments[0]) +
-                                            "' is not a whole number from -2147483648 to 2147483647"};
+        throw Failure{Outcome::BadArgument, "value encode: VALUE '" + Text(arguments[0]) +
+                                                "' is not a whole number from -2147483648 to 2147483647"};
     const auto address = Number<uint8_t>(arguments[1]);
     if (!address)
-        throw Failure{kExitBadArgument, "value encode: ADDR '" + QString::fromStdString(arguments[1]) +
-                                            "' is not a number from 0 to 255"};
+        throw Failure{Outcome::BadArgument,
+                      "value encode: ADDR '" + Text(arguments[1]) + "' is not a number from 0 to 255"};
     const std::string block = HexOf(card::EncodeValueBlock({*value, *address}));
-    PrintLine(stdout, json ? QString(R"({"exit":0,"block":"%1"})").arg(QString::fromStdString(block))
-                           : QString::fromStdString(block));
+    PrintLine(stdout, json ? QString(R"({"exit":0,"block":"%1"})").arg(Text(block)) : Text(block));
     return kExitOk;
 }
 } // namespace
@@ -67,8 +68,7 @@ CommandRun DeclareValue(CLI::App& command) {
             return Decode(o->arguments, context.global.json);
         if (o->action == "encode")
             return Encode(o->arguments, context.global.json);
-        throw Failure{kExitBadArgument,
-                      "value takes decode or encode, not '" + QString::fromStdString(o->action) + "'"};
+        throw Failure{Outcome::BadArgument, "value takes decode or encode, not '" + Text(o->action) + "'"};
     };
 }
 

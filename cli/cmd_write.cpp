@@ -28,7 +28,7 @@ RequestBuild DeclareWrite(CLI::App& command) {
     return [target, o] {
         const CardTarget checked = CheckedTarget(*target);
         if (o->data.empty())
-            throw Failure{kExitBadArgument, "--data: write needs the 48 bytes to write"};
+            throw Failure{Outcome::BadArgument, "--data: write needs the 48 bytes to write"};
         const std::vector<uint8_t> data = SectorDataArgument("--data", o->data, o->pad);
         Request request{BuildWriteSectorFrame(checked, {BytesToHexText(data)}), pkWriteSector};
         if (!o->noVerify) {

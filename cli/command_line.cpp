@@ -36,11 +36,11 @@ std::map<CLI::App*, DeclaredCommand> DeclareCommandLine(CLI::App& app, GlobalOpt
     for (const CommandEntry& entry : Commands()) {
         CLI::App* command = app.add_subcommand(entry.name, entry.description);
         CommandRun run = entry.declareRequest ? RunOnce(entry.declareRequest(*command)) : entry.declare(*command);
-        command->footer(command->get_footer().empty() ? std::string(kExitStatusHelp)
-                                                      : command->get_footer() + "\n\n" + kExitStatusHelp);
+        command->footer(command->get_footer().empty() ? ExitStatusHelp()
+                                                      : command->get_footer() + "\n\n" + ExitStatusHelp());
         runs[command] = {&entry, std::move(run)};
     }
-    app.footer(kExitStatusHelp); // after the commands, which would inherit it and print it twice
+    app.footer(ExitStatusHelp()); // after the commands, which would inherit it and print it twice
     app.require_subcommand(0, 1);
     RefuseEmptyValues(app);
     return runs;

@@ -1,17 +1,38 @@
 #include "cli/exit_status_help.h"
 
+#include "cli/exit_status.h"
+
+#include <csignal>
+
 namespace cardrw::cli {
 
-const char* const kExitStatusHelp =
-    "Exit status: 0 success; 1 the reader reported another failure, only part of a sector or card was\n"
-    "read or written, the files compared differ or a block is no value block, a file could not be\n"
-    "saved, or the restore was not confirmed;\n"
-    "2 bad argument (an empty value is one, for every option); 3 the port could not be opened or was\n"
-    "lost; 4 no reply; 5 bad check byte; 6 no card; 7 authentication failed;\n"
-    "8 a reply the reader never sends for this request; 9 written, not verified (the key cannot read\n"
-    "the sector back); 10 written, but the sector reads back otherwise; 11 a card other than the one\n"
-    "the work began with answered;\n"
-    "12 the issuance journal cannot be opened, read or written (issue, journal); 13 a card presented\n"
-    "holds a record of another job and was not written (issue); 130 ended by SIGINT, 143 by SIGTERM.";
+namespace {
+std::string N(Outcome outcome) {
+    return std::to_string(StatusOf(outcome));
+}
+
+std::string HelpText() {
+    return "Exit status: " + N(Outcome::Ok) + " success; " + N(Outcome::ReaderFailure) +
+           " the reader reported another failure, only part of a sector or card was\n"
+           "read or written, the files compared differ or a block is no value block, a file could not be\n"
+           "saved, or the restore was not confirmed;\n" +
+           N(Outcome::BadArgument) + " bad argument (an empty value is one, for every option); " +
+           N(Outcome::PortFailed) + " the port could not be opened or was\nlost; " + N(Outcome::NoReply) +
+           " no reply; " + N(Outcome::BadCheck) + " bad check byte; " + N(Outcome::NoCard) + " no card; " +
+           N(Outcome::AuthFailed) + " authentication failed;\n" + N(Outcome::BadReply) +
+           " a reply the reader never sends for this request; " + N(Outcome::NotVerified) +
+           " written, not verified (the key cannot read\nthe sector back); " + N(Outcome::VerifyFailed) +
+           " written, but the sector reads back otherwise; " + N(Outcome::CardSwapped) +
+           " a card other than the one\nthe work began with answered;\n" + N(Outcome::JournalFailed) +
+           " the issuance journal cannot be opened, read or written (issue, journal); " + N(Outcome::CardOfOtherJob) +
+           " a card presented\nholds a record of another job and was not written (issue); " + N(Outcome::Interrupted) +
+           " ended by SIGINT, " + std::to_string(128 + SIGTERM) + " by SIGTERM.";
+}
+} // namespace
+
+const std::string& ExitStatusHelp() {
+    static const std::string text = HelpText();
+    return text;
+}
 
 } // namespace cardrw::cli

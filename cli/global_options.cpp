@@ -2,6 +2,7 @@
 
 #include "cli/argument_checks.h"
 #include "cli/interrupt.h"
+#include "cli/text.h"
 
 #include <stdexcept>
 
@@ -29,12 +30,12 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
 
 ReaderLine OpenReaderLine(const GlobalOptions& o) {
     LineSettings settings;
-    settings.port = QString::fromStdString(o.port);
+    settings.port = Text(o.port);
     settings.baud = static_cast<uint32_t>(NumberArgument("--baud", o.baud, 1, INT32_MAX));
     const QStringList parities = {"none", "odd", "even", "mark", "space"};
-    const auto parityIndex = parities.indexOf(QString::fromStdString(o.parity).toLower());
+    const auto parityIndex = parities.indexOf(Text(o.parity).toLower());
     if (parityIndex < 0)
-        throw Failure{kExitBadArgument, "--parity takes none, odd, even, mark or space."};
+        throw Failure{Outcome::BadArgument, "--parity takes none, odd, even, mark or space."};
     settings.parity = ParityForIndex(static_cast<int>(parityIndex));
     settings.timeoutMs = static_cast<uint32_t>(NumberArgument("--timeout", o.timeout, 1, INT32_MAX));
     settings.endOnWholeReply = !o.quietTimeOnly;
@@ -42,7 +43,7 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     // With the quiet time alone a reply ends only after it, so a wait no longer than it could never
     // see one (the request would still reach the card).
     if (o.quietTimeOnly && static_cast<int64_t>(settings.timeoutMs) >= waitMs)
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       "--timeout: with --quiet-time-only the quiet time must be shorter than --wait."};
 
     const bool traffic = o.verbose;

@@ -19,10 +19,6 @@ int InterruptExitStatus() {
     return 128 + caughtSignal;
 }
 
-int ExitStatusOf(ExitCode code) {
-    return Interrupted() ? InterruptExitStatus() : code;
-}
-
 void InstallInterruptHandler() {
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

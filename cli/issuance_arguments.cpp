@@ -1,5 +1,6 @@
 #include "cli/issuance_arguments.h"
 
+#include "cli/text.h"
 #include "cli/whole_card_arguments.h"
 #include "issuance/csv_records.h"
 #include "operations/same_card_image.h"
@@ -14,11 +15,11 @@ using namespace cardrw::issuance;
 
 namespace {
 [[noreturn]] void Refuse(const std::string& path, const std::vector<FileProblem>& problems, const char* consequence) {
-    QString message = QString::fromStdString(path) + ": " + QString::number(problems.size()) +
+    QString message = Text(path) + ": " + QString::number(problems.size()) +
                       (problems.size() == 1 ? " problem" : " problems") + consequence;
     for (const FileProblem& problem : problems)
-        message += "\n  " + QString::fromStdString(ProblemText(problem));
-    throw Failure{kExitBadArgument, message};
+        message += "\n  " + ProblemText(problem);
+    throw Failure{Outcome::BadArgument, message};
 }
 } // namespace
 
@@ -41,13 +42,13 @@ card::CardImage LoadSameCardImageArgument(const std::string& path, const char* c
     const QStringList problems = CheckSameCardImage(image).problems;
     if (problems.isEmpty())
         return image;
-    throw Failure{kExitBadArgument, QString::fromStdString(path) + ": " + QString::number(problems.size()) +
-                                        (problems.size() == 1 ? " problem" : " problems") + consequence + "\n  " +
-                                        problems.join("\n  ")};
+    throw Failure{Outcome::BadArgument, Text(path) + ": " + QString::number(problems.size()) +
+                                            (problems.size() == 1 ? " problem" : " problems") + consequence + "\n  " +
+                                            problems.join("\n  ")};
 }
 
 std::map<std::string, std::string> CellsOfRow(const std::string& path, int line) {
-    QFile file(QString::fromStdString(path));
+    QFile file(Text(path));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray text = file.readAll();

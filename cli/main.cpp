@@ -3,7 +3,9 @@
 // not, and gives a command that needs the reader a line that is settled on every way out.
 
 #include "cli/command_line.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/text.h"
 #include "reader/failure.h"
 
 #include <QCoreApplication>
@@ -20,12 +22,12 @@ CLI::App* SelectedCommand(CLI::App& app) {
 
 // What was left over: an unknown option, a stray argument, or an unknown command.
 Failure LeftOver(const std::vector<std::string>& rest, bool commandGiven) {
-    const QString first = QString::fromStdString(rest.front());
+    const QString first = Text(rest.front());
     if (first.startsWith('-'))
-        return {kExitBadArgument, "unknown option '" + first + "'; see --help."};
+        return {Outcome::BadArgument, "unknown option '" + first + "'; see --help."};
     if (!commandGiven)
-        return {kExitBadArgument, "unknown command '" + first + "'; see --help."};
-    return {kExitBadArgument, "unexpected '" + first + "'; see --help."};
+        return {Outcome::BadArgument, "unknown command '" + first + "'; see --help."};
+    return {Outcome::BadArgument, "unexpected '" + first + "'; see --help."};
 }
 
 int Run(int argc, char** argv) {
@@ -48,16 +50,16 @@ int Run(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        throw Failure{kExitBadArgument, QString::fromStdString(e.what())};
+        throw Failure{Outcome::BadArgument, Text(e.what())};
     }
     CLI::App* command = SelectedCommand(app);
     if (const auto rest = app.remaining(true); !rest.empty())
         throw LeftOver(rest, command != nullptr);
     if (command == nullptr)
-        throw Failure{kExitBadArgument, "no command; see --help."};
+        throw Failure{Outcome::BadArgument, "no command; see --help."};
     const DeclaredCommand& declared = commands.at(command);
     if (global.json && !declared.entry->printsJson)
-        throw Failure{kExitBadArgument, QString("--json: %1 has no JSON output").arg(declared.entry->name)};
+        throw Failure{Outcome::BadArgument, QString("--json: %1 has no JSON output").arg(declared.entry->name)};
     ReaderLineGuard reader(global, declared.entry->needsReader);
     CommandContext context{global, reader};
     const int exit = declared.run(context);
@@ -74,11 +76,11 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const Failure& failure) {
-        const Failure ended{static_cast<ExitCode>(ExitStatusOf(failure.code)), failure.message};
-        Output{json}.Error(ended);
-        return ended.code;
+        const int status = ExitStatusOf(failure.code);
+        Output{json}.Error(failure, status);
+        return status;
     } catch (const std::exception& e) {
-        Output{json}.Error({kExitReaderFailure, QString::fromUtf8(e.what())});
+        Output{json}.Error({Outcome::ReaderFailure, Text(e.what())});
         return kExitReaderFailure;
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "card/value_block.h"
+#include "cli/exit_status.h"
 #include "protocol/reply_decoder.h"
 
 #include <QJsonArray>
@@ -31,8 +32,8 @@ bool PartlyRead(const ReplyOutcome& outcome) {
 
 // A write that is not verified, or a swapped card, says so instead of the reader's success text.
 bool ShowsResult(const ReplyOutcome& outcome) {
-    return outcome.resultText && outcome.exit != kExitNotVerified && outcome.exit != kExitVerifyFailed &&
-           outcome.exit != kExitCardSwapped;
+    return outcome.resultText && outcome.code != Outcome::NotVerified && outcome.code != Outcome::VerifyFailed &&
+           outcome.code != Outcome::CardSwapped;
 }
 
 // A write or key change the card in the field did not take. The reader's own text for its status
@@ -57,18 +58,18 @@ QString ResultLine(const ReplyOutcome& outcome) {
 
 QString Problem(const ReplyOutcome& outcome) {
     const QString note = QString::fromStdU16String(outcome.note);
-    switch (outcome.exit) {
-    case kExitBadCheck:
+    switch (outcome.code) {
+    case Outcome::BadCheck:
         return "the reply's check byte is wrong" + (note.isEmpty() ? QString() : "; " + note);
-    case kExitBadReply:
+    case Outcome::BadReply:
         return "a reply the reader never sends for this request" + (note.isEmpty() ? QString() : "; " + note);
-    case kExitNotVerified:
+    case Outcome::NotVerified:
         return "written, not verified: " + note;
-    case kExitVerifyFailed:
+    case Outcome::VerifyFailed:
         return "written, but " + note;
-    case kExitCardSwapped:
+    case Outcome::CardSwapped:
         return "card swapped: " + note;
-    case kExitReaderFailure:
+    case Outcome::ReaderFailure:
         if (outcome.status && !StatusMessage(*outcome.status))
             return QStringLiteral("the reader reported status %1, which has no known meaning").arg(*outcome.status);
         return {};
@@ -91,21 +92,24 @@ std::vector<ValueAt> ValueBlocks(const std::vector<uint8_t>& read) {
     return found;
 }
 
+// The card as every JSON object names it: its UID, and the decimal number the window shows.
+void AddCard(QJsonObject& object, const Uid& u) {
+    object["card"] = Hex(u).remove(' ');
+    const std::u16string text = CardNumberText(u[0], u[1], u[2], u[3]);
+    object["card_decimal"] = QString::fromStdU16String(text.substr(text.size() - 10));
+}
+
 QJsonObject JsonFor(const ReplyOutcome& outcome) {
     QJsonObject object;
-    object["exit"] = outcome.exit;
+    object["exit"] = StatusOf(outcome.code);
     if (outcome.status)
         object["status"] = *outcome.status;
     if (ShowsResult(outcome))
         object["result"] = QString::fromStdU16String(*outcome.resultText);
     if (const QString refusal = Refusal(outcome); !refusal.isEmpty())
         object["error"] = refusal;
-    if (outcome.uid) {
-        const auto& u = *outcome.uid;
-        object["card"] = Hex(u).remove(' ');
-        const std::u16string text = CardNumberText(u[0], u[1], u[2], u[3]);
-        object["card_decimal"] = QString::fromStdU16String(text.substr(text.size() - 10));
-    }
+    if (outcome.uid)
+        AddCard(object, *outcome.uid);
     if (outcome.data) {
         object["data"] = SectorText(*outcome.data).trimmed();
         QJsonArray blocks; // a block not read is null
@@ -171,11 +175,25 @@ void Output::Reply(const ReplyOutcome& outcome) const {
     }
 }
 
-void Output::Error(const Failure& failure) const {
+void Output::Error(const Failure& failure, int status) const {
     if (json) {
-        PrintJson({{"exit", failure.code}, {"error", failure.message}});
+        PrintJson({{"exit", status}, {"error", failure.message}});
     } else {
         PrintLine(stderr, "cardrw-cli: " + failure.message);
+    }
+}
+
+void Output::Error(const Failure& failure) const {
+    Error(failure, StatusOf(failure.code));
+}
+
+void Output::CardError(const Uid& card, const Failure& failure) const {
+    if (json) {
+        QJsonObject object{{"exit", StatusOf(failure.code)}, {"error", failure.message}};
+        AddCard(object, card);
+        PrintJson(object);
+    } else {
+        PrintLine(stderr, "cardrw-cli: card " + Hex(card).remove(' ') + ": " + failure.message);
     }
 }
 

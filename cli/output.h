@@ -22,7 +22,11 @@ QJsonArray JsonNumbers(const std::vector<size_t>& numbers);
 struct Output {
     bool json = false;
     void Reply(const ReplyOutcome& outcome) const;
+    // `status` is the exit status JSON gives: the outcome's own, or the program's as it ends.
+    void Error(const Failure& failure, int status) const;
     void Error(const Failure& failure) const;
+    // A failure of one card of several: the card is named.
+    void CardError(const Uid& card, const Failure& failure) const;
 };
 
 } // namespace cardrw::cli

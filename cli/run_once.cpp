@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
 #include "operations/perform.h"
 
@@ -13,7 +14,7 @@ CommandRun RunOnce(RequestBuild build) {
         // when the command ends, however it ends.
         const ReplyOutcome outcome = Perform(*line.reader, request);
         line.output.Reply(outcome);
-        return Interrupted() ? InterruptExitStatus() : static_cast<int>(outcome.exit);
+        return ExitStatusOf(outcome.code);
     };
 }
 

@@ -1,6 +1,8 @@
 #include "cli/terminal_observer.h"
+#include "cli/exit_status.h"
 
 #include "cli/interrupt.h"
+#include "cli/text.h"
 #include "protocol/hex_digits.h"
 
 #include <cstdio>
@@ -43,7 +45,7 @@ QJsonObject SearchSummaryJson(const CardSearch& search, const CardLink& link) {
                        {"bytes_sent", static_cast<int>(link.bytesSent)},
                        {"bytes_received", static_cast<int>(link.bytesReceived)}};
     if (!search.image.uid.empty())
-        object["card"] = QString::fromStdString(HexOf(search.image.uid));
+        object["card"] = Text(HexOf(search.image.uid));
     if (search.stopped)
         object["error"] = search.stopped->message;
     return object;

@@ -21,7 +21,7 @@ public:
     void ReaderAnswersAgain() override;
     void Notice(const QString& text) override;
     void CardDone(const ReplyOutcome& outcome) override { output_.Reply(outcome); }
-    void CardFailed(const Failure& failure) override { output_.Error(failure); }
+    void CardFailed(const Uid& card, const Failure& failure) override { output_.CardError(card, failure); }
 
 private:
     const Output& output_;

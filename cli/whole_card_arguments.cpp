@@ -1,6 +1,7 @@
 #include "cli/whole_card_arguments.h"
 
 #include "card/key_list.h"
+#include "cli/text.h"
 #include "protocol/access_bits.h"
 #include "protocol/hex_parse.h"
 #include "reader/failure.h"
@@ -13,7 +14,7 @@ namespace cardrw::cli {
 
 namespace {
 [[noreturn]] void Refuse(const QString& what) {
-    throw Failure{kExitBadArgument, what};
+    throw Failure{Outcome::BadArgument, what};
 }
 } // namespace
 
@@ -24,7 +25,7 @@ std::vector<Key> KeyListArgument(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         const auto loaded = card::LoadKeyFile(file);
         if (!loaded)
-            Refuse("--keys: " + QString::fromStdString(loaded.error()));
+            Refuse("--keys: " + Text(loaded.error()));
         card::AppendNewKeys(keys, *loaded);
     }
     if (keys.empty())
@@ -35,7 +36,7 @@ std::vector<Key> KeyListArgument(const std::vector<std::string>& files) {
 std::vector<size_t> SectorListArgument(const QString& option, const std::string& text) {
     static const QRegularExpression item("^(\\d{1,2})(?:-(\\d{1,2}))?$");
     std::array<bool, card::kSectors> chosen{};
-    for (const QString& part : QString::fromStdString(text).split(',')) {
+    for (const QString& part : Text(text).split(',')) {
         const auto match = item.match(part.trimmed());
         const int first = match.hasMatch() ? match.captured(1).toInt() : -1;
         const int last = match.hasMatch() && match.hasCaptured(2) ? match.captured(2).toInt() : first;
@@ -52,7 +53,7 @@ std::vector<size_t> SectorListArgument(const QString& option, const std::string&
 }
 
 std::array<uint8_t, card::kAccessBytes> AccessBytesArgument(const QString& option, const std::string& text) {
-    const QString digits = QString::fromStdString(text);
+    const QString digits = Text(text);
     const auto bytes = ParseHex(text, card::kAccessBytes, HexGaps::None);
     if (!bytes)
         Refuse(option + ": '" + digits + "' is not access bytes of 8 hexadecimal digits");
@@ -66,16 +67,21 @@ std::array<uint8_t, card::kAccessBytes> AccessBytesArgument(const QString& optio
 card::ImageFormat FormatArgument(const QString& what, const std::string& path) {
     const auto format = card::FormatForPath(path);
     if (!format)
-        Refuse(what + ": '" + QString::fromStdString(path) + "' is not " +
-               QString::fromStdString(card::KnownExtensions()));
+        Refuse(what + ": '" + Text(path) + "' is not " + Text(card::KnownExtensions()));
     return *format;
+}
+
+std::string FormatExtension(const std::string& path) {
+    std::string extension = path.substr(path.rfind('.'));
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension;
 }
 
 card::CardImage LoadImageArgument(const std::string& path) {
     FormatArgument("card file", path);
     auto loaded = card::LoadImageFile(path);
     if (!loaded)
-        Refuse(QString::fromStdString(loaded.error()));
+        Refuse(Text(loaded.error()));
     return std::move(*loaded);
 }
 

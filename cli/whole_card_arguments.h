@@ -24,6 +24,8 @@ std::vector<size_t> SectorListArgument(const QString& option, const std::string&
 std::array<uint8_t, card::kAccessBytes> AccessBytesArgument(const QString& option, const std::string& text);
 // The format of a card file by its extension.
 card::ImageFormat FormatArgument(const QString& what, const std::string& path);
+// The extension of a path FormatArgument took, with its dot and in lower case, as card/ names formats.
+std::string FormatExtension(const std::string& path);
 // Refuses a path that exists unless `force`: a file the operator has is never replaced unasked.
 // Loads a card file; a file that cannot be read or parsed is a bad argument.
 card::CardImage LoadImageArgument(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include "protocol/card_types.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,10 +20,13 @@ struct TrailerValues {
     bool operator==(const TrailerValues&) const = default;
 };
 
+// A UID as the journal keeps it and every text of issuance says it ("12345678").
+QString CardText(const Uid& uid);
+
 // "0305419896": the ten-digit card number the main window shows for a UID (its bytes read as one
 // number, byte 0 first).
-std::string UidTenDigits(const Uid& uid);
+QString UidTenDigits(const Uid& uid);
 // The same for blank-separated UIDs as the journal keeps them ("12345678 9ABCDEF0").
-std::string UidsTenDigits(const std::string& uids);
+QString UidsTenDigits(const QString& uids);
 
 } // namespace cardrw::issuance

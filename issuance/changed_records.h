@@ -3,8 +3,7 @@
 #include "issuance/issuance_file.h"
 #include "issuance/journal.h"
 
-#include <string>
-#include <vector>
+#include <QStringList>
 
 namespace cardrw::issuance {
 
@@ -12,10 +11,10 @@ namespace cardrw::issuance {
 // was changed since, or another file of the same name is run under the same job. Taking such a
 // record as issued would leave the new data on no card without a word. "line 4: record R004", in
 // the file's order.
-std::vector<std::string> ChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector);
+QStringList ChangedRecords(Journal& journal, const IssuanceFile& file, const QString& job, int sector);
 
-// Throws Failure (kExitBadArgument) naming the journal, the job and each changed record when
+// Throws Failure (Outcome::BadArgument) naming the journal, the job and each changed record when
 // ChangedRecords finds any: a changed list is a new job.
-void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const std::string& job, int sector);
+void RefuseChangedRecords(Journal& journal, const IssuanceFile& file, const QString& job, int sector);
 
 } // namespace cardrw::issuance

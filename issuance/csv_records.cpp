@@ -2,6 +2,8 @@
 
 #include "card/translated.h"
 
+#include <algorithm>
+
 namespace cardrw::issuance {
 
 using card::Translated;
@@ -77,17 +79,10 @@ CsvParse ParseCsv(std::string_view text) {
     return parse;
 }
 
-std::string CsvField(std::string_view value) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(value);
-    std::string quoted = "\"";
-    for (const char c : value) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+QString CsvField(const QString& value) {
+    if (std::ranges::none_of(value, [](QChar c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+        return value;
+    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 std::string_view TrimmedField(std::string_view field) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +26,7 @@ struct CsvParse {
 CsvParse ParseCsv(std::string_view text);
 
 // One field for a CSV file: quoted when it holds a comma, a quote or a line break.
-std::string CsvField(std::string_view value);
+QString CsvField(const QString& value);
 
 // A field without the blanks and tabs at either end, as a list's record names, numbers and keys are read.
 std::string_view TrimmedField(std::string_view field);

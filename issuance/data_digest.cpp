@@ -5,15 +5,15 @@
 
 namespace cardrw::issuance {
 
-std::string DataSha256(const SectorData& data) {
+QString DataSha256(const SectorData& data) {
     return SectorsSha256({{0, data}});
 }
 
-std::string SectorsSha256(const std::map<int, SectorData>& sectors) {
+QString SectorsSha256(const std::map<int, SectorData>& sectors) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const auto& [sector, data] : sectors)
         hash.addData(QByteArrayView(data.data(), static_cast<qsizetype>(data.size())));
-    return hash.result().toHex().toStdString();
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace cardrw::issuance

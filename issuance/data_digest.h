@@ -2,16 +2,17 @@
 
 #include "issuance/card_values.h"
 
+#include <QString>
+
 #include <map>
-#include <string>
 
 namespace cardrw::issuance {
 
 // The SHA-256 of the 48 bytes, in lower-case hexadecimal: the journal keeps this, never the data.
-std::string DataSha256(const SectorData& data);
+QString DataSha256(const SectorData& data);
 
 // The SHA-256 of every sector's bytes in the order of their sectors: for one sector, DataSha256 of
 // its bytes, so a card of one sector is journalled alike with or without a layout.
-std::string SectorsSha256(const std::map<int, SectorData>& sectors);
+QString SectorsSha256(const std::map<int, SectorData>& sectors);
 
 } // namespace cardrw::issuance

@@ -16,7 +16,7 @@
 
 namespace cardrw::issuance {
 
-using card::Translated;
+using card::TranslatedText;
 
 namespace {
 std::optional<size_t> ColumnOf(const std::vector<std::string>& header, std::string_view name) {
@@ -53,8 +53,8 @@ void ReadLayoutColumns(const CsvRecord& header, const Layout& layout, Columns& c
         //: %1 is the column's name in quotes, as the layout writes it.
         problems.push_back(
             {header.line,
-             Translated(QT_TRANSLATE_NOOP("cardrw", "missing column %1, which the layout names as the record"),
-                        Quoted(layout.recordColumn))});
+             TranslatedText(QT_TRANSLATE_NOOP("cardrw", "missing column %1, which the layout names as the record"),
+                            Quoted(layout.recordColumn))});
     for (const LayoutField& field : layout.fields) {
         if (field.type == FieldType::Constant) {
             columns.fields.push_back(kNoColumn);
@@ -64,10 +64,11 @@ void ReadLayoutColumns(const CsvRecord& header, const Layout& layout, Columns& c
             columns.fields.push_back(kNoColumn);
             //: %1 is the column's name in quotes, %2 the layout field's name in quotes, %3 the line of the
             //: layout file where that field is written.
-            problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "missing column %1, which the "
-                                                                                    "layout's field %2 (layout line "
-                                                                                    "%3) takes"),
-                                                        Quoted(field.column), Quoted(field.name), field.line)});
+            problems.push_back(
+                {header.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "missing column %1, which the "
+                                                                         "layout's field %2 (layout line "
+                                                                         "%3) takes"),
+                                             Quoted(field.column), Quoted(field.name), field.line)});
         }
     }
     for (const char* data : {"data", "block0", "block1", "block2"}) {
@@ -75,11 +76,12 @@ void ReadLayoutColumns(const CsvRecord& header, const Layout& layout, Columns& c
                                        [&](const LayoutField& field) { return field.column == data; });
         if (ColumnOf(names, data) && !taken)
             //: %1 is 'data', 'block0', 'block1' or 'block2': a column of hexadecimal bytes in the list.
-            problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "column %1 beside a layout, which "
-                                                                                    "takes no such column: the layout "
-                                                                                    "says what is written; remove the "
-                                                                                    "column or name it in the layout"),
-                                                        Quoted(data))});
+            problems.push_back(
+                {header.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "column %1 beside a layout, which "
+                                                                         "takes no such column: the layout "
+                                                                         "says what is written; remove the "
+                                                                         "column or name it in the layout"),
+                                             Quoted(data))});
     }
 }
 
@@ -92,17 +94,18 @@ void ReadDataColumns(const CsvRecord& header, Columns& columns, std::vector<File
     const auto blockCount = std::count_if(blocks.begin(), blocks.end(), [](const auto& b) { return b.has_value(); });
     if (columns.data && blockCount > 0)
         //: 'data' and 'block0' to 'block2' are the names of columns as the list's header writes them.
-        problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP(
+        problems.push_back({header.line, TranslatedText(QT_TRANSLATE_NOOP(
                                              "cardrw", "columns 'data' and 'block0'..'block2' both given: use one or "
                                                        "the other"))});
     else if (!columns.data && blockCount < 3)
         problems.push_back(
-            {header.line, blockCount == 0
-                              ? Translated(QT_TRANSLATE_NOOP("cardrw", "missing column 'data' (or columns 'block0', "
-                                                                       "'block1', 'block2'); a list of named columns "
-                                                                       "is issued through its layout"))
-                              : Translated(QT_TRANSLATE_NOOP("cardrw", "missing column 'block0', 'block1' or 'block2': "
-                                                                       "all three are needed"))});
+            {header.line,
+             blockCount == 0
+                 ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "missing column 'data' (or columns 'block0', "
+                                                              "'block1', 'block2'); a list of named columns "
+                                                              "is issued through its layout"))
+                 : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "missing column 'block0', 'block1' or 'block2': "
+                                                              "all three are needed"))});
     else if (!columns.data)
         columns.blocks = {*blocks[0], *blocks[1], *blocks[2]};
 }
@@ -114,8 +117,8 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout,
     for (size_t i = 0; i < names.size(); ++i) {
         if (std::find(names.begin(), names.begin() + static_cast<long>(i), names[i]) !=
             names.begin() + static_cast<long>(i))
-            problems.push_back(
-                {header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "column %1 appears twice"), Quoted(names[i]))});
+            problems.push_back({header.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "column %1 appears twice"),
+                                                            Quoted(names[i]))});
     }
     Columns columns;
     if (layout) {
@@ -124,7 +127,7 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout,
         if (const auto record = ColumnOf(names, "record"))
             columns.record = *record;
         else
-            problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "missing column 'record'"))});
+            problems.push_back({header.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "missing column 'record'"))});
         ReadDataColumns(header, columns, problems);
     }
 
@@ -135,9 +138,9 @@ std::optional<Columns> ReadHeader(const CsvRecord& header, const Layout* layout,
     if (trailerCount == 3)
         columns.trailer = std::array<size_t, 3>{*trailer[0], *trailer[1], *trailer[2]};
     else if (trailerCount > 0)
-        problems.push_back({header.line, Translated(QT_TRANSLATE_NOOP("cardrw", "columns 'key_a', 'access' and "
-                                                                                "'key_b' go together: all three or "
-                                                                                "none"))});
+        problems.push_back({header.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "columns 'key_a', 'access' and "
+                                                                                    "'key_b' go together: all three or "
+                                                                                    "none"))});
 
     if (problems.size() != before)
         return std::nullopt;
@@ -160,7 +163,7 @@ size_t OffsetInFile(std::string_view text, size_t fieldStart, std::string_view v
 }
 
 // A problem at `offset` in the record `csv`, counted from the record's first byte.
-FileProblem ProblemAt(std::string_view text, const CsvRecord& csv, size_t offset, std::string message) {
+FileProblem ProblemAt(std::string_view text, const CsvRecord& csv, size_t offset, QString message) {
     const TextPosition at = PositionFrom(text, csv.offsets.front(), {csv.line, 1}, offset);
     return {at.line, std::move(message), at.column};
 }
@@ -183,37 +186,40 @@ void CheckRecordText(std::string_view text, const CsvRecord& csv, size_t column,
     if (std::string_view("=+-@").find(value[start]) != std::string_view::npos)
         //: %1 is the record's first character: =, +, - or @.
         problems.push_back(ProblemAt(text, csv, at(start),
-                                     Translated(QT_TRANSLATE_NOOP("cardrw", "record: starts with '%1', which a "
-                                                                            "spreadsheet takes for the start of a "
-                                                                            "formula"),
-                                                std::string(1, value[start]))));
+                                     TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: starts with '%1', which a "
+                                                                                "spreadsheet takes for the start of a "
+                                                                                "formula"),
+                                                    std::string(1, value[start]))));
     for (size_t i = start; i < end;) {
         const auto c = DecodeUtf8(value, i);
         if (c && IsControlOrLineBreak(c->code)) {
             //: %1 names the character by its code, such as U+0009.
-            problems.push_back(ProblemAt(text, csv, at(i),
-                                         Translated(QT_TRANSLATE_NOOP("cardrw", "record: holds the control character "
-                                                                                "%1; a record is one line of printable "
-                                                                                "text"),
-                                                    CodePointText(c->code))));
+            problems.push_back(
+                ProblemAt(text, csv, at(i),
+                          TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: holds the control character "
+                                                                     "%1; a record is one line of printable "
+                                                                     "text"),
+                                         CodePointText(c->code))));
             return;
         }
         if (c && IsInvisible(c->code)) {
             //: %1 names the character by its code, such as U+200B.
-            problems.push_back(ProblemAt(text, csv, at(i),
-                                         Translated(QT_TRANSLATE_NOOP("cardrw", "record: holds the invisible character "
-                                                                                "%1; two records could then look the "
-                                                                                "same"),
-                                                    CodePointText(c->code))));
+            problems.push_back(
+                ProblemAt(text, csv, at(i),
+                          TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: holds the invisible character "
+                                                                     "%1; two records could then look the "
+                                                                     "same"),
+                                         CodePointText(c->code))));
             return;
         }
         if (c && IsOtherSpace(c->code)) {
             //: %1 names the character by its code, such as U+00A0.
-            problems.push_back(ProblemAt(text, csv, at(i),
-                                         Translated(QT_TRANSLATE_NOOP("cardrw", "record: holds the space character "
-                                                                                "%1, not the plain blank; two records "
-                                                                                "could then look the same"),
-                                                    CodePointText(c->code))));
+            problems.push_back(
+                ProblemAt(text, csv, at(i),
+                          TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: holds the space character "
+                                                                     "%1, not the plain blank; two records "
+                                                                     "could then look the same"),
+                                         CodePointText(c->code))));
             return;
         }
         i += c ? c->size : 1;
@@ -232,11 +238,11 @@ void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& 
         const LayoutField& field = layout.fields[i];
         const size_t column = columns.fields[i];
         const Encoded encoded = EncodeField(field, column == kNoColumn ? std::string_view{} : csv.fields[column]);
-        if (!encoded.problem.empty()) {
+        if (!encoded.problem.isEmpty()) {
             // "%1: %2" is already a text of card work (a file's name, then its fault): one translation serves both.
             problems.push_back(
                 ProblemAt(text, csv, csv.offsets[column],
-                          Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), field.name, encoded.problem)));
+                          TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1: %2"), field.name, encoded.problem)));
             continue;
         }
         std::copy(encoded.bytes.begin(), encoded.bytes.end(), row.sectors[field.sector].begin() + field.Start());
@@ -247,22 +253,24 @@ void ReadLaidOutData(std::string_view text, const CsvRecord& csv, const Layout& 
 void ReadRecord(std::string_view text, const CsvRecord& csv, size_t column, std::map<std::string, int>& seen,
                 IssuanceRow& row, std::vector<FileProblem>& problems) {
     const int line = csv.line;
-    row.record = std::string(TrimmedField(csv.fields[column]));
+    // The parse works on the file's bytes; the row keeps its record as text.
+    const std::string record(TrimmedField(csv.fields[column]));
+    row.record = QString::fromStdString(record);
     CheckRecordText(text, csv, column, problems);
-    if (row.record.empty()) {
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: empty"))});
-    } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(row.record), line); !inserted) {
+    if (record.empty()) {
+        problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: empty"))});
+    } else if (const auto [it, inserted] = seen.emplace(SameLookingForm(record), line); !inserted) {
         // Composed and decomposed accents are one text to the eye: "café" twice.
-        if (it->first == row.record)
+        if (it->first == record)
             //: %1 is the record in quotes, %2 the line of the list that already holds it.
-            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2"),
-                                                 Quoted(row.record), it->second)});
+            problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2"),
+                                                     Quoted(record), it->second)});
         else
             //: %1 is the record in quotes, %2 the line of the list that already holds it.
-            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2 (the "
-                                                                             "same text, its accents written "
-                                                                             "otherwise)"),
-                                                 Quoted(row.record), it->second)});
+            problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "record: %1 already on line %2 (the "
+                                                                                 "same text, its accents written "
+                                                                                 "otherwise)"),
+                                                     Quoted(record), it->second)});
     }
 }
 
@@ -274,9 +282,9 @@ void ReadDataBytes(const CsvRecord& csv, const Columns& columns, IssuanceRow& ro
         if (const auto bytes = ParseHexBytes(text, 48))
             row.data = ToArray<48>(*bytes);
         else
-            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "data: %1 is not 48 bytes of "
-                                                                             "hexadecimal digits"),
-                                                 Quoted(text))});
+            problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "data: %1 is not 48 bytes of "
+                                                                                 "hexadecimal digits"),
+                                                     Quoted(text))});
         return;
     }
     for (size_t block = 0; block < 3; ++block) {
@@ -286,9 +294,9 @@ void ReadDataBytes(const CsvRecord& csv, const Columns& columns, IssuanceRow& ro
             std::copy(bytes->begin(), bytes->end(), row.data.begin() + static_cast<long>(block * 16));
         else
             //: %1 is the column's name: block0, block1 or block2.
-            problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1: %2 is not 16 bytes of "
-                                                                             "hexadecimal digits"),
-                                                 column, Quoted(text))});
+            problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1: %2 is not 16 bytes of "
+                                                                                 "hexadecimal digits"),
+                                                     column, Quoted(text))});
     }
 }
 
@@ -297,27 +305,27 @@ void ReadKey(const std::string& cell, const char* refusal, int line, Key& key, s
     if (const auto bytes = ParseHex(TrimmedField(cell), 6, HexGaps::None))
         key = ToArray<6>(*bytes);
     else
-        problems.push_back({line, Translated(refusal, Quoted(cell))});
+        problems.push_back({line, TranslatedText(refusal, Quoted(cell))});
 }
 
 // Access bytes of 8 hexadecimal digits that are well formed and leave the trailer writable.
 void ReadAccess(const std::string& cell, int line, AccessBytes& access, std::vector<FileProblem>& problems) {
     const auto bytes = ParseHex(TrimmedField(cell), 4, HexGaps::None);
     if (!bytes) {
-        problems.push_back(
-            {line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"), Quoted(cell))});
+        problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"),
+                                                 Quoted(cell))});
         return;
     }
     access = ToArray<4>(*bytes);
     if (!AccessBytesValid(access))
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
-                                                                         "inverted copies do not match"),
-                                             Quoted(cell))});
+        problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "access: %1 is malformed: its "
+                                                                             "inverted copies do not match"),
+                                                 Quoted(cell))});
     else if (!AccessBytesKeepTrailerWritable(access))
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "access: %1 would leave the "
-                                                                         "sector trailer unwritable by "
-                                                                         "any key"),
-                                             Quoted(cell))});
+        problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "access: %1 would leave the "
+                                                                             "sector trailer unwritable by "
+                                                                             "any key"),
+                                                 Quoted(cell))});
 }
 
 // The keys and access bytes of the row's trailer columns: all three cells filled, or none.
@@ -332,8 +340,8 @@ void ReadTrailer(const CsvRecord& csv, const std::array<size_t, 3>& trailerColum
     if (filled == 0)
         return;
     if (filled != 3) {
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "key_a, access and key_b: fill all "
-                                                                         "three or leave all three empty"))});
+        problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "key_a, access and key_b: fill all "
+                                                                             "three or leave all three empty"))});
         return;
     }
     TrailerValues trailer;
@@ -350,8 +358,8 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
              std::vector<IssuanceRow>& rows) {
     if (csv.fields.size() != columnCount) {
         //: %1 counts the fields of the row, %2 the columns of the header row.
-        problems.push_back({csv.line, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields where the header has %2"),
-                                                 csv.fields.size(), columnCount)});
+        problems.push_back({csv.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 fields where the header has %2"),
+                                                     csv.fields.size(), columnCount)});
         return;
     }
     const size_t before = problems.size();
@@ -388,8 +396,8 @@ bool AccessBytesKeepTrailerWritable(const AccessBytes& access) {
     return false;
 }
 
-std::vector<std::string> IssuanceFile::Records() const {
-    std::vector<std::string> records;
+std::vector<QString> IssuanceFile::Records() const {
+    std::vector<QString> records;
     records.reserve(rows.size());
     for (const auto& row : rows)
         records.push_back(row.record);
@@ -407,17 +415,17 @@ IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
         //: %1 is the first byte that is not UTF-8, such as 0xB5.
         file.problems.push_back(
             {place.line,
-             Translated(QT_TRANSLATE_NOOP("cardrw", "not UTF-8 text (byte %1): save the file as UTF-8"),
-                        ByteText(static_cast<uint8_t>(text[offset]))),
+             TranslatedText(QT_TRANSLATE_NOOP("cardrw", "not UTF-8 text (byte %1): save the file as UTF-8"),
+                            ByteText(static_cast<uint8_t>(text[offset]))),
              place.column});
     }
     const CsvParse csv = ParseCsv(text);
     if (!csv.error.empty()) {
-        file.problems.push_back({csv.errorLine, csv.error});
+        file.problems.push_back({csv.errorLine, QString::fromStdString(csv.error)});
         return file;
     }
     if (csv.records.empty()) {
-        file.problems.push_back({0, Translated(QT_TRANSLATE_NOOP(
+        file.problems.push_back({0, TranslatedText(QT_TRANSLATE_NOOP(
                                         "cardrw", "the file is empty: a header row and one row per card are needed"))});
         return file;
     }
@@ -425,7 +433,8 @@ IssuanceFile ParseIssuanceFile(std::string_view text, const Layout* layout) {
     if (!columns)
         return file;
     if (csv.records.size() == 1)
-        file.problems.push_back({0, Translated(QT_TRANSLATE_NOOP("cardrw", "the file has a header row but no rows"))});
+        file.problems.push_back(
+            {0, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the file has a header row but no rows"))});
 
     std::map<std::string, int> seen;
     for (size_t i = 1; i < csv.records.size(); ++i)
@@ -440,7 +449,7 @@ IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout) {
     const auto text = card::ReadSmallFile(path, kMaxListFileBytes);
     if (!text) {
         IssuanceFile file;
-        file.problems.push_back({0, text.error()});
+        file.problems.push_back({0, QString::fromStdString(text.error())});
         return file;
     }
     return ParseIssuanceFile(std::string_view(text->constData(), static_cast<size_t>(text->size())), layout);
@@ -452,13 +461,13 @@ std::map<int, SectorData> RowSectors(const IssuanceRow& row, int jobSector) {
     return {{jobSector, row.data}};
 }
 
-std::string ProblemText(const FileProblem& problem) {
+QString ProblemText(const FileProblem& problem) {
     if (problem.line == 0)
         return problem.message;
     if (problem.column > 0)
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "line %1, column %2: %3"), problem.line, problem.column,
-                          problem.message);
-    return Translated(QT_TRANSLATE_NOOP("cardrw", "line %1: %2"), problem.line, problem.message);
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "line %1, column %2: %3"), problem.line, problem.column,
+                              problem.message);
+    return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "line %1: %2"), problem.line, problem.message);
 }
 
 } // namespace cardrw::issuance

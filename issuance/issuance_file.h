@@ -2,6 +2,8 @@
 
 #include "issuance/card_values.h"
 
+#include <QString>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +17,7 @@ struct Layout;
 // One card's worth of an issuance file.
 struct IssuanceRow {
     int line = 0;                         // where the row starts in the file
-    std::string record;                   // the issuer's id for the card, unique in the file
+    QString record;                       // the issuer's id for the card, unique in the file
     SectorData data{};                    // without a layout: the 48 bytes for the job's sector
     std::map<int, SectorData> sectors{};  // with a layout: every sector it writes
     std::optional<TrailerValues> trailer; // keys and access bytes to write after the data
@@ -23,7 +25,7 @@ struct IssuanceRow {
 
 struct FileProblem {
     int line = 0; // 0 when the problem is the file itself
-    std::string message;
+    QString message;
     int column = 0; // in characters from 1, when the problem is one spot of the line
 };
 
@@ -36,7 +38,7 @@ struct IssuanceFile {
     std::vector<IssuanceRow> rows;
     std::vector<FileProblem> problems;
     bool Accepted() const { return problems.empty(); }
-    std::vector<std::string> Records() const;
+    std::vector<QString> Records() const;
 };
 
 // Header row with a `record` column and either `data` (48 bytes) or `block0`, `block1`, `block2`
@@ -56,7 +58,7 @@ inline constexpr size_t kMaxListFileBytes = 256 << 20;
 IssuanceFile LoadIssuanceFile(const std::string& path, const Layout* layout = nullptr);
 
 // "line 4: data: ...", "line 4, column 2: record: ..." or the message alone for line 0.
-std::string ProblemText(const FileProblem& problem);
+QString ProblemText(const FileProblem& problem);
 
 // Exactly `count` bytes as hexadecimal digits, either run together or with one blank between
 // bytes; blanks at both ends are ignored. Nothing for anything else.

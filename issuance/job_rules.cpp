@@ -7,7 +7,7 @@
 
 namespace cardrw::issuance {
 
-using card::Translated;
+using card::TranslatedText;
 
 namespace {
 bool OnlyBlanks(std::string_view text) {
@@ -17,8 +17,9 @@ bool OnlyBlanks(std::string_view text) {
 std::optional<TextProblem> BlankProblem(std::string_view text) {
     if (!OnlyBlanks(text))
         return std::nullopt;
-    return TextProblem{TextProblem::Kind::Blank, text.empty() ? Translated(QT_TRANSLATE_NOOP("cardrw", "empty"))
-                                                              : Translated(QT_TRANSLATE_NOOP("cardrw", "only blanks"))};
+    return TextProblem{TextProblem::Kind::Blank, text.empty()
+                                                     ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "empty"))
+                                                     : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "only blanks"))};
 }
 
 // At most `longest` bytes of one line of printable text, with no blank around it.
@@ -26,14 +27,14 @@ std::optional<TextProblem> JournalledLineProblem(std::string_view text, size_t l
     if (text.size() > longest)
         //: Said after the name of a text (the reason, --operator); %1 is a number of bytes.
         return TextProblem{TextProblem::Kind::TooLong,
-                           Translated(QT_TRANSLATE_NOOP("cardrw", "longer than %1 bytes"), longest)};
+                           TranslatedText(QT_TRANSLATE_NOOP("cardrw", "longer than %1 bytes"), longest)};
     if (const auto problem = PrintableLineProblem(text))
-        return TextProblem{TextProblem::Kind::Unfit, *problem};
+        return TextProblem{TextProblem::Kind::Unfit, QString::fromStdString(*problem)};
     // A blank that nobody sees on screen would make two names that look the same differ.
     if (text.front() == ' ' || text.back() == ' ')
         //: Said of a name in quotes, after it (the reason " lost" begins or ends with a blank).
         return TextProblem{TextProblem::Kind::Unfit,
-                           Translated(QT_TRANSLATE_NOOP("cardrw", "begins or ends with a blank"))};
+                           TranslatedText(QT_TRANSLATE_NOOP("cardrw", "begins or ends with a blank"))};
     return std::nullopt;
 }
 } // namespace
@@ -42,7 +43,7 @@ std::optional<TextProblem> JobNameProblem(std::string_view job) {
     if (auto blank = BlankProblem(job))
         return blank;
     if (const auto problem = PrintableLineProblem(job))
-        return TextProblem{TextProblem::Kind::Unfit, *problem};
+        return TextProblem{TextProblem::Kind::Unfit, QString::fromStdString(*problem)};
     return std::nullopt;
 }
 

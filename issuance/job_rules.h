@@ -4,6 +4,8 @@
 // the operator's name, the reason of a release or a re-issue. cardrw-cli and the station check them
 // by these rules, each program putting its own words around what is wrong.
 
+#include <QString>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@ struct TextProblem {
         Unfit,   // `words` follow the text in quotes: "starts with '='...", "begins or ends with a blank"
     };
     Kind kind;
-    std::string words;
+    QString words;
 };
 
 // A job's name: not blank, one line of printable text. Blanks around it are part of the name, as

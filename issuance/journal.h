@@ -30,13 +30,13 @@ public:
 
 // What is known when a card is about to be written.
 struct AttemptStart {
-    std::string job;
-    std::string record;
+    QString job;
+    QString record;
     Uid uid{};
-    int sector = 0;         // the first the record is written to
-    std::string dataSha256; // empty for an attempt that writes nothing
-    std::string port;
-    std::string operatorName = {}; // who was at the desk, when the station was told
+    int sector = 0;     // the first the record is written to
+    QString dataSha256; // empty for an attempt that writes nothing
+    QString port;
+    QString operatorName = {};     // who was at the desk, when the station was told
     std::vector<int> sectors = {}; // every sector written, when there are more than one
 };
 
@@ -57,35 +57,34 @@ struct AttemptEnd {
     bool keysUnknown = false;         // the keys request got no answer that says whether it was done
     std::optional<Uid> replyUid = {}; // the card the reader answered for, when it was not the one polled
     std::vector<Uid> holders = {};    // in doubt: the cards that may hold the data (none named: the one polled)
-    std::string detail = {};          // why, for anything but a plain success
+    QString detail = {};              // why, for anything but a plain success
 };
 
 struct AttemptRow {
     int64_t id = 0;
-    std::string job;
-    std::string record;
-    std::string uid;
-    std::string replyUid; // the UID the reader answered with, when it was another card's
+    QString job;
+    QString record;
+    QString uid;
+    QString replyUid; // the UID the reader answered with, when it was another card's
     int sector = 0;
-    std::string sectors;  // "1,2" when the record spans more than `sector`
-    std::string started;  // UTC, ISO 8601
-    std::string finished; // empty while the outcome is unknown
+    QString sectors;  // "1,2" when the record spans more than `sector`
+    QString started;  // UTC, ISO 8601
+    QString finished; // empty while the outcome is unknown
     AttemptResult result = AttemptResult::Unknown;
-    std::string dataSha256;
+    QString dataSha256;
     bool keysChanged = false;
     bool keysUnknown = false;
-    std::string port;
-    std::string
-        holderUid; // in doubt: the cards that may hold the record's data, blank-separated (none: the polled one)
-    std::string detail;
-    std::string releasedBy; // the reason of the release that settled this attempt, if any
-    std::string releasedAt;
+    QString port;
+    QString holderUid; // in doubt: the cards that may hold the record's data, blank-separated (none: the polled one)
+    QString detail;
+    QString releasedBy; // the reason of the release that settled this attempt, if any
+    QString releasedAt;
     ReleaseKind releaseKind = ReleaseKind::Release;
-    std::string operatorName;       // who was at the desk for the attempt
-    std::string releasedByOperator; // who made the release
+    QString operatorName;       // who was at the desk for the attempt
+    QString releasedByOperator; // who made the release
 
     // The cards that may hold the record's data while this attempt is in doubt, blank-separated.
-    const std::string& Holder() const { return holderUid.empty() ? uid : holderUid; }
+    const QString& Holder() const { return holderUid.isEmpty() ? uid : holderUid; }
     std::vector<Uid> Holders() const;
     // Every sector the attempt wrote or was to write.
     std::vector<int> Sectors() const;
@@ -94,19 +93,19 @@ struct AttemptRow {
 // The operator freed a record in doubt for other cards.
 struct ReleaseRow {
     int64_t id = 0;
-    std::string job;
-    std::string record;
+    QString job;
+    QString record;
     int64_t attemptId = 0;
-    std::string holderUid; // the cards that were in doubt, blank-separated
-    std::string reason;
-    std::string released; // UTC, ISO 8601
+    QString holderUid; // the cards that were in doubt, blank-separated
+    QString reason;
+    QString released; // UTC, ISO 8601
     ReleaseKind kind = ReleaseKind::Release;
-    std::string operatorName = {};
+    QString operatorName = {};
 };
 
 // A record taken for a card, with its attempt begun.
 struct TakenRecord {
-    std::string record;
+    QString record;
     int64_t attemptId = 0;
 };
 
@@ -155,62 +154,60 @@ public:
     // Commits that the keys request of a begun attempt goes out: until its outcome, the keys are unknown.
     void MarkKeysRequested(int64_t id);
     // Commits an attempt that ended as soon as it began (a card already issued, not written).
-    int64_t RecordAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail = {});
+    int64_t RecordAttempt(const AttemptStart& start, AttemptResult result, const QString& detail = {});
 
     // In one write transaction: takes the first of `records` that NextRecordToIssue would give
     // and begins its attempt (`start` with the record filled in by `startFor`), so two processes
     // on one journal never take the same record. Nothing when no record is left.
-    std::optional<TakenRecord> TakeNextRecord(const std::string& job, const std::vector<std::string>& records,
-                                              const std::function<AttemptStart(const std::string&)>& startFor);
+    std::optional<TakenRecord> TakeNextRecord(const QString& job, const std::vector<QString>& records,
+                                              const std::function<AttemptStart(const QString&)>& startFor);
 
     // The first of `records` (in order) that is not issued in the job and not in doubt (such a
     // record waits for the card that may hold it, or for a release).
-    std::optional<std::string> NextRecordToIssue(const std::string& job, const std::vector<std::string>& records);
+    std::optional<QString> NextRecordToIssue(const QString& job, const std::vector<QString>& records);
     // The records with an issued attempt in the job.
-    std::set<std::string> IssuedRecords(const std::string& job);
+    std::set<QString> IssuedRecords(const QString& job);
     // The last issued attempt of this card in the job.
-    std::optional<AttemptRow> IssuedTo(const std::string& job, const Uid& uid);
+    std::optional<AttemptRow> IssuedTo(const QString& job, const Uid& uid);
     // The card's last issue in the job that was re-issued to a new card: the card was lost or
     // broken, and takes no record of the job again unless asked.
-    std::optional<AttemptRow> ReplacedCard(const std::string& job, const Uid& uid);
+    std::optional<AttemptRow> ReplacedCard(const QString& job, const Uid& uid);
     // The last attempt of the record in the job, a card found issued already and skipped not counted.
-    std::optional<AttemptRow> LastAttempt(const std::string& job, const std::string& record);
+    std::optional<AttemptRow> LastAttempt(const QString& job, const QString& record);
     // The records in doubt: attempts that are the last of their record, not issued, "unknown"
     // and not released; only those that `holder` may hold when it is given (one of their holders).
-    std::vector<AttemptRow> UnknownRows(const std::string& job, std::optional<Uid> holder = {});
+    std::vector<AttemptRow> UnknownRows(const QString& job, std::optional<Uid> holder = {});
     // Every attempt, oldest first; of one job when `job` is given.
-    std::vector<AttemptRow> Attempts(const std::optional<std::string>& job = {});
+    std::vector<AttemptRow> Attempts(const std::optional<QString>& job = {});
 
     // Frees a record in doubt for other cards, journalling the reason and the time; nothing when
     // the record is not in doubt in the job.
-    std::optional<ReleaseRow> Release(const std::string& job, const std::string& record, const std::string& reason,
-                                      const std::string& operatorName = {});
+    std::optional<ReleaseRow> Release(const QString& job, const QString& record, const QString& reason,
+                                      const QString& operatorName = {});
     // Sends an issued record to a new card: its card is journalled as replaced, with the reason,
     // and the record is issued again to the next card. Nothing when the record is not issued in the job.
-    std::optional<ReleaseRow> Reissue(const std::string& job, const std::string& record, const std::string& reason,
-                                      const std::string& operatorName = {});
+    std::optional<ReleaseRow> Reissue(const QString& job, const QString& record, const QString& reason,
+                                      const QString& operatorName = {});
     // The card of an issued record may have been written with another record's data: the issue
     // stops counting (released as overwritten, for `reason`) and the record is in doubt on that card
     // (`start.uid`), with an attempt that wrote nothing, in one commit. Nothing when the record is
     // not issued to that card.
-    void DoubtIssue(const AttemptStart& start, const std::string& reason, const std::string& detail);
+    void DoubtIssue(const AttemptStart& start, const QString& reason, const QString& detail);
     // What the card holds of jobs other than `job` on any of `sectors`: their records issued to it
     // and not released, and those in doubt with it among the cards that may hold them.
-    std::vector<AttemptRow> OtherJobsOnCard(const std::string& job, const Uid& uid, const std::set<int>& sectors);
+    std::vector<AttemptRow> OtherJobsOnCard(const QString& job, const Uid& uid, const std::set<int>& sectors);
     // The operator chose to write a card for `forJob` over another job's record it holds: that
     // record is released as overwritten, with the reason, the operator and the time.
-    void ReleaseForJob(const AttemptRow& held, const Uid& card, const std::string& forJob,
-                       const std::string& operatorName);
+    void ReleaseForJob(const AttemptRow& held, const Uid& card, const QString& forJob, const QString& operatorName);
     // The card may hold the record after all (released for another job whose write did not end
     // issued): the record of `held` is in doubt again on the cards it was on, with an attempt that
     // wrote nothing.
-    void RecordDoubt(const AttemptRow& held, const std::string& port, const std::string& operatorName,
-                     const std::string& detail);
+    void RecordDoubt(const AttemptRow& held, const QString& port, const QString& operatorName, const QString& detail);
     // Every release, oldest first; of one job when `job` is given.
-    std::vector<ReleaseRow> Releases(const std::optional<std::string>& job = {});
+    std::vector<ReleaseRow> Releases(const std::optional<QString>& job = {});
 
     // The result of PRAGMA integrity_check ("ok" for a sound file).
-    std::string IntegrityCheck();
+    QString IntegrityCheck();
 
 private:
     // Around each write: the file checked before, and remembered as the write left it after.
@@ -223,9 +220,9 @@ private:
     };
     // Inside a write transaction, where no other connection commits: the run's last attempt is there.
     void RefuseRolledBack();
-    int64_t InsertAttempt(const AttemptStart& start, AttemptResult result, const std::string& detail);
+    int64_t InsertAttempt(const AttemptStart& start, AttemptResult result, const QString& detail);
     // An attempt that wrote nothing and leaves the record in doubt on `holders` (none: `start.uid`).
-    void InsertDoubt(const AttemptStart& start, const std::vector<Uid>& holders, const std::string& detail);
+    void InsertDoubt(const AttemptStart& start, const std::vector<Uid>& holders, const QString& detail);
     // What became of the journal's file since the last look: nothing (empty) while it is the file
     // this run opened, as this run and SQLite's other connections left it; else why nothing more
     // may be written, once what this run journalled is kept where it can be (`kept`).
@@ -241,8 +238,8 @@ private:
     // After this run's own write: the file as it left it.
     void RememberFile();
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
-    ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const std::string& reason,
-                             const std::string& operatorName);
+    ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const QString& reason,
+                             const QString& operatorName);
     void Exec(const QString& sql, const QVariantList& values = {});
 
     QSqlDatabase Database() const;
@@ -265,7 +262,7 @@ private:
     } known_;
     struct {
         int64_t id = 0;
-        std::string started, record, uid;
+        QString started, record, uid;
     } lastAttempt_;    // the last this run journalled
     std::string lost_; // why nothing more is written, once the name leads elsewhere
     QString connection_;
@@ -274,6 +271,6 @@ private:
 };
 
 // UTC now, ISO 8601 with milliseconds: 2026-12-15T10:07:05.123Z.
-std::string UtcNow();
+QString UtcNow();
 
 } // namespace cardrw::issuance

@@ -71,7 +71,7 @@ bool Journal::HoldsLastAttempt() {
     QSqlQuery query(Database());
     query.prepare(QStringLiteral("SELECT 1 FROM attempt WHERE id = ? AND started = ?"));
     query.addBindValue(QVariant::fromValue<qlonglong>(lastAttempt_.id));
-    query.addBindValue(QString::fromStdString(lastAttempt_.started));
+    query.addBindValue(lastAttempt_.started);
     return !query.exec() || query.next(); // a query that fails says nothing of the journal's rows
 }
 

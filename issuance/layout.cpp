@@ -16,7 +16,7 @@
 
 namespace cardrw::issuance {
 
-using card::Translated;
+using card::TranslatedText;
 
 namespace {
 constexpr int kVersion = 1;
@@ -64,19 +64,19 @@ public:
     FieldReader(const QJsonObject& object, int line, std::vector<FileProblem>& problems)
         : object_(object), line_(line), problems_(problems) {}
 
-    void Problem(const std::string& message) { problems_.push_back({line_, message}); }
+    void Problem(const QString& message) { problems_.push_back({line_, message}); }
 
     std::optional<int> Integer(const char* member, int low, int high, std::optional<int> otherwise) {
         const QJsonValue value = object_.value(member);
         if (value.isUndefined()) {
             if (!otherwise)
-                Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is missing"), member));
+                Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is missing"), member));
             return otherwise;
         }
         const double number = value.toDouble(-1e300);
         if (!value.isDouble() || std::floor(number) != number || number < low || number > high) {
-            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a whole number from %2 to %3"), member, low,
-                               high));
+            Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a whole number from %2 to %3"), member,
+                                   low, high));
             return std::nullopt;
         }
         return static_cast<int>(number);
@@ -88,12 +88,12 @@ public:
         const QJsonValue value = object_.value(member);
         if (value.isUndefined()) {
             if (!otherwise)
-                Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is missing"), member));
+                Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is missing"), member));
             return otherwise;
         }
         const auto it = choices.find(value.toString().toStdString());
         if (!value.isString() || it == choices.end()) {
-            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be one of %2"), member, Names(choices)));
+            Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be one of %2"), member, Names(choices)));
             return std::nullopt;
         }
         return it->second;
@@ -104,13 +104,13 @@ public:
         if (value.isUndefined())
             return std::nullopt;
         if (!value.isString() || value.toString().trimmed().isEmpty()) {
-            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a text that is not empty"), member));
+            Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" must be a text that is not empty"), member));
             return std::nullopt;
         }
         const std::string text = value.toString().toStdString();
         if (const auto control = ControlCharacter(text)) {
-            Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" holds the control character %2"), member,
-                               CodePointText(*control)));
+            Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" holds the control character %2"), member,
+                                   CodePointText(*control)));
             return std::nullopt;
         }
         return text;
@@ -142,12 +142,12 @@ std::optional<FieldType> ReadKind(FieldReader& read, LayoutField& field) {
     field.name = name.value_or(field.column);
     if (type == FieldType::Constant && column)
         read.Problem(
-            Translated(QT_TRANSLATE_NOOP("cardrw", "a constant takes no \"column\": its \"value\" is written")));
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a constant takes no \"column\": its \"value\" is written")));
     else if (type && type != FieldType::Constant && !column && !read.Has("column"))
         read.Problem(
-            Translated(QT_TRANSLATE_NOOP("cardrw", "\"column\" is missing: which column of the list fills it")));
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"column\" is missing: which column of the list fills it")));
     if (type == FieldType::Constant && !name && !read.Has("name"))
-        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a constant needs a \"name\"")));
+        read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a constant needs a \"name\"")));
     return type;
 }
 
@@ -156,7 +156,7 @@ std::optional<FieldType> ReadKind(FieldReader& read, LayoutField& field) {
 void ReadPlace(FieldReader& read, const QJsonObject& object, LayoutField& field) {
     field.sector = read.Integer("sector", 1, 15, std::nullopt).value_or(1);
     if (object.value("block").toDouble() == 3)
-        read.Problem(Translated(QT_TRANSLATE_NOOP(
+        read.Problem(TranslatedText(QT_TRANSLATE_NOOP(
             "cardrw", "\"block\" 3 is the sector trailer (keys and access bytes): a field takes block 0, 1 or 2")));
     else
         field.block = read.Integer("block", 0, 2, std::nullopt).value_or(0);
@@ -168,13 +168,14 @@ void ReadPlace(FieldReader& read, const QJsonObject& object, LayoutField& field)
     field.offset = read.Integer("offset", 0, 15, 0).value_or(0);
     field.length = read.Integer("length", 1, kSectorBytes, fixedLength).value_or(1);
     if (wholeBlock && (field.offset != 0 || field.length != 16))
-        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a value block takes a whole block: offset 0, length 16")));
+        read.Problem(
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a value block takes a whole block: offset 0, length 16")));
     if (field.type == FieldType::Date && field.length != 4)
-        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a date takes 4 bytes (BCD YYYYMMDD)")));
+        read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a date takes 4 bytes (BCD YYYYMMDD)")));
     if ((field.type == FieldType::Unsigned || field.type == FieldType::Signed) && field.length > 8)
-        read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "a number takes 1 to 8 bytes")));
+        read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a number takes 1 to 8 bytes")));
     if (field.Start() + field.length > kSectorBytes)
-        read.Problem(Translated(
+        read.Problem(TranslatedText(
             QT_TRANSLATE_NOOP("cardrw", "block %1, offset %2, length %3 runs past block 2 into the sector trailer"),
             field.block, field.offset, field.length));
 }
@@ -184,8 +185,8 @@ void ReadPlace(FieldReader& read, const QJsonObject& object, LayoutField& field)
 void ReadEncoding(FieldReader& read, const QJsonObject& object, std::optional<FieldType> type, LayoutField& field) {
     const auto allowed = [&](const char* member, bool allowedHere) {
         if (read.Has(member) && !allowedHere)
-            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" does not apply to a field of type %2"), member,
-                                    object.value("type").toString()));
+            read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" does not apply to a field of type %2"),
+                                        member, object.value("type").toString()));
         return allowedHere;
     };
     if (allowed("charset", field.type == FieldType::Text))
@@ -193,14 +194,14 @@ void ReadEncoding(FieldReader& read, const QJsonObject& object, std::optional<Fi
     if (allowed("pad", field.type == FieldType::Text) && read.Has("pad")) {
         const auto pad = PadByte(object.value("pad").toString().toStdString());
         if (!pad)
-            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"pad\" must be \"00\" or \"blank\"")));
+            read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"pad\" must be \"00\" or \"blank\"")));
         field.pad = pad.value_or(0);
     }
     if (allowed("order", field.type == FieldType::Unsigned || field.type == FieldType::Signed))
         field.order = read.Choice<ByteOrder>("order", kOrders, ByteOrder::Big).value_or(ByteOrder::Big);
     if (field.type == FieldType::Signed && field.order == ByteOrder::Bcd)
         read.Problem(
-            Translated(QT_TRANSLATE_NOOP("cardrw", "BCD holds no sign: a signed number takes \"be\" or \"le\"")));
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "BCD holds no sign: a signed number takes \"be\" or \"le\"")));
     if (allowed("address", field.type == FieldType::Value))
         field.address =
             static_cast<uint8_t>(read.Integer("address", 0, 255, field.sector * 4 + field.block).value_or(0));
@@ -208,8 +209,8 @@ void ReadEncoding(FieldReader& read, const QJsonObject& object, std::optional<Fi
         const QJsonValue constant = object.value("value");
         const auto bytes = ParseHexBytes(constant.toString().toStdString(), static_cast<size_t>(field.length));
         if (!constant.isString() || !bytes)
-            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "\"value\" must be %1 in hexadecimal"),
-                                    ByteCount(field.length)));
+            read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"value\" must be %1 in hexadecimal"),
+                                        ByteCount(field.length)));
         field.constant = bytes.value_or(std::vector<uint8_t>{});
     }
 }
@@ -217,7 +218,7 @@ void ReadEncoding(FieldReader& read, const QJsonObject& object, std::optional<Fi
 std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vector<FileProblem>& problems) {
     const size_t before = problems.size();
     if (!value.isObject()) {
-        problems.push_back({line, Translated(QT_TRANSLATE_NOOP("cardrw", "a field must be a JSON object"))});
+        problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a field must be a JSON object"))});
         return std::nullopt;
     }
     const QJsonObject object = value.toObject();
@@ -229,8 +230,8 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
     ReadEncoding(read, object, type, field);
     for (auto it = object.begin(); it != object.end(); ++it)
         if (!kFieldMembers.contains(it.key().toStdString()))
-            read.Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a field takes %2)"),
-                                    Quoted(it.key().toStdString()), Names(kFieldMembers)));
+            read.Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a field takes %2)"),
+                                        Quoted(it.key().toStdString()), Names(kFieldMembers)));
     if (problems.size() != before)
         return std::nullopt;
     return field;
@@ -238,20 +239,20 @@ std::optional<LayoutField> ReadField(const QJsonValue& value, int line, std::vec
 
 } // namespace
 
-std::string ByteCount(int count) {
-    return count == 1 ? Translated(QT_TRANSLATE_NOOP("cardrw", "1 byte"))
-                      : Translated(QT_TRANSLATE_NOOP("cardrw", "%1 bytes"), count);
+QString ByteCount(int count) {
+    return count == 1 ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "1 byte"))
+                      : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 bytes"), count);
 }
 
-std::string BytesText(int start, int length) {
+QString BytesText(int start, int length) {
     const int end = start + length - 1;
     if (start / 16 != end / 16) {
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1 byte %2 to block %3 byte %4"), start / 16, start % 16,
-                          end / 16, end % 16);
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "block %1 byte %2 to block %3 byte %4"), start / 16,
+                              start % 16, end / 16, end % 16);
     }
     if (length == 1)
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1, byte %2"), start / 16, start % 16);
-    return Translated(QT_TRANSLATE_NOOP("cardrw", "block %1, bytes %2-%3"), start / 16, start % 16, end % 16);
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "block %1, byte %2"), start / 16, start % 16);
+    return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "block %1, bytes %2-%3"), start / 16, start % 16, end % 16);
 }
 
 namespace {
@@ -262,15 +263,16 @@ void CheckOverlaps(const std::vector<LayoutField>& fields, std::vector<FileProbl
             const LayoutField& a = fields[j];
             const LayoutField& b = fields[i];
             if (a.name == b.name)
-                problems.push_back({b.line, Translated(QT_TRANSLATE_NOOP("cardrw", "field %1: the name is taken by "
-                                                                                   "the field on line %2"),
-                                                       Quoted(b.name), a.line)});
+                problems.push_back({b.line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "field %1: the name is taken by "
+                                                                                       "the field on line %2"),
+                                                           Quoted(b.name), a.line)});
             if (a.sector == b.sector && a.Start() < b.Start() + b.length && b.Start() < a.Start() + a.length)
                 problems.push_back(
-                    {b.line, Translated(QT_TRANSLATE_NOOP("cardrw", "field %1 (sector %2, %3) overlaps field %4 (line "
-                                                                    "%5, %6)"),
-                                        Quoted(b.name), b.sector, BytesText(b.Start(), b.length), Quoted(a.name),
-                                        a.line, BytesText(a.Start(), a.length))});
+                    {b.line,
+                     TranslatedText(QT_TRANSLATE_NOOP("cardrw", "field %1 (sector %2, %3) overlaps field %4 (line "
+                                                                "%5, %6)"),
+                                    Quoted(b.name), b.sector, BytesText(b.Start(), b.length), Quoted(a.name), a.line,
+                                    BytesText(a.Start(), a.length))});
         }
     }
 }
@@ -297,11 +299,11 @@ std::optional<QJsonObject> ReadJsonObject(std::string_view text, std::vector<Fil
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
     if (error.error != QJsonParseError::NoError) {
         const TextPosition at = PositionAt(text, static_cast<size_t>(error.offset));
-        problems.push_back({at.line, error.errorString().toStdString(), at.column});
+        problems.push_back({at.line, error.errorString(), at.column});
         return std::nullopt;
     }
     if (!document.isObject()) {
-        problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "a layout is a JSON object"))});
+        problems.push_back({1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a layout is a JSON object"))});
         return std::nullopt;
     }
     return document.object();
@@ -321,7 +323,7 @@ std::map<size_t, int> FieldLines(std::string_view text, std::vector<FileProblem>
         counted = member.offset;
         if (!seen.insert({member.object, member.name}).second)
             problems.push_back(
-                {line, Translated(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is given twice"), Printable(member.name))});
+                {line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"%1\" is given twice"), Printable(member.name))});
         if (member.path.size() == 2 && member.path[0] == "fields" && member.path[1].starts_with('['))
             fieldLines.try_emplace(std::stoul(member.path[1].substr(1)), line);
     }
@@ -333,14 +335,14 @@ bool IsLayoutOfThisVersion(const QJsonObject& root, std::vector<FileProblem>& pr
     const QJsonValue version = root.value("cardrw_layout");
     if (version.isUndefined()) {
         problems.push_back(
-            {1, Translated(QT_TRANSLATE_NOOP("cardrw", "not a cardrw layout: \"cardrw_layout\": %1 is missing"),
-                           kVersion)});
+            {1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "not a cardrw layout: \"cardrw_layout\": %1 is missing"),
+                               kVersion)});
         return false;
     }
     if (!version.isDouble() || version.toDouble() != kVersion) {
         problems.push_back(
-            {1, Translated(QT_TRANSLATE_NOOP("cardrw", "layout version %1: this cardrw reads version %2"),
-                           JsonText(version), kVersion)});
+            {1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "layout version %1: this cardrw reads version %2"),
+                               JsonText(version), kVersion)});
         return false;
     }
     return true;
@@ -350,19 +352,20 @@ bool IsLayoutOfThisVersion(const QJsonObject& root, std::vector<FileProblem>& pr
 void ReadTopMembers(const QJsonObject& root, Layout& layout, std::vector<FileProblem>& problems) {
     for (auto it = root.begin(); it != root.end(); ++it)
         if (!kTopMembers.contains(it.key().toStdString()))
-            problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a layout takes %2)"),
-                                              Quoted(it.key().toStdString()), Names(kTopMembers))});
+            problems.push_back({1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "unknown member %1 (a layout takes %2)"),
+                                                  Quoted(it.key().toStdString()), Names(kTopMembers))});
     if (root.contains("record")) {
         const QJsonValue record = root.value("record");
         layout.recordColumn = record.toString().toStdString();
         if (!record.isString() || record.toString().trimmed().isEmpty() || ControlCharacter(layout.recordColumn))
-            problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "\"record\" must name the column that "
-                                                                          "holds each card's record, in one line"))});
+            problems.push_back(
+                {1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"record\" must name the column that "
+                                                               "holds each card's record, in one line"))});
     }
     if (root.contains("fill")) {
         const auto fill = ParseHexBytes(root.value("fill").toString().toStdString(), 1);
         if (!root.value("fill").isString() || !fill)
-            problems.push_back({1, Translated(QT_TRANSLATE_NOOP(
+            problems.push_back({1, TranslatedText(QT_TRANSLATE_NOOP(
                                        "cardrw", "\"fill\" must be one byte in hexadecimal, such as \"00\""))});
         layout.fill = fill ? fill->front() : 0;
     }
@@ -375,12 +378,12 @@ bool ReadFields(const QJsonObject& root, const std::map<size_t, int>& fieldLines
     const QJsonArray fields = root.value("fields").toArray();
     if (!root.value("fields").isArray() || fields.isEmpty())
         problems.push_back(
-            {1, Translated(QT_TRANSLATE_NOOP("cardrw", "\"fields\" must be a list of at least one field"))});
+            {1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "\"fields\" must be a list of at least one field"))});
     // No more fields fit on a card: one byte each, 48 bytes in each of 15 sectors.
     constexpr qsizetype kMostFields = 15 * kSectorBytes;
     if (fields.size() > kMostFields) {
-        problems.push_back({1, Translated(QT_TRANSLATE_NOOP("cardrw", "%1 fields: no more than %2 fit on a card"),
-                                          fields.size(), kMostFields)});
+        problems.push_back({1, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 fields: no more than %2 fit on a card"),
+                                              fields.size(), kMostFields)});
         return false;
     }
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -415,18 +418,18 @@ LayoutFile LoadLayout(const std::string& path) {
     const auto text = card::ReadSmallFile(path, card::kMaxCardFileBytes);
     if (!text) {
         LayoutFile file;
-        file.problems.push_back({0, text.error()});
+        file.problems.push_back({0, QString::fromStdString(text.error())});
         return file;
     }
     return ParseLayout(std::string_view(text->constData(), static_cast<size_t>(text->size())));
 }
 
-std::vector<std::string> UnnamedBytes(const Layout& layout, int sector) {
+std::vector<QString> UnnamedBytes(const Layout& layout, int sector) {
     std::array<bool, kSectorBytes> named{};
     for (const LayoutField& field : layout.fields)
         if (field.sector == sector)
             std::fill_n(named.begin() + field.Start(), field.length, true);
-    std::vector<std::string> runs;
+    std::vector<QString> runs;
     for (int at = 0; at < kSectorBytes;) {
         if (named[static_cast<size_t>(at)]) {
             ++at;

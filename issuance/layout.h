@@ -68,24 +68,24 @@ LayoutFile ParseLayout(std::string_view text);
 LayoutFile LoadLayout(const std::string& path);
 
 // "1 byte", "12 bytes", in the translator's language.
-std::string ByteCount(int count);
+QString ByteCount(int count);
 
 // Where bytes lie in a sector's 48 data bytes: "block 0, bytes 4-15", "block 1, byte 3" or, for a
 // field that runs on, "block 0 byte 4 to block 1 byte 3".
-std::string BytesText(int start, int length);
+QString BytesText(int start, int length);
 
 // The bytes of a sector no field names, as runs in words ("block 1, bytes 8-15"); empty when
 // fields cover the sector.
-std::vector<std::string> UnnamedBytes(const Layout& layout, int sector);
+std::vector<QString> UnnamedBytes(const Layout& layout, int sector);
 
 // The cell's bytes for the field (`length` of them), or why it cannot be written. Not for constants.
 struct Encoded {
     std::vector<uint8_t> bytes;
-    std::string problem; // empty when `bytes` holds the field
+    QString problem; // empty when `bytes` holds the field
 };
 Encoded EncodeField(const LayoutField& field, std::string_view cell);
 
 // "text, GB18030, padded with 00", "number, big endian", "date (BCD)"...: how a field is encoded.
-std::string FieldTypeText(const LayoutField& field);
+QString FieldTypeText(const LayoutField& field);
 
 } // namespace cardrw::issuance

@@ -12,14 +12,14 @@
 
 namespace cardrw::issuance {
 
-using card::Translated;
+using card::TranslatedText;
 
 namespace {
 const char* CharsetName(Charset charset) {
     return charset == Charset::Gb18030 ? "GB18030" : charset == Charset::Ascii ? "ASCII" : "UTF-8";
 }
 
-Encoded Problem(std::string message) {
+Encoded Problem(QString message) {
     return {{}, std::move(message)};
 }
 
@@ -56,27 +56,27 @@ Encoded EncodeText(const LayoutField& field, std::string_view cell) {
     for (size_t i = 0; i < cell.size();) {
         const auto c = DecodeUtf8(cell, i);
         if (!c)
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not UTF-8 text"), Quoted(cell)));
+            return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 is not UTF-8 text"), Quoted(cell)));
         if (IsControlOrLineBreak(c->code))
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 holds the control character %2"), Quoted(cell),
-                                      CodePointText(c->code)));
+            return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 holds the control character %2"),
+                                          Quoted(cell), CodePointText(c->code)));
         if (field.charset == Charset::Ascii && c->code > 0x7E)
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 holds %2, which is not ASCII"), Quoted(cell),
-                                      CodePointText(c->code)));
+            return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 holds %2, which is not ASCII"), Quoted(cell),
+                                          CodePointText(c->code)));
         i += c->size;
     }
     std::vector<uint8_t> bytes(cell.begin(), cell.end());
     if (field.charset == Charset::Gb18030) {
         QStringEncoder encoder("GB18030");
         if (!encoder.isValid())
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "this system cannot encode GB18030")));
+            return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "this system cannot encode GB18030")));
         const QByteArray encoded = encoder.encode(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
         bytes.assign(encoded.begin(), encoded.end());
     }
     if (bytes.size() > static_cast<size_t>(field.length)) {
         //: %3 names the character set: UTF-8, GB18030 or ASCII.
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 takes %2 bytes in %3; the field holds %4"),
-                                  Quoted(cell), bytes.size(), CharsetName(field.charset), ByteCount(field.length)));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 takes %2 bytes in %3; the field holds %4"),
+                                      Quoted(cell), bytes.size(), CharsetName(field.charset), ByteCount(field.length)));
     }
     bytes.resize(static_cast<size_t>(field.length), field.pad);
     return {bytes, {}};
@@ -86,20 +86,22 @@ Encoded EncodeUnsigned(const LayoutField& field, std::string_view text, std::str
     const auto length = static_cast<size_t>(field.length);
     const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number of 0 or more"), Quoted(cell)));
+        return Problem(
+            TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number of 0 or more"), Quoted(cell)));
     if (field.order == ByteOrder::Bcd) {
         const std::string_view significant = text.substr(std::min(text.find_first_not_of('0'), text.size() - 1));
         if (significant.size() > length * 2)
-            return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 has more than the %2 digits that %3 BCD bytes "
-                                                                  "hold"),
-                                      Quoted(cell), length * 2, length));
+            return Problem(
+                TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 has more than the %2 digits that %3 BCD bytes "
+                                                           "hold"),
+                               Quoted(cell), length * 2, length));
         return {Bcd(significant, length), {}};
     }
     const uint64_t most = length == 8 ? std::numeric_limits<uint64_t>::max() : (uint64_t{1} << (8 * length)) - 1;
     const auto value = WholeNumber<uint64_t>(text);
     if (!value || *value > most)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 (0 to %3)"), Quoted(cell),
-                                  ByteCount(field.length), QString::number(most)));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 (0 to %3)"), Quoted(cell),
+                                      ByteCount(field.length), QString::number(most)));
     return {Ordered(*value, length, field.order), {}};
 }
 
@@ -107,13 +109,13 @@ Encoded EncodeSigned(const LayoutField& field, std::string_view text, std::strin
     const auto length = static_cast<size_t>(field.length);
     const std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number"), Quoted(cell)));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number"), Quoted(cell)));
     const int64_t most = length == 8 ? std::numeric_limits<int64_t>::max() : (int64_t{1} << (8 * length - 1)) - 1;
     const int64_t least = -most - 1;
     const auto value = WholeNumber<int64_t>(text);
     if (!value || *value > most || *value < least)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 (%3 to %4)"), Quoted(cell),
-                                  ByteCount(field.length), QString::number(least), QString::number(most)));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 does not fit in %2 (%3 to %4)"), Quoted(cell),
+                                      ByteCount(field.length), QString::number(least), QString::number(most)));
     return {Ordered(static_cast<uint64_t>(*value), length, field.order), {}};
 }
 
@@ -123,17 +125,17 @@ Encoded EncodeDate(std::string_view text, std::string_view cell) {
     if (!day.isValid())
         day = QDate::fromString(date, "yyyyMMdd");
     if (!day.isValid() || day.year() < 1 || (date.size() != 10 && date.size() != 8))
-        return Problem(
-            Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a date written YYYY-MM-DD or YYYYMMDD"), Quoted(cell)));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 is not a date written YYYY-MM-DD or YYYYMMDD"),
+                                      Quoted(cell)));
     return {Bcd(day.toString("yyyyMMdd").toStdString(), 4), {}};
 }
 
 Encoded EncodeValue(const LayoutField& field, std::string_view text, std::string_view cell) {
     const auto value = WholeNumber<int32_t>(text);
     if (!value)
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number from %2 to %3"), Quoted(cell),
-                                  QString::number(std::numeric_limits<int32_t>::min()),
-                                  QString::number(std::numeric_limits<int32_t>::max())));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 is not a whole number from %2 to %3"),
+                                      Quoted(cell), QString::number(std::numeric_limits<int32_t>::min()),
+                                      QString::number(std::numeric_limits<int32_t>::max())));
     const auto block = card::EncodeValueBlock({*value, field.address});
     return {{block.begin(), block.end()}, {}};
 }
@@ -155,37 +157,38 @@ Encoded EncodeField(const LayoutField& field, std::string_view cell) {
     case FieldType::Hex:
         if (const auto bytes = ParseHexBytes(cell, static_cast<size_t>(field.length)))
             return {*bytes, {}};
-        return Problem(Translated(QT_TRANSLATE_NOOP("cardrw", "%1 is not %2 in hexadecimal"), Quoted(cell),
-                                  ByteCount(field.length)));
+        return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 is not %2 in hexadecimal"), Quoted(cell),
+                                      ByteCount(field.length)));
     case FieldType::Constant:
         return {field.constant, {}};
     }
     return Problem("unknown field type");
 }
 
-std::string FieldTypeText(const LayoutField& field) {
+QString FieldTypeText(const LayoutField& field) {
     const auto order = [&] {
-        return field.order == ByteOrder::Little ? Translated(QT_TRANSLATE_NOOP("cardrw", "little endian"))
-               : field.order == ByteOrder::Bcd  ? Translated(QT_TRANSLATE_NOOP("cardrw", "BCD"))
-                                                : Translated(QT_TRANSLATE_NOOP("cardrw", "big endian"));
+        return field.order == ByteOrder::Little ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "little endian"))
+               : field.order == ByteOrder::Bcd  ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "BCD"))
+                                                : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "big endian"));
     };
     switch (field.type) {
     case FieldType::Text:
-        return field.pad == 0x20
-                   ? Translated(QT_TRANSLATE_NOOP("cardrw", "text, %1, padded with blanks"), CharsetName(field.charset))
-                   : Translated(QT_TRANSLATE_NOOP("cardrw", "text, %1, padded with 00"), CharsetName(field.charset));
+        return field.pad == 0x20 ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "text, %1, padded with blanks"),
+                                                  CharsetName(field.charset))
+                                 : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "text, %1, padded with 00"),
+                                                  CharsetName(field.charset));
     case FieldType::Unsigned:
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "number 0 or more, %1"), order());
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "number 0 or more, %1"), order());
     case FieldType::Signed:
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "number, %1"), order());
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "number, %1"), order());
     case FieldType::Date:
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "date, BCD YYYYMMDD"));
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "date, BCD YYYYMMDD"));
     case FieldType::Value:
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "value block, address %1"), field.address);
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "value block, address %1"), field.address);
     case FieldType::Hex:
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "hexadecimal bytes"));
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "hexadecimal bytes"));
     case FieldType::Constant:
-        return Translated(QT_TRANSLATE_NOOP("cardrw", "constant"));
+        return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "constant"));
     }
     return {};
 }

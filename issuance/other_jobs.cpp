@@ -8,8 +8,8 @@ namespace cardrw::issuance {
 using card::Said;
 using card::Say;
 
-OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Uid& uid, const std::set<int>& sectors,
-                              const std::string& operatorName, const OverwriteOtherJobs& overwrite) {
+OtherJobsCheck CheckOtherJobs(Journal& journal, const QString& job, const Uid& uid, const std::set<int>& sectors,
+                              const QString& operatorName, const OverwriteOtherJobs& overwrite) {
     const std::vector<AttemptRow> held = journal.OtherJobsOnCard(job, uid, sectors);
     if (held.empty())
         return {};
@@ -33,17 +33,16 @@ OtherJobsCheck CheckOtherJobs(Journal& journal, const std::string& job, const Ui
             {}};
 }
 
-void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
-                       const std::string& port, const std::string& operatorName, const std::string& why) {
+void DoubtTakenRecords(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const QString& job,
+                       const QString& port, const QString& operatorName, const QString& why) {
     for (const AttemptRow& record : taken)
         journal.RecordDoubt(record, port, operatorName,
-                            "card " + UidText(uid) + " was to be written for job " + job +
+                            "card " + CardText(uid) + " was to be written for job " + job +
                                 " and may still hold this record: " + why);
 }
 
-void WorkOnTakenCard(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const std::string& job,
-                     const std::string& port, const std::string& operatorName,
-                     const std::function<TakenCardEnd()>& work) {
+void WorkOnTakenCard(Journal& journal, const std::vector<AttemptRow>& taken, const Uid& uid, const QString& job,
+                     const QString& port, const QString& operatorName, const std::function<TakenCardEnd()>& work) {
     try {
         const TakenCardEnd end = work();
         if (!end.issued)
@@ -59,9 +58,9 @@ void WorkOnTakenCard(Journal& journal, const std::vector<AttemptRow>& taken, con
     }
 }
 
-std::vector<AttemptRow> DoubtOtherJobsOnCard(Journal& journal, const std::string& job, const Uid& card,
-                                             const std::set<int>& sectors, const std::string& port,
-                                             const std::string& operatorName) {
+std::vector<AttemptRow> DoubtOtherJobsOnCard(Journal& journal, const QString& job, const Uid& card,
+                                             const std::set<int>& sectors, const QString& port,
+                                             const QString& operatorName) {
     std::vector<AttemptRow> doubted;
     for (const AttemptRow& held : journal.OtherJobsOnCard(job, card, sectors)) {
         if (held.result != AttemptResult::Issued)
@@ -70,7 +69,7 @@ std::vector<AttemptRow> DoubtOtherJobsOnCard(Journal& journal, const std::string
         journal.DoubtIssue({held.job, held.record, card, written.front(), "", port, operatorName,
                             written.size() > 1 ? written : std::vector<int>{}},
                            "overwritten: the card may have taken a write of job " + job,
-                           "card " + UidText(card) + " may have been written for job " + job + "; record " +
+                           "card " + CardText(card) + " may have been written for job " + job + "; record " +
                                held.record + " stays with it until it is read back in this job or released");
         doubted.push_back(held);
     }

@@ -69,25 +69,23 @@ QString RecordStatesQuery() {
         "LEFT JOIN attempt i ON i.id = h.id ORDER BY l.position");
 }
 
-std::vector<RecordStatus> RecordStates(Journal& journal, const std::string& job,
-                                       const std::vector<std::string>& records) {
+std::vector<RecordStatus> RecordStates(Journal& journal, const QString& job, const std::vector<QString>& records) {
     QJsonArray list;
-    for (const std::string& record : records)
-        list.append(QString::fromStdString(record));
+    for (const QString& record : records)
+        list.append(record);
     QSqlQuery query(journal.Connection());
     query.setForwardOnly(true);
     query.prepare(RecordStatesQuery());
     query.bindValue(QStringLiteral(":records"), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-    query.bindValue(QStringLiteral(":job"), QString::fromStdString(job));
+    query.bindValue(QStringLiteral(":job"), job);
     if (!query.exec())
         throw JournalError("journal " + journal.Path() + ": " + query.lastError().text().toStdString());
     std::vector<RecordStatus> states;
     states.reserve(records.size());
     while (query.next())
-        states.push_back({query.value(0).toInt(), query.value(1).toString().toStdString(),
-                          RecordStateFromName(query.value(2).toString().toStdString()),
-                          query.value(3).toString().toStdString(), query.value(4).toString().toStdString(),
-                          query.value(5).toInt(), query.value(6).toString().toStdString(),
+        states.push_back({query.value(0).toInt(), query.value(1).toString(),
+                          RecordStateFromName(query.value(2).toString().toStdString()), query.value(3).toString(),
+                          query.value(4).toString(), query.value(5).toInt(), query.value(6).toString(),
                           ResultFromName(query.value(7).toString().toStdString())});
     return states;
 }

@@ -28,13 +28,13 @@ RecordState RecordStateFromName(std::string_view name); // Waiting for a name it
 
 struct RecordStatus {
     int position = 0; // in the list, from 0
-    std::string record;
+    QString record;
     RecordState state = RecordState::Waiting;
-    std::string uid;               // the card that holds it, or the cards that may (blank-separated); failed: the
-                                   // card tried; none for a record on no card
-    std::string time;              // of the attempt that settled its state
-    int attempts = 0;              // cards tried for it, skips of a card already issued not counted
-    std::string issuedSha256 = {}; // issued: the digest of the data its card was written with
+    QString uid;               // the card that holds it, or the cards that may (blank-separated); failed: the
+                               // card tried; none for a record on no card
+    QString time;              // of the attempt that settled its state
+    int attempts = 0;          // cards tried for it, skips of a card already issued not counted
+    QString issuedSha256 = {}; // issued: the digest of the data its card was written with
     std::optional<AttemptResult> lastResult = {}; // of the attempt that settled its state; none when never tried
 };
 
@@ -45,7 +45,6 @@ struct RecordStatus {
 QString RecordStatesQuery();
 
 // Every record of `records` in the job, in order.
-std::vector<RecordStatus> RecordStates(Journal& journal, const std::string& job,
-                                       const std::vector<std::string>& records);
+std::vector<RecordStatus> RecordStates(Journal& journal, const QString& job, const std::vector<QString>& records);
 
 } // namespace cardrw::issuance

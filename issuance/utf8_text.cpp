@@ -7,6 +7,10 @@
 
 namespace cardrw::issuance {
 
+QString Printable(const QString& text) {
+    return QString::fromStdString(card::Printable(text.toStdString()));
+}
+
 using card::Translated;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "card/printable_text.h"
 #include "card/utf8_char.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ using card::IsInvisible;
 using card::IsOtherSpace;
 using card::Printable;
 using card::Quoted;
+
+// Printable for text: the card layer works on UTF-8 bytes.
+QString Printable(const QString& text);
 
 // U+00A0 as a message names a character.
 std::string CodePointText(char32_t code);

@@ -20,16 +20,16 @@ void CheckSameCard(const Reader& reader, ReplyOutcome& outcome) {
         outcome.note = card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "polled %1, answered %2"),
                                             UidText(*reader.Pinned()), UidText(*outcome.uid))
                            .toStdU16String();
-        outcome.exit = kExitCardSwapped;
+        outcome.code = Outcome::CardSwapped;
     } else if (!outcome.uid) {
         outcome.uid = reader.Pinned(); // the reply carries none: the polled card is all there is
     }
 }
 } // namespace
 
-int RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer) {
+Outcome RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer) {
     const auto beep = BuildBeepFrame(settings.beepMs);
-    int worst = kExitOk;
+    Outcome worst = Outcome::Ok;
     FieldWatch field(reader, settings.pollMs, observer);
     for (int done = 0; (settings.count == 0 || done < settings.count) && !reader.Cancelled(); ++done) {
         const std::optional<Uid> card = field.WaitForCard();
@@ -37,18 +37,18 @@ int RunBatch(Reader& reader, const Request& request, const BatchSettings& settin
             break;
 
         reader.Pin(*card);
-        int result = kExitOk;
+        Outcome result = Outcome::Ok;
         std::optional<Uid> answered;
         try {
             ReplyOutcome outcome = Perform(reader, request);
             answered = outcome.uid;
             CheckSameCard(reader, outcome);
             observer.CardDone(outcome);
-            result = outcome.exit;
+            result = outcome.code;
         } catch (const Failure& failure) {
-            if (failure.code == kExitPortFailed)
+            if (failure.code == Outcome::PortFailed)
                 throw;
-            observer.CardFailed(failure);
+            observer.CardFailed(*card, failure);
             result = failure.code;
         }
         reader.Unpin();
@@ -57,7 +57,7 @@ int RunBatch(Reader& reader, const Request& request, const BatchSettings& settin
         if (reader.Cancelled())
             break;
         // One beep tells the operator the card is done; three, as in every run, that it is not.
-        if (result == kExitOk)
+        if (result == Outcome::Ok)
             reader.Request(beep, pkBeep);
         else
             Beeps(reader, settings.beepMs, 3);

@@ -15,7 +15,8 @@ struct BatchSettings {
 
 // Applies the request to every card presented, once each, until `count` cards (the last one need
 // not leave the field) or cancelling (after the outstanding reply); a lost port throws Failure
-// (kExitPortFailed). Each card is reported to the observer. Returns the worst outcome of the cards.
-int RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer);
+// (Outcome::PortFailed). Each card is reported to the observer. Returns the outcome of the cards that comes
+// last in Outcome's list.
+Outcome RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer);
 
 } // namespace cardrw

@@ -1,6 +1,6 @@
 #include "operations/card_report_text.h"
 
-#include "protocol/hex_digits.h"
+#include "issuance/card_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,17 +11,17 @@ namespace cardrw {
 using issuance::AttemptResult;
 
 namespace {
-std::string ResultText(const CardReport& report) {
-    return report.result ? std::string(issuance::ResultName(*report.result)) : "not-journalled";
+QString ResultText(const CardReport& report) {
+    return report.result ? QString::fromLatin1(issuance::ResultName(*report.result)) : "not-journalled";
 }
 } // namespace
 
-std::string CardReportLine(const CardReport& report) {
-    std::string line =
-        (report.record.empty() ? "-" : report.record) + " " + UidText(report.uid) + " " + ResultText(report);
-    if (!report.detail.empty())
+QString CardReportLine(const CardReport& report) {
+    QString line = (report.record.isEmpty() ? "-" : report.record) + " " + issuance::CardText(report.uid) + " " +
+                   ResultText(report);
+    if (!report.detail.isEmpty())
         line += ": " + report.detail;
-    if (!report.issuedAt.empty())
+    if (!report.issuedAt.isEmpty())
         line += " (issued " + report.issuedAt + ")";
     return line;
 }
@@ -31,23 +31,23 @@ bool CardFailed(const CardReport& report) {
            (*report.result != AttemptResult::Issued && *report.result != AttemptResult::SkippedAlreadyIssued);
 }
 
-std::string CardReportJson(const CardReport& report) {
+QString CardReportJson(const CardReport& report) {
     QJsonObject object{
-        {QStringLiteral("record"), report.record.empty() ? QJsonValue() : QString::fromStdString(report.record)},
-        {QStringLiteral("uid"), QString::fromStdString(UidText(report.uid))},
-        {QStringLiteral("result"), QString::fromStdString(ResultText(report))},
+        {QStringLiteral("record"), report.record.isEmpty() ? QJsonValue() : report.record},
+        {QStringLiteral("uid"), issuance::CardText(report.uid)},
+        {QStringLiteral("result"), ResultText(report)},
     };
-    if (!report.detail.empty())
-        object.insert(QStringLiteral("detail"), QString::fromStdString(report.detail));
-    if (!report.issuedAt.empty())
-        object.insert(QStringLiteral("issued_at"), QString::fromStdString(report.issuedAt));
+    if (!report.detail.isEmpty())
+        object.insert(QStringLiteral("detail"), report.detail);
+    if (!report.issuedAt.isEmpty())
+        object.insert(QStringLiteral("issued_at"), report.issuedAt);
     if (!report.holders.empty()) {
         QJsonArray holders;
         for (const Uid& holder : report.holders)
-            holders.append(QString::fromStdString(UidText(holder)));
+            holders.append(issuance::CardText(holder));
         object.insert(QStringLiteral("in_doubt_on"), holders);
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace cardrw

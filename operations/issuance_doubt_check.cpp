@@ -20,7 +20,7 @@ using card::Unsaid;
 
 class IssuanceEngine::DoubtCheck {
 public:
-    DoubtCheck(IssuanceEngine& engine, const Uid& uid, const std::vector<AttemptRow>& doubts, std::string& freed)
+    DoubtCheck(IssuanceEngine& engine, const Uid& uid, const std::vector<AttemptRow>& doubts, QString& freed)
         : engine_(engine), uid_(uid), doubts_(doubts), freed_(freed) {}
 
     std::optional<CardReport> Run();
@@ -48,7 +48,7 @@ private:
     bool WrittenHere(const AttemptRow& doubt) const;
     // The card holds `holds`, not this record: it goes to another card, or stays with the others
     // that may hold it. `names` gathers the records freed.
-    void SettleElsewhere(const AttemptRow& doubt, const std::string& holds, std::string& names);
+    void SettleElsewhere(const AttemptRow& doubt, const QString& holds, QString& names);
     // The write that stopped midway went to this card: it takes the same row again, over what is
     // left of the others.
     CardReport WriteAgain();
@@ -60,7 +60,7 @@ private:
     IssuanceEngine& engine_;
     const Uid& uid_;
     const std::vector<AttemptRow>& doubts_;
-    std::string& freed_;
+    QString& freed_;
     ReadBackCard card_;
     const AttemptRow* redo_ = nullptr;
     std::vector<const AttemptRow*> fragments_; // partly on the card, written over by `redo_`
@@ -173,9 +173,9 @@ std::optional<CardReport> IssuanceEngine::DoubtCheck::FindWriteStoppedMidway() {
         if (WrittenHere(*doubt))
             written.push_back(doubt);
     if (!partial.empty() && written.size() != 1) {
-        std::string records;
+        QString records;
         for (const AttemptRow* doubt : partial)
-            records += (records.empty() ? "" : ", ") + doubt->record;
+            records += (records.isEmpty() ? "" : ", ") + doubt->record;
         return KeepInDoubt(*partial.front(), {},
                            Say(QT_TRANSLATE_NOOP("cardrw", "the card holds part of the data of %1"), records));
     }
@@ -191,10 +191,10 @@ std::optional<CardReport> IssuanceEngine::DoubtCheck::FindWriteStoppedMidway() {
 bool IssuanceEngine::DoubtCheck::WrittenHere(const AttemptRow& doubt) const {
     // A record in doubt because its card was overwritten was written by no attempt of its own.
     if (doubt.Holders() == std::vector<Uid>{uid_})
-        return !doubt.dataSha256.empty();
+        return !doubt.dataSha256.isEmpty();
     // A stop midway leaves the row's first sectors written and the rest not. Where the reader
     // answered another card's write, only that card, holding such a start, is known to have taken it.
-    if (doubt.replyUid != UidText(uid_))
+    if (doubt.replyUid != CardText(uid_))
         return false;
     bool rest = false;
     for (const auto& [sector, data] : engine_.SectorsOf(RowOf(doubt))) {
@@ -206,8 +206,7 @@ bool IssuanceEngine::DoubtCheck::WrittenHere(const AttemptRow& doubt) const {
     return true;
 }
 
-void IssuanceEngine::DoubtCheck::SettleElsewhere(const AttemptRow& doubt, const std::string& holds,
-                                                 std::string& names) {
+void IssuanceEngine::DoubtCheck::SettleElsewhere(const AttemptRow& doubt, const QString& holds, QString& names) {
     Journal& journal = engine_.journal_;
     std::vector<Uid> others = doubt.Holders();
     std::erase(others, uid_);
@@ -216,17 +215,16 @@ void IssuanceEngine::DoubtCheck::SettleElsewhere(const AttemptRow& doubt, const 
         journal.FinishAttempt(id,
                               {.result = AttemptResult::VerifyFailed,
                                .detail = "read back: the card holds " + holds + "; the record goes to another card"});
-        names += (names.empty() ? "" : ", ") + doubt.record;
+        names += (names.isEmpty() ? "" : ", ") + doubt.record;
         return;
     }
     journal.FinishAttempt(
-        id,
-        {.result = AttemptResult::Unknown,
-         .keysChanged = doubt.keysChanged,
-         .keysUnknown = doubt.keysUnknown,
-         .holders = others,
-         .detail =
-             InDoubt(Unsaid("read back: card " + UidText(uid_) + " holds " + holds), doubt.record, others).english});
+        id, {.result = AttemptResult::Unknown,
+             .keysChanged = doubt.keysChanged,
+             .keysUnknown = doubt.keysUnknown,
+             .holders = others,
+             .detail = card::EnglishArgument(
+                 InDoubt(Unsaid("read back: card " + CardText(uid_) + " holds " + holds), doubt.record, others))});
 }
 
 CardReport IssuanceEngine::DoubtCheck::WriteAgain() {
@@ -234,16 +232,16 @@ CardReport IssuanceEngine::DoubtCheck::WriteAgain() {
     const int64_t id = engine_.journal_.BeginAttempt(engine_.StartFor(uid_, row));
     CardReport report = engine_.Issue(uid_, row, id, {.mayHoldRow = true});
     // Written over whole: what was left of the others is gone. Otherwise they wait with it.
-    std::string gone;
+    QString gone;
     if (report.result == AttemptResult::Issued)
         for (const AttemptRow* doubt : fragments_)
             SettleElsewhere(*doubt, "record " + row.record + " now", gone);
-    Said detail = report.detail.empty()
+    Said detail = report.detail.isEmpty()
                       ? Say(QT_TRANSLATE_NOOP("cardrw", "read back: the card held part of this row, written again"))
                       : Say(QT_TRANSLATE_NOOP("cardrw", "read back: the card held part of this row, written again; %1"),
                             DetailOf(report));
     detail = WithFreed(detail, freed_);
-    if (!gone.empty())
+    if (!gone.isEmpty())
         detail = Say(QT_TRANSLATE_NOOP("cardrw", "%1 (written over what was left of %2, freed)"), detail, gone);
     freed_.clear();
     SetDetail(report, detail);
@@ -290,7 +288,7 @@ CardReport IssuanceEngine::DoubtCheck::KeepInDoubt(const AttemptRow& doubt, cons
 }
 
 std::optional<CardReport> IssuanceEngine::CheckInDoubt(const Uid& uid, const std::vector<AttemptRow>& doubts,
-                                                       std::string& freed) {
+                                                       QString& freed) {
     return DoubtCheck(*this, uid, doubts, freed).Run();
 }
 

@@ -25,7 +25,7 @@ IssuanceEngine::IssuanceEngine(Journal& journal, CardStation& station, const Iss
             sectors_.insert(sector);
 }
 
-const IssuanceRow* IssuanceEngine::RowOf(const std::string& record) const {
+const IssuanceRow* IssuanceEngine::RowOf(const QString& record) const {
     const auto it =
         std::find_if(file_.rows.begin(), file_.rows.end(), [&](const auto& r) { return r.record == record; });
     return it == file_.rows.end() ? nullptr : &*it;
@@ -55,9 +55,9 @@ AttemptStart IssuanceEngine::StartFor(const Uid& uid, const IssuanceRow& row) co
 }
 
 size_t IssuanceEngine::RowsLeft() {
-    const std::set<std::string> issued = journal_.IssuedRecords(settings_.job);
+    const std::set<QString> issued = journal_.IssuedRecords(settings_.job);
     return static_cast<size_t>(
-        std::count_if(records_.begin(), records_.end(), [&](const std::string& r) { return !issued.contains(r); }));
+        std::count_if(records_.begin(), records_.end(), [&](const QString& r) { return !issued.contains(r); }));
 }
 
 IssuanceEngine::Step IssuanceEngine::Run() {
@@ -98,7 +98,7 @@ void IssuanceEngine::ReportUnfinished(const Uid& uid) noexcept {
     try {
         const auto attempts = journal_.Attempts(settings_.job);
         const auto open = std::find_if(attempts.rbegin(), attempts.rend(), [&](const AttemptRow& a) {
-            return a.uid == UidText(uid) && a.finished.empty();
+            return a.uid == CardText(uid) && a.finished.isEmpty();
         });
         if (open != attempts.rend())
             report_(Report(open->record, uid, AttemptResult::Unknown,
@@ -130,7 +130,7 @@ CardReport IssuanceEngine::HandleCard(const Uid& uid) {
 CardReport IssuanceEngine::HandleCardOfThisJob(const Uid& uid) {
     // A card that may hold a record is read back for it first; it takes another record only once
     // it was read back holding none.
-    std::string freed;
+    QString freed;
     const std::vector<AttemptRow> doubts = journal_.UnknownRows(settings_.job, uid);
     if (!doubts.empty()) {
         for (const AttemptRow& doubt : doubts) {
@@ -168,8 +168,8 @@ CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
                                                           "%2); nothing was written (--again gives it a record)"),
                               replaced->record, replaced->releasedBy));
     }
-    const auto taken = journal_.TakeNextRecord(
-        settings_.job, records_, [&](const std::string& record) { return StartFor(uid, *RowOf(record)); });
+    const auto taken = journal_.TakeNextRecord(settings_.job, records_,
+                                               [&](const QString& record) { return StartFor(uid, *RowOf(record)); });
     if (!taken)
         return Report("", uid, std::nullopt,
                       Say(QT_TRANSLATE_NOOP("cardrw", "no row left for this card: the rows not issued are in doubt and "
@@ -179,7 +179,7 @@ CardReport IssuanceEngine::IssueAnother(const Uid& uid) {
 
 CardReport IssuanceEngine::Finish(const Uid& uid, const IssuanceRow& row, int64_t attemptId, AttemptEnd end,
                                   const Said& detail) {
-    end.detail = detail.english;
+    end.detail = card::EnglishArgument(detail);
     journal_.FinishAttempt(attemptId, end);
     CardReport report = Report(row.record, uid, end.result, detail);
     if (end.result == AttemptResult::Unknown && end.holders != std::vector<Uid>{uid})

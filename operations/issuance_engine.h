@@ -16,29 +16,29 @@
 namespace cardrw {
 
 struct IssuanceSettings {
-    std::string job;
+    QString job;
     int sector = 1;
     KeyType keyType = KeyType::A;
     Key key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::string port;              // kept in the journal with each attempt
-    bool again = false;            // a card already issued in the job gets the next row all the same
-    std::string operatorName = {}; // kept in the journal with each attempt
+    QString port;              // kept in the journal with each attempt
+    bool again = false;        // a card already issued in the job gets the next row all the same
+    QString operatorName = {}; // kept in the journal with each attempt
     // Asked when a card holds other jobs' records on a sector this job writes.
     issuance::OverwriteOtherJobs overwriteOtherJobs = {};
 };
 
 // The one line the operator sees for a card.
 struct CardReport {
-    std::string record; // empty when the card got no row
+    QString record; // empty when the card got no row
     Uid uid{};
     std::optional<issuance::AttemptResult> result; // nothing when nothing was journalled
-    std::string detail;                            // why, for anything but a plain success, in English as journalled
-    std::string issuedAt;                          // for a card issued before: when
+    QString detail;                                // why, for anything but a plain success, in English as journalled
+    QString issuedAt;                              // for a card issued before: when
     std::vector<Uid> holders = {}; // in doubt: the cards that may hold the record, when not only this one
     bool heldByOtherJob = false;   // refused, nothing written: the card holds another job's record
-    std::string shownDetail = {};  // `detail` in the window's language; empty: as `detail`
+    QString shownDetail = {};      // `detail` in the window's language; empty: as `detail`
 
-    const std::string& ShownDetail() const { return shownDetail.empty() ? detail : shownDetail; }
+    const QString& ShownDetail() const { return shownDetail.isEmpty() ? detail : shownDetail; }
 };
 
 // Issues the rows of a validated file, one card at a time, journalling every attempt before the
@@ -84,7 +84,7 @@ private:
     // attempt; nothing when the card holds none of them and may take another record (`freed`
     // then names those it was freed of).
     std::optional<CardReport> CheckInDoubt(const Uid& uid, const std::vector<issuance::AttemptRow>& doubts,
-                                           std::string& freed);
+                                           QString& freed);
     // The card holds no record in doubt: it is skipped when issued already, else takes the next.
     CardReport IssueAnother(const Uid& uid);
     // Writes the row to each of its sectors and reads each back, then writes the keys of each;
@@ -95,14 +95,14 @@ private:
     CardReport Finish(const Uid& uid, const issuance::IssuanceRow& row, int64_t attemptId, issuance::AttemptEnd end,
                       const card::Said& detail);
     issuance::AttemptStart StartFor(const Uid& uid, const issuance::IssuanceRow& row) const;
-    const issuance::IssuanceRow* RowOf(const std::string& record) const;
+    const issuance::IssuanceRow* RowOf(const QString& record) const;
     Key ReadKeyAfterTrailer(const issuance::TrailerValues& trailer) const;
 
     issuance::Journal& journal_;
     CardStation& station_;
     const issuance::IssuanceFile& file_;
     IssuanceSettings settings_;
-    std::vector<std::string> records_;
+    std::vector<QString> records_;
     std::function<void(const CardReport&)> report_;
     std::optional<Uid> inField_; // the card handled last, until it has left
     std::set<int> sectors_;      // every sector a row of the job writes

@@ -52,7 +52,7 @@ bool AnsweredForOther(const std::optional<Uid>& replied, const Uid& polled) {
     return replied && *replied != polled;
 }
 
-Said InDoubt(const Said& what, const std::string& record, const std::vector<Uid>& cards) {
+Said InDoubt(const Said& what, const QString& record, const std::vector<Uid>& cards) {
     if (cards.size() == 1)
         return Say(QT_TRANSLATE_NOOP("cardrw", "%1; record %2 stays with card %3 until that card is read back here or "
                                                "the record is released (cardrw-cli journal release)"),
@@ -74,24 +74,25 @@ Said OtherCardText(const Uid& other) {
     return Say(QT_TRANSLATE_NOOP("cardrw", "the reader answered for card %1, not the card polled"), UidText(other));
 }
 
-Said WithFreed(const Said& text, const std::string& records) {
-    if (records.empty())
+Said WithFreed(const Said& text, const QString& records) {
+    if (records.isEmpty())
         return text;
     return Say(QT_TRANSLATE_NOOP("cardrw", "%1 (read back first: the card holds no data of %2, freed)"), text, records);
 }
 
+// A Said is card/'s, in std::string; a report's detail is text like every message of operations/.
 Said DetailOf(const CardReport& report) {
-    return {report.detail, report.ShownDetail()};
+    return {report.detail.toStdString(), report.ShownDetail().toStdString()};
 }
 
 void SetDetail(CardReport& report, const Said& detail) {
-    report.detail = detail.english;
-    report.shownDetail = detail.shown;
+    report.detail = QString::fromStdString(detail.english);
+    report.shownDetail = QString::fromStdString(detail.shown);
 }
 
-CardReport Report(const std::string& record, const Uid& uid, std::optional<AttemptResult> result, const Said& detail,
-                  const std::string& issuedAt) {
-    CardReport report{record, uid, result, "", issuedAt};
+CardReport Report(const QString& record, const Uid& uid, std::optional<AttemptResult> result, const Said& detail,
+                  const QString& issuedAt) {
+    CardReport report{record, uid, result, {}, issuedAt};
     SetDetail(report, detail);
     return report;
 }

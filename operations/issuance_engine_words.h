@@ -25,17 +25,17 @@ bool AnsweredForOther(const std::optional<Uid>& replied, const Uid& polled);
 
 card::Said StatusText(CardStatus status);
 // What went wrong, and who keeps the record meanwhile.
-card::Said InDoubt(const card::Said& what, const std::string& record, const std::vector<Uid>& cards);
+card::Said InDoubt(const card::Said& what, const QString& record, const std::vector<Uid>& cards);
 // A remark on one sector, named only when the row spans several.
 card::Said InSector(bool several, int sector, const card::Said& text);
 card::Said MayHoldPart(bool mayHoldRow, const card::Said& text);
 card::Said OtherCardText(const Uid& other);
 // `records` (names joined) were found not on the card when it was read back first.
-card::Said WithFreed(const card::Said& text, const std::string& records);
+card::Said WithFreed(const card::Said& text, const QString& records);
 
 card::Said DetailOf(const CardReport& report);
 void SetDetail(CardReport& report, const card::Said& detail);
-CardReport Report(const std::string& record, const Uid& uid, std::optional<issuance::AttemptResult> result,
-                  const card::Said& detail, const std::string& issuedAt = "");
+CardReport Report(const QString& record, const Uid& uid, std::optional<issuance::AttemptResult> result,
+                  const card::Said& detail, const QString& issuedAt = {});
 
 } // namespace cardrw::engine_words

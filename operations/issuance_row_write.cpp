@@ -138,9 +138,9 @@ Said IssuanceEngine::RowWrite::DoubtWhatTheOtherCardHeld(const Uid& otherUid, Sa
         journal.DoubtIssue(
             {settings.job, issued->record, otherUid, issued->sector, "", settings.port, settings.operatorName},
             "overwritten: the card may have taken the write of record " + row_.record,
-            InDoubt(Unsaid("card " + other + " may have been written with record " + row_.record + "'s data"),
-                    issued->record, {otherUid})
-                .english);
+            card::EnglishArgument(InDoubt(Unsaid("card " + QString::fromStdString(other) +
+                                                 " may have been written with record " + row_.record + "'s data"),
+                                          issued->record, {otherUid})));
     }
     for (const AttemptRow& held :
          DoubtOtherJobsOnCard(journal, settings.job, otherUid, engine_.sectors_, settings.port, settings.operatorName))

@@ -18,14 +18,14 @@ template <typename Work> auto JournalFailureAsFailure(Work&& work) -> decltype(w
     try {
         return work();
     } catch (const JournalError& e) {
-        throw Failure{kExitJournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
     }
 }
 
 IssuanceEngine::Step IssueCards(Journal& journal, Reader& reader, WorkObserver& observer, const IssueRun& run,
                                 const IssueRunEvents& events) {
     RefuseChangedRecords(journal, run.file, run.settings.job, run.settings.sector);
-    const std::vector<std::string> records = run.file.Records();
+    const std::vector<QString> records = run.file.Records();
     ReaderCardStation station(reader, run.pollMs, run.beepMs, observer);
     IssuanceEngine engine(journal, station, run.file, run.settings, [&](const CardReport& report) {
         // Said first: the beeps may wait for a line that lost a reply to go quiet.
@@ -59,7 +59,7 @@ IssuanceEngine::Step RunIssue(const JournalPlace& journal, Reader& reader, WorkO
 }
 
 CardReport AsCardReport(const SameCardReport& card) {
-    CardReport report{{}, card.uid, card.result, card.detail.toStdString(), card.issuedAt};
+    CardReport report{{}, card.uid, card.result, card.detail, card.issuedAt};
     if (card.heldByOtherJob) {
         report.result.reset(); // nothing was journalled for it in this job
         report.heldByOtherJob = true;
@@ -73,7 +73,7 @@ SameCardOutcome RunSameImage(const JournalPlace& journal, Reader& reader, WorkOb
     Journal opened = OpenJournalForIssuing(journal);
     return JournalFailureAsFailure([&] {
         if (const QStringList problems = SameCardRefusal(opened, settings.job, image); !problems.isEmpty())
-            throw Failure{kExitBadArgument, problems.join(QLatin1Char('\n'))};
+            throw Failure{Outcome::BadArgument, problems.join(QLatin1Char('\n'))};
         if (events.started)
             events.started(0, std::nullopt);
         return RunSameCard(reader, opened, image, settings, observer, [&](const SameCardReport& card) {

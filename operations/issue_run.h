@@ -25,7 +25,7 @@ struct JournalPlace {
 };
 
 // Opens the journal for issuing, so that no other process issues on it meanwhile. A journal that
-// cannot be used throws Failure (kExitJournalFailed).
+// cannot be used throws Failure (Outcome::JournalFailed).
 issuance::Journal OpenJournalForIssuing(const JournalPlace& place);
 
 struct IssueRun {
@@ -39,15 +39,15 @@ struct IssueRun {
 // What a run says: once it may start (the records left and the one the next card takes), then
 // after each card, before its beeps.
 struct IssueRunEvents {
-    std::function<void(size_t rowsLeft, const std::optional<std::string>& next)> started;
-    std::function<void(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next)> cardDone;
+    std::function<void(size_t rowsLeft, const std::optional<QString>& next)> started;
+    std::function<void(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next)> cardDone;
 };
 
 // Issues the file's records to the cards presented. A list whose records the job issued with
-// other data is refused first (Failure, kExitBadArgument), before any card. The engine beeps once
+// other data is refused first (Failure, Outcome::BadArgument), before any card. The engine beeps once
 // for a card issued; a card not issued (CardFailed) gets three short beeps. Returns how the run
 // ended: every record issued, the work cancelled, or (with `count`) CardDone. A journal that fails
-// throws Failure (kExitJournalFailed); a lost port, Failure (kExitPortFailed).
+// throws Failure (Outcome::JournalFailed); a lost port, Failure (Outcome::PortFailed).
 IssuanceEngine::Step RunIssue(issuance::Journal& journal, Reader& reader, WorkObserver& observer, const IssueRun& run,
                               const IssueRunEvents& events = {});
 // The same over the journal at `journal`, open for issuing from before `started` until the run ends.
@@ -61,8 +61,8 @@ CardReport AsCardReport(const SameCardReport& card);
 // Writes `image` to the cards presented (RunSameCard) over the journal at `journal`, open for
 // issuing for the run's length. `started` comes once the journal is open and the job may take the
 // image (no rows: nothing left, no next), `cardDone` after each card (AsCardReport). A job that
-// cannot take the image throws Failure (kExitBadArgument, the problems a line each) before any
-// card is touched; a journal that fails, Failure (kExitJournalFailed).
+// cannot take the image throws Failure (Outcome::BadArgument, the problems a line each) before any
+// card is touched; a journal that fails, Failure (Outcome::JournalFailed).
 SameCardOutcome RunSameImage(const JournalPlace& journal, Reader& reader, WorkObserver& observer,
                              const card::CardImage& image, const SameCardSettings& settings,
                              const IssueRunEvents& events = {});

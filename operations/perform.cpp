@@ -15,7 +15,7 @@ template <typename... Arguments> std::u16string Said(const char* english, const 
 ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPendingKind kind) {
     const auto answer = reader.Request(frame, kind);
     if (!answer)
-        throw Failure{kExitNoReply,
+        throw Failure{Outcome::NoReply,
                       card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "no reply from the reader within %1 ms; the "
                                                                        "request may still have reached the card"),
                                            reader.WaitMs())};
@@ -33,26 +33,26 @@ void Verify(Reader& reader, const Request& request, ReplyOutcome& outcome) {
     try {
         back = AskAndClassify(reader, *request.readBack, pkReadSector);
     } catch (const Failure& failure) {
-        if (failure.code != kExitNoReply)
+        if (failure.code != Outcome::NoReply)
             throw; // a lost port ends everything
-        outcome.exit = kExitNotVerified;
+        outcome.code = Outcome::NotVerified;
         outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "no reply to the read-back"));
         return;
     }
-    if (back->exit != kExitOk) {
-        outcome.exit = kExitNotVerified;
+    if (back->code != Outcome::Ok) {
+        outcome.code = Outcome::NotVerified;
         const auto why = back->status ? StatusMessage(*back->status) : std::nullopt;
         outcome.note = why ? Said(QT_TRANSLATE_NOOP("cardrw", "the read-back says %1"), *why)
                            : Said(QT_TRANSLATE_NOOP("cardrw", "the key cannot read the sector back"));
         return;
     }
     if (back->uid != outcome.uid) {
-        outcome.exit = kExitVerifyFailed;
+        outcome.code = Outcome::VerifyFailed;
         outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "another card answered the read-back"));
         return;
     }
     if (*back->data != request.written) {
-        outcome.exit = kExitVerifyFailed;
+        outcome.code = Outcome::VerifyFailed;
         outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "the sector reads back otherwise"));
         return;
     }
@@ -63,7 +63,7 @@ void Verify(Reader& reader, const Request& request, ReplyOutcome& outcome) {
 ReplyOutcome Perform(Reader& reader, const Request& request) {
     ReplyOutcome outcome =
         std::visit([&](const auto& frame) { return AskAndClassify(reader, frame, request.kind); }, request.frame);
-    if (request.readBack && outcome.exit == kExitOk)
+    if (request.readBack && outcome.code == Outcome::Ok)
         Verify(reader, request, outcome);
     return outcome;
 }

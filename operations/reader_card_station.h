@@ -9,7 +9,7 @@ namespace cardrw {
 
 // The issuance engine's reader over the reader layer: each request is sent, its reply taken only
 // when its shape fits, and turned into what it says about the card. A lost port throws Failure
-// (kExitPortFailed); cancelling stops the engine at its next look at the field, after the card
+// (Outcome::PortFailed); cancelling stops the engine at its next look at the field, after the card
 // in hand.
 class ReaderCardStation : public CardStation {
 public:

@@ -26,10 +26,10 @@ QString SectorsText(const std::vector<size_t>& list) {
 void CheckTheCardPlanned(CardLink& link) {
     try {
         const ReplyOutcome outcome = link.Send(Request{BuildReadSerialFrame(), pkReadSerial});
-        if (outcome.exit == kExitNoCard)
-            throw Failure{kExitNoCard, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card left the field"))};
-        if (outcome.exit != kExitOk || !outcome.uid)
-            throw Failure{outcome.exit,
+        if (outcome.code == Outcome::NoCard)
+            throw Failure{Outcome::NoCard, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card left the field"))};
+        if (outcome.code != Outcome::Ok || !outcome.uid)
+            throw Failure{outcome.code,
                           TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card in the field could not be checked"))};
         link.CheckSameCard(outcome);
     } catch (const Failure& failure) {
@@ -59,31 +59,31 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
     }
     if (link.reader.OtherCard(outcome.uid)) {
         const QString other = QString::fromStdString(UidText(*outcome.uid));
-        if (outcome.exit == kExitOk) {
+        if (outcome.code == Outcome::Ok) {
             report.otherCard << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1 (%2) to card %3"), s, what,
                                                other);
             report.otherCardUid = *outcome.uid;
-            throw Failure{kExitCardSwapped,
+            throw Failure{Outcome::CardSwapped,
                           TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the %1 of sector %2 was written to another card "
                                                                      "(%3), not to %4"),
                                          what, s, other, UidText(*link.Card()))};
         }
         report.failed.push_back(s);
-        throw Failure{kExitCardSwapped,
+        throw Failure{Outcome::CardSwapped,
                       TranslatedText(QT_TRANSLATE_NOOP("cardrw", "another card (%1) answered the %2 write of sector %3 "
                                                                  "and refused it"),
                                      other, what, s)};
     }
-    if (outcome.exit == kExitNoCard || outcome.exit == kExitBadReply || outcome.exit == kExitBadCheck) {
+    if (outcome.code == Outcome::NoCard || outcome.code == Outcome::BadReply || outcome.code == Outcome::BadCheck) {
         report.possiblyWritten.push_back(s);
-        const QString why = outcome.exit == kExitNoCard
+        const QString why = outcome.code == Outcome::NoCard
                                 ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the card left the field"))
                                 : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reply was not understood"));
-        throw Failure{outcome.exit, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 during the %2 write of sector %3; "
+        throw Failure{outcome.code, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 during the %2 write of sector %3; "
                                                                                "whether the card took it is unknown"),
                                                    why, what, s)};
     }
-    if (outcome.exit != kExitOk)
+    if (outcome.code != Outcome::Ok)
         return outcome;
     return std::nullopt;
 }
@@ -98,7 +98,7 @@ QString ResultText(const ReplyOutcome& outcome) {
 
 // The card would not let this key do it; another key may.
 bool KeyRefused(const ReplyOutcome& outcome) {
-    return outcome.exit == kExitAuthFailed || outcome.status == kStatusNoRight;
+    return outcome.code == Outcome::AuthFailed || outcome.status == kStatusNoRight;
 }
 
 ChangeKeysAndAccessFrame TrailerFrame(const SectorPlan& s, const KeyChoice& key) {
@@ -224,7 +224,7 @@ void WriteAll(CardLink& link, const RestorePlan& plan, RestoreReport& report, st
             continue;
         }
         if (!stopped && link.reader.Cancelled())
-            stopped = Failure{kExitInterrupted, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted"))};
+            stopped = Failure{Outcome::Interrupted, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted"))};
         if (stopped) {
             report.notReached.push_back(s.sector);
             continue;
@@ -239,7 +239,7 @@ void WriteAll(CardLink& link, const RestorePlan& plan, RestoreReport& report, st
         } catch (const Failure& failure) {
             stopped = failure;
             if (link.reader.Cancelled())
-                stopped->code = kExitInterrupted;
+                stopped->code = Outcome::Interrupted;
         }
     }
 }
@@ -272,7 +272,7 @@ void VerifyAll(CardLink& link, const RestorePlan& plan, const card::CardImage& f
             *std::find_if(plan.sectors.begin(), plan.sectors.end(), [s](const SectorPlan& p) { return p.sector == s; });
         try {
             if (link.reader.Cancelled())
-                throw Failure{kExitInterrupted, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted"))};
+                throw Failure{Outcome::Interrupted, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted"))};
             Record(report, s, Verify(link, sector, file), observer);
             continue;
         } catch (const Failure& ended) {
@@ -286,15 +286,15 @@ void VerifyAll(CardLink& link, const RestorePlan& plan, const card::CardImage& f
                                      SectorsText(rest));
             if (link.reader.Cancelled())
                 stopped = Failure{
-                    kExitInterrupted,
+                    Outcome::Interrupted,
                     TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the read-back was interrupted; %1"), unverified)};
-            else if (ended.code == kExitCardSwapped)
-                stopped = Failure{kExitCardSwapped,
+            else if (ended.code == Outcome::CardSwapped)
+                stopped = Failure{Outcome::CardSwapped,
                                   TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the read-back stopped: %1; nothing was "
                                                                              "compared with it; %2"),
                                                  ended.message, unverified)};
             else
-                stopped = Failure{kExitNotVerified,
+                stopped = Failure{Outcome::NotVerified,
                                   TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the read-back stopped: %1; %2"),
                                                  ended.message, unverified)};
             return;

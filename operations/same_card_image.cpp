@@ -38,7 +38,7 @@ SameCardImage CheckSameCardImage(const card::CardImage& image) {
     return checked;
 }
 
-std::string SameCardDigest(const card::CardImage& image) {
+QString SameCardDigest(const card::CardImage& image) {
     std::map<int, SectorData> sectors;
     for (size_t s = 0; s < card::kSectors; ++s) {
         if (!image.SectorRead(s))

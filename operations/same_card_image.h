@@ -29,7 +29,7 @@ SameCardImage CheckSameCardImage(const card::CardImage& image);
 // What the journal keeps with each attempt: the SHA-256 of the image's data blocks, sector by
 // sector, block 0 of sector 0 counted as zeros (every card keeps its own). Trailers are not in it,
 // as the data digest of an issued row leaves its keys out.
-std::string SameCardDigest(const card::CardImage& image);
+QString SameCardDigest(const card::CardImage& image);
 
 // The keys tried on each sector: the image's own first (a card written before opens with them),
 // then `keys` in their order, each once.

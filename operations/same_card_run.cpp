@@ -12,6 +12,7 @@
 #include "protocol/hex_digits.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -39,15 +40,15 @@ private:
 };
 
 // What a failure before the first write says of the card: nothing was written to it.
-AttemptResult NothingWrittenResult(int code) {
+AttemptResult NothingWrittenResult(Outcome code) {
     switch (code) {
-    case kExitCardSwapped:
+    case Outcome::CardSwapped:
         return AttemptResult::Swapped;
-    case kExitAuthFailed:
+    case Outcome::AuthFailed:
         return AttemptResult::AuthFailed;
-    case kExitNoReply:
-    case kExitBadCheck:
-    case kExitBadReply:
+    case Outcome::NoReply:
+    case Outcome::BadCheck:
+    case Outcome::BadReply:
         return AttemptResult::NoReply;
     default: // the card left, two cards answered, or the reader could not select it
         return AttemptResult::NoCard;
@@ -131,19 +132,23 @@ private:
     SameCardReport NothingWritten(const issuance::AttemptStart& start, AttemptResult result, const QString& detail);
     // Counts the card, reports it and beeps.
     void Done(SameCardReport report);
+    // Counts the card in doubt or failed (`now`), or in neither (null), in place of where it was
+    // counted before: a card in doubt that came back and was written whole is in doubt no more.
+    void Unresolved(const Uid& uid, size_t SameCardOutcome::*now);
     void Beep(AttemptResult result);
 
     Reader& reader_;
     issuance::Journal& journal_;
     const card::CardImage& image_;
     const SameCardImage checked_;
-    const std::string digest_;
+    const QString digest_;
     const std::vector<Key> keys_;
     const SameCardSettings& settings_;
     WorkObserver& observer_;
     std::function<void(const SameCardReport&)> report_;
     FieldWatch field_;
     SameCardOutcome outcome_;
+    std::map<Uid, size_t SameCardOutcome::*> unresolved_; // in doubt or failed, as they stand
 };
 
 SameCardOutcome SameCardRun::Run() {
@@ -178,7 +183,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
     SameCardReport report;
     issuance::WorkOnTakenCard(journal_, others.taken, uid, settings_.job, settings_.port, settings_.operatorName, [&] {
         report = HandleCardOfThisJob(uid);
-        return issuance::TakenCardEnd{report.result == AttemptResult::Issued, report.detail.toStdString()};
+        return issuance::TakenCardEnd{report.result == AttemptResult::Issued, report.detail};
     });
     return report;
 }
@@ -186,7 +191,7 @@ SameCardReport SameCardRun::HandleCard(const Uid& uid) {
 SameCardReport SameCardRun::HandleCardOfThisJob(const Uid& uid) {
     // The record is the card itself: "a card already written in the job" is whether it was issued.
     const issuance::AttemptStart start{
-        settings_.job,  UidText(uid),          uid, static_cast<int>(checked_.sectors.front()), "",
+        settings_.job,  issuance::CardText(uid), uid, static_cast<int>(checked_.sectors.front()), "",
         settings_.port, settings_.operatorName};
     if (!settings_.again)
         if (const auto issued = journal_.IssuedTo(settings_.job, uid)) {
@@ -208,7 +213,7 @@ SameCardReport SameCardRun::Write(const Uid& uid, issuance::AttemptStart start) 
 
     const CardSearch search = SearchCard(link, {keys_, checked_.sectors, true}, keeper);
     if (search.stopped) {
-        if (search.stopped->code == kExitPortFailed)
+        if (search.stopped->code == Outcome::PortFailed)
             throw *search.stopped;
         return NothingWritten(
             start, NothingWrittenResult(search.stopped->code),
@@ -222,7 +227,7 @@ SameCardReport SameCardRun::Write(const Uid& uid, issuance::AttemptStart start) 
     try {
         CheckTheCardPlanned(link);
     } catch (const Failure& failure) {
-        if (failure.code == kExitPortFailed)
+        if (failure.code == Outcome::PortFailed)
             throw;
         return NothingWritten(start, NothingWrittenResult(failure.code), failure.message);
     }
@@ -246,7 +251,7 @@ SameCardReport SameCardRun::CarryWrite(CardLink& link, const RestorePlan& plan, 
     issuance::AttemptEnd finished{.result = end.result,
                                   .keysChanged = !written.trailerKeys.isEmpty(),
                                   .keysUnknown = end.result == AttemptResult::Unknown && trailerInDoubt,
-                                  .detail = end.detail.toStdString()};
+                                  .detail = end.detail};
     // A card swapped in that took part of the image is named in the journal, not only in words:
     // its keys may have changed with it.
     if (written.otherCardUid) {
@@ -267,7 +272,7 @@ SameCardReport SameCardRun::CarryWrite(CardLink& link, const RestorePlan& plan, 
 
 SameCardReport SameCardRun::NothingWritten(const issuance::AttemptStart& start, AttemptResult result,
                                            const QString& detail) {
-    journal_.RecordAttempt(start, result, detail.toStdString());
+    journal_.RecordAttempt(start, result, detail);
     return {start.uid, result, detail, {}};
 }
 
@@ -276,21 +281,33 @@ void SameCardRun::Done(SameCardReport report) {
     switch (report.heldByOtherJob ? AttemptResult::NoCard : report.result) {
     case AttemptResult::Issued:
         ++outcome_.written;
+        Unresolved(report.uid, nullptr);
         break;
     case AttemptResult::SkippedAlreadyIssued:
         ++outcome_.skipped;
         break;
     case AttemptResult::Unknown:
-        ++outcome_.inDoubt;
+        Unresolved(report.uid, &SameCardOutcome::inDoubt);
         break;
     default:
-        ++outcome_.failed;
+        Unresolved(report.uid, &SameCardOutcome::failed);
         break;
     }
     report.written = outcome_.written;
     // The outcome is journalled before the operator hears the beep and takes the card away.
     report_(report);
     Beep(report.heldByOtherJob ? AttemptResult::NoCard : report.result);
+}
+
+void SameCardRun::Unresolved(const Uid& uid, size_t SameCardOutcome::*now) {
+    if (const auto before = unresolved_.find(uid); before != unresolved_.end()) {
+        --(outcome_.*(before->second));
+        unresolved_.erase(before);
+    }
+    if (now) {
+        ++(outcome_.*now);
+        unresolved_.emplace(uid, now);
+    }
 }
 
 void SameCardRun::Beep(AttemptResult result) {
@@ -300,11 +317,11 @@ void SameCardRun::Beep(AttemptResult result) {
 }
 } // namespace
 
-QStringList SameCardRefusal(issuance::Journal& journal, const std::string& job, const card::CardImage& image) {
+QStringList SameCardRefusal(issuance::Journal& journal, const QString& job, const card::CardImage& image) {
     QStringList problems = CheckSameCardImage(image).problems;
-    const std::string digest = SameCardDigest(image);
+    const QString digest = SameCardDigest(image);
     for (const issuance::AttemptRow& attempt : journal.Attempts(job))
-        if (attempt.result == AttemptResult::Issued && !attempt.dataSha256.empty() && attempt.dataSha256 != digest) {
+        if (attempt.result == AttemptResult::Issued && !attempt.dataSha256.isEmpty() && attempt.dataSha256 != digest) {
             problems << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "job '%1' wrote card %2 with other data than this "
                                                                    "image holds; a changed image is a new job"),
                                        job, attempt.uid);
@@ -317,7 +334,7 @@ SameCardOutcome RunSameCard(Reader& reader, issuance::Journal& journal, const ca
                             const SameCardSettings& settings, WorkObserver& observer,
                             std::function<void(const SameCardReport&)> report) {
     if (const QStringList problems = SameCardRefusal(journal, settings.job, image); !problems.isEmpty())
-        throw Failure{kExitBadArgument,
+        throw Failure{Outcome::BadArgument,
                       TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the image is written to no card: %1"),
                                      problems.join(QStringLiteral("; ")))};
     return SameCardRun(reader, journal, image, settings, observer, std::move(report)).Run();

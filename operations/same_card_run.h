@@ -22,9 +22,9 @@
 namespace cardrw {
 
 struct SameCardSettings {
-    std::string job;
-    std::string port;         // kept in the journal with each attempt
-    std::string operatorName; // kept in the journal with each attempt
+    QString job;
+    QString port;         // kept in the journal with each attempt
+    QString operatorName; // kept in the journal with each attempt
     int pollMs = kDefaultPollMs;
     int beepMs = 50;
     int count = 0; // stop after this many cards, each that gets its report counting; 0: until cancelled
@@ -40,7 +40,7 @@ struct SameCardReport {
     Uid uid{};
     issuance::AttemptResult result = issuance::AttemptResult::Unknown;
     QString detail;              // why, for anything but a plain success
-    std::string issuedAt = {};   // a card skipped as written before in the job: when it was
+    QString issuedAt = {};       // a card skipped as written before in the job: when it was
     size_t written = 0;          // cards written and verified in this run so far, this one included
     bool heldByOtherJob = false; // refused, nothing written or journalled: the card holds another job's record
 };
@@ -54,6 +54,7 @@ struct SameCardOutcome {
     size_t cards = 0;   // cards reported
     size_t written = 0; // written and verified (journalled issued)
     size_t skipped = 0; // written before in the job and not written again
+    // The cards that stand so at the end: one that came back and was written is in neither.
     size_t inDoubt = 0; // may hold part of the image (journalled unknown): written whole when they come back
     size_t failed = 0;  // refused, or failed with nothing of theirs in doubt
 };
@@ -61,7 +62,7 @@ struct SameCardOutcome {
 // Why the job cannot take the image, one text a problem: the image is fit for no card (see
 // CheckSameCardImage), or the job wrote cards with another image (a changed image is a new job).
 // Empty when the run may start.
-QStringList SameCardRefusal(issuance::Journal& journal, const std::string& job, const card::CardImage& image);
+QStringList SameCardRefusal(issuance::Journal& journal, const QString& job, const card::CardImage& image);
 
 // Writes `image` to every card presented, one at a time: waits for a card (for the last one to
 // leave first: a card left in the field is never taken twice in a row), finds its keys, plans the
@@ -73,9 +74,9 @@ QStringList SameCardRefusal(issuance::Journal& journal, const std::string& job, 
 // have reached it leaves it in doubt (before that, failed with nothing written), and it is written
 // again whole when it comes back.
 //
-// The journal is open for issuing on the thread that runs this. Throws Failure (kExitBadArgument)
+// The journal is open for issuing on the thread that runs this. Throws Failure (Outcome::BadArgument)
 // before any request when SameCardRefusal names a problem; a lost port throws Failure
-// (kExitPortFailed) once the card in hand is journalled; a journal that fails throws JournalError.
+// (Outcome::PortFailed) once the card in hand is journalled; a journal that fails throws JournalError.
 // Cancelling stops the run at its next poll, after the card in hand is finished and journalled.
 SameCardOutcome RunSameCard(Reader& reader, issuance::Journal& journal, const card::CardImage& image,
                             const SameCardSettings& settings, WorkObserver& observer,

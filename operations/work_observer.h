@@ -27,7 +27,7 @@ public:
     virtual void Notice(const QString& /*text*/) {}
     // One card of a batch is done, or failed.
     virtual void CardDone(const ReplyOutcome& /*outcome*/) {}
-    virtual void CardFailed(const Failure& /*failure*/) {}
+    virtual void CardFailed(const Uid& /*card*/, const Failure& /*failure*/) {}
 };
 
 } // namespace cardrw

@@ -58,7 +58,7 @@ bool WorkRunner::Start(Work work) {
 }
 
 void WorkRunner::Run(const Work& work) {
-    int code = kExitOk;
+    Outcome code = Outcome::Ok;
     QString message;
     try {
         const std::unique_ptr<Line> line = makeLine_([this] { return cancelled_.load(); });
@@ -70,7 +70,7 @@ void WorkRunner::Run(const Work& work) {
         code = failure.code;
         message = failure.message;
     } catch (const std::exception& e) {
-        code = kExitReaderFailure;
+        code = Outcome::ReaderFailure;
         message = QString::fromUtf8(e.what());
     }
     QMetaObject::invokeMethod(

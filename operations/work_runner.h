@@ -22,7 +22,7 @@ class WorkRunner : public QObject {
     Q_OBJECT
 public:
     // Makes the line on the work's thread; `cancelled` says when the work is to stop. Throws
-    // Failure (a port that does not open: kExitPortFailed) when there is no line.
+    // Failure (a port that does not open: Outcome::PortFailed) when there is no line.
     using LineMaker = std::function<std::unique_ptr<Line>(std::function<bool()> cancelled)>;
     // The work itself, on the work's thread. What it finds it keeps where its caller reads it after
     // `finished`.
@@ -45,8 +45,8 @@ signals:
     void readerAnswersAgain();
     // A remark on one part of the work ("sector 3: written, not verified: ...").
     void notice(const QString& text);
-    // `code` is kExitOk when the work ran to its end, or the Failure that ended it, with its message.
-    void finished(int code, const QString& message);
+    // `code` is Outcome::Ok when the work ran to its end, or the Failure that ended it, with its message.
+    void finished(cardrw::Outcome code, const QString& message);
 
 private:
     void Run(const Work& work);

@@ -8,7 +8,7 @@ namespace cardrw {
 
 // Ends a request, a piece of card work or a command, with its outcome and a message for the operator.
 struct Failure {
-    ExitCode code;
+    Outcome code;
     QString message;
 };
 

@@ -12,7 +12,7 @@ namespace cardrw {
 
 // The wire to a reader: a frame goes out, the chunk that comes back is handed over as it came. It
 // knows nothing of what a reply means; the Reader above it holds the rules of trust. A lost port
-// throws Failure (kExitPortFailed).
+// throws Failure (Outcome::PortFailed).
 class Line {
 public:
     virtual ~Line() = default;

@@ -3,16 +3,16 @@
 namespace cardrw {
 
 namespace {
-ExitCode ExitForStatus(uint8_t status) {
+Outcome OfStatus(uint8_t status) {
     switch (status) {
     case kStatusOk:
-        return kExitOk;
+        return Outcome::Ok;
     case kStatusNoCard:
-        return kExitNoCard;
+        return Outcome::NoCard;
     case kStatusAuthFailed:
-        return kExitAuthFailed;
+        return Outcome::AuthFailed;
     default:
-        return kExitReaderFailure;
+        return Outcome::ReaderFailure;
     }
 }
 } // namespace
@@ -21,11 +21,11 @@ ReplyOutcome OutcomeOf(TPendingKind kind, const Reply& reply) {
     ReplyOutcome outcome; // a bad reply until shown otherwise
     outcome.kind = kind;
     if (reply.verdict == Reply::Verdict::BadCheck)
-        outcome.exit = kExitBadCheck;
+        outcome.code = Outcome::BadCheck;
     if (!reply.Taken())
         return outcome;
     outcome.status = reply.status;
-    outcome.exit = ExitForStatus(reply.status);
+    outcome.code = OfStatus(reply.status);
     outcome.uid = reply.uid;
     if (!reply.data.empty()) // a sector reply
         outcome.data = reply.data;

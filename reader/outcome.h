@@ -14,31 +14,29 @@
 
 namespace cardrw {
 
-// Each way a request, or the work around it, can end; cardrw-cli exits with these statuses.
-enum ExitCode : int {
-    kExitOk = 0,
-    kExitReaderFailure = 1, // another status code, or only part of a sector read
-    kExitBadArgument = 2,
-    kExitPortFailed = 3, // the port could not be opened, or was lost
-    kExitNoReply = 4,
-    kExitBadCheck = 5,
-    kExitNoCard = 6,
-    kExitAuthFailed = 7,
-    kExitBadReply = 8,      // a reply the reader never sends for this request
-    kExitNotVerified = 9,   // written, but the key cannot read the sector back
-    kExitVerifyFailed = 10, // written, but the sector reads back otherwise
-    kExitCardSwapped = 11,  // the card that answered is not the card that was polled
-    kExitInterrupted = 130, // SIGINT; SIGTERM gives 143
-
-    // The issuance journal cannot be opened, read or written.
-    kExitJournalFailed = 12,
-    // A card presented holds another job's record and was not written.
-    kExitCardOfOtherJob = 13,
+// How a request, or the work around it, can end. No numbers are promised: cardrw-cli gives each its
+// exit status. A batch reports the outcome of its cards that comes last in this list.
+enum class Outcome {
+    Ok,
+    ReaderFailure, // another status code, or only part of a sector read
+    BadArgument,
+    PortFailed, // the port could not be opened, or was lost
+    NoReply,
+    BadCheck,
+    NoCard,
+    AuthFailed,
+    BadReply,       // a reply the reader never sends for this request
+    NotVerified,    // written, but the key cannot read the sector back
+    VerifyFailed,   // written, but the sector reads back otherwise
+    CardSwapped,    // the card that answered is not the card that was polled
+    Interrupted,    // cancelled: a signal, a closed port, the operator
+    JournalFailed,  // the issuance journal cannot be opened, read or written
+    CardOfOtherJob, // a card presented holds another job's record and was not written
 };
 
-// What a taken reply says, for the exit status and the machine-readable output.
+// What a taken reply says, for the outcome and the machine-readable output.
 struct ReplyOutcome {
-    ExitCode exit = kExitBadReply;
+    Outcome code = Outcome::BadReply;
     TPendingKind kind = pkBeep; // the request it answers
     std::optional<uint8_t> status;
     std::optional<Uid> uid;
@@ -50,7 +48,7 @@ struct ReplyOutcome {
     std::u16string note; // why a write is not verified, or a swapped card
 };
 
-// What a parsed reply to a request of `kind` says, as an exit status and its facts.
+// What a parsed reply to a request of `kind` says, as an outcome and its facts.
 ReplyOutcome OutcomeOf(TPendingKind kind, const Reply& reply);
 
 // Takes a chunk as the reply to a request of `kind` only when its length matches its length byte

@@ -9,7 +9,8 @@ std::optional<std::vector<uint8_t>> ScriptedLine::Exchange(std::span<const uint8
     const size_t index = sent_.size();
     const auto fault = faults_.find(index);
     if (fault != faults_.end() && fault->second == Fault::PortLost)
-        throw Failure{kExitPortFailed, card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
+        throw Failure{Outcome::PortFailed,
+                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
     sent_.emplace_back(frame.begin(), frame.end());
     bytesSent_ += frame.size();
 

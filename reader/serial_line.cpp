@@ -38,7 +38,7 @@ void SerialLine::Open(const LineSettings& settings) {
         OpenPort(settings);
     } catch (const ECommsError& e) {
         // The serial component's error, said once here for every program that opens a line.
-        throw Failure{kExitPortFailed, PortOpeningFailure(e, settings.port)};
+        throw Failure{Outcome::PortFailed, PortOpeningFailure(e, settings.port)};
     }
 }
 
@@ -70,7 +70,7 @@ bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bo
     clock.start();
     while (!done()) {
         if (!comm_.IsOpen())
-            throw Failure{kExitPortFailed,
+            throw Failure{Outcome::PortFailed,
                           card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
         if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
             return false;

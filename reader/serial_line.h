@@ -25,13 +25,13 @@ struct LineSettings {
 };
 
 // The line over the serial component, with the window's exchange writing the traffic lines. Waits
-// run the calling thread's event loop; a lost port throws Failure (kExitPortFailed).
+// run the calling thread's event loop; a lost port throws Failure (Outcome::PortFailed).
 class SerialLine : public Line, private ExchangeView {
 public:
     // Traffic lines go to `logLine` as they are written; `cancelled` is asked during every wait.
     SerialLine(std::function<void(const QString&)> logLine, std::function<bool()> cancelled);
 
-    // Throws Failure (kExitPortFailed) saying why when the port cannot be opened.
+    // Throws Failure (Outcome::PortFailed) saying why when the port cannot be opened.
     void Open(const LineSettings& settings);
     // The device the line opened.
     QString PortName() const { return comm_.CommName; }

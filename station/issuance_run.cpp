@@ -1,9 +1,9 @@
 #include "station/issuance_run.h"
 
+#include "issuance/card_values.h"
 #include "issuance/journal.h"
 #include "operations/card_report_text.h"
 #include "operations/issue_run.h"
-#include "protocol/hex_digits.h"
 #include "reader/failure.h"
 #include "station/guarded.h"
 #include "station/overwrite_question.h"
@@ -71,11 +71,11 @@ std::optional<double> IssuanceRun::CardsPerMinute() const {
 bool IssuanceRun::Run() {
     // Events come on the reader's thread; this object takes them on its own.
     const IssueRunEvents events{
-        [this](size_t rowsLeft, const std::optional<std::string>& next) {
+        [this](size_t rowsLeft, const std::optional<QString>& next) {
             QMetaObject::invokeMethod(
                 this, [this, rowsLeft, next] { Handle([&] { Opened(rowsLeft, next); }); }, Qt::QueuedConnection);
         },
-        [this](const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+        [this](const CardReport& report, size_t rowsLeft, const std::optional<QString>& next) {
             QMetaObject::invokeMethod(
                 this, [this, report, rowsLeft, next] { Handle([&] { CardReported(report, rowsLeft, next); }); },
                 Qt::QueuedConnection);
@@ -107,19 +107,19 @@ bool IssuanceRun::Run() {
             RunIssue(place, reader, observer, {*file, settings, pollMs}, events);
         };
     }
-    if (!session_.Run(work, [this](int code, const QString& message) { Handle([&] { Finished(code, message); }); }))
+    if (!session_.Run(work, [this](Outcome code, const QString& message) { Handle([&] { Finished(code, message); }); }))
         return false;
     running_.start();
     SetState(State::Running);
     return true;
 }
 
-void IssuanceRun::Opened(size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceRun::Opened(size_t rowsLeft, const std::optional<QString>& next) {
     counts_.left = rowsLeft;
     emit opened(rowsLeft, next);
 }
 
-void IssuanceRun::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceRun::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next) {
     lastReport_ = report;
     lastCardMs_ = RunningMs();
     if (counts_.presented++ == 0)
@@ -130,25 +130,25 @@ void IssuanceRun::CardReported(const CardReport& report, size_t rowsLeft, const 
         ++counts_.notIssued;
     counts_.left = rowsLeft;
     // The field watch does not poll while a run has the reader: the run's cards are the field's.
-    session_.ShowJobCard(QString::fromStdString(UidText(report.uid)));
+    session_.ShowJobCard(issuance::CardText(report.uid));
     emit cardDone(report, rowsLeft, next);
 }
 
-void IssuanceRun::Finished(int code, const QString& message) {
+void IssuanceRun::Finished(Outcome code, const QString& message) {
     runningMs_ += running_.elapsed();
     End end = End::Failed;
-    if (code == kExitOk && counts_.left == 0 && job_->file)
+    if (code == Outcome::Ok && counts_.left == 0 && job_->file)
         end = End::AllIssued;
-    else if (code == kExitOk && state_ == State::Pausing)
+    else if (code == Outcome::Ok && state_ == State::Pausing)
         end = End::Paused;
-    else if (code == kExitOk || code == kExitInterrupted)
+    else if (code == Outcome::Ok || code == Outcome::Interrupted)
         end = End::Stopped;
     else
         failure_ = message;
     if (end != End::Paused)
         job_.reset();
     SetState(end == End::Paused ? State::Paused : State::Idle);
-    emit ended(end, code == kExitOk ? QString() : message);
+    emit ended(end, code == Outcome::Ok ? QString() : message);
 }
 
 bool IssuanceRun::AnswerOverwrite(const Uid& card, const std::vector<AttemptRow>& held) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "card/card_image.h"
-#include "operations/issuance_engine.h"
 #include "operations/field_poll.h"
+#include "operations/issuance_engine.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -93,9 +93,9 @@ public:
 signals:
     void stateChanged(State state);
     // The run's journal is open: the records left and the one the next card takes.
-    void opened(size_t rowsLeft, const std::optional<std::string>& next);
+    void opened(size_t rowsLeft, const std::optional<QString>& next);
     // A card was handled and its outcome journalled.
-    void cardDone(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
+    void cardDone(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next);
     // The run ended; the state says what is left of the job (Paused, or Idle).
     void ended(End end, const QString& message);
     // What a receiver of the signals above threw, for whoever shows the run's problems.
@@ -106,9 +106,9 @@ private:
     // is told by `problem`, never passed to Qt's event loop.
     void Handle(const std::function<void()>& handler);
     bool Run();
-    void Opened(size_t rowsLeft, const std::optional<std::string>& next);
-    void CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
-    void Finished(int code, const QString& message);
+    void Opened(size_t rowsLeft, const std::optional<QString>& next);
+    void CardReported(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next);
+    void Finished(Outcome code, const QString& message);
     bool AnswerOverwrite(const Uid& card, const std::vector<issuance::AttemptRow>& held);
     void SetState(State state);
     // The time this job has run, pauses left out.

@@ -269,8 +269,8 @@ bool IssuanceView::OpenTable() {
     JournalTable::Subject subject{form_->JournalFile(), JobText(), std::nullopt};
     if (file_) {
         subject.records.emplace();
-        for (const std::string& record : file_->Records())
-            subject.records->append(QString::fromStdString(record));
+        for (const QString& record : file_->Records())
+            subject.records->append(record);
     }
     if (!table_->Open(subject))
         return false;
@@ -300,7 +300,7 @@ void IssuanceView::JournalCommitted() {
 
 std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
     IssuanceSettings settings;
-    settings.job = JobText().toStdString();
+    settings.job = JobText();
     if (const auto refused = JobNameRefusal(settings.job)) {
         SetStatus(*refused, true);
         return std::nullopt;
@@ -330,12 +330,12 @@ std::optional<IssuanceSettings> IssuanceView::SettingsFromFields() {
         }
         who.setText(name->trimmed());
     }
-    settings.operatorName = who.text().trimmed().toStdString();
+    settings.operatorName = who.text().trimmed();
     if (const auto refused = OperatorNameRefusal(settings.operatorName)) {
         SetStatus(*refused, true);
         return std::nullopt;
     }
-    settings.port = portName_.toStdString();
+    settings.port = portName_;
     return settings;
 }
 
@@ -370,7 +370,7 @@ bool IssuanceView::Began(bool started) {
     return started;
 }
 
-void IssuanceView::RunOpened(size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceView::RunOpened(size_t rowsLeft, const std::optional<QString>& next) {
     // Opened again now that the run's journal is made and up to date: an older journal was read
     // from a copy until it was migrated.
     OpenTable();
@@ -378,7 +378,7 @@ void IssuanceView::RunOpened(size_t rowsLeft, const std::optional<std::string>& 
     UpdateCounts();
 }
 
-void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next) {
     outcome_->ShowOutcome(report);
     ShowNext(rowsLeft, next);
     RefreshTable();
@@ -386,11 +386,11 @@ void IssuanceView::CardReported(const CardReport& report, size_t rowsLeft, const
     emit cardDone();
 }
 
-void IssuanceView::ShowNext(size_t rowsLeft, const std::optional<std::string>& next) {
+void IssuanceView::ShowNext(size_t rowsLeft, const std::optional<QString>& next) {
     if (image_)
         outcome_->ShowNext(tr("Place the next card"));
     else if (next)
-        outcome_->ShowNext(tr("Place the card for %1").arg(QString::fromStdString(*next)));
+        outcome_->ShowNext(tr("Place the card for %1").arg(*next));
     else if (rowsLeft == 0)
         outcome_->ShowNext(tr("Every record of the job is issued."));
     else

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "card/card_image.h"
-#include "operations/issuance_engine.h"
 #include "operations/field_poll.h"
+#include "operations/issuance_engine.h"
 #include "station/issuance_run.h"
 #include "station/job_form.h"
 #include "station/record_amendments.h"
@@ -136,10 +136,10 @@ private:
     void JournalCommitted();
     // Says the run started, or why it did not (`started`).
     bool Began(bool started);
-    void RunOpened(size_t rowsLeft, const std::optional<std::string>& next);
-    void CardReported(const CardReport& report, size_t rowsLeft, const std::optional<std::string>& next);
+    void RunOpened(size_t rowsLeft, const std::optional<QString>& next);
+    void CardReported(const CardReport& report, size_t rowsLeft, const std::optional<QString>& next);
     void RunEnded(IssuanceRun::End end, const QString& message);
-    void ShowNext(size_t rowsLeft, const std::optional<std::string>& next);
+    void ShowNext(size_t rowsLeft, const std::optional<QString>& next);
     void UpdateCounts();
     // Forgets the last job's outcome, counts and cards: a new list is a new job.
     void ForgetOutcome();

@@ -56,13 +56,13 @@ CheckedImage CheckImageFile(const QString& path) {
     CheckedImage checked;
     const auto image = card::LoadImageFile(path.toStdString());
     if (!image) {
-        checked.problems = {FileProblem{0, image.error()}};
+        checked.problems = {FileProblem{0, QString::fromStdString(image.error())}};
         checked.said = JobCheckText::tr("The card image %1 cannot be used; nothing is written.").arg(path);
         return checked;
     }
     const SameCardImage fit = CheckSameCardImage(*image);
     for (const QString& problem : fit.problems)
-        checked.problems.push_back(FileProblem{0, problem.toStdString()});
+        checked.problems.push_back(FileProblem{0, problem});
     if (!checked.problems.empty()) {
         checked.said = JobCheckText::tr("The card image %1 can be written to no card; nothing is written.").arg(path);
         return checked;

@@ -83,8 +83,8 @@ QStringList JournalTable::TriedRecords() {
     QStringList records;
     try {
         QSet<QString> seen;
-        for (const issuance::AttemptRow& attempt : journal_->Attempts(subject_->job.toStdString()))
-            if (const QString record = QString::fromStdString(attempt.record); !seen.contains(record)) {
+        for (const issuance::AttemptRow& attempt : journal_->Attempts(subject_->job))
+            if (const QString& record = attempt.record; !seen.contains(record)) {
                 seen.insert(record);
                 records << record;
             }

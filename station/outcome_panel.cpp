@@ -14,10 +14,6 @@ namespace cardrw::station {
 using issuance::AttemptResult;
 
 namespace {
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A screen reader says a label's text as its name: a label without one is hidden, not left empty.
 void ShowText(QLabel* label, const QString& text) {
     label->setText(text);
@@ -73,8 +69,8 @@ void OutcomePanel::ShowNext(const QString& text) {
 }
 
 void OutcomePanel::ShowOutcome(const CardReport& report) {
-    const QString card = Text(UidText(report.uid));
-    const QString record = Text(report.record);
+    const QString card = issuance::CardText(report.uid);
+    const QString& record = report.record;
     QString headline;
     if (record.isEmpty() && report.result && *report.result == AttemptResult::Issued)
         headline = tr("✓ Card %1 written and verified").arg(card);
@@ -95,9 +91,8 @@ void OutcomePanel::ShowOutcome(const CardReport& report) {
                                     : tr("✗ %1 not issued to card %2").arg(record, card);
     // Its sign and words say how it went, the colour only repeats it.
     ShowText(outcome_, headline);
-    ShowText(outcomeDetail_, Text(report.ShownDetail()));
-    outcome_->setStyleSheet(CardFailed(report) ? QStringLiteral("color: #a00000;")
-                                                         : QStringLiteral("color: #006000;"));
+    ShowText(outcomeDetail_, report.ShownDetail());
+    outcome_->setStyleSheet(CardFailed(report) ? QStringLiteral("color: #a00000;") : QStringLiteral("color: #006000;"));
 }
 
 void OutcomePanel::ShowCounts(const QString& text) {
@@ -115,7 +110,7 @@ void OutcomePanel::ShowProblems(const std::vector<issuance::FileProblem>& proble
     for (const issuance::FileProblem& problem : problems) {
         QList<QStandardItem*> row{new QStandardItem(problem.line > 0 ? QString::number(problem.line) : QString()),
                                   new QStandardItem(problem.column > 0 ? QString::number(problem.column) : QString()),
-                                  new QStandardItem(Text(problem.message))};
+                                  new QStandardItem(problem.message)};
         for (QStandardItem* item : row)
             item->setEditable(false);
         problems_->appendRow(row);

@@ -22,13 +22,13 @@ QString Tr(const char* text) {
 QString OverwriteQuestion(const Uid& card, const std::vector<issuance::AttemptRow>& held) {
     QStringList lines;
     QStringList records;
-    const QString uid = QString::fromStdString(UidText(card));
+    const QString uid = issuance::CardText(card);
     for (const issuance::AttemptRow& row : held) {
-        const QString record = QString::fromStdString(row.record);
+        const QString& record = row.record;
         lines << (row.result == issuance::AttemptResult::Issued
                       ? Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Card %1 holds record %2 of job %3."))
                       : Tr(QT_TRANSLATE_NOOP("cardrw::station::IssuanceView", "Card %1 may hold record %2 of job %3.")))
-                     .arg(uid, record, QString::fromStdString(row.job));
+                     .arg(uid, record, row.job);
         records << record;
     }
     lines << (records.size() == 1

@@ -61,14 +61,15 @@ void ReaderSession::Start(int waitMs) {
     connect(runner_.get(), &WorkRunner::notice, this, &ReaderSession::notice);
     connect(runner_.get(), &WorkRunner::readerSilent, this,
             [this] { emit fieldChanged(FieldState::Kind::Unclear, QString(), false); });
-    connect(runner_.get(), &WorkRunner::finished, this, [this](int code, const QString& message) {
+    connect(runner_.get(), &WorkRunner::finished, this, [this](Outcome code, const QString& message) {
         open_ = false;
         const JobDone done = std::exchange(done_, nullptr);
         emit closed(code, message);
         // The port went while a job ran: the job ends with it, and its report comes last, so that
         // what it did to the card is what stays on screen.
         if (done)
-            done(code == kExitOk ? kExitInterrupted : code, code == kExitOk ? tr("the port was closed") : message);
+            done(code == Outcome::Ok ? Outcome::Interrupted : code,
+                 code == Outcome::Ok ? tr("the port was closed") : message);
     });
     open_ = true;
     runner_->Start([this](Reader& reader, WorkObserver& observer) { Loop(reader, observer); });
@@ -136,20 +137,20 @@ bool ReaderSession::Asked() {
 void ReaderSession::RunJob(const Job& job, Reader& reader, WorkObserver& observer) {
     reader.Unpin();
     lastField_.reset(); // the card may be another one afterwards: the next poll says so
-    int code = kExitOk;
+    Outcome code = Outcome::Ok;
     QString message;
     try {
         job(reader, observer);
         reader.Settle();
     } catch (const Failure& failure) {
-        if (failure.code == kExitPortFailed) {
+        if (failure.code == Outcome::PortFailed) {
             // The session ends with the port; `finished` ends the job with it.
             throw;
         }
         code = failure.code;
         message = failure.message;
     } catch (const std::exception& e) {
-        code = kExitReaderFailure;
+        code = Outcome::ReaderFailure;
         message = QString::fromUtf8(e.what());
     }
     jobCancelled_ = false;

@@ -25,20 +25,19 @@ JournalAnswer Refused(const QString& why) {
 JournalAnswer Amend(Amendment amendment, const std::string& journalPath, const QString& job, const QString& record,
                     const QString& reason, const QString& operatorName) {
     const bool reissue = amendment == Amendment::Reissue;
-    const std::string why = reason.trimmed().toStdString();
-    const std::string who = operatorName.trimmed().toStdString();
+    const QString why = reason.trimmed();
+    const QString who = operatorName.trimmed();
     if (const auto refused = AmendmentRefusal(reissue, why, who))
         return Refused(*refused);
     try {
         Journal journal(journalPath, Journal::Access::Amend);
-        const auto done = reissue ? journal.Reissue(job.toStdString(), record.toStdString(), why, who)
-                                  : journal.Release(job.toStdString(), record.toStdString(), why, who);
+        const auto done = reissue ? journal.Reissue(job, record, why, who) : journal.Release(job, record, why, who);
         if (!done)
             return Refused(
                 reissue
                     ? RecordAmendmentText::tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job)
                     : RecordAmendmentText::tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job));
-        const QString card = QString::fromStdString(done->holderUid);
+        const QString& card = done->holderUid;
         return {true,
                 reissue
                     ? RecordAmendmentText::tr("%1 goes to the next card presented; card %2 is journalled as replaced.")
@@ -54,7 +53,7 @@ JournalAnswer Amend(Amendment amendment, const std::string& journalPath, const Q
 JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, const QString& path) {
     try {
         Journal journal(journalPath, Journal::Access::Read);
-        issuance::WriteNewFile(path.toStdString(), issuance::ExportCsv(journal, job.toStdString()));
+        issuance::WriteNewFile(path.toStdString(), issuance::ExportCsv(journal, job));
     } catch (const JournalError& e) {
         return Refused(QString::fromUtf8(e.what()));
     }
@@ -64,8 +63,7 @@ JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, c
 JournalAnswer ExportAudit(const std::string& journalPath, const QString& job, const QString& path) {
     try {
         Journal journal(journalPath, Journal::Access::Read);
-        const std::string name = job.toStdString();
-        issuance::WriteNewFile(path.toStdString(), issuance::AuditCsv(journal.Attempts(name), journal.Releases(name)));
+        issuance::WriteNewFile(path.toStdString(), issuance::AuditCsv(journal.Attempts(job), journal.Releases(job)));
     } catch (const JournalError& e) {
         return Refused(QString::fromUtf8(e.what()));
     }

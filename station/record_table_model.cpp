@@ -132,7 +132,7 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case kState:
         return StateText(StateOf(index.row()));
     case kCardNumber:
-        return QString::fromStdString(issuance::UidsTenDigits(value.toString().toStdString()));
+        return issuance::UidsTenDigits(value.toString());
     case kTime:
         return LocalTime(value.toString());
     default:

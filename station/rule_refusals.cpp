@@ -15,55 +15,52 @@ struct RuleRefusalText {
     Q_DECLARE_TR_FUNCTIONS(RuleRefusals)
 };
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-QString PrintableText(const std::string& text) {
-    return Q(issuance::Printable(text));
+QString PrintableText(const QString& text) {
+    return issuance::Printable(text);
 }
 
 // "the reason ...", said inside the amendment's sentence.
-QString ReasonPhrase(const std::string& reason, const TextProblem& problem) {
+QString ReasonPhrase(const QString& reason, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? RuleRefusalText::tr("the reason \"%1\" %2").arg(PrintableText(reason), Q(problem.words))
-               : RuleRefusalText::tr("the reason is %1").arg(Q(problem.words));
+               ? RuleRefusalText::tr("the reason \"%1\" %2").arg(PrintableText(reason), problem.words)
+               : RuleRefusalText::tr("the reason is %1").arg(problem.words);
 }
 
-QString OperatorPhrase(const std::string& name, const TextProblem& problem) {
+QString OperatorPhrase(const QString& name, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? RuleRefusalText::tr("the operator's name \"%1\" %2").arg(PrintableText(name), Q(problem.words))
-               : RuleRefusalText::tr("the operator's name is %1").arg(Q(problem.words));
+               ? RuleRefusalText::tr("the operator's name \"%1\" %2").arg(PrintableText(name), problem.words)
+               : RuleRefusalText::tr("the operator's name is %1").arg(problem.words);
 }
 } // namespace
 
-std::optional<QString> JobNameRefusal(const std::string& job) {
-    const auto problem = issuance::JobNameProblem(job);
+// The rules check the UTF-8 bytes of a text.
+std::optional<QString> JobNameRefusal(const QString& job) {
+    const auto problem = issuance::JobNameProblem(job.toStdString());
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Blank)
         return RuleRefusalText::tr("Give the job a name: the journal keeps every card under it.");
-    return RuleRefusalText::tr("The job name \"%1\" %2.").arg(PrintableText(job), Q(problem->words));
+    return RuleRefusalText::tr("The job name \"%1\" %2.").arg(PrintableText(job), problem->words);
 }
 
-std::optional<QString> OperatorNameRefusal(const std::string& name) {
-    const auto problem = issuance::OperatorNameProblem(name);
+std::optional<QString> OperatorNameRefusal(const QString& name) {
+    const auto problem = issuance::OperatorNameProblem(name.toStdString());
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Unfit)
-        return RuleRefusalText::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), Q(problem->words));
-    return RuleRefusalText::tr("The operator's name is %1.").arg(Q(problem->words));
+        return RuleRefusalText::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), problem->words);
+    return RuleRefusalText::tr("The operator's name is %1.").arg(problem->words);
 }
 
-std::optional<QString> AmendmentRefusal(bool reissue, const std::string& reason, const std::string& operatorName) {
-    const auto wrong = issuance::ReasonProblem(reason);
+std::optional<QString> AmendmentRefusal(bool reissue, const QString& reason, const QString& operatorName) {
+    const auto wrong = issuance::ReasonProblem(reason.toStdString());
     if (wrong && wrong->kind == TextProblem::Kind::Blank)
         return reissue ? RuleRefusalText::tr("Nothing re-issued: give the reason the card is replaced.")
                        : RuleRefusalText::tr("Nothing released: give the reason the record is freed.");
     QString phrase;
     if (wrong)
         phrase = ReasonPhrase(reason, *wrong);
-    else if (const auto who = issuance::OperatorNameProblem(operatorName))
+    else if (const auto who = issuance::OperatorNameProblem(operatorName.toStdString()))
         phrase = OperatorPhrase(operatorName, *who);
     else
         return std::nullopt;

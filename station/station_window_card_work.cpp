@@ -70,10 +70,10 @@ void StationWindow::ReadCard() {
             *search = SearchCard(link, settings, observer);
             *counts = {link.requests, link.bytesSent, link.bytesReceived};
         },
-        [this, search, counts](int code, const QString& message) {
+        [this, search, counts](Outcome code, const QString& message) {
             readCounts_ = *counts;
             WorkFinished();
-            if (search->sectorsDone.empty() && (code != kExitOk || search->stopped)) {
+            if (search->sectorsDone.empty() && (code != Outcome::Ok || search->stopped)) {
                 SetStatus(
                     WithNotices(
                         tr("The card was not read: %1").arg(search->stopped ? search->stopped->message : message)),
@@ -125,9 +125,9 @@ void StationWindow::CompareCardWithFile(const QString& path) {
             CardLink link(reader);
             *search = SearchCard(link, settings, observer);
         },
-        [this, search, file = *file, path](int code, const QString& message) {
+        [this, search, file = *file, path](Outcome code, const QString& message) {
             WorkFinished();
-            if (code != kExitOk || search->stopped) {
+            if (code != Outcome::Ok || search->stopped) {
                 SetStatus(tr("The card was not compared: %1").arg(search->stopped ? search->stopped->message : message),
                           true);
                 return;
@@ -162,9 +162,9 @@ void StationWindow::WriteCard(Confirm confirm) {
             CardLink link(reader);
             *search = SearchCard(link, settings, observer);
         },
-        [this, search, file, sectors, confirm](int code, const QString& message) {
+        [this, search, file, sectors, confirm](Outcome code, const QString& message) {
             WorkFinished();
-            if (code != kExitOk || search->stopped || !search->image.uid.size()) {
+            if (code != Outcome::Ok || search->stopped || !search->image.uid.size()) {
                 SetStatus(tr("Nothing was written: %1")
                               .arg(search->stopped ? search->stopped->message
                                                    : (message.isEmpty() ? tr("no card answered") : message)),
@@ -215,7 +215,7 @@ void StationWindow::CarryWrite(const RestorePlan& plan, const card::CardImage& f
             CheckTheCardPlanned(link);
             *stopped = WriteRestore(link, plan, file, *report, observer);
         },
-        [this, report, stopped](int code, const QString& message) {
+        [this, report, stopped](Outcome code, const QString& message) {
             WorkFinished();
             report_ = *report;
             if (*stopped)
@@ -227,7 +227,7 @@ void StationWindow::CarryWrite(const RestorePlan& plan, const card::CardImage& f
         WorkStarted(tr("Writing to the card…"));
 }
 
-void StationWindow::ShowReport(int code, const QString& message) {
+void StationWindow::ShowReport(Outcome code, const QString& message) {
     const RestoreReport& r = report_;
     QStringList lines;
     // Each text is translated with the count, so that one sector reads "sector 5".
@@ -248,8 +248,8 @@ void StationWindow::ShowReport(int code, const QString& message) {
     lines << notices_;
     // Sectors skipped for their problems were left out at the operator's choice, in the plan.
     const bool fine =
-        code == kExitOk && !r.differs && r.failed.empty() && r.notVerified.empty() && r.possiblyWritten.empty();
-    if (code != kExitOk)
+        code == Outcome::Ok && !r.differs && r.failed.empty() && r.notVerified.empty() && r.possiblyWritten.empty();
+    if (code != Outcome::Ok)
         lines.prepend(tr("The write stopped: %1.").arg(message));
     else if (fine)
         lines.prepend(r.skipped.empty() ? tr("Everything planned was written and verified.")

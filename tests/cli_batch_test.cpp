@@ -1,7 +1,7 @@
 // Batch work takes each card once, records the card that answered, and stops cleanly.
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/request_frames.h"
-#include "reader/outcome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +11,7 @@
 #include <csignal>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 
 TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
     FarEnd reader;
@@ -73,6 +74,33 @@ TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
     EXPECT_EQ(object["card"].toString(), "BBBBBBBB");
     EXPECT_EQ(object["error"].toString(), "card swapped: polled AAAAAAAA, answered BBBBBBBB");
     EXPECT_FALSE(object.contains("result"));
+}
+
+// A card whose request goes unanswered is named in its failure, in JSON and as text.
+TEST(CliBatch, ACardWithoutAReplyIsNamedInItsFailure) {
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        FarEnd reader;
+        QStringList arguments{"--port", reader.Path(), "--wait", "300",    "batch",
+                              "read",   "--count",     "1",      "--poll", "10"};
+        if (json)
+            arguments.insert(2, "--json");
+        CliProcess cli(arguments);
+        reader.Answer(Sealed("00 AA AA AA AA"));
+        EXPECT_EQ(reader.Answer({}), cardrw::CmdReadSector);
+        for (int beep = 0; beep < 3; ++beep)
+            EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
+        const Result r = cli.Finish();
+        EXPECT_EQ(r.exit, kExitNoReply) << r.err.toStdString();
+        if (json) {
+            const QJsonObject object = JsonLine(r.out, 0);
+            EXPECT_EQ(object["exit"].toInt(), kExitNoReply) << r.out.toStdString();
+            EXPECT_EQ(object["card"].toString(), "AAAAAAAA") << r.out.toStdString();
+            EXPECT_TRUE(object["error"].toString().startsWith("no reply")) << r.out.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.startsWith("cardrw-cli: card AAAAAAAA: no reply")) << r.err.toStdString();
+        }
+    }
 }
 
 TEST(CliBatch, ADeviceThatDisappearsEndsTheBatch) {

@@ -2,9 +2,9 @@
 // run stops it, and a card that holds another job's record is not written over unless asked.
 // Against real SQLite files and the real cardrw-sim; the simulator's card files show what reached
 // each card.
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "issuance_cli_fixtures.h"
-#include "reader/outcome.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +18,7 @@
 #include <cstdio>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 
 namespace {
 const QStringList& kFast = kFastIssue;

@@ -1,9 +1,9 @@
 // `cardrw-cli issue` and `journal` against real SQLite files, the real cardrw-sim and a reader the
 // test plays.
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "issuance_cli_fixtures.h"
 #include "protocol/request_frames.h"
-#include "reader/outcome.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 
 namespace {
 const QStringList& kFast = kFastIssue;
@@ -522,14 +523,14 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     EXPECT_TRUE(r.err.contains("every row of job 'staff.csv' is issued (200)")) << r.err.toStdString();
 
     using cardrw::issuance::AttemptResult;
-    std::map<std::string, int> issued;
-    std::map<std::string, cardrw::issuance::AttemptRow> issuedRow;
+    std::map<QString, int> issued;
+    std::map<QString, cardrw::issuance::AttemptRow> issuedRow;
     std::vector<cardrw::issuance::AttemptRow> inDoubt;
     int skipped = 0;
     {
         cardrw::issuance::Journal journal(Journal().toStdString(), cardrw::issuance::Journal::Access::Read);
         EXPECT_EQ(journal.IntegrityCheck(), "ok");
-        for (const auto& a : journal.Attempts(std::string("staff.csv"))) {
+        for (const auto& a : journal.Attempts(QString("staff.csv"))) {
             if (a.result == AttemptResult::Issued) {
                 ++issued[a.record];
                 issuedRow[a.record] = a;
@@ -542,34 +543,34 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
     }
     EXPECT_EQ(issued.size(), static_cast<size_t>(kRecords));
     for (const auto& [record, times] : issued)
-        EXPECT_EQ(times, 1) << record;
+        EXPECT_EQ(times, 1) << record.toStdString();
     EXPECT_EQ(skipped, 1);
 
     // The swapped attempt: journalled for the card polled, naming the card that answered the write
     // as the card that may hold the record. Every record in doubt was issued later to the card named.
     std::vector<cardrw::issuance::AttemptRow> toLanded;
     for (const auto& a : inDoubt) {
-        if (a.replyUid == landed.toStdString())
+        if (a.replyUid == landed)
             toLanded.push_back(a);
-        ASSERT_TRUE(issuedRow.contains(a.record)) << a.record;
-        EXPECT_GT(issuedRow[a.record].id, a.id) << a.record;
-        EXPECT_NE(a.Holder().find(issuedRow[a.record].uid), std::string::npos) << a.record;
+        ASSERT_TRUE(issuedRow.contains(a.record)) << a.record.toStdString();
+        EXPECT_GT(issuedRow[a.record].id, a.id) << a.record.toStdString();
+        EXPECT_TRUE(a.Holder().contains(issuedRow[a.record].uid)) << a.record.toStdString();
     }
     ASSERT_EQ(toLanded.size(), 1u) << r.out.toStdString();
     EXPECT_EQ(inDoubt.size(), 1u) << "no card leaves the field but when the hand takes it";
     const auto& swap = toLanded.front();
-    EXPECT_EQ(swap.uid, polled.toStdString());
+    EXPECT_EQ(swap.uid, polled);
     // The card that answered first; the polled card too, since a reply may answer another request.
-    EXPECT_EQ(swap.Holder(), landed.toStdString() + " " + polled.toStdString());
-    EXPECT_TRUE(r.out.contains(QString::fromStdString(swap.record) + " " + polled +
-                               " unknown: write: the reader answered for card " + landed + ", not the card polled"))
+    EXPECT_EQ(swap.Holder(), landed + " " + polled);
+    EXPECT_TRUE(r.out.contains(swap.record + " " + polled + " unknown: write: the reader answered for card " + landed +
+                               ", not the card polled"))
         << r.out.toStdString();
     const Result listing = RunCli({"journal", "--journal", Journal(), "--csv"});
     ASSERT_EQ(listing.exit, kExitOk) << listing.err.toStdString();
-    const QString swapLine = QString::fromStdString(swap.record) + "," + polled + "," + landed + ",";
+    const QString swapLine = swap.record + "," + polled + "," + landed + ",";
     EXPECT_TRUE(listing.out.contains(swapLine)) << listing.out.toStdString();
     EXPECT_EQ(SavedSector(Cards(), polled, 2), std::vector<uint8_t>{}) << "the card polled was never written";
-    const int swapRow = std::stoi(swap.record.substr(1));
+    const int swapRow = swap.record.mid(1).toInt();
     EXPECT_EQ(SavedSector(Cards(), landed, 2), RowData(swapRow));
 
     ASSERT_EQ(RunCli({"journal", "--journal", Journal(), "--export", Path("out.csv")}).exit, kExitOk);

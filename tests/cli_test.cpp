@@ -1,7 +1,7 @@
 // cardrw-cli end to end against cardrw-sim, both as separate programs.
 #include "cli/command_line.h"
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
-#include "reader/outcome.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,7 +17,7 @@ TEST(CliOutcome, ExitStatusByReply) {
     struct Case {
         cardrw::TPendingKind kind;
         const char* reply;
-        ExitCode exit;
+        int exit;
     } cases[] = {
         {cardrw::pkBeep, "01 00 00", kExitOk},
         // Success without a card number answers only a beep (a late beep reply, say).
@@ -43,18 +43,19 @@ TEST(CliOutcome, ExitStatusByReply) {
         {cardrw::pkWriteSector, "06 00 12 34 56 78 00 08", kExitBadReply},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClassifyReply(c.kind, Bytes(c.reply)).exit, c.exit) << c.reply;
+        EXPECT_EQ(StatusOf(ClassifyReply(c.kind, Bytes(c.reply)).code), c.exit) << c.reply;
 
     const auto sector = SectorReply("00 12 34 56 78", 0xAB);
-    EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, sector).exit, kExitOk);
-    EXPECT_EQ(ClassifyReply(cardrw::pkReadSerial, sector).exit, kExitBadReply);
-    EXPECT_EQ(ClassifyReply(cardrw::pkWriteSector, sector).exit, kExitBadReply);
-    EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, SectorReply("08 12 34 56 78", 0)).exit, kExitBadReply);
+    EXPECT_EQ(StatusOf(ClassifyReply(cardrw::pkReadSector, sector).code), kExitOk);
+    EXPECT_EQ(StatusOf(ClassifyReply(cardrw::pkReadSerial, sector).code), kExitBadReply);
+    EXPECT_EQ(StatusOf(ClassifyReply(cardrw::pkWriteSector, sector).code), kExitBadReply);
+    EXPECT_EQ(StatusOf(ClassifyReply(cardrw::pkReadSector, SectorReply("08 12 34 56 78", 0)).code), kExitBadReply);
     // Only the blocks the reader read are data.
     EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, SectorReply("02 12 34 56 78", 0xAB)).data, Repeat(0xAB, 16));
     EXPECT_EQ(ClassifyReply(cardrw::pkReadSector, SectorReply("03 12 34 56 78", 0xAB)).data, Repeat(0xAB, 32));
     // A chunk over 104 bytes is a bad reply, whatever its first bytes say.
-    EXPECT_EQ(ClassifyReply(cardrw::pkReadSerial, Concat({Bytes("01 00 00"), Repeat(0, 102)})).exit, kExitBadReply);
+    EXPECT_EQ(StatusOf(ClassifyReply(cardrw::pkReadSerial, Concat({Bytes("01 00 00"), Repeat(0, 102)})).code),
+              kExitBadReply);
 }
 
 TEST(Cli, EachCommandAgainstTheSimulatedReader) {

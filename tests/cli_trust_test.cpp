@@ -1,8 +1,8 @@
 // cardrw-cli never takes a reply for a request it does not answer, never reports an unchecked
 // write as success, and never shows bytes it did not read.
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/request_frames.h"
-#include "reader/outcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +13,7 @@
 #include <csignal>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 
 namespace {
 const QString k48Bytes = QString("5A ").repeated(48).trimmed();

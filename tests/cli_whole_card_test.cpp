@@ -3,9 +3,9 @@
 #include "card/card_image.h"
 #include "card/image_file.h"
 #include "card/value_block.h"
+#include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/access_bits.h"
-#include "reader/outcome.h"
 #include "umask_guard.h"
 
 #include <QDir>
@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 using namespace cardrw;
+using namespace cardrw::cli;
 using namespace cardrw::card;
 
 namespace {

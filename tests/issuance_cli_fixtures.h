@@ -77,11 +77,12 @@ inline std::vector<uint8_t> SavedSector(const QString& folder, const QString& ui
 }
 
 // The results of the job's attempts, oldest first: "R001 A0000001 issued".
-inline std::vector<std::string> JournalLines(const QString& path, const std::string& job) {
+inline std::vector<std::string> JournalLines(const QString& path, const QString& job) {
     cardrw::issuance::Journal journal(path.toStdString(), cardrw::issuance::Journal::Access::Read);
     std::vector<std::string> lines;
     for (const auto& a : journal.Attempts(job))
-        lines.push_back(a.record + " " + a.uid + " " + std::string(cardrw::issuance::ResultName(a.result)));
+        lines.push_back(
+            (a.record + " " + a.uid + " " + QString::fromLatin1(cardrw::issuance::ResultName(a.result))).toStdString());
     return lines;
 }
 

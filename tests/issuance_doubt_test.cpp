@@ -48,7 +48,7 @@ protected:
         return run;
     }
 
-    std::string Job() const { return "job " + std::to_string(runs_); }
+    QString Job() const { return QStringLiteral("job %1").arg(runs_); }
     // Each run's cards are new cards with the same UIDs as the last run's: a journal of their own,
     // so that no card holds another job's record.
     void NextJob() {
@@ -61,30 +61,30 @@ protected:
     // Every card holding a record's data is the one card the journal names for it: issued to
     // that card, or in doubt on it. Returns what is wrong, or "".
     std::string Violations(const IssuanceRun& run) {
-        std::string wrong;
-        std::map<std::string, std::string> issuedTo;
+        QString wrong;
+        std::map<QString, QString> issuedTo;
         for (const AttemptRow& a : journal_->Attempts(Job()))
             if (a.result == AttemptResult::Issued)
                 issuedTo[a.record] = a.uid;
-        std::map<std::string, std::string> inDoubtOn;
+        std::map<QString, QString> inDoubtOn;
         for (const AttemptRow& a : journal_->UnknownRows(Job()))
             inDoubtOn[a.record] = a.Holder();
         for (const IssuanceRow& row : run.file.rows) {
-            std::vector<std::string> holders;
+            std::vector<QString> holders;
             for (const ScriptedCard& card : run.station.cards)
                 if (card.data == row.data)
-                    holders.push_back(UidText(card.uid));
+                    holders.push_back(CardText(card.uid));
             if (holders.size() > 1)
-                wrong += row.record + " is on " + std::to_string(holders.size()) + " cards; ";
-            for (const std::string& card : holders) {
+                wrong += row.record + " is on " + QString::number(holders.size()) + " cards; ";
+            for (const QString& card : holders) {
                 const bool named = issuedTo[row.record] == card || inDoubtOn[row.record] == card;
                 if (!named)
                     wrong += row.record + " is on card " + card + ", which the journal does not name for it; ";
             }
-            if (issuedTo.contains(row.record) && holders != std::vector<std::string>{issuedTo[row.record]})
+            if (issuedTo.contains(row.record) && holders != std::vector<QString>{issuedTo[row.record]})
                 wrong += row.record + " is issued to " + issuedTo[row.record] + " but not (only) on it; ";
         }
-        return wrong;
+        return wrong.toStdString();
     }
 
     QTemporaryDir dir_;
@@ -138,7 +138,7 @@ TEST_F(IssuanceDoubtTest, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
                 for (const CardReport& r : run.reports) {
                     if (r.result == AttemptResult::Issued)
                         continue;
-                    EXPECT_FALSE(r.detail.empty()) << CardReportLine(r);
+                    EXPECT_FALSE(r.detail.isEmpty()) << CardReportLine(r).toStdString();
                 }
             }
         }

@@ -29,11 +29,10 @@ protected:
 
     // A job of new cards whose UIDs other jobs' cards had: a journal of its own, so that no card
     // holds another job's record.
-    void UseJob(const std::string& job) {
+    void UseJob(const QString& job) {
         job_ = job;
         journal_.reset();
-        journal_ = std::make_unique<Journal>(dir_.filePath(QString::fromStdString(job + ".sqlite")).toStdString(),
-                                             Journal::Access::Issue);
+        journal_ = std::make_unique<Journal>(dir_.filePath(job + ".sqlite").toStdString(), Journal::Access::Issue);
     }
 
     void UseFile(const std::string& csv) {
@@ -48,14 +47,14 @@ protected:
     }
 
     // Record -> number of issued attempts in the job.
-    std::map<std::string, int> IssuedCounts() {
-        std::map<std::string, int> counts;
+    std::map<QString, int> IssuedCounts() {
+        std::map<QString, int> counts;
         for (const AttemptRow& a : journal_->Attempts(job_))
             counts[a.record] += a.result == AttemptResult::Issued ? 1 : 0;
         return counts;
     }
 
-    const SectorData& DataOf(const std::string& record) const {
+    const SectorData& DataOf(const QString& record) const {
         for (const auto& row : file_.rows) {
             if (row.record == record)
                 return row.data;
@@ -64,7 +63,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::string job_ = "job";
+    QString job_ = "job";
     std::unique_ptr<Journal> journal_;
     IssuanceFile file_;
     ScriptedStation station_;
@@ -89,7 +88,7 @@ TEST_F(IssuanceEngineTest, IssuesOneRowPerCardAndStopsWhenAllAreIssued) {
     EXPECT_EQ(station_.cards[3].writes, 0);
     EXPECT_EQ(station_.beeps, 3);
     EXPECT_EQ(station_.script.size(), 3u); // the fourth card was never polled
-    const auto attempts = journal_->Attempts(std::string("job"));
+    const auto attempts = journal_->Attempts(QString("job"));
     ASSERT_EQ(attempts.size(), 3u);
     EXPECT_EQ(attempts[1].uid, "10000001");
     EXPECT_EQ(attempts[1].dataSha256, DataSha256(file_.rows[1].data));
@@ -112,7 +111,7 @@ TEST_F(IssuanceEngineTest, ACardIsWaitedOutOnlyBeforeTheNextIsTaken) {
     const auto attempts = journal_->Attempts(job_);
     ASSERT_EQ(attempts.size(), 1u);
     EXPECT_EQ(attempts[0].result, AttemptResult::Issued);
-    EXPECT_FALSE(attempts[0].finished.empty());
+    EXPECT_FALSE(attempts[0].finished.isEmpty());
 
     EXPECT_EQ(engine.IssueNextCard(), IssuanceEngine::Step::CardDone);
     ASSERT_EQ(reports_.size(), 2u);
@@ -130,21 +129,21 @@ TEST_F(IssuanceEngineTest, CommitsTheAttemptBeforeTheWriteAndItsOutcomeBeforeThe
     station_.Present(0);
     station_.Present(1);
     Journal reader(JournalPath(), Journal::Access::Read);
-    std::vector<std::string> seenAtWrite;
+    std::vector<QString> seenAtWrite;
     station_.afterWrite = [&] {
         const auto attempts = reader.Attempts();
         ASSERT_FALSE(attempts.empty());
-        seenAtWrite.push_back(attempts.back().uid + " " + std::string(ResultName(attempts.back().result)) +
-                              (attempts.back().finished.empty() ? " open" : " closed"));
+        seenAtWrite.push_back(attempts.back().uid + " " + QString::fromLatin1(ResultName(attempts.back().result)) +
+                              (attempts.back().finished.isEmpty() ? " open" : " closed"));
     };
     int polledCards = 0;
     station_.onCardPolled = [&](int) {
         ++polledCards;
         for (const AttemptRow& a : reader.Attempts())
-            EXPECT_FALSE(a.finished.empty()) << a.record;
+            EXPECT_FALSE(a.finished.isEmpty()) << a.record.toStdString();
     };
     EXPECT_EQ(Run(), IssuanceEngine::Step::AllIssued);
-    EXPECT_EQ(seenAtWrite, (std::vector<std::string>{"10000000 unknown open", "10000001 unknown open"}));
+    EXPECT_EQ(seenAtWrite, (std::vector<QString>{"10000000 unknown open", "10000001 unknown open"}));
     EXPECT_GE(polledCards, 2);
 }
 
@@ -158,7 +157,7 @@ TEST_F(IssuanceEngineTest, ACardAlreadyIssuedIsReportedNotRewritten) {
     ASSERT_EQ(reports_.size(), 4u);
     EXPECT_EQ(reports_[2].result, AttemptResult::SkippedAlreadyIssued);
     EXPECT_EQ(reports_[2].record, "R001");
-    EXPECT_FALSE(reports_[2].issuedAt.empty());
+    EXPECT_FALSE(reports_[2].issuedAt.isEmpty());
     EXPECT_EQ(CardReportLine(reports_[2]), "R001 10000000 skipped-already-issued: already issued in this job; not "
                                            "written again (issued " +
                                                reports_[2].issuedAt + ")");
@@ -167,7 +166,7 @@ TEST_F(IssuanceEngineTest, ACardAlreadyIssuedIsReportedNotRewritten) {
     EXPECT_EQ(station_.cards[0].data, DataOf("R001"));
     EXPECT_EQ(station_.cards[2].data, DataOf("R003"));
     EXPECT_EQ(station_.beeps, 3); // none for the repeat
-    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
+    EXPECT_EQ(IssuedCounts(), (std::map<QString, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
 }
 
 // The card issued again holds the new record only: the old one's issue is released as
@@ -181,9 +180,9 @@ TEST_F(IssuanceEngineTest, AgainReissuesACardAndTheOverwrittenRecordGoesToTheNex
     EXPECT_EQ(Run(true), IssuanceEngine::Step::AllIssued);
     EXPECT_EQ(station_.cards[0].data, DataOf("R002"));
     EXPECT_EQ(station_.cards[1].data, DataOf("R001"));
-    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 2}, {"R002", 1}}));
+    EXPECT_EQ(IssuedCounts(), (std::map<QString, int>{{"R001", 2}, {"R002", 1}}));
     EXPECT_EQ(journal_->Attempts(job_)[0].releasedBy, "overwritten: the card was issued record R002");
-    const std::string exported = ExportCsv(*journal_, job_);
+    const std::string exported = ExportCsv(*journal_, job_).toStdString();
     EXPECT_NE(exported.find("R001,10000001,"), std::string::npos) << exported;
     EXPECT_NE(exported.find("R002,10000000,"), std::string::npos) << exported;
 }
@@ -195,7 +194,7 @@ TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
         const char* name;
         std::function<void(ScriptedStation&)> arrange;
         AttemptResult result;
-        std::string replyUid;
+        QString replyUid;
     };
     const std::vector<Case> cases = {
         {"swap to a card that refuses the key",
@@ -225,7 +224,7 @@ TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
         ASSERT_EQ(reports_.size(), 3u);
         EXPECT_EQ(reports_[0].result, c.result);
         EXPECT_EQ(reports_[0].record, "R001");
-        EXPECT_FALSE(reports_[0].detail.empty());
+        EXPECT_FALSE(reports_[0].detail.isEmpty());
         EXPECT_EQ(reports_[1].record, "R001"); // the row went to the next card
         EXPECT_EQ(reports_[1].result, AttemptResult::Issued);
         EXPECT_EQ(station_.cards[1].data, DataOf("R001"));
@@ -234,7 +233,7 @@ TEST_F(IssuanceEngineTest, AFailedCardKeepsItsRowForTheNext) {
         const auto attempts = journal_->Attempts(job_);
         EXPECT_EQ(attempts[0].result, c.result);
         EXPECT_EQ(attempts[0].replyUid, c.replyUid);
-        EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
+        EXPECT_EQ(IssuedCounts(), (std::map<QString, int>{{"R001", 1}, {"R002", 1}}));
     }
 }
 
@@ -327,11 +326,12 @@ TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
 
         ASSERT_EQ(reports_.size(), 4u);
         EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
-        EXPECT_NE(reports_[0].detail.find(c.firstDetail), std::string::npos) << reports_[0].detail;
-        EXPECT_NE(reports_[0].detail.find("read back here or the record is released"), std::string::npos);
+        EXPECT_NE(reports_[0].detail.toStdString().find(c.firstDetail), std::string::npos)
+            << reports_[0].detail.toStdString();
+        EXPECT_NE(reports_[0].detail.toStdString().find("read back here or the record is released"), std::string::npos);
         EXPECT_EQ(reports_[1].record, "R002"); // the record in doubt went to no other card
         for (int card = 0; card < 3; ++card)
-            EXPECT_EQ(station_.cards[card].data, DataOf(c.heldByCard[card])) << "card " << card;
+            EXPECT_EQ(station_.cards[card].data, DataOf(QString::fromStdString(c.heldByCard[card]))) << "card " << card;
         EXPECT_EQ(station_.cards[0].writes, c.writesOfCard0);
         const std::vector<std::string> card0Requests(
             station_.requestLog.begin() + static_cast<long>(card0Back),
@@ -342,7 +342,7 @@ TEST_F(IssuanceEngineTest, ARecordInDoubtStaysWithTheCardThatMayHoldIt) {
             for (int card = 0; card < 3; ++card)
                 EXPECT_EQ(station_.cards[card].trailer, *file_.rows[0].trailer) << "card " << card;
         }
-        EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
+        EXPECT_EQ(IssuedCounts(), (std::map<QString, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
         EXPECT_TRUE(journal_->UnknownRows(job_).empty());
     }
 }
@@ -357,14 +357,15 @@ TEST_F(IssuanceEngineTest, JournalsTheCardInDoubtAndKeysThatMayHaveChanged) {
     Run();
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_NE(CardReportLine(reports_[0])
+                  .toStdString()
                   .find("R001 10000000 unknown: data written and verified; the keys may have "
                         "been changed"),
               std::string::npos)
-        << CardReportLine(reports_[0]);
+        << CardReportLine(reports_[0]).toStdString();
     const auto doubt = journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0});
     ASSERT_EQ(doubt.size(), 1u);
     EXPECT_TRUE(doubt[0].keysUnknown);
-    EXPECT_FALSE(doubt[0].finished.empty());
+    EXPECT_FALSE(doubt[0].finished.isEmpty());
 
     // A swap: the card that answered is the one named, and the record waits for it.
     UseJob("swap");
@@ -377,8 +378,9 @@ TEST_F(IssuanceEngineTest, JournalsTheCardInDoubtAndKeysThatMayHaveChanged) {
     ASSERT_EQ(reports_.size(), 1u);
     // The reply may also have been meant for another request: the polled card is named too.
     EXPECT_EQ(reports_[0].holders, (std::vector<Uid>{{0x10, 0, 0, 2}, {0x10, 0, 0, 0}}));
-    EXPECT_NE(CardReportJson(reports_[0]).find(R"("in_doubt_on":["10000002","10000000"])"), std::string::npos)
-        << CardReportJson(reports_[0]);
+    EXPECT_NE(CardReportJson(reports_[0]).toStdString().find(R"("in_doubt_on":["10000002","10000000"])"),
+              std::string::npos)
+        << CardReportJson(reports_[0]).toStdString();
     EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 2}).size(), 1u);
     EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0}).size(), 1u);
     EXPECT_TRUE(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 1}).empty());
@@ -414,7 +416,7 @@ TEST_F(IssuanceEngineTest, ACardInHandWhenTheRunFailsStillGetsItsLine) {
     };
     EXPECT_THROW(Run(), std::runtime_error);
     ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(CardReportLine(reports_[0]).substr(0, 70),
+    EXPECT_EQ(CardReportLine(reports_[0]).toStdString().substr(0, 70),
               "R001 10000000 unknown: the run stopped before this attempt's outcome w");
     EXPECT_EQ(journal_->UnknownRows(job_, Uid{0x10, 0, 0, 0}).size(), 1u);
 }
@@ -432,7 +434,7 @@ TEST_F(IssuanceEngineTest, AReleasedRecordGoesToTheNextCard) {
     const auto release = journal_->Release(job_, "R001", "card 10000000 broke in the printer");
     ASSERT_TRUE(release);
     EXPECT_EQ(release->holderUid, "10000000");
-    EXPECT_FALSE(release->released.empty());
+    EXPECT_FALSE(release->released.isEmpty());
     EXPECT_FALSE(journal_->Release(job_, "R001", "twice"));
     ASSERT_EQ(journal_->Releases(job_).size(), 1u);
     EXPECT_EQ(journal_->Releases(job_)[0].reason, "card 10000000 broke in the printer");
@@ -466,7 +468,7 @@ TEST_F(IssuanceEngineTest, AnUnknownRowWaitsForItsCardAndIsCheckedFirst) {
     EXPECT_EQ(reports_[2].record, "R001");
     EXPECT_EQ(reports_[2].result, AttemptResult::Issued);
     EXPECT_EQ(station_.cards[0].data, DataOf("R001"));
-    EXPECT_EQ(IssuedCounts(), (std::map<std::string, int>{{"R001", 1}, {"R002", 1}}));
+    EXPECT_EQ(IssuedCounts(), (std::map<QString, int>{{"R001", 1}, {"R002", 1}}));
 }
 
 TEST_F(IssuanceEngineTest, WritesKeysAfterTheVerifiedDataAndJournalsThatTheyChanged) {
@@ -509,7 +511,7 @@ TEST_F(IssuanceEngineTest, TheExportMatchesWhatTheCardsHold) {
     Run();
     EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
     EXPECT_EQ(reports_.back().record, "R001");
-    const std::string exported = ExportCsv(*journal_, "job");
+    const std::string exported = ExportCsv(*journal_, "job").toStdString();
     const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 21);
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -519,7 +521,7 @@ TEST_F(IssuanceEngineTest, TheExportMatchesWhatTheCardsHold) {
         const auto& card = *std::find_if(station_.cards.begin(), station_.cards.end(), [&](const ScriptedCard& c) {
             return QString::fromStdString(UidText(c.uid)) == fields[1];
         });
-        EXPECT_EQ(card.data, DataOf(fields[0].toStdString()));
+        EXPECT_EQ(card.data, DataOf(fields[0]));
     }
 }
 
@@ -569,10 +571,10 @@ TEST_F(IssuanceEngineTest, AProcessKilledAfterTheWriteLeavesTheCardUnknownAndARe
     EXPECT_EQ(station_.cards[1].writes, 1); // checked, not written again
     EXPECT_EQ(station_.cards[1].data, DataOf("R002"));
     EXPECT_EQ(station_.cards[2].data, DataOf("R003"));
-    std::map<std::string, int> issued;
-    for (const AttemptRow& a : journal_->Attempts(std::string("crash-job")))
+    std::map<QString, int> issued;
+    for (const AttemptRow& a : journal_->Attempts(QString("crash-job")))
         issued[a.record] += a.result == AttemptResult::Issued ? 1 : 0;
-    EXPECT_EQ(issued, (std::map<std::string, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
+    EXPECT_EQ(issued, (std::map<QString, int>{{"R001", 1}, {"R002", 1}, {"R003", 1}}));
     EXPECT_TRUE(journal_->UnknownRows("crash-job").empty());
 }
 
@@ -596,10 +598,11 @@ TEST_F(IssuanceEngineTest, ACardOfAnotherJobIsWrittenOnlyAtTheOperatorsWordAndKe
     };
     ASSERT_EQ(issueOnce(settings), IssuanceEngine::Step::CardDone);
     EXPECT_TRUE(reports_.at(0).heldByOtherJob);
-    EXPECT_EQ(reports_[0].detail.rfind("card 10000000 holds record R001 of job job", 0), 0u) << reports_[0].detail;
+    EXPECT_EQ(reports_[0].detail.toStdString().rfind("card 10000000 holds record R001 of job job", 0), 0u)
+        << reports_[0].detail.toStdString();
     EXPECT_EQ(station_.cards[0].writes, 1) << "nothing more was written";
 
-    std::vector<std::string> asked;
+    std::vector<QString> asked;
     settings.overwriteOtherJobs = [&](const Uid&, const std::vector<AttemptRow>& held) {
         for (const AttemptRow& row : held)
             asked.push_back(row.job + " " + row.record);
@@ -608,7 +611,7 @@ TEST_F(IssuanceEngineTest, ACardOfAnotherJobIsWrittenOnlyAtTheOperatorsWordAndKe
     station_.cards[0].trailer.keyA[0] = 0x00; // the key is refused: nothing is written after all
     station_.Present(0);
     ASSERT_EQ(issueOnce(settings), IssuanceEngine::Step::CardDone);
-    EXPECT_EQ(asked, std::vector<std::string>{"job R001"});
+    EXPECT_EQ(asked, std::vector<QString>{"job R001"});
     EXPECT_EQ(reports_.at(0).result, AttemptResult::AuthFailed);
     EXPECT_EQ(station_.cards[0].data, staffData);
     const auto doubt = journal_->UnknownRows("job", Uid{0x10, 0, 0, 0});
@@ -634,9 +637,10 @@ TEST_F(IssuanceEngineTest, AWriteThatMayHaveReachedAnotherJobsCardPutsThatJobsRe
     ASSERT_EQ(engine.IssueNextCard(), IssuanceEngine::Step::CardDone);
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
-    EXPECT_NE(reports_[0].detail.find("card 10000001 held record R001 of job job and may no longer hold its data"),
+    EXPECT_NE(reports_[0].detail.toStdString().find(
+                  "card 10000001 held record R001 of job job and may no longer hold its data"),
               std::string::npos)
-        << reports_[0].detail;
+        << reports_[0].detail.toStdString();
     EXPECT_TRUE(journal_->IssuedRecords("job").empty()) << "R001 may no longer be on card 1";
     const auto doubt = journal_->UnknownRows("job", Uid{0x10, 0, 0, 1});
     ASSERT_EQ(doubt.size(), 1u);

@@ -21,7 +21,7 @@ const std::string kBlock = std::string(32, '1');
 std::string Problems(const IssuanceFile& file) {
     std::string text;
     for (const auto& p : file.problems)
-        text += ProblemText(p) + "\n";
+        text += ProblemText(p).toStdString() + "\n";
     return text;
 }
 } // namespace
@@ -218,8 +218,8 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
             EXPECT_NE(problems.find(expected), std::string::npos) << "want: " << expected << "\ngot:\n" << problems;
         // What the file holds never reaches the terminal as control characters.
         for (const FileProblem& p : file.problems) {
-            for (const char ch : p.message)
-                EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << p.message;
+            for (const QChar ch : p.message)
+                EXPECT_FALSE(ch.unicode() < 0x20 || ch.unicode() == 0x7F) << p.message.toStdString();
         }
     }
 }
@@ -228,8 +228,8 @@ TEST(IssuanceFile, ListsEveryProblemWithItsLine) {
 TEST(IssuanceFile, AHugeFieldIsNotEchoedWhole) {
     const IssuanceFile file = ParseIssuanceFile("record,data\nR1," + std::string(1000000, 'A') + "\n");
     ASSERT_EQ(file.problems.size(), 1u);
-    EXPECT_LT(file.problems[0].message.size(), 300u);
-    EXPECT_NE(file.problems[0].message.find("... (1000000 bytes)"), std::string::npos) << file.problems[0].message;
+    EXPECT_LT(file.problems[0].message.toUtf8().size(), 300);
+    EXPECT_TRUE(file.problems[0].message.contains("... (1000000 bytes)")) << file.problems[0].message.toStdString();
 }
 
 TEST(IssuanceFile, AcceptsUtf8RecordsAfterAByteOrderMark) {

@@ -34,7 +34,7 @@ IssuanceFile TwoSectorRows(int count, bool withKeys, bool sharedSecondSector = f
     for (int i = 1; i <= count; ++i) {
         IssuanceRow row;
         row.line = i + 1;
-        row.record = "R00" + std::to_string(i);
+        row.record = "R00" + QString::number(i);
         row.sectors = {{1, Filled(static_cast<uint8_t>(i))},
                        {2, Filled(sharedSecondSector ? 0xCC : static_cast<uint8_t>(0x80 + i))}};
         if (withKeys)
@@ -67,7 +67,7 @@ protected:
         engine.Run();
     }
 
-    bool Holds(int card, const std::string& record) const {
+    bool Holds(int card, const QString& record) const {
         const ScriptedCard& c = station_.cards[static_cast<size_t>(card)];
         for (const IssuanceRow& row : file_.rows)
             if (row.record == record)
@@ -75,10 +75,10 @@ protected:
         return false;
     }
 
-    int Issued(const std::string& record) {
+    int Issued(const QString& record) {
         int count = 0;
-        for (const AttemptRow& a : journal_->Attempts(std::string("job")))
-            count += a.record == record && a.result == AttemptResult::Issued && a.releasedBy.empty() ? 1 : 0;
+        for (const AttemptRow& a : journal_->Attempts(QString("job")))
+            count += a.record == record && a.result == AttemptResult::Issued && a.releasedBy.isEmpty() ? 1 : 0;
         return count;
     }
 
@@ -199,18 +199,19 @@ TEST_F(IssuanceSectorsTest, ACardStoppedBetweenSectorsKeepsItsRecordAndIsFinishe
         ASSERT_EQ(reports_.size(), 3u);
         EXPECT_EQ(reports_[0].record, "R001");
         EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
-        EXPECT_NE(reports_[0].detail.find(test.firstDetail), std::string::npos) << reports_[0].detail;
+        EXPECT_NE(reports_[0].detail.toStdString().find(test.firstDetail), std::string::npos)
+            << reports_[0].detail.toStdString();
         EXPECT_EQ(reports_[1].record, "R002");
         EXPECT_TRUE(Holds(1, "R002"));
         EXPECT_EQ(reports_[2].record, "R001");
-        EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail;
+        EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail.toStdString();
         EXPECT_EQ(RequestsFrom(comebackFrom), test.comeback);
         EXPECT_TRUE(Holds(0, "R001"));
         EXPECT_EQ(Issued("R001"), 1);
         // The record was never let go to another card meanwhile.
-        for (const AttemptRow& a : journal_->Attempts(std::string("job")))
+        for (const AttemptRow& a : journal_->Attempts(QString("job")))
             EXPECT_TRUE(a.record != "R001" || a.result == AttemptResult::Unknown || a.result == AttemptResult::Issued)
-                << a.detail;
+                << a.detail.toStdString();
         if (test.withKeys) {
             EXPECT_EQ(station_.cards[0].sectorTrailers[1], kRowTrailer);
             EXPECT_EQ(station_.cards[0].sectorTrailers[2], kRowTrailer);
@@ -236,8 +237,9 @@ TEST_F(IssuanceSectorsTest, APartSplitOverTwoCardsStaysInDoubtOnBoth) {
         SCOPED_TRACE(again);
         EXPECT_EQ(reports_[again].record, "R001");
         EXPECT_EQ(reports_[again].result, AttemptResult::Unknown);
-        EXPECT_NE(reports_[again].detail.find("the card holds part of the data of R001"), std::string::npos)
-            << reports_[again].detail;
+        EXPECT_NE(reports_[again].detail.toStdString().find("the card holds part of the data of R001"),
+                  std::string::npos)
+            << reports_[again].detail.toStdString();
     }
     EXPECT_EQ(station_.cards[0].sectorData[1], file_.rows[0].sectors.at(1));
     EXPECT_EQ(station_.cards[0].sectorData[2], SectorData{});
@@ -263,8 +265,8 @@ TEST_F(IssuanceSectorsTest, ACardHoldingItsIssuedRecordIsNotTakenForPartOfAnothe
 
     ASSERT_EQ(reports_.size(), 3u);
     EXPECT_EQ(reports_[1].result, AttemptResult::SkippedAlreadyIssued);
-    EXPECT_NE(reports_[1].detail.find("the card holds no data of R002, freed"), std::string::npos)
-        << reports_[1].detail;
+    EXPECT_NE(reports_[1].detail.toStdString().find("the card holds no data of R002, freed"), std::string::npos)
+        << reports_[1].detail.toStdString();
     EXPECT_TRUE(Holds(0, "R001"));
     EXPECT_EQ(station_.cards[0].writes, 2);
     EXPECT_EQ(reports_[2].record, "R002");
@@ -288,12 +290,13 @@ TEST_F(IssuanceSectorsTest, ACardThatAnsweredTheFirstWriteIsGivenTheWholeRowWhen
 
     ASSERT_EQ(reports_.size(), 3u);
     EXPECT_EQ(reports_[0].result, AttemptResult::Unknown);
-    EXPECT_NE(reports_[0].detail.find("sector 1: write: the reader answered for card 10000001"), std::string::npos)
-        << reports_[0].detail;
+    EXPECT_NE(reports_[0].detail.toStdString().find("sector 1: write: the reader answered for card 10000001"),
+              std::string::npos)
+        << reports_[0].detail.toStdString();
     EXPECT_EQ(reports_[1].record, "R001");
-    EXPECT_EQ(reports_[1].result, AttemptResult::Issued) << reports_[1].detail;
+    EXPECT_EQ(reports_[1].result, AttemptResult::Issued) << reports_[1].detail.toStdString();
     EXPECT_EQ(reports_[2].record, "R002");
-    EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail;
+    EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail.toStdString();
     EXPECT_TRUE(Holds(1, "R001"));
     EXPECT_TRUE(Holds(0, "R002"));
     EXPECT_EQ(Issued("R001"), 1);
@@ -323,10 +326,11 @@ TEST_F(IssuanceSectorsTest, ACardIssuedBeforeThatTakesAnotherCardsWriteHoldsItsR
         Run();
         ASSERT_EQ(reports_.size(), 2u);
         EXPECT_EQ(reports_[1].record, "R002");
-        EXPECT_NE(reports_[1].detail.find("card 10000000 was issued record R001 in this job and may no longer hold "
-                                          "its data: that record is in doubt on it"),
+        EXPECT_NE(reports_[1].detail.toStdString().find(
+                      "card 10000000 was issued record R001 in this job and may no longer hold "
+                      "its data: that record is in doubt on it"),
                   std::string::npos)
-            << reports_[1].detail;
+            << reports_[1].detail.toStdString();
         const auto states = RecordStates(*journal_, "job", {"R001", "R002", "R003"});
         EXPECT_EQ(states[0].state, RecordState::InDoubt);
         EXPECT_EQ(states[0].uid, "10000000");
@@ -340,9 +344,9 @@ TEST_F(IssuanceSectorsTest, ACardIssuedBeforeThatTakesAnotherCardsWriteHoldsItsR
         Run();
         ASSERT_EQ(reports_.size(), 4u);
         EXPECT_EQ(reports_[2].record, "R002");
-        EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail;
+        EXPECT_EQ(reports_[2].result, AttemptResult::Issued) << reports_[2].detail.toStdString();
         EXPECT_EQ(reports_[3].record, "R001");
-        EXPECT_EQ(reports_[3].result, AttemptResult::Issued) << reports_[3].detail;
+        EXPECT_EQ(reports_[3].result, AttemptResult::Issued) << reports_[3].detail.toStdString();
         EXPECT_EQ(station_.cards[0].sectorData[1], file_.rows[1].sectors.at(1));
         EXPECT_EQ(station_.cards[1].sectorData[1], file_.rows[0].sectors.at(1));
         if (twoSectors) {

@@ -82,7 +82,7 @@ TEST(IssuanceThroughTheReader, ARecordNeverLandsOnTwoCardsWhicheverReplyGoesWron
                     continue;
                 const bool toFirst = a.Holder() == "10000001";
                 EXPECT_TRUE(Holds(toFirst ? run.first : run.second, record))
-                    << "issued to " << a.Holder() << ", not on it";
+                    << "issued to " << a.Holder().toStdString() << ", not on it";
             }
             EXPECT_LT(run.line.Sent().size(), 400u);
         }
@@ -119,13 +119,13 @@ TEST(IssuanceThroughTheReader, AJournalThatCannotBeOpenedStopsEitherRunBeforeAny
         ScriptedLine line{[&](std::span<const uint8_t> frame) { return sim.Answer(frame); }};
         Reader reader{line, 100};
         bool told = false;
-        const IssueRunEvents events{[&](size_t, const std::optional<std::string>&) { told = true; },
-                                    [&](const CardReport&, size_t, const std::optional<std::string>&) { told = true; }};
+        const IssueRunEvents events{[&](size_t, const std::optional<QString>&) { told = true; },
+                                    [&](const CardReport&, size_t, const std::optional<QString>&) { told = true; }};
         try {
             run(reader, events);
             ADD_FAILURE() << "the run went ahead";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, kExitJournalFailed);
+            EXPECT_EQ(failure.code, Outcome::JournalFailed);
             EXPECT_FALSE(failure.message.isEmpty());
         }
         EXPECT_FALSE(told);

@@ -302,10 +302,10 @@ private slots:
         QCOMPARE(asked, 1);
         issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
                                   issuance::Journal::Access::Read);
-        const auto attempts = journal.Attempts(std::string("staff-2027"));
+        const auto attempts = journal.Attempts(QString("staff-2027"));
         QCOMPARE(attempts.size(), size_t{2});
         for (const auto& attempt : attempts)
-            QCOMPARE(QString::fromStdString(attempt.operatorName), QStringLiteral("Wang Wei"));
+            QCOMPARE(attempt.operatorName, QStringLiteral("Wang Wei"));
     }
 
     // Pause finishes the card in hand; a card presented while paused is not touched; Resume goes on
@@ -383,18 +383,18 @@ private slots:
         desk.LoseNextWriteReply();
         QVERIFY(Hand(desk, view, 1));
         QVERIFY(view.LastReport());
-        const QString shown = QString::fromStdString(view.LastReport()->ShownDetail());
+        const QString shown = view.LastReport()->ShownDetail();
         QVERIFY2(shown.startsWith(QStringLiteral("写卡：读卡器没有应答；卡可能已被写入；记录 R001 留在卡 A0000001 上")),
                  qPrintable(shown));
         QVERIFY(StopAndWait(view));
-        const std::string journalled = "write: no reply from the reader; the card may have been written; record R001 "
-                                       "stays with card A0000001 until that card is read back here or the record is "
-                                       "released (cardrw-cli journal release)";
+        const QString journalled = "write: no reply from the reader; the card may have been written; record R001 "
+                                   "stays with card A0000001 until that card is read back here or the record is "
+                                   "released (cardrw-cli journal release)";
         QCOMPARE(view.LastReport()->detail, journalled);
         {
             issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
                                       issuance::Journal::Access::Read);
-            QCOMPARE(journal.Attempts(std::string("staff-2027")).back().detail, journalled);
+            QCOMPARE(journal.Attempts(QString("staff-2027")).back().detail, journalled);
         }
         issuance::Journal other(Path(QStringLiteral("journal.sqlite")).toStdString(), issuance::Journal::Access::Issue);
         QVERIFY(view.Start());
@@ -462,13 +462,13 @@ private slots:
         QCOMPARE(file.readAll().mid(2 * 64, 48), QByteArray(48, char(9)));
         issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
                                   issuance::Journal::Access::Read);
-        const std::vector<issuance::ReleaseRow> releases = journal.Releases(std::string("staff.csv"));
+        const std::vector<issuance::ReleaseRow> releases = journal.Releases(QString("staff.csv"));
         QCOMPARE(releases.size(), size_t{1});
-        QCOMPARE(releases.front().record, std::string("R001"));
+        QCOMPARE(releases.front().record, QStringLiteral("R001"));
         QVERIFY(releases.front().kind == issuance::ReleaseKind::Overwritten);
-        QCOMPARE(releases.front().operatorName, std::string("Li Na"));
-        QVERIFY2(QString::fromStdString(releases.front().reason).contains(QStringLiteral("for job visitors")),
-                 releases.front().reason.c_str());
+        QCOMPARE(releases.front().operatorName, QStringLiteral("Li Na"));
+        QVERIFY2(releases.front().reason.contains(QStringLiteral("for job visitors")),
+                 qPrintable(releases.front().reason));
     }
 
     // A lost card's record is re-issued with a reason: the next card takes it, the old card takes
@@ -584,14 +584,14 @@ private slots:
         QCOMPARE(States(view), QStringList({"issued", "issued", "issued"}));
         issuance::Journal journal(Path(QStringLiteral("journal.sqlite")).toStdString(),
                                   issuance::Journal::Access::Read);
-        std::map<std::string, std::string> holders; // record -> card, from the journal's issued attempts
-        for (const auto& attempt : journal.Attempts(std::string("visitors")))
+        std::map<QString, QString> holders; // record -> card, from the journal's issued attempts
+        for (const auto& attempt : journal.Attempts(QString("visitors")))
             if (attempt.result == issuance::AttemptResult::Issued)
                 holders[attempt.record] = attempt.uid;
         QCOMPARE(holders.size(), size_t{3});
         for (const auto& [record, uid] : holders) {
-            const int n = QString::fromStdString(record).mid(1).toInt();
-            QFile file(cards + "/" + QString::fromStdString(uid) + ".bin");
+            const int n = record.mid(1).toInt();
+            QFile file(cards + "/" + uid + ".bin");
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
             QCOMPARE(file.readAll().mid(2 * 64, 48), QByteArray(48, static_cast<char>(n)));
         }

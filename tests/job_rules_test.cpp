@@ -50,10 +50,10 @@ TEST(JobRules, EachTextIsTakenOrRefusedForWhatIsWrongWithIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto problem = c.rule(c.text);
-        ASSERT_EQ(problem.has_value(), c.refused.has_value()) << (problem ? problem->words : "taken");
+        ASSERT_EQ(problem.has_value(), c.refused.has_value()) << (problem ? problem->words.toStdString() : "taken");
         if (!problem)
             continue;
         EXPECT_EQ(problem->kind, *c.refused);
-        EXPECT_NE(problem->words.find(c.words), std::string::npos) << problem->words;
+        EXPECT_NE(problem->words.toStdString().find(c.words), std::string::npos) << problem->words.toStdString();
     }
 }

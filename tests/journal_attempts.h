@@ -5,9 +5,10 @@
 
 #include "issuance/journal.h"
 
-#include <cstdint>
-#include <string>
+#include <QString>
 
-inline cardrw::issuance::AttemptStart JobAttempt(const std::string& record, uint8_t card) {
+#include <cstdint>
+
+inline cardrw::issuance::AttemptStart JobAttempt(const QString& record, uint8_t card) {
     return {"job", record, {0x10, 0, 0, card}, 1, "abc", "/dev/test"};
 }

@@ -315,7 +315,7 @@ TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
 
 TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
     Journal journal(PathS(), Journal::Access::Issue);
-    const std::vector<std::string> records{"R1", "R2", "R3", "R4"};
+    const std::vector<QString> records{"R1", "R2", "R3", "R4"};
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1");
 
     journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 1)), {.result = AttemptResult::VerifyFailed});
@@ -328,17 +328,17 @@ TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
     const auto issued = journal.IssuedTo("job", {0x10, 0, 0, 2});
     ASSERT_TRUE(issued);
     EXPECT_EQ(issued->record, "R1");
-    EXPECT_FALSE(issued->finished.empty());
+    EXPECT_FALSE(issued->finished.isEmpty());
     EXPECT_FALSE(journal.IssuedTo("job", {0x10, 0, 0, 1}));
 
     const auto unknown = journal.UnknownRows("job");
     ASSERT_EQ(unknown.size(), 1u);
     EXPECT_EQ(unknown[0].record, "R2");
     EXPECT_EQ(unknown[0].uid, "10000003");
-    EXPECT_TRUE(unknown[0].finished.empty());
+    EXPECT_TRUE(unknown[0].finished.isEmpty());
     EXPECT_EQ(journal.UnknownRows("job", Uid{0x10, 0, 0, 3}).size(), 1u);
     EXPECT_TRUE(journal.UnknownRows("job", Uid{0x10, 0, 0, 2}).empty());
-    EXPECT_EQ(journal.IssuedRecords("job"), (std::set<std::string>{"R1"}));
+    EXPECT_EQ(journal.IssuedRecords("job"), (std::set<QString>{"R1"}));
 }
 
 TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
@@ -349,10 +349,10 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R2", 2)),
                           {.result = AttemptResult::Swapped, .replyUid = Uid{0x10, 0, 0, 9}});
     journal.BeginAttempt(JobAttempt("R3", 3));
-    const auto attempts = journal.Attempts(std::string("job"));
+    const auto attempts = journal.Attempts(QString("job"));
     ASSERT_EQ(attempts.size(), 4u);
 
-    const auto json = QJsonDocument::fromJson(QByteArray::fromStdString(FormatAttempts(attempts, ListingFormat::Json)));
+    const auto json = QJsonDocument::fromJson(FormatAttempts(attempts, ListingFormat::Json).toUtf8());
     ASSERT_TRUE(json.isArray());
     ASSERT_EQ(json.array().size(), 4);
     const QJsonObject first = json.array()[0].toObject();
@@ -363,17 +363,17 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     EXPECT_TRUE(json.array()[3].toObject()[QStringLiteral("finished")].isNull());
     EXPECT_EQ(json.array()[3].toObject()[QStringLiteral("result")].toString(), QStringLiteral("unknown"));
 
-    const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
+    const std::string csv = FormatAttempts(attempts, ListingFormat::Csv).toStdString();
     EXPECT_EQ(csv.substr(0, csv.find('\r')), "job,record,uid,reply_uid,sector,started,finished,result,data_sha256,"
                                              "keys_changed,port,keys_unknown,in_doubt_on,detail,released,"
                                              "release_reason,release_kind,operator,release_operator,sectors");
     EXPECT_NE(csv.find("job,\"R,1\",10000001,,1,"), std::string::npos) << csv;
     // The plain listing names the card the reader answered for, as the other formats do.
-    const std::string text = FormatAttempts(attempts, ListingFormat::Text);
+    const std::string text = FormatAttempts(attempts, ListingFormat::Text).toStdString();
     EXPECT_NE(text.find("the reader answered for card 10000009"), std::string::npos) << text;
 
     // The record keeps its issue even though a skip came after it.
-    const std::string exported = ExportCsv(journal, "job");
+    const std::string exported = ExportCsv(journal, "job").toStdString();
     const auto lines = QString::fromStdString(exported).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("record,uid,time,result,uid_decimal"));
@@ -382,10 +382,12 @@ TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",swapped,0268435458")));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral(",unknown,0268435459")));
 
-    WriteNewFile(PathS("export.csv"), exported);
+    WriteNewFile(PathS("export.csv"), QString::fromStdString(exported));
     EXPECT_EQ(ReadAll(Path("export.csv")), exported);
     WriteAll(Path("mine.csv"), "the issuer's own file");
-    EXPECT_NE(OpenError([&] { WriteNewFile(PathS("mine.csv"), exported); }).find("already exists"), std::string::npos);
+    EXPECT_NE(
+        OpenError([&] { WriteNewFile(PathS("mine.csv"), QString::fromStdString(exported)); }).find("already exists"),
+        std::string::npos);
     EXPECT_EQ(ReadAll(Path("mine.csv")), "the issuer's own file");
 }
 
@@ -578,12 +580,12 @@ TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
     ASSERT_EQ(two.exitCode(), 0) << two.readAll().toStdString();
 
     Journal journal(PathS(), Journal::Access::Read);
-    std::map<std::string, int> issued;
-    for (const AttemptRow& a : journal.Attempts(std::string("race-job")))
+    std::map<QString, int> issued;
+    for (const AttemptRow& a : journal.Attempts(QString("race-job")))
         issued[a.record] += a.result == AttemptResult::Issued;
     EXPECT_EQ(issued.size(), static_cast<size_t>(kRows));
     for (const auto& [record, times] : issued)
-        EXPECT_EQ(times, 1) << record;
+        EXPECT_EQ(times, 1) << record.toStdString();
     // What the cards hold: every record on exactly one card.
     std::map<int, int> onCards;
     for (const char* cards : {"one.bin", "two.bin"}) {
@@ -651,7 +653,7 @@ TEST_F(JournalTest, ASecondVersionJournalIsMigratedWithItsReleasesToldApart) {
     EXPECT_EQ(releases[0].kind, ReleaseKind::Overwritten);
     EXPECT_EQ(releases[1].kind, ReleaseKind::Release);
     EXPECT_EQ(releases[1].reason, "card shredded");
-    EXPECT_EQ(journal.IssuedRecords("job"), (std::set<std::string>{"R2"}));
+    EXPECT_EQ(journal.IssuedRecords("job"), (std::set<QString>{"R2"}));
     EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R1");
     const auto attempts = journal.Attempts("job");
     ASSERT_EQ(attempts.size(), 3u);
@@ -683,8 +685,10 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     EXPECT_FALSE(journal.IssuedTo("job", {0x10, 0, 0, 1})) << "the old card no longer holds the job's record";
     EXPECT_EQ(journal.NextRecordToIssue("job", {"R1", "R2", "R3"}), "R1");
     // Re-issued, the record is on no card: the export names none (the audit keeps the old card).
-    EXPECT_NE(ExportCsv(journal, "job").find("\r\nR1,,20"), std::string::npos) << ExportCsv(journal, "job");
-    EXPECT_NE(ExportCsv(journal, "job").find(",re-issued,\r\n"), std::string::npos) << ExportCsv(journal, "job");
+    EXPECT_NE(ExportCsv(journal, "job").toStdString().find("\r\nR1,,20"), std::string::npos)
+        << ExportCsv(journal, "job").toStdString();
+    EXPECT_NE(ExportCsv(journal, "job").toStdString().find(",re-issued,\r\n"), std::string::npos)
+        << ExportCsv(journal, "job").toStdString();
     journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 3)), {.result = AttemptResult::Issued});
     EXPECT_EQ(journal.IssuedTo("job", {0x10, 0, 0, 3})->record, "R1");
 
@@ -697,19 +701,19 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0].operatorName, "Wang Wei");
 
-    const std::string csv = FormatAttempts(attempts, ListingFormat::Csv);
+    const std::string csv = FormatAttempts(attempts, ListingFormat::Csv).toStdString();
     EXPECT_NE(csv.find(",card lost by its holder,reissue,Li Na,Wang Wei,\r\n"), std::string::npos) << csv;
-    const std::string text = FormatAttempts(attempts, ListingFormat::Text);
+    const std::string text = FormatAttempts(attempts, ListingFormat::Text).toStdString();
     EXPECT_NE(text.find(" by Wang Wei: card lost by its holder"), std::string::npos) << text;
     EXPECT_EQ(journal.ReplacedCard("job", {0x10, 0, 0, 1})->record, "R1");
     EXPECT_FALSE(journal.ReplacedCard("job", {0x10, 0, 0, 3}));
     EXPECT_NE(text.find("re-issued 20"), std::string::npos) << text;
     // The export gives the record's new card once it is issued there.
-    EXPECT_NE(ExportCsv(journal, "job").find("R1,10000003,"), std::string::npos) << ExportCsv(journal, "job");
+    EXPECT_NE(ExportCsv(journal, "job").toStdString().find("R1,10000003,"), std::string::npos)
+        << ExportCsv(journal, "job").toStdString();
 
     // The audit tells every step in the order it happened, with who and why.
-    const auto audit =
-        QString::fromStdString(AuditCsv(attempts, journal.Releases("job"))).split("\r\n", Qt::SkipEmptyParts);
+    const auto audit = AuditCsv(attempts, journal.Releases("job")).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(audit.size(), 5) << audit.join('\n').toStdString();
     EXPECT_EQ(audit[0], "time,event,job,record,uid,uid_decimal,result,finished,operator,reason,detail");
     EXPECT_TRUE(audit[1].contains(",attempt,job,R1,10000001,0268435457,issued,") && audit[1].contains(",Li Na,,"))
@@ -723,7 +727,7 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
 // Within one millisecond the audit still tells cause before effect: a re-issue before the new
 // attempt at its record, the attempt that overwrote a card before the release it caused.
 TEST(JournalAudit, EventsOfOneMillisecondKeepTheirCausalOrder) {
-    const std::string t = "2026-12-16T10:00:00.000Z";
+    const QString t = "2026-12-16T10:00:00.000Z";
     AttemptRow first;
     first.id = 1;
     first.job = "j";
@@ -740,8 +744,7 @@ TEST(JournalAudit, EventsOfOneMillisecondKeepTheirCausalOrder) {
     other.uid = "10000002";
     const ReleaseRow reissue{1, "j", "R1", 1, "10000001", "lost", t, ReleaseKind::Reissue, "Li"};
     const ReleaseRow overwritten{2, "j", "R1", 2, "10000002", "overwritten", t, ReleaseKind::Overwritten, ""};
-    const auto lines = QString::fromStdString(AuditCsv({first, again, other}, {reissue, overwritten}))
-                           .split("\r\n", Qt::SkipEmptyParts);
+    const auto lines = AuditCsv({first, again, other}, {reissue, overwritten}).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 6);
     const QStringList events = {lines[1].section(',', 1, 3), lines[2].section(',', 1, 3), lines[3].section(',', 1, 3),
                                 lines[4].section(',', 1, 3), lines[5].section(',', 1, 3)};

@@ -13,7 +13,7 @@ namespace {
 std::string Problems(const std::vector<FileProblem>& problems) {
     std::string text;
     for (const auto& p : problems)
-        text += ProblemText(p) + "\n";
+        text += ProblemText(p).toStdString() + "\n";
     return text;
 }
 
@@ -115,8 +115,8 @@ TEST(Layout, RefusesACellTheFieldCannotHoldRatherThanCuttingIt) {
     };
     for (const Case& c : cases) {
         const Encoded encoded = EncodeField(FieldOf(c.field), c.cell);
-        EXPECT_NE(encoded.problem.find(c.problem), std::string::npos)
-            << c.field << " / " << c.cell << " said: " << encoded.problem;
+        EXPECT_NE(encoded.problem.toStdString().find(c.problem), std::string::npos)
+            << c.field << " / " << c.cell << " said: " << encoded.problem.toStdString();
         EXPECT_TRUE(encoded.bytes.empty()) << c.field << " / " << c.cell;
     }
 }
@@ -206,8 +206,8 @@ TEST(Layout, ListsTheBytesNoFieldNames) {
     const LayoutFile file = ParseLayout(kBadge);
     ASSERT_TRUE(file.layout) << Problems(file.problems);
     EXPECT_EQ(file.layout->Sectors(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(UnnamedBytes(*file.layout, 1), (std::vector<std::string>{"block 1, bytes 4-15", "block 2, bytes 4-13"}));
-    EXPECT_EQ(UnnamedBytes(*file.layout, 2), (std::vector<std::string>{"block 0, bytes 0-15", "block 2, bytes 0-15"}));
+    EXPECT_EQ(UnnamedBytes(*file.layout, 1), (std::vector<QString>{"block 1, bytes 4-15", "block 2, bytes 4-13"}));
+    EXPECT_EQ(UnnamedBytes(*file.layout, 2), (std::vector<QString>{"block 0, bytes 0-15", "block 2, bytes 0-15"}));
     EXPECT_EQ(file.layout->fields.at(4).address, 9) << "a value block's address is its block number by default";
 }
 

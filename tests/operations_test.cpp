@@ -59,7 +59,7 @@ struct Recorder : WorkObserver {
     int silent = 0;
     int again = 0;
     void CardDone(const ReplyOutcome& outcome) override { done.push_back(outcome); }
-    void CardFailed(const Failure& failure) override { failed.push_back(failure); }
+    void CardFailed(const Uid&, const Failure& failure) override { failed.push_back(failure); }
     void ReaderSilent(int) override { ++silent; }
     void ReaderAnswersAgain() override { ++again; }
 };
@@ -183,10 +183,10 @@ TEST(KeySearch, StopsAtEveryReplyThatGoesWrong) {
     const size_t requests = reference.line.Sent().size();
     struct Case {
         Fault fault;
-        ExitCode code;
+        Outcome code;
     };
-    for (const Case c : {Case{Fault::Lost, kExitNoReply}, Case{Fault::Late, kExitNoReply},
-                         Case{Fault::Garbled, kExitBadCheck}, Case{Fault::PortLost, kExitPortFailed}}) {
+    for (const Case c : {Case{Fault::Lost, Outcome::NoReply}, Case{Fault::Late, Outcome::NoReply},
+                         Case{Fault::Garbled, Outcome::BadCheck}, Case{Fault::PortLost, Outcome::PortFailed}}) {
         for (size_t at = 0; at < requests; ++at) {
             SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.fault) << " at request " << at);
             Bench bench;
@@ -212,7 +212,7 @@ TEST(KeySearch, StopsWhenAnotherCardAnswers) {
     bench.swapAfter = 2;
     const CardSearch search = Search(bench);
     ASSERT_TRUE(search.stopped);
-    EXPECT_EQ(search.stopped->code, kExitCardSwapped);
+    EXPECT_EQ(search.stopped->code, Outcome::CardSwapped);
     EXPECT_EQ(bench.line.Sent().size(), 3u);
     EXPECT_EQ(search.image.uid, std::vector<uint8_t>({0x12, 0x34, 0x56, 0x78}));
 }
@@ -222,7 +222,7 @@ TEST(KeySearch, StopsBetweenRequestsWhenCancelled) {
     bench.line.CancelAfter(2);
     const CardSearch search = Search(bench);
     ASSERT_TRUE(search.stopped);
-    EXPECT_EQ(search.stopped->code, kExitInterrupted);
+    EXPECT_EQ(search.stopped->code, Outcome::Interrupted);
     EXPECT_EQ(bench.line.Sent().size(), 2u);
 }
 
@@ -244,11 +244,11 @@ TEST(Batch, WritesEachCardOnceWhateverReplyIsLostOrLate) {
     // Requests of the clean run: poll, write, read-back, beep, then polls until the card is gone.
     struct Case {
         size_t at;
-        int worst;
+        Outcome worst;
     };
     for (const Fault fault : {Fault::Lost, Fault::Late})
-        for (const Case c : {Case{0, kExitOk}, Case{1, kExitNoReply}, Case{2, kExitNotVerified}, Case{3, kExitOk},
-                             Case{4, kExitOk}, Case{5, kExitOk}}) {
+        for (const Case c : {Case{0, Outcome::Ok}, Case{1, Outcome::NoReply}, Case{2, Outcome::NotVerified},
+                             Case{3, Outcome::Ok}, Case{4, Outcome::Ok}, Case{5, Outcome::Ok}}) {
             SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at reply " << c.at);
             Bench bench;
             bool written = false;
@@ -262,11 +262,11 @@ TEST(Batch, WritesEachCardOnceWhateverReplyIsLostOrLate) {
             line.SetFault(c.at, fault);
             Reader reader(line, kWaitMs);
             Recorder seen;
-            const int worst = RunBatch(reader, request, {1, 10, 50}, seen);
+            const Outcome worst = RunBatch(reader, request, {1, 10, 50}, seen);
             EXPECT_EQ(worst, c.worst);
             EXPECT_EQ(CountCommand(line, CmdWriteSector), 1u);
             EXPECT_EQ(seen.done.size() + seen.failed.size(), 1u);
-            EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == kExitOk ? 1u : 3u)
+            EXPECT_EQ(CountCommand(line, CmdBeep), c.worst == Outcome::Ok ? 1u : 3u)
                 << "one beep for a card done, three for one that failed";
         }
 }
@@ -276,7 +276,7 @@ TEST(Batch, EndsAfterTheLastCardWhileItStaysInTheField) {
     Bench bench;
     bench.line.CancelAfter(50); // a batch waiting for the card to leave would poll on until here
     Recorder seen;
-    EXPECT_EQ(RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen), kExitOk);
+    EXPECT_EQ(RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen), Outcome::Ok);
     EXPECT_EQ(bench.line.Sent().size(), 4u) << "poll, write, read-back, beep, and nothing after";
     EXPECT_EQ(seen.done.size(), 1u);
 }
@@ -297,10 +297,10 @@ TEST(Batch, AReplyNamingAnotherCardIsASwapNeverASuccess) {
     bench.swapAfter = 1; // the poll names the first card, the write reaches another
     bench.line.CancelAfter(2);
     Recorder seen;
-    const int worst = RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen);
-    EXPECT_EQ(worst, kExitCardSwapped);
+    const Outcome worst = RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen);
+    EXPECT_EQ(worst, Outcome::CardSwapped);
     ASSERT_EQ(seen.done.size(), 1u);
-    EXPECT_EQ(seen.done[0].exit, kExitCardSwapped);
+    EXPECT_EQ(seen.done[0].code, Outcome::CardSwapped);
 }
 
 TEST(Batch, ALostPortEndsTheBatch) {
@@ -311,7 +311,7 @@ TEST(Batch, ALostPortEndsTheBatch) {
         RunBatch(bench.reader, WriteWithReadBack(), {1, 10, 50}, seen);
         FAIL() << "the batch went on";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code, kExitPortFailed);
+        EXPECT_EQ(failure.code, Outcome::PortFailed);
     }
     EXPECT_EQ(CountCommand(bench.line, CmdWriteSector), 0u);
 }
@@ -359,13 +359,13 @@ TEST(Restore, SaysOfEverySectorWhatBecameOfItWhicheverReplyIsLostOrLate) {
     using List = std::vector<size_t>;
     struct Case {
         size_t lost; // after the search: the check, write 1, write 2, read-back 1, read-back 2
-        ExitCode code;
+        Outcome code;
         List written, verified, notVerified, possiblyWritten, notReached;
     };
     const Case cases[] = {
-        {0, kExitNoReply, {}, {}, {}, {}, {}},           {1, kExitNoReply, {}, {}, {}, {1}, {2}},
-        {2, kExitNoReply, {1}, {}, {1}, {2}, {}},        {3, kExitNotVerified, {1, 2}, {}, {1, 2}, {}, {}},
-        {4, kExitNotVerified, {1, 2}, {1}, {2}, {}, {}},
+        {0, Outcome::NoReply, {}, {}, {}, {}, {}},           {1, Outcome::NoReply, {}, {}, {}, {1}, {2}},
+        {2, Outcome::NoReply, {1}, {}, {1}, {2}, {}},        {3, Outcome::NotVerified, {1, 2}, {}, {1, 2}, {}, {}},
+        {4, Outcome::NotVerified, {1, 2}, {1}, {2}, {}, {}},
     };
     for (const Fault fault : {Fault::Lost, Fault::Late})
         for (const Case& c : cases) {

@@ -17,7 +17,7 @@ Uid Card(uint8_t n) {
     return {0x10, 0x00, 0x00, n};
 }
 
-void Attempt(Journal& journal, const std::string& record, uint8_t card, AttemptEnd end) {
+void Attempt(Journal& journal, const QString& record, uint8_t card, AttemptEnd end) {
     journal.FinishAttempt(journal.BeginAttempt(JobAttempt(record, card)), end);
 }
 } // namespace
@@ -46,12 +46,12 @@ TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
         journal.FinishAttempt(journal.BeginAttempt({"other", "R8", Card(8), 1, "abc", "/dev/test"}),
                               {.result = AttemptResult::Issued});
     }
-    const std::vector<std::string> list = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "it's \"R10\""};
+    const std::vector<QString> list = {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9", "it's \"R10\""};
     struct Expected {
         RecordState state;
-        std::string uid; // a record on no card names none; its attempts keep the card
+        QString uid; // a record on no card names none; its attempts keep the card
         int attempts;
-        std::string exported; // the export's result, where the record has attempts in the job
+        QString exported; // the export's result, where the record has attempts in the job
     };
     const std::vector<Expected> expected = {
         {RecordState::Issued, "10000001", 1, "issued"}, // the skip of its card is no attempt
@@ -71,24 +71,24 @@ TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
         const std::vector<RecordStatus> states = RecordStates(journal, "job", list);
         ASSERT_EQ(states.size(), list.size());
         for (size_t i = 0; i < list.size(); ++i) {
-            SCOPED_TRACE(list[i]);
+            SCOPED_TRACE(list[i].toStdString());
             EXPECT_EQ(states[i].position, static_cast<int>(i));
             EXPECT_EQ(states[i].record, list[i]);
             EXPECT_EQ(RecordStateName(states[i].state), RecordStateName(expected[i].state));
             EXPECT_EQ(states[i].uid, expected[i].uid);
             EXPECT_EQ(states[i].attempts, expected[i].attempts);
-            EXPECT_EQ(states[i].time.empty(), expected[i].attempts == 0);
+            EXPECT_EQ(states[i].time.isEmpty(), expected[i].attempts == 0);
         }
         EXPECT_TRUE(RecordStates(journal, "another job", {"R1"}).front().state == RecordState::Waiting);
 
         // The export says the same of each record, in the order of its first attempt.
-        QStringList lines = QString::fromStdString(ExportCsv(journal, "job")).split("\r\n", Qt::SkipEmptyParts);
+        QStringList lines = ExportCsv(journal, "job").split("\r\n", Qt::SkipEmptyParts);
         lines.removeFirst();
         QStringList wanted;
         for (size_t i = 0; i < list.size(); ++i)
-            if (!expected[i].exported.empty())
-                wanted << QString::fromStdString(list[i] + "," + expected[i].uid + "," + states[i].time + "," +
-                                                 expected[i].exported + "," + UidsTenDigits(expected[i].uid));
+            if (!expected[i].exported.isEmpty())
+                wanted << list[i] + "," + expected[i].uid + "," + states[i].time + "," + expected[i].exported + "," +
+                              UidsTenDigits(expected[i].uid);
         EXPECT_EQ(lines.join('\n').toStdString(), wanted.join('\n').toStdString());
     }
 }

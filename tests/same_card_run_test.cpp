@@ -155,7 +155,7 @@ private:
     std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame) {
         // A run that never ends is a fault of its own: it ends as if the port went.
         if (line.Sent().size() > kRunaway)
-            throw Failure{kExitPortFailed, "the run went on after its last card"};
+            throw Failure{Outcome::PortFailed, "the run went on after its last card"};
         const uint8_t command = frame.size() > 1 ? frame[1] : 0;
         // A poll of the run's own (not the one that checks the card before the write) moves the turns on.
         const bool runPoll = command == CmdReadSerial && (field_ == nullptr || Reported());
@@ -229,7 +229,7 @@ struct JournalFile {
         issuance::Journal journal(Path(), issuance::Journal::Access::Read);
         std::vector<std::string> lines;
         for (const auto& a : journal.Attempts("visitors"))
-            lines.push_back(a.record + " " + std::string(issuance::ResultName(a.result)));
+            lines.push_back((a.record + " " + QString::fromLatin1(issuance::ResultName(a.result))).toStdString());
         return lines;
     }
 };
@@ -336,7 +336,7 @@ TEST(SameCardRun, ACardPresentedAgainIsSkippedUnlessWrittenAgain) {
                       (std::vector<std::string>{"A0000001 issued", "A0000002 issued", "A0000001 issued"}));
         } else {
             EXPECT_EQ(back.report->result, AttemptResult::SkippedAlreadyIssued);
-            EXPECT_FALSE(back.report->issuedAt.empty());
+            EXPECT_FALSE(back.report->issuedAt.isEmpty());
             EXPECT_EQ(back.writes, 0);
             EXPECT_EQ(back.beeps, 0);
             EXPECT_EQ(file.Lines(), (std::vector<std::string>{"A0000001 issued", "A0000002 issued",
@@ -398,7 +398,7 @@ TEST(SameCardRun, ALostPortEndsTheRunOnceTheCardInHandIsJournalled) {
             RunOn(desk, file, image, Settings());
             ADD_FAILURE() << "the run went on without its port";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, kExitPortFailed);
+            EXPECT_EQ(failure.code, Outcome::PortFailed);
         }
         if (atWrite) {
             ASSERT_EQ(desk.Log().size(), 1u);
@@ -427,9 +427,12 @@ TEST(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
         reply.back() = FrameCheckByte(reply);
     };
     JournalFile file;
-    RunOn(desk, file, image, Settings());
+    const SameCardOutcome outcome = RunOn(desk, file, image, Settings());
 
     ASSERT_EQ(desk.Log().size(), 2u);
+    // Written in the end, so no longer counted in doubt.
+    EXPECT_EQ(outcome.written, 1u);
+    EXPECT_EQ(outcome.inDoubt, 0u);
     const SameCardReport& first = *desk.Log()[0].report;
     EXPECT_EQ(first.result, AttemptResult::Unknown) << first.detail.toStdString();
     EXPECT_TRUE(first.detail.contains("written, not verified")) << first.detail.toStdString();
@@ -569,7 +572,7 @@ TEST(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) 
             RunOn(desk, file, image, Settings());
             ADD_FAILURE() << "the run went ahead";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.code, kExitBadArgument);
+            EXPECT_EQ(failure.code, Outcome::BadArgument);
             EXPECT_TRUE(failure.message.contains(why)) << failure.message.toStdString();
         }
         EXPECT_TRUE(desk.line.Sent().empty());
@@ -589,10 +592,11 @@ TEST(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
     desk.Present({0});
     std::vector<std::string> told;
     std::optional<CardReport> reported;
-    const IssueRunEvents events{[&](size_t rowsLeft, const std::optional<std::string>& next) {
-                                    told.push_back("started " + std::to_string(rowsLeft) + (next ? " " + *next : ""));
+    const IssueRunEvents events{[&](size_t rowsLeft, const std::optional<QString>& next) {
+                                    told.push_back("started " + std::to_string(rowsLeft) +
+                                                   (next ? " " + next->toStdString() : ""));
                                 },
-                                [&](const CardReport& report, size_t, const std::optional<std::string>&) {
+                                [&](const CardReport& report, size_t, const std::optional<QString>&) {
                                     told.push_back("card");
                                     reported = report;
                                 }};
@@ -604,7 +608,7 @@ TEST(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
     ASSERT_TRUE(reported);
     EXPECT_TRUE(reported->heldByOtherJob);
     EXPECT_FALSE(reported->result);
-    EXPECT_TRUE(reported->record.empty());
+    EXPECT_TRUE(reported->record.isEmpty());
     EXPECT_TRUE(CardFailed(*reported));
     EXPECT_EQ(outcome.failed, 1u);
     ASSERT_EQ(desk.Log().size(), 1u);

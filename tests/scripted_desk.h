@@ -94,7 +94,7 @@ struct Desk {
                     [this](std::span<const uint8_t> frame) -> std::optional<std::vector<uint8_t>> {
                         const std::lock_guard lock(mutex);
                         if (frame[1] == CmdWriteSector && std::exchange(portLostAtNextWrite, false))
-                            throw Failure{kExitPortFailed, "the reader's port was lost"};
+                            throw Failure{Outcome::PortFailed, "the reader's port was lost"};
                         if (frame.size() > 1 && frame[1] == CmdBeep)
                             ++beeps;
                         if (sim::SimReader::WorksOnCard(frame))

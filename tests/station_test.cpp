@@ -71,7 +71,7 @@ struct Desk {
                 auto line = std::make_unique<ScriptedLine>([this](std::span<const uint8_t> frame) {
                     const std::lock_guard lock(mutex);
                     if (portLostWhen && portLostWhen())
-                        throw Failure{kExitPortFailed, "the reader's port was lost"};
+                        throw Failure{Outcome::PortFailed, "the reader's port was lost"};
                     if (sim::SimReader::WorksOnCard(frame)) {
                         if (beforeCardRequest)
                             beforeCardRequest(cardRequests);
@@ -583,7 +583,7 @@ private slots:
         QSignalSpy closed(&window.Session(), &ReaderSession::closed);
         window.OpenPort(); // closes it
         QVERIFY(closed.wait(kDeadlineMs));
-        QCOMPARE(closed.at(0).at(0).toInt(), int{kExitOk});
+        QCOMPARE(closed.at(0).at(0).value<Outcome>(), Outcome::Ok);
     }
 
     void aPortThatCannotBeOpenedIsSaidInASentenceOfItsOwn() {

@@ -270,7 +270,7 @@ private slots:
         // A list of records without the data columns, as the issuance page checks it.
         const cardrw::issuance::IssuanceFile list = cardrw::issuance::ParseIssuanceFile("record\nA-1\n", nullptr);
         QCOMPARE(list.problems.size(), size_t{1});
-        QCOMPARE(QString::fromStdString(list.problems.front().message), listProblem);
+        QCOMPARE(list.problems.front().message, listProblem);
         QCOMPARE(list.problems.front().line, 1);
     }
 

@@ -55,7 +55,7 @@ TEST(WorkRunner, RunsOffTheCallersThreadAndReportsOnIt) {
     CardSearch search;
     ASSERT_TRUE(runner.Start(SearchInto(search)));
     ASSERT_TRUE(finished.wait(kDeadlineMs));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), kExitOk);
+    EXPECT_EQ(finished.at(0).at(0).value<Outcome>(), Outcome::Ok);
     EXPECT_NE(lineThread.load(), QThread::currentThread());
     EXPECT_EQ(progressThread.load(), QThread::currentThread());
     EXPECT_FALSE(progress.isEmpty());
@@ -92,20 +92,20 @@ TEST(WorkRunner, CancelStopsTheWorkBetweenRequests) {
     ASSERT_TRUE(finished.wait(kDeadlineMs));
     EXPECT_EQ(requests.load(), 3u) << "a request went out after the work was cancelled";
     ASSERT_TRUE(search.stopped);
-    EXPECT_EQ(search.stopped->code, kExitInterrupted);
+    EXPECT_EQ(search.stopped->code, Outcome::Interrupted);
 }
 
 TEST(WorkRunner, ALineThatCannotOpenEndsTheWorkWithItsReason) {
     WorkRunner runner(
         [](std::function<bool()>) -> std::unique_ptr<Line> {
-            throw Failure{kExitPortFailed, "the port /dev/ttyUSB9 could not be opened"};
+            throw Failure{Outcome::PortFailed, "the port /dev/ttyUSB9 could not be opened"};
         },
         100);
     QSignalSpy finished(&runner, &WorkRunner::finished);
     bool ran = false;
     ASSERT_TRUE(runner.Start([&](Reader&, WorkObserver&) { ran = true; }));
     ASSERT_TRUE(finished.wait(kDeadlineMs));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), kExitPortFailed);
+    EXPECT_EQ(finished.at(0).at(0).value<Outcome>(), Outcome::PortFailed);
     EXPECT_EQ(finished.at(0).at(1).toString(), "the port /dev/ttyUSB9 could not be opened");
     EXPECT_FALSE(ran);
 }
@@ -128,7 +128,7 @@ TEST(WorkRunner, SearchesACardOverTheSerialLineOnItsOwnThread) {
     CardSearch search;
     ASSERT_TRUE(runner.Start(SearchInto(search)));
     ASSERT_TRUE(finished.wait(kDeadlineMs));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), kExitOk) << finished.at(0).at(1).toString().toStdString();
+    EXPECT_EQ(finished.at(0).at(0).value<Outcome>(), Outcome::Ok) << finished.at(0).at(1).toString().toStdString();
     ASSERT_FALSE(search.stopped) << search.stopped->message.toStdString();
     EXPECT_EQ(search.keys[3].b, kFactory);
     EXPECT_EQ(search.image.uid, std::vector<uint8_t>({0x12, 0x34, 0x56, 0x78}));
@@ -147,6 +147,6 @@ TEST(WorkRunner, APortThatDoesNotOpenEndsTheWork) {
     QSignalSpy finished(&runner, &WorkRunner::finished);
     ASSERT_TRUE(runner.Start([](Reader&, WorkObserver&) {}));
     ASSERT_TRUE(finished.wait(kDeadlineMs));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), kExitPortFailed);
+    EXPECT_EQ(finished.at(0).at(0).value<Outcome>(), Outcome::PortFailed);
     EXPECT_FALSE(finished.at(0).at(1).toString().isEmpty());
 }

@@ -88,7 +88,7 @@
 <context>
     <name>cardrw::station::OutcomePanel</name>
     <message numerus="yes">
-        <location filename="../outcome_panel.cpp" line="+125"/>
+        <location filename="../outcome_panel.cpp" line="+120"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>Problems in the list: %n (nothing is written until there are none)</numerusform>

@@ -270,7 +270,7 @@
 <context>
     <name>RecordAmendments</name>
     <message>
-        <location filename="../record_amendments.cpp" line="+37"/>
+        <location filename="../record_amendments.cpp" line="+36"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
@@ -295,7 +295,7 @@
         <translation>任务“%1”的卡已导出到 %2。</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
     </message>
@@ -303,7 +303,7 @@
 <context>
     <name>RuleRefusals</name>
     <message>
-        <location filename="../rule_refusals.cpp" line="+29"/>
+        <location filename="../rule_refusals.cpp" line="+25"/>
         <source>the reason &quot;%1&quot; %2</source>
         <translation>原因“%1”%2</translation>
     </message>
@@ -323,7 +323,7 @@
         <translation>操作员姓名%1</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Give the job a name: the journal keeps every card under it.</source>
         <translation>请给任务起个名字：日志按任务记录每张卡。</translation>
     </message>
@@ -475,7 +475,7 @@
     <message>
         <location line="+16"/>
         <location line="+12"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+248"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+254"/>
         <location filename="../../issuance/journal_schema.cpp" line="+84"/>
         <location line="+14"/>
         <location filename="../../issuance/write_transaction.cpp" line="+32"/>
@@ -539,7 +539,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+220"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+223"/>
         <source>line %1, column %2: %3</source>
         <extracomment>%3 is what the JSON reader said.</extracomment>
         <translation>行 %1，第 %2 列：%3</translation>
@@ -693,7 +693,7 @@
         <translation>应答的是另一张卡（%1），而不是 %2</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <location filename="../../operations/restore_write.cpp" line="+30"/>
         <location line="+50"/>
         <source>the card left the field</source>
@@ -895,7 +895,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+215"/>
+        <location filename="../../operations/same_card_run.cpp" line="+220"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -1117,17 +1117,17 @@
         <translation>扇区的两次读取结果不同</translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location line="+139"/>
         <source>read back: %1</source>
         <translation>读回：%1</translation>
     </message>
     <message>
-        <location line="-109"/>
+        <location line="-107"/>
         <source>the card holds part of the data of %1</source>
         <translation>卡上有 %1 的部分数据</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+60"/>
         <source>read back: the card held part of this row, written again</source>
         <translation>读回：卡上有该行的部分数据，已重新写入</translation>
     </message>
@@ -1262,7 +1262,7 @@
         <translation>回读停止：%1；%2</translation>
     </message>
     <message>
-        <location filename="../../reader/scripted_line.cpp" line="+12"/>
+        <location filename="../../reader/scripted_line.cpp" line="+13"/>
         <location filename="../../reader/serial_line.cpp" line="+74"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
@@ -1294,12 +1294,12 @@
         <translation>&quot;%1&quot; 含有控制字符 %2</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+109"/>
         <source>a field must be a JSON object</source>
         <translation>字段必须是 JSON 对象</translation>
     </message>
     <message>
-        <location line="-75"/>
+        <location line="-76"/>
         <source>a constant takes no &quot;column&quot;: its &quot;value&quot; is written</source>
         <translation>常量不取 &quot;column&quot;：写入的是它的 &quot;value&quot;</translation>
     </message>
@@ -1319,7 +1319,7 @@
         <translation>&quot;block&quot; 3 是扇区尾块（密钥和控制字）：字段只能放在块 0、1 或 2</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>a value block takes a whole block: offset 0, length 16</source>
         <translation>值块占用整个块：偏移 0，长度 16</translation>
     </message>
@@ -1359,7 +1359,7 @@
         <translation>&quot;value&quot; 必须是十六进制表示的 %1</translation>
     </message>
     <message>
-        <location line="+148"/>
+        <location line="+150"/>
         <source>&quot;record&quot; must name the column that holds each card&apos;s record, in one line</source>
         <translation>&quot;record&quot; 必须用一行文字指明保存每张卡记录号的列</translation>
     </message>
@@ -1369,7 +1369,7 @@
         <translation>%1 个字段：一张卡最多只能容纳 %2 个</translation>
     </message>
     <message>
-        <location line="-150"/>
+        <location line="-152"/>
         <source>unknown member %1 (a field takes %2)</source>
         <translation>未知成员 %1（字段可用的成员：%2）</translation>
     </message>
@@ -1404,7 +1404,7 @@
         <translation>字段 %1：该名称已被第 %2 行的字段使用</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>field %1 (sector %2, %3) overlaps field %4 (line %5, %6)</source>
         <translation>字段 %1（扇区 %2，%3）与字段 %4（第 %5 行，%6）重叠</translation>
     </message>
@@ -1434,7 +1434,7 @@
         <translation>未知成员 %1（布局可用的成员：%2）</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>&quot;fill&quot; must be one byte in hexadecimal, such as &quot;00&quot;</source>
         <translation>&quot;fill&quot; 必须是一个十六进制字节，例如 &quot;00&quot;</translation>
     </message>
@@ -1470,12 +1470,12 @@
         <translation>%1 按 %3 编码需要 %2 个字节；该字段只能容纳 %4</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>%1 is not a whole number of 0 or more</source>
         <translation>%1 不是大于或等于 0 的整数</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>%1 has more than the %2 digits that %3 BCD bytes hold</source>
         <translation>%1 超过了 %3 个 BCD 字节所能容纳的 %2 位数字</translation>
     </message>
@@ -1485,12 +1485,12 @@
         <translation>%1 不是整数</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+16"/>
         <source>%1 is not a date written YYYY-MM-DD or YYYYMMDD</source>
         <translation>%1 不是按 YYYY-MM-DD 或 YYYYMMDD 书写的日期</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>%1 is not a whole number from %2 to %3</source>
         <translation>%1 不是 %2 到 %3 之间的整数</translation>
     </message>
@@ -1525,17 +1525,17 @@
         <translation>大端序</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>text, %1, padded with blanks</source>
         <translation>文本，%1，以空格补齐</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>text, %1, padded with 00</source>
         <translation>文本，%1，以 00 补齐</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>number 0 or more, %1</source>
         <translation>非负整数，%1</translation>
     </message>
@@ -1595,7 +1595,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-132"/>
+        <location filename="../../operations/same_card_run.cpp" line="-136"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1610,7 +1610,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+107"/>
+        <location line="+111"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -1620,7 +1620,7 @@
         <translation>已拒绝，未写入任何内容：%1</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+99"/>
         <source>job &apos;%1&apos; wrote card %2 with other data than this image holds; a changed image is a new job</source>
         <translation>任务“%1”写入卡 %2 的数据与此映像不同；改过的映像是新任务</translation>
     </message>
@@ -1630,7 +1630,7 @@
         <translation>映像不写入任何卡：%1</translation>
     </message>
     <message>
-        <location filename="../../issuance/csv_records.cpp" line="+30"/>
+        <location filename="../../issuance/csv_records.cpp" line="+32"/>
         <source>a quoted field is not closed</source>
         <translation>带引号的字段缺少结尾的引号</translation>
     </message>
@@ -1645,19 +1645,19 @@
         <translation>字段不以引号开头，其中却含有引号</translation>
     </message>
     <message>
-        <location filename="../../issuance/issuance_file.cpp" line="-403"/>
+        <location filename="../../issuance/issuance_file.cpp" line="-412"/>
         <source>missing column %1, which the layout names as the record</source>
         <extracomment>%1 is the column&apos;s name in quotes, as the layout writes it.</extracomment>
         <translation>缺少列 %1，布局指定由该列提供记录</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>missing column %1, which the layout&apos;s field %2 (layout line %3) takes</source>
         <extracomment>%1 is the column&apos;s name in quotes, %2 the layout field&apos;s name in quotes, %3 the line of the layout file where that field is written.</extracomment>
         <translation>缺少列 %1，布局的字段 %2（布局第 %3 行）取用该列</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>column %1 beside a layout, which takes no such column: the layout says what is written; remove the column or name it in the layout</source>
         <extracomment>%1 is &apos;data&apos;, &apos;block0&apos;, &apos;block1&apos; or &apos;block2&apos;: a column of hexadecimal bytes in the list.</extracomment>
         <translation>使用布局时清单中有列 %1，而布局不取用该列：写入什么由布局决定；请删除该列，或在布局中指定它</translation>
@@ -1669,7 +1669,7 @@
         <translation>同时给出了列 &apos;data&apos; 和 &apos;block0&apos;..&apos;block2&apos;：只能用其中一种</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>missing column &apos;data&apos; (or columns &apos;block0&apos;, &apos;block1&apos;, &apos;block2&apos;); a list of named columns is issued through its layout</source>
         <translation>缺少列 &apos;data&apos;（或列 &apos;block0&apos;、&apos;block1&apos;、&apos;block2&apos;）；由命名列组成的清单须通过其布局发卡</translation>
     </message>
@@ -1679,12 +1679,12 @@
         <translation>缺少列 &apos;block0&apos;、&apos;block1&apos; 或 &apos;block2&apos;：三列缺一不可</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+13"/>
         <source>column %1 appears twice</source>
         <translation>列 %1 出现了两次</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>missing column &apos;record&apos;</source>
         <translation>缺少列 &apos;record&apos;</translation>
     </message>
@@ -1700,25 +1700,25 @@
         <translation>记录：以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>record: holds the control character %1; a record is one line of printable text</source>
         <extracomment>%1 names the character by its code, such as U+0009.</extracomment>
         <translation>记录：含有控制字符 %1；记录必须是一行可打印的文字</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>record: holds the invisible character %1; two records could then look the same</source>
         <extracomment>%1 names the character by its code, such as U+200B.</extracomment>
         <translation>记录：含有不可见字符 %1；这样两条记录可能看起来一模一样</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>record: holds the space character %1, not the plain blank; two records could then look the same</source>
         <extracomment>%1 names the character by its code, such as U+00A0.</extracomment>
         <translation>记录：含有空格字符 %1，而不是普通空格；这样两条记录可能看起来一模一样</translation>
     </message>
     <message>
-        <location line="+140"/>
+        <location line="+142"/>
         <source>%1 fields where the header has %2</source>
         <extracomment>%1 counts the fields of the row, %2 the columns of the header row.</extracomment>
         <translation>该行有 %1 个字段，而表头有 %2 列</translation>
@@ -1767,12 +1767,12 @@
         <translation>access：%1 会使扇区尾块无法再用任何密码写入</translation>
     </message>
     <message>
-        <location line="-9"/>
+        <location line="-10"/>
         <source>access: %1 is not 8 hexadecimal digits</source>
         <translation>access：%1 不是 8 个十六进制数字</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+36"/>
         <source>key_b: %1 is not a key of 12 hexadecimal digits</source>
         <translation>key_b：%1 不是由 12 个十六进制数字组成的密码</translation>
     </message>
@@ -1793,7 +1793,7 @@
         <translation>文件为空：需要一行表头，并且每张卡一行</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>the file has a header row but no rows</source>
         <translation>文件只有表头行，没有数据行</translation>
     </message>
@@ -1803,7 +1803,7 @@
         <translation>行 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/utf8_text.cpp" line="+30"/>
+        <location filename="../../issuance/utf8_text.cpp" line="+34"/>
         <source>starts with &apos;%1&apos;, which a spreadsheet takes for the start of a formula</source>
         <extracomment>Said of a name in quotes, after it (the job name &quot;=1&quot; starts with ...); %1 is =, +, - or @.</extracomment>
         <translation>以 &apos;%1&apos; 开头，电子表格会把它当作公式的开头</translation>
@@ -1839,12 +1839,12 @@
         <translation>&apos;%1&apos;…（共 %2 个字节）</translation>
     </message>
     <message>
-        <location filename="../../issuance/changed_records.cpp" line="+24"/>
+        <location filename="../../issuance/changed_records.cpp" line="+22"/>
         <source>line %1: record %2</source>
         <translation>行 %1：记录 %2</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>%1: job &apos;%2&apos; issued this record with other data than the list holds now; nothing was written (a changed list is a new job: give it another name)
   %3</source>
         <translation>%1：任务“%2”曾用与清单现有数据不同的数据发过这条记录；没有写入任何内容（改过的清单是新任务：请给它另起一个名称）
@@ -1990,11 +1990,11 @@
     </message>
     <message>
         <location filename="../../issuance/journal.cpp" line="+59"/>
-        <location line="+107"/>
+        <location line="+104"/>
         <location line="+52"/>
         <location line="+35"/>
-        <location line="+189"/>
-        <location line="+13"/>
+        <location line="+187"/>
+        <location line="+12"/>
         <source>journal %1: %2</source>
         <translation>日志 %1：%2</translation>
     </message>
@@ -2050,12 +2050,12 @@
         <translation>%1。它的尝试已保存在 %2 中：请把该文件作为日志继续</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal.cpp" line="-357"/>
+        <location filename="../../issuance/journal.cpp" line="-351"/>
         <source>journal %1: cannot record an attempt: %2</source>
         <translation>日志 %1：无法记录尝试：%2</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+11"/>
         <source>journal %1: cannot record an attempt&apos;s outcome</source>
         <translation>日志 %1：无法记录尝试的结果</translation>
     </message>
@@ -2071,18 +2071,18 @@
     </message>
     <message>
         <location line="+10"/>
-        <location line="+72"/>
+        <location line="+70"/>
         <source>journal %1: cannot release record %2</source>
         <translation>日志 %1：无法释放记录 %2</translation>
     </message>
     <message>
-        <location line="-58"/>
+        <location line="-56"/>
         <source>journal %1: cannot re-issue record %2</source>
         <translation>日志 %1：无法补发记录 %2</translation>
     </message>
     <message>
         <location line="+16"/>
-        <location line="+64"/>
+        <location line="+62"/>
         <source>journal %1: cannot put record %2 in doubt</source>
         <translation>日志 %1：无法将记录 %2 设为待定</translation>
     </message>
@@ -2142,7 +2142,7 @@
         <translation>%1；未写入任何内容（只有操作员同意，才会覆盖另一任务的记录写卡）</translation>
     </message>
     <message>
-        <location filename="../../issuance/job_rules.cpp" line="+20"/>
+        <location filename="../../issuance/job_rules.cpp" line="+21"/>
         <source>empty</source>
         <translation>为空</translation>
     </message>
@@ -2842,7 +2842,7 @@
 <context>
     <name>cardrw::station::OutcomePanel</name>
     <message>
-        <location filename="../outcome_panel.cpp" line="+41"/>
+        <location filename="../outcome_panel.cpp" line="+37"/>
         <source>Line</source>
         <translation>行</translation>
     </message>
@@ -2923,7 +2923,7 @@
         <translation>✗ %1 未发到卡 %2</translation>
     </message>
     <message numerus="yes">
-        <location line="+30"/>
+        <location line="+29"/>
         <source>Problems in the list: %n (nothing is written until there are none)</source>
         <translation>
             <numerusform>清单中的问题：%n 个（全部解决之前不写任何卡）</numerusform>
@@ -3063,7 +3063,7 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+37"/>
+        <location filename="../reader_session.cpp" line="+38"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
