@@ -22,10 +22,18 @@
 
 namespace cardrw::issuance {
 
-// Every journal failure, with a message that names the file and what is wrong with it.
+// Every journal failure, with a message that names the file and what is wrong with it. The
+// message is text for the programs; what() keeps it in UTF-8 for a handler of any std::exception.
 class JournalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JournalError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    // The journal's own code builds its messages in UTF-8.
+    explicit JournalError(const std::string& message)
+        : std::runtime_error(message), message_(QString::fromStdString(message)) {}
+    const QString& Message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 // What is known when a card is about to be written.

@@ -10,15 +10,6 @@
 
 namespace cardrw::station {
 
-namespace {
-QString Joined(const std::vector<std::string>& lines, const QString& separator) {
-    QStringList list;
-    for (const std::string& line : lines)
-        list << QString::fromStdString(line);
-    return list.join(separator);
-}
-} // namespace
-
 WritePlanDialog::WritePlanDialog(std::function<RestorePlan(bool)> plan, const QString& cardText, QWidget* parent)
     : QDialog(parent), makePlan_(std::move(plan)) {
     setWindowTitle(tr("Write to the card: the plan"));
@@ -94,9 +85,7 @@ void WritePlanDialog::Replan() {
         }
         //: Between two notes of a sector in the plan.
         const QString separator = tr("; ");
-        const QString notes = Joined(s.problems, separator) +
-                              (s.problems.empty() || s.notes.empty() ? QString() : separator) +
-                              Joined(s.notes, separator);
+        const QString notes = (s.problems + s.notes).join(separator);
         table_->setItem(row, 0, new QTableWidgetItem(QString::number(s.sector)));
         table_->setItem(row, 1, new QTableWidgetItem(what));
         table_->setItem(row, 2, new QTableWidgetItem(notes));

@@ -95,6 +95,18 @@ protected:
 };
 } // namespace
 
+// The programs take the message as text; a handler of any std::exception still reads it in UTF-8.
+TEST_F(JournalTest, AFailureSaysItsMessageAsTextAndInUtf8) {
+    const std::string missing = Path("Ordner-ä/journal.sqlite").toStdString();
+    try {
+        Journal journal(missing, Journal::Access::Read);
+        FAIL() << "opened " << missing;
+    } catch (const JournalError& error) {
+        EXPECT_TRUE(error.Message().contains(QString::fromStdString(missing))) << error.what();
+        EXPECT_EQ(error.Message().toStdString(), std::string(error.what()));
+    }
+}
+
 TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     {
         Journal journal(PathS("sub/dir/journal.sqlite"), Journal::Access::Issue, Journal::Folder::Create);
