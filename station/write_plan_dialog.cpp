@@ -60,11 +60,6 @@ size_t WritePlanDialog::SectorsWritten() const {
     return count;
 }
 
-QString WritePlanDialog::KeyWord(const KeyChoice& choice) const {
-    // The operations layer names keys in English only.
-    return choice.type == KeyType::A ? tr("key A") : tr("key B");
-}
-
 void WritePlanDialog::Replan() {
     plan_ = makePlan_(trailers_->isChecked());
     table_->setRowCount(static_cast<int>(plan_.sectors.size()));
@@ -78,9 +73,9 @@ void WritePlanDialog::Replan() {
         else {
             QStringList parts;
             if (s.data && s.dataKey)
-                parts << tr("data with %1").arg(KeyWord(*s.dataKey));
+                parts << tr("data with %1").arg(KeyName(*s.dataKey));
             if (s.trailer && s.trailerKey)
-                parts << tr("trailer with %1").arg(KeyWord(*s.trailerKey));
+                parts << tr("trailer with %1").arg(KeyName(*s.trailerKey));
             what = parts.isEmpty() ? tr("nothing to write") : tr("write %1").arg(parts.join(tr(", ")));
         }
         //: Between two notes of a sector in the plan.

@@ -4197,17 +4197,7 @@
         <translation>不写入</translation>
     </message>
     <message>
-        <location line="+23"/>
-        <source>key A</source>
-        <translation>密钥A</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>key B</source>
-        <translation>密钥B</translation>
-    </message>
-    <message>
-        <location line="+10"/>
+        <location line="+28"/>
         <source>not written: problems</source>
         <translation>不写：有问题</translation>
     </message>
