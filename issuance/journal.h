@@ -245,6 +245,8 @@ private:
     std::optional<int64_t> DataVersion();
     // After this run's own write: the file as it left it.
     void RememberFile();
+    // Puts what this connection sees into the file, and takes the file's facts as they then stand.
+    void Settle(std::optional<int64_t> version);
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
     ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const QString& reason,
                              const QString& operatorName);
@@ -267,6 +269,7 @@ private:
         int64_t size = 0;
         int64_t modified = 0;
         std::optional<int64_t> dataVersion; // another connection's commit changes it
+        bool wholeInFile = false;           // every commit then seen was in the file itself
     } known_;
     struct {
         int64_t id = 0;
