@@ -279,7 +279,7 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
             throw Failure{Outcome::BadArgument, Text(journal->Path()) + ": " + problems.join("; ") +
                                                     "; nothing was written (give --job NAME)"};
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, Text(e.what())};
+        throw Failure{Outcome::JournalFailed, e.Message()};
     }
     if (Interrupted())
         return InterruptExitStatus();
@@ -298,7 +298,7 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
             PrintCard(card, json, worst, report.written);
         });
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, Text(e.what())};
+        throw Failure{Outcome::JournalFailed, e.Message()};
     }
     PrintLine(stderr, QString("cardrw-cli: job '%1': %2 written and verified, %3 skipped, %4 in doubt, %5 failed")
                           .arg(settings.job)

@@ -120,7 +120,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
         }
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, Text(e.what())};
+        throw Failure{Outcome::JournalFailed, e.Message()};
     }
 }
 
@@ -202,7 +202,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                        {"records", static_cast<int>(text.count(QLatin1Char('\n'))) - 1}});
         return kExitOk;
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, Text(e.what())};
+        throw Failure{Outcome::JournalFailed, e.Message()};
     }
 }
 

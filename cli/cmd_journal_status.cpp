@@ -82,7 +82,7 @@ JobStatus ReadJobStatus(const std::string& journalFile, const QString& job, cons
         status.states = RecordStates(journal, job, file.Records());
         tried = !journal.Attempts(job).empty();
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, Text(e.what())};
+        throw Failure{Outcome::JournalFailed, e.Message()};
     }
     // A job typed wrong shows every record waiting: said, not refused, since a new job is just that.
     if (!tried)

@@ -42,14 +42,14 @@ void PrintPlan(const RestorePlan& plan) {
         QString line = what.join("; ");
         if (s.Skipped())
             line = QString("skipped whole, nothing is written to it (%1)")
-                       .arg(Text(CountOf(s.problems.size(), "problem")));
+                       .arg(CountOf(static_cast<size_t>(s.problems.size()), "problem"));
         else if (s.unchanged)
             line = "unchanged, the card already holds what the file holds";
         PrintLine(stdout, QString("  sector %1: %2").arg(s.sector).arg(line));
-        for (const std::string& note : s.notes)
-            PrintLine(stdout, "    note: " + Text(note));
-        for (const std::string& problem : s.problems)
-            PrintLine(stdout, "    problem: " + Text(problem));
+        for (const QString& note : s.notes)
+            PrintLine(stdout, "    note: " + note);
+        for (const QString& problem : s.problems)
+            PrintLine(stdout, "    problem: " + problem);
     }
 }
 
@@ -59,21 +59,14 @@ QJsonValue KeyJson(const std::optional<KeyChoice>& choice) {
     return QJsonObject{{"type", choice->type == KeyType::A ? "A" : "B"}, {"key", Text(HexOf(choice->key))}};
 }
 
-QJsonArray Texts(const std::vector<std::string>& texts) {
-    QJsonArray array;
-    for (const std::string& text : texts)
-        array.append(Text(text));
-    return array;
-}
-
 // The plan as PrintPlan says it: per sector what is written and with which key, or why not.
 QJsonArray PlanJson(const RestorePlan& plan) {
     QJsonArray sectors;
     for (const SectorPlan& s : plan.sectors) {
         QJsonObject sector{{"sector", static_cast<int>(s.sector)},
                            {"action", s.Skipped() ? "skipped" : (s.unchanged ? "unchanged" : "write")},
-                           {"notes", Texts(s.notes)},
-                           {"problems", Texts(s.problems)}};
+                           {"notes", QJsonArray::fromStringList(s.notes)},
+                           {"problems", QJsonArray::fromStringList(s.problems)}};
         if (s.data && s.dataKey) {
             sector["blocks"] = s.sector == 0 ? "1-2" : "0-2";
             sector["data_key"] = KeyJson(s.dataKey);
@@ -91,7 +84,7 @@ QJsonArray PlanJson(const RestorePlan& plan) {
 // A plan with problems goes on only with --force, and says what that means.
 void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o, bool json) {
     if (const size_t problems = plan.ProblemCount()) {
-        const QString count = Text(CountOf(problems, "problem"));
+        const QString count = CountOf(problems, "problem");
         if (!o.force)
             throw Failure{Outcome::BadArgument,
                           "the plan names " + count +

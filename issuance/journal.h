@@ -22,10 +22,18 @@
 
 namespace cardrw::issuance {
 
-// Every journal failure, with a message that names the file and what is wrong with it.
+// Every journal failure, with a message that names the file and what is wrong with it. The
+// message is text for the programs; what() keeps it in UTF-8 for a handler of any std::exception.
 class JournalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JournalError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    // The journal's own code builds its messages in UTF-8.
+    explicit JournalError(const std::string& message)
+        : std::runtime_error(message), message_(QString::fromStdString(message)) {}
+    const QString& Message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 // What is known when a card is about to be written.
@@ -237,6 +245,8 @@ private:
     std::optional<int64_t> DataVersion();
     // After this run's own write: the file as it left it.
     void RememberFile();
+    // Puts what this connection sees into the file, and takes the file's facts as they then stand.
+    void Settle(std::optional<int64_t> version);
     std::vector<AttemptRow> Select(const QString& where, const QVariantList& values);
     ReleaseRow InsertRelease(const AttemptRow& attempt, ReleaseKind kind, const QString& reason,
                              const QString& operatorName);
@@ -259,6 +269,7 @@ private:
         int64_t size = 0;
         int64_t modified = 0;
         std::optional<int64_t> dataVersion; // another connection's commit changes it
+        bool wholeInFile = false;           // every commit then seen was in the file itself
     } known_;
     struct {
         int64_t id = 0;

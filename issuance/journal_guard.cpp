@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace cardrw::issuance {
 
 using card::Translated;
@@ -35,7 +37,7 @@ std::string Journal::WhatBecameOfTheFile(std::optional<FileFacts>& kept) {
                                                          "card"),
                              path_));
     const std::optional<int64_t> version = DataVersion();
-    if (version == known_.dataVersion && now->modified != known_.modified)
+    if (version == known_.dataVersion && now->modified != known_.modified && known_.wholeInFile)
         return KeepAttemptsOfChangedFile(
             kept, Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was written over by another program, not through "
                                                          "SQLite (a copy put over it?), while this run used it; "
@@ -44,18 +46,34 @@ std::string Journal::WhatBecameOfTheFile(std::optional<FileFacts>& kept) {
     // Another connection committed: it may add to the journal, never take this run's attempts away.
     if (version != known_.dataVersion && !HoldsLastAttempt())
         return RolledBack();
-    known_ = {now->size, now->modified, version};
+    known_.size = now->size;
+    known_.modified = now->modified;
+    // Nothing new to put into the file: the facts just checked stand.
+    if (version != known_.dataVersion || !known_.wholeInFile)
+        Settle(version);
     return {};
 }
 
 void Journal::RememberFile() {
     if (!lost_.empty() || !identity_)
         return;
+    Settle(DataVersion());
+}
+
+void Journal::Settle(std::optional<int64_t> version) {
+    // Another connection's commit is seen before its checkpoint may have reached the file, which
+    // then changes with no commit to say so. Checkpointing here puts every commit seen so far into
+    // the file, so that the file's time is known as it stands; when that cannot be done whole (a
+    // checkpoint elsewhere, a reader on an older snapshot), the next change of the file's time is
+    // no sign of a copy put over it.
+    QSqlQuery checkpoint(Database());
+    known_.wholeInFile = checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && checkpoint.next() &&
+                         checkpoint.value(0).toInt() == 0 && checkpoint.value(1) == checkpoint.value(2);
     if (const auto now = FactsOf(file_); now && now->identity == *identity_) {
-        known_.size = now->size;
+        known_.size = std::max(known_.size, now->size);
         known_.modified = now->modified;
     }
-    known_.dataVersion = DataVersion();
+    known_.dataVersion = version;
 }
 
 std::optional<int64_t> Journal::DataVersion() {

@@ -18,7 +18,7 @@ template <typename Work> auto JournalFailureAsFailure(Work&& work) -> decltype(w
     try {
         return work();
     } catch (const JournalError& e) {
-        throw Failure{Outcome::JournalFailed, QString::fromUtf8(e.what())};
+        throw Failure{Outcome::JournalFailed, e.Message()};
     }
 }
 

@@ -16,16 +16,16 @@ std::optional<KeyChoice> Choose(const card::SectorKeys& keys, KeyRight right) {
     return std::nullopt;
 }
 
-void Problem(SectorPlan& plan, std::string problem) {
-    plan.problems.push_back(std::move(problem));
+void Problem(SectorPlan& plan, const QString& problem) {
+    plan.problems.push_back(problem);
 }
 
-using card::Translated;
+using card::TranslatedText;
 
 // `withoutConditions` says why `conditions` is missing: the file does not know the access bytes, or
 // they are malformed.
 void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardImage& card, const card::SectorKeys& keys,
-              const std::optional<AccessConditions>& conditions, const std::string& withoutConditions) {
+              const std::optional<AccessConditions>& conditions, const QString& withoutConditions) {
     const size_t s = plan.sector;
     plan.firstBlockChecked = s == 0 ? 1 : 0;
     std::vector<uint8_t> data;
@@ -34,23 +34,23 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
         const size_t block = s * card::kBlocksPerSector + b;
         const auto bytes = (s == 0 && b == 0) ? card.KnownBlock(block) : file.KnownBlock(block);
         if (!bytes) {
-            Problem(
-                plan,
-                s == 0 && b == 0
-                    ? Translated(
-                          QT_TRANSLATE_NOOP("cardrw",
-                                            "sector %1: block 0 could not be read from the card, so it cannot be kept"),
-                          s)
-                    : Translated(QT_TRANSLATE_NOOP(
-                                     "cardrw", "sector %1: block %2 is unknown in the file; the data is not written"),
-                                 s, block));
+            Problem(plan,
+                    s == 0 && b == 0
+                        ? TranslatedText(
+                              QT_TRANSLATE_NOOP(
+                                  "cardrw", "sector %1: block 0 could not be read from the card, so it cannot be kept"),
+                              s)
+                        : TranslatedText(
+                              QT_TRANSLATE_NOOP("cardrw",
+                                                "sector %1: block %2 is unknown in the file; the data is not written"),
+                              s, block));
             return;
         }
         same = same && card.KnownBlock(block) == bytes;
         data.insert(data.end(), bytes->begin(), bytes->end());
     }
     if (s == 0)
-        plan.notes.push_back(Translated(
+        plan.notes.push_back(TranslatedText(
             QT_TRANSLATE_NOOP("cardrw",
                               "sector %1: block 0 is read-only and kept as the card has it; blocks 1-2 from the file"),
             s));
@@ -60,18 +60,19 @@ void PlanData(SectorPlan& plan, const card::CardImage& file, const card::CardIma
     }
     if (s == 0)
         Problem(plan,
-                Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: the reader writes blocks 0-2 in one go; a card "
-                                                       "that keeps block 0 read-only refuses the whole write"),
-                           s));
+                TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: the reader writes blocks 0-2 in one go; a card "
+                                                           "that keeps block 0 read-only refuses the whole write"),
+                               s));
     const KeyRight writers = conditions ? card::DataWriters(*conditions, plan.firstBlockChecked) : KeyRight{true, true};
     plan.dataKey = Choose(keys, writers);
     if (!plan.dataKey) {
-        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that may write the data"), s));
+        Problem(plan,
+                TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that may write the data"), s));
         return;
     }
     if (!conditions)
-        plan.notes.push_back(Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: %2; the key is chosen without them"), s,
-                                        withoutConditions));
+        plan.notes.push_back(TranslatedText(
+            QT_TRANSLATE_NOOP("cardrw", "sector %1: %2; the key is chosen without them"), s, withoutConditions));
     plan.data = std::move(data);
 }
 
@@ -91,26 +92,26 @@ void ChooseTrailerKeys(SectorPlan& plan, const card::SectorKeys& keys, const Acc
     plan.trailerFallback = keyBFirst ? a : b;
 
     const bool fileSaysSo = keyBFirst ? writers.keyB : writers.keyA;
-    const std::string first = KeyName(*plan.trailerKey);
+    const QString first = KeyName(*plan.trailerKey);
     if (fileSaysSo && plan.trailerFallback)
-        plan.notes.push_back(Translated(
+        plan.notes.push_back(TranslatedText(
             QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
                                         "written with %2, which the file's access bytes let write it, and with %3 only "
                                         "if the card refuses %2"),
             plan.sector, first, KeyName(*plan.trailerFallback)));
     else if (fileSaysSo)
-        plan.notes.push_back(Translated(
+        plan.notes.push_back(TranslatedText(
             QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
                                         "written with %2, which the file's access bytes let write it; the other key "
                                         "is not known"),
             plan.sector, first));
     else if (plan.trailerFallback)
-        plan.notes.push_back(Translated(
+        plan.notes.push_back(TranslatedText(
             QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
                                         "written with %2, and with %3 only if the card refuses %2"),
             plan.sector, first, KeyName(*plan.trailerFallback)));
     else
-        plan.notes.push_back(Translated(
+        plan.notes.push_back(TranslatedText(
             QT_TRANSLATE_NOOP("cardrw", "sector %1: the card's present access bytes cannot be read; the trailer is "
                                         "written with %2; the other key is not known"),
             plan.sector, first));
@@ -120,18 +121,20 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
     const size_t s = plan.sector;
     const auto trailer = file.KnownBlock(card::TrailerBlock(s));
     if (!trailer) {
-        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: the trailer is not wholly known in the file "
-                                                             "(keys or access bytes unknown); it is not written"),
-                                 s));
+        Problem(plan,
+                TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: the trailer is not wholly known in the file "
+                                                           "(keys or access bytes unknown); it is not written"),
+                               s));
         return;
     }
     const std::span<const uint8_t> access(trailer->data() + card::kAccessOffset, card::kAccessBytes);
     if (const auto refusal = card::TrailerRefusal(access)) {
-        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: trailer refused: %2"), s, *refusal));
+        Problem(plan, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: trailer refused: %2"), s, *refusal));
         return;
     }
     if (!keys.a && !keys.b) {
-        Problem(plan, Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that may write the trailer"), s));
+        Problem(plan,
+                TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that may write the trailer"), s));
         return;
     }
     ChooseTrailerKeys(plan, keys, *DecodeAccessBits(access.first(3)));
@@ -139,19 +142,19 @@ void PlanTrailer(SectorPlan& plan, const card::CardImage& file, const card::Sect
 }
 } // namespace
 
-std::string KeyName(const KeyChoice& choice) {
-    return choice.type == KeyType::A ? Translated(QT_TRANSLATE_NOOP("cardrw", "key A"))
-                                     : Translated(QT_TRANSLATE_NOOP("cardrw", "key B"));
+QString KeyName(const KeyChoice& choice) {
+    return choice.type == KeyType::A ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "key A"))
+                                     : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "key B"));
 }
 
-std::string CountOf(size_t count, const std::string& thing) {
-    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+QString CountOf(size_t count, const QString& thing) {
+    return QString::number(count) + " " + thing + (count == 1 ? "" : "s");
 }
 
 size_t RestorePlan::ProblemCount() const {
     size_t count = 0;
     for (const SectorPlan& plan : sectors)
-        count += plan.problems.size();
+        count += static_cast<size_t>(plan.problems.size());
     return count;
 }
 
@@ -162,7 +165,7 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
         SectorPlan plan;
         plan.sector = s;
         if (!file.SectorRead(s)) {
-            Problem(plan, Translated(
+            Problem(plan, TranslatedText(
                               QT_TRANSLATE_NOOP(
                                   "cardrw", "sector %1: not in the file (it could not be read when the file was made)"),
                               s));
@@ -170,33 +173,33 @@ RestorePlan PlanRestore(const card::CardImage& file, const card::CardImage& card
             continue;
         }
         if (!cardKeys[s].a && !cardKeys[s].b) {
-            Problem(plan,
-                    Translated(QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that opens it on this card"), s));
+            Problem(plan, TranslatedText(
+                              QT_TRANSLATE_NOOP("cardrw", "sector %1: no key known that opens it on this card"), s));
             restore.sectors.push_back(std::move(plan));
             continue;
         }
         const auto access = file.AccessBytes(s);
         const std::optional<AccessConditions> conditions =
             access ? DecodeAccessBits(std::span<const uint8_t>(access->data(), 3)) : std::nullopt;
-        const std::string without =
-            access
-                ? Translated(QT_TRANSLATE_NOOP(
-                                 "cardrw", "the file's access bytes %1 are malformed (their inverted copies disagree)"),
-                             HexOf(*access))
-                : Translated(QT_TRANSLATE_NOOP("cardrw", "the file does not know the access bytes"));
+        const QString without =
+            access ? TranslatedText(
+                         QT_TRANSLATE_NOOP("cardrw",
+                                           "the file's access bytes %1 are malformed (their inverted copies disagree)"),
+                         HexOf(*access))
+                   : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the file does not know the access bytes"));
         PlanData(plan, file, card, cardKeys[s], conditions, without);
         if (trailers)
             PlanTrailer(plan, file, cardKeys[s]);
         // Only a sector with nothing at all to write is unchanged: a trailer cannot be read to compare.
-        const std::string blocks = s == 0 ? Translated(QT_TRANSLATE_NOOP("cardrw", "blocks 1-2"))
-                                          : Translated(QT_TRANSLATE_NOOP("cardrw", "blocks 0-2"));
+        const QString blocks = s == 0 ? TranslatedText(QT_TRANSLATE_NOOP("cardrw", "blocks 1-2"))
+                                      : TranslatedText(QT_TRANSLATE_NOOP("cardrw", "blocks 0-2"));
         if (plan.unchanged && plan.trailer)
-            plan.notes.push_back(
-                Translated(QT_TRANSLATE_NOOP(
-                               "cardrw", "sector %1: %2 already hold what the file holds; only the trailer is written"),
-                           s, blocks));
+            plan.notes.push_back(TranslatedText(
+                QT_TRANSLATE_NOOP("cardrw",
+                                  "sector %1: %2 already hold what the file holds; only the trailer is written"),
+                s, blocks));
         else if (plan.unchanged && s == 0)
-            plan.notes.push_back(Translated(
+            plan.notes.push_back(TranslatedText(
                 QT_TRANSLATE_NOOP("cardrw", "sector %1: %2 already hold what the file holds; nothing to write"), s,
                 blocks));
         plan.unchanged = plan.unchanged && !plan.trailer && !plan.Skipped();

@@ -88,10 +88,6 @@ std::optional<ReplyOutcome> SendWrite(CardLink& link, size_t s, const Request& r
     return std::nullopt;
 }
 
-QString Named(const KeyChoice& choice) {
-    return QString::fromStdString(KeyName(choice));
-}
-
 QString ResultText(const ReplyOutcome& outcome) {
     return QString::fromStdU16String(outcome.resultText.value_or(u""));
 }
@@ -125,7 +121,7 @@ std::optional<TrailerKeyRefusal> TryTrailerKey(CardLink& link, const SectorPlan&
     if (!refusal)
         return std::nullopt;
     return TrailerKeyRefusal{
-        TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 refused (%2)"), Named(key), ResultText(*refusal)),
+        TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 refused (%2)"), KeyName(key), ResultText(*refusal)),
         KeyRefused(*refusal)};
 }
 
@@ -139,17 +135,17 @@ std::optional<QString> WriteTrailer(CardLink& link, const SectorPlan& s, Restore
     const QString sector = QString::number(s.sector);
     const auto first = TryTrailerKey(link, s, *s.trailerKey, report);
     if (!first) {
-        report.trailerKeys << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 with %2"), sector, Named(*s.trailerKey));
+        report.trailerKeys << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 with %2"), sector, KeyName(*s.trailerKey));
         return std::nullopt;
     }
     if (!first->keyRefused || !s.trailerFallback)
         return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the trailer write was refused: %1"), first->why);
     observer.Notice(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: the trailer: %2; trying %3"), sector,
-                                   first->why, Named(*s.trailerFallback)));
+                                   first->why, KeyName(*s.trailerFallback)));
     const auto second = TryTrailerKey(link, s, *s.trailerFallback, report);
     if (!second) {
         report.trailerKeys << TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1 with %2 (%3 refused)"), sector,
-                                             Named(*s.trailerFallback), Named(*s.trailerKey));
+                                             KeyName(*s.trailerFallback), KeyName(*s.trailerKey));
         return std::nullopt;
     }
     return TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the trailer write was refused: %1, then %2"), first->why,

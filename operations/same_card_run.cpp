@@ -104,8 +104,7 @@ std::vector<int> SectorsWritten(const RestorePlan& plan) {
 QString PlanProblems(const RestorePlan& plan) {
     QStringList problems;
     for (const SectorPlan& s : plan.sectors)
-        for (const std::string& problem : s.problems)
-            problems << QString::fromStdString(problem);
+        problems << s.problems;
     return problems.join(QStringLiteral("; "));
 }
 

@@ -39,7 +39,7 @@ bool JournalTable::Open(const Subject& subject) {
             return false; // nothing journalled yet: every record waits
         journal_ = std::make_unique<Journal>(subject.journalPath, Journal::Access::Read);
     } catch (const JournalError& e) {
-        problem_ = QString::fromUtf8(e.what());
+        problem_ = e.Message();
         emit failed(problem_);
         return false;
     }
@@ -89,7 +89,7 @@ QStringList JournalTable::TriedRecords() {
                 records << record;
             }
     } catch (const JournalError& e) {
-        emit failed(tr("The journal's table cannot be shown: %1").arg(QString::fromUtf8(e.what())));
+        emit failed(tr("The journal's table cannot be shown: %1").arg(e.Message()));
     }
     return records;
 }

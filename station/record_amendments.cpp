@@ -46,7 +46,7 @@ JournalAnswer Amend(Amendment amendment, const std::string& journalPath, const Q
                                               "hold its data.")
                           .arg(record, card)};
     } catch (const JournalError& e) {
-        return Refused(QString::fromUtf8(e.what()));
+        return Refused(e.Message());
     }
 }
 
@@ -55,7 +55,7 @@ JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, c
         Journal journal(journalPath, Journal::Access::Read);
         issuance::WriteNewFile(path.toStdString(), issuance::ExportCsv(journal, job));
     } catch (const JournalError& e) {
-        return Refused(QString::fromUtf8(e.what()));
+        return Refused(e.Message());
     }
     return {true, RecordAmendmentText::tr("The cards of job \"%1\" were exported to %2.").arg(job, path)};
 }
@@ -65,7 +65,7 @@ JournalAnswer ExportAudit(const std::string& journalPath, const QString& job, co
         Journal journal(journalPath, Journal::Access::Read);
         issuance::WriteNewFile(path.toStdString(), issuance::AuditCsv(journal.Attempts(job), journal.Releases(job)));
     } catch (const JournalError& e) {
-        return Refused(QString::fromUtf8(e.what()));
+        return Refused(e.Message());
     }
     return {true, RecordAmendmentText::tr("The audit trail of job \"%1\" was exported to %2.").arg(job, path)};
 }

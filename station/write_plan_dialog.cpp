@@ -10,15 +10,6 @@
 
 namespace cardrw::station {
 
-namespace {
-QString Joined(const std::vector<std::string>& lines, const QString& separator) {
-    QStringList list;
-    for (const std::string& line : lines)
-        list << QString::fromStdString(line);
-    return list.join(separator);
-}
-} // namespace
-
 WritePlanDialog::WritePlanDialog(std::function<RestorePlan(bool)> plan, const QString& cardText, QWidget* parent)
     : QDialog(parent), makePlan_(std::move(plan)) {
     setWindowTitle(tr("Write to the card: the plan"));
@@ -69,11 +60,6 @@ size_t WritePlanDialog::SectorsWritten() const {
     return count;
 }
 
-QString WritePlanDialog::KeyWord(const KeyChoice& choice) const {
-    // The operations layer names keys in English only.
-    return choice.type == KeyType::A ? tr("key A") : tr("key B");
-}
-
 void WritePlanDialog::Replan() {
     plan_ = makePlan_(trailers_->isChecked());
     table_->setRowCount(static_cast<int>(plan_.sectors.size()));
@@ -87,16 +73,14 @@ void WritePlanDialog::Replan() {
         else {
             QStringList parts;
             if (s.data && s.dataKey)
-                parts << tr("data with %1").arg(KeyWord(*s.dataKey));
+                parts << tr("data with %1").arg(KeyName(*s.dataKey));
             if (s.trailer && s.trailerKey)
-                parts << tr("trailer with %1").arg(KeyWord(*s.trailerKey));
+                parts << tr("trailer with %1").arg(KeyName(*s.trailerKey));
             what = parts.isEmpty() ? tr("nothing to write") : tr("write %1").arg(parts.join(tr(", ")));
         }
         //: Between two notes of a sector in the plan.
         const QString separator = tr("; ");
-        const QString notes = Joined(s.problems, separator) +
-                              (s.problems.empty() || s.notes.empty() ? QString() : separator) +
-                              Joined(s.notes, separator);
+        const QString notes = (s.problems + s.notes).join(separator);
         table_->setItem(row, 0, new QTableWidgetItem(QString::number(s.sector)));
         table_->setItem(row, 1, new QTableWidgetItem(what));
         table_->setItem(row, 2, new QTableWidgetItem(notes));

@@ -28,7 +28,6 @@ public:
 
 private:
     void Replan();
-    QString KeyWord(const KeyChoice& choice) const;
     std::function<RestorePlan(bool)> makePlan_;
     RestorePlan plan_;
     QTableWidget* table_;

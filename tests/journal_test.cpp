@@ -12,11 +12,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -91,6 +93,18 @@ protected:
     std::string PathS(const char* name = "journal.sqlite") const { return Path(name).toStdString(); }
 };
 } // namespace
+
+// The programs take the message as text; a handler of any std::exception still reads it in UTF-8.
+TEST_F(JournalTest, AFailureSaysItsMessageAsTextAndInUtf8) {
+    const std::string missing = Path("Ordner-ä/journal.sqlite").toStdString();
+    try {
+        Journal journal(missing, Journal::Access::Read);
+        FAIL() << "opened " << missing;
+    } catch (const JournalError& error) {
+        EXPECT_TRUE(error.Message().contains(QString::fromStdString(missing))) << error.what();
+        EXPECT_EQ(error.Message().toStdString(), std::string(error.what()));
+    }
+}
 
 TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     {
@@ -797,4 +811,64 @@ TEST_F(JournalTest, ALostNoteIsLiftedOnlyByTheFileItNames) {
     EXPECT_FALSE(refused()) << "the kept file is back under its name";
     EXPECT_FALSE(QFileInfo::exists(name + ".lost"));
     Journal journal(PathS(), Journal::Access::Issue);
+}
+
+namespace {
+// Waits, with a deadline, until the file system's clock has moved on from `path`'s time, so that a
+// later write to it changes its time.
+bool ClockMovedOnFrom(const QString& path, const QString& scratch) {
+    const std::optional<FileFacts> file = FactsOf(path);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (file && std::chrono::steady_clock::now() < deadline) {
+        QFile touched(scratch);
+        if (!touched.open(QIODevice::WriteOnly | QIODevice::Append) || touched.write("x", 1) != 1)
+            return false;
+        touched.close();
+        if (const auto now = FactsOf(scratch); now && now->modified > file->modified)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// Another connection's commit can be seen before its checkpoint has reached the file, which then
+// changes with no commit to say so: that is no copy put over the journal, whether the run's own
+// look could put the commit into the file or (a reader on an older snapshot) could not.
+TEST_F(JournalTest, AnotherConnectionsLateCheckpointIsNoCopyPutOverTheJournal) {
+    for (const bool readerOnAnOlderSnapshot : {false, true}) {
+        SCOPED_TRACE(readerOnAnOlderSnapshot ? "a reader on an older snapshot" : "no other reader");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("journal.sqlite");
+        Journal journal(path.toStdString(), Journal::Access::Issue);
+        journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), {.result = AttemptResult::Issued});
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("late"));
+            other.setDatabaseName(path);
+            ASSERT_TRUE(other.open());
+            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            reader.setDatabaseName(path);
+            ASSERT_TRUE(reader.open());
+            QSqlQuery late(other), reading(reader);
+            ASSERT_TRUE(late.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            if (readerOnAnOlderSnapshot) {
+                ASSERT_TRUE(reading.exec(QStringLiteral("BEGIN")));
+                ASSERT_TRUE(reading.exec(QStringLiteral("SELECT count(*) FROM attempt")) && reading.next());
+            }
+            ASSERT_TRUE(late.exec(QStringLiteral(
+                "INSERT INTO attempt (job, record, uid, sector, started, finished, result, port) VALUES "
+                "('other job', 'X1', '10000009', 1, '2027-01-04T00:00:00.000Z', '2027-01-04T00:00:01.000Z', "
+                "'issued', 'x')")))
+                << late.lastError().text().toStdString();
+            EXPECT_NO_THROW(journal.EnsureInPlace()) << "the commit seen";
+            if (readerOnAnOlderSnapshot) {
+                ASSERT_TRUE(reading.exec(QStringLiteral("COMMIT")));
+            }
+            ASSERT_TRUE(ClockMovedOnFrom(path, dir.filePath("scratch")));
+            ASSERT_TRUE(late.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")));
+            EXPECT_NO_THROW(journal.EnsureInPlace()) << "the commit's checkpoint, late";
+            EXPECT_TRUE(journal.IssuedTo(QStringLiteral("job"), {0x10, 0, 0, 1}));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("late"));
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
 }

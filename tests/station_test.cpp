@@ -487,8 +487,7 @@ private slots:
                         trailers = box;
                 trailers->setChecked(true);
                 for (const SectorPlan& s : plan.Plan().sectors)
-                    for (const std::string& p : s.problems)
-                        problems += QString::fromStdString(p);
+                    problems += s.problems.join(QString());
                 writeOffered = plan.SectorsWritten() > 0 && plan.Plan().ProblemCount() == 0;
                 return false;
             },

@@ -265,7 +265,7 @@ private slots:
 
         cardrw::card::CardImage image; // nothing read
         const cardrw::RestorePlan plan = cardrw::PlanRestore(image, image, cardrw::card::KeyTable{}, {1}, false);
-        QCOMPARE(plan.sectors.at(0).problems, std::vector<std::string>{planProblem.toStdString()});
+        QCOMPARE(plan.sectors.at(0).problems, QStringList{planProblem});
 
         // A list of records without the data columns, as the issuance page checks it.
         const cardrw::issuance::IssuanceFile list = cardrw::issuance::ParseIssuanceFile("record\nA-1\n", nullptr);

@@ -198,7 +198,7 @@
 <context>
     <name>cardrw::station::WritePlanDialog</name>
     <message numerus="yes">
-        <location filename="../write_plan_dialog.cpp" line="+112"/>
+        <location filename="../write_plan_dialog.cpp" line="+96"/>
         <source>%n sector(s) to write</source>
         <translation>
             <numerusform>%n sector to write</numerusform>

@@ -721,7 +721,7 @@
     </message>
     <message>
         <location line="+14"/>
-        <location filename="../../operations/restore_write.cpp" line="+147"/>
+        <location filename="../../operations/restore_write.cpp" line="+143"/>
         <location line="+48"/>
         <source>interrupted</source>
         <translation>已中断</translation>
@@ -763,12 +763,12 @@
         <translation>扇区回读的内容与写入的不同</translation>
     </message>
     <message>
-        <location filename="../../operations/restore_plan.cpp" line="+41"/>
+        <location filename="../../operations/restore_plan.cpp" line="+40"/>
         <source>sector %1: block 0 could not be read from the card, so it cannot be kept</source>
         <translation>扇区 %1：无法从卡上读出块 0，因此无法保留它</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>sector %1: block %2 is unknown in the file; the data is not written</source>
         <translation>扇区 %1：文件中块 %2 未知；不写入数据</translation>
     </message>
@@ -783,17 +783,17 @@
         <translation>扇区 %1：读卡器一次写入块 0-2；块 0 只读的卡会拒绝整次写入</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>sector %1: no key known that may write the data</source>
         <translation>扇区 %1：没有已知的密钥可以写入数据</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>sector %1: %2; the key is chosen without them</source>
         <translation>扇区 %1：%2；选择密钥时不参考它们</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>sector %1: the card&apos;s present access bytes cannot be read; the trailer is written with %2, which the file&apos;s access bytes let write it, and with %3 only if the card refuses %2</source>
         <translation>扇区 %1：无法读取卡上现有的控制字；尾块用%2写入（文件中的控制字允许它写尾块），仅当卡片拒绝%2时才改用%3</translation>
     </message>
@@ -813,7 +813,7 @@
         <translation>扇区 %1：无法读取卡上现有的控制字；尾块用%2写入；另一个密钥未知</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>sector %1: the trailer is not wholly known in the file (keys or access bytes unknown); it is not written</source>
         <translation>扇区 %1：文件中的尾块不完整（密钥或控制字未知）；不写入尾块</translation>
     </message>
@@ -824,7 +824,7 @@
         <translation>扇区 %1：拒绝写入尾块：%2</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>sector %1: no key known that may write the trailer</source>
         <translation>扇区 %1：没有已知的密钥可以写入尾块</translation>
     </message>
@@ -879,7 +879,7 @@
         <translation>扇区 %1：%2 已与文件内容相同；无需写入</translation>
     </message>
     <message>
-        <location filename="../../operations/restore_write.cpp" line="-192"/>
+        <location filename="../../operations/restore_write.cpp" line="-188"/>
         <source>key %1 %2</source>
         <translation>密钥%1 %2</translation>
     </message>
@@ -895,7 +895,7 @@
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../operations/same_card_run.cpp" line="+220"/>
+        <location filename="../../operations/same_card_run.cpp" line="+219"/>
         <source>nothing was written: %1</source>
         <translation>没有写入任何内容：%1</translation>
     </message>
@@ -930,7 +930,7 @@
         <translation>写入扇区 %3 的%2时%1；不知道卡片是否已写入</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+38"/>
         <source>trailer</source>
         <translation>尾块</translation>
     </message>
@@ -1595,7 +1595,7 @@
         <translation>映像中没有任何扇区</translation>
     </message>
     <message>
-        <location filename="../../operations/same_card_run.cpp" line="-136"/>
+        <location filename="../../operations/same_card_run.cpp" line="-135"/>
         <source>the card may hold part of the image; it is written again whole when it comes back</source>
         <translation>卡上可能有映像的一部分；再次放入时会完整重写</translation>
     </message>
@@ -1610,7 +1610,7 @@
         <translation>这张卡未写入任何内容</translation>
     </message>
     <message>
-        <location line="+111"/>
+        <location line="+110"/>
         <source>already written in this job; not written again</source>
         <translation>本任务中已写过；不再写入</translation>
     </message>
@@ -4142,7 +4142,7 @@
 <context>
     <name>cardrw::station::WritePlanDialog</name>
     <message>
-        <location filename="../write_plan_dialog.cpp" line="+24"/>
+        <location filename="../write_plan_dialog.cpp" line="+15"/>
         <source>Write to the card: the plan</source>
         <translation>写卡计划</translation>
     </message>
@@ -4197,17 +4197,7 @@
         <translation>不写入</translation>
     </message>
     <message>
-        <location line="+23"/>
-        <source>key A</source>
-        <translation>密钥A</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>key B</source>
-        <translation>密钥B</translation>
-    </message>
-    <message>
-        <location line="+10"/>
+        <location line="+28"/>
         <source>not written: problems</source>
         <translation>不写：有问题</translation>
     </message>
@@ -4248,7 +4238,7 @@
         <translation>；</translation>
     </message>
     <message numerus="yes">
-        <location line="+16"/>
+        <location line="+14"/>
         <source>%n sector(s) to write</source>
         <translation>
             <numerusform>待写 %n 个扇区</numerusform>
