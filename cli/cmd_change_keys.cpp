@@ -11,7 +11,7 @@
 namespace cardrw::cli {
 
 namespace {
-struct KeysOptions {
+struct ChangeKeysOptions {
     std::optional<std::string> keyA;
     std::optional<std::string> access;
     std::optional<std::string> keyB;
@@ -32,7 +32,7 @@ std::u16string Field(const char* name, const std::optional<std::string>& value, 
 
 RequestBuild DeclareChangeKeys(CLI::App& command) {
     auto target = AddTargetOptions(command);
-    auto o = std::make_shared<KeysOptions>();
+    auto o = std::make_shared<ChangeKeysOptions>();
     command.add_option("--key-a", o->keyA, "New key A, 12 hexadecimal digits (every mode).")->type_name("HEX12");
     command.add_option("--access", o->access, "New access bytes, 8 hexadecimal digits (mode ab-access).")
         ->type_name("HEX8");

@@ -41,19 +41,12 @@ QJsonValue UidJson(const card::CardImage& image) {
     return image.uid.empty() ? QJsonValue() : QJsonValue(Text(HexOf(image.uid)));
 }
 
-QJsonArray Numbers(const std::vector<size_t>& list) {
-    QJsonArray numbers;
-    for (const size_t n : list)
-        numbers.append(static_cast<int>(n));
-    return numbers;
-}
-
 // The exit status: 0 equal, 1 different or data unknown in both (not compared).
 int Exit(const card::ImageDiff& diff) {
     return diff.EqualThroughout() ? kExitOk : kExitReaderFailure;
 }
 
-int PrintJson(const card::CardImage& first, const card::CardImage& second, const card::ImageDiff& diff) {
+int PrintDiffJson(const card::CardImage& first, const card::CardImage& second, const card::ImageDiff& diff) {
     QJsonArray blocks;
     for (const card::BlockDifference& difference : diff.blocks)
         blocks.append(QJsonObject{{"block", static_cast<int>(difference.block)},
@@ -61,16 +54,16 @@ int PrintJson(const card::CardImage& first, const card::CardImage& second, const
                                   {"a", BlockText(first.Block(difference.block))},
                                   {"b", BlockText(second.Block(difference.block))},
                                   {"marks", Marks(difference)}});
-    cli::PrintJson({{"exit", Exit(diff)},
-                    {"equal", diff.EqualThroughout()},
-                    {"uid_a", UidJson(first)},
-                    {"uid_b", UidJson(second)},
-                    {"uid_differs", diff.uidDiffers},
-                    {"blocks", blocks},
-                    {"differing_bytes", static_cast<int>(diff.differingBytes)},
-                    {"one_sided_bytes", static_cast<int>(diff.oneSidedBytes)},
-                    {"unknown_in_both_bytes", static_cast<int>(diff.neitherKnownBytes)},
-                    {"sectors_not_compared", Numbers(diff.sectorsNotCompared)}});
+    PrintJson({{"exit", Exit(diff)},
+               {"equal", diff.EqualThroughout()},
+               {"uid_a", UidJson(first)},
+               {"uid_b", UidJson(second)},
+               {"uid_differs", diff.uidDiffers},
+               {"blocks", blocks},
+               {"differing_bytes", static_cast<int>(diff.differingBytes)},
+               {"one_sided_bytes", static_cast<int>(diff.oneSidedBytes)},
+               {"unknown_in_both_bytes", static_cast<int>(diff.neitherKnownBytes)},
+               {"sectors_not_compared", JsonNumbers(diff.sectorsNotCompared)}});
     return Exit(diff);
 }
 
@@ -79,7 +72,7 @@ int Run(const DiffOptions& o, bool json) {
     const card::CardImage second = LoadImageArgument(o.second);
     const card::ImageDiff diff = card::DiffImages(first, second);
     if (json)
-        return PrintJson(first, second, diff);
+        return PrintDiffJson(first, second, diff);
     if (diff.uidDiffers)
         PrintLine(stdout, "UID: A " + Text(HexOf(first.uid)) + ", B " + Text(HexOf(second.uid)));
     for (const card::BlockDifference& difference : diff.blocks) {

@@ -145,22 +145,15 @@ void PrintReport(const RestoreReport& report) {
     optional("not written, the restore stopped first", report.notReached);
 }
 
-QJsonArray Numbers(const std::vector<size_t>& list) {
-    QJsonArray numbers;
-    for (const size_t n : list)
-        numbers.append(static_cast<int>(n));
-    return numbers;
-}
-
 void AddReport(QJsonObject& object, const RestoreReport& report) {
-    object["written"] = Numbers(report.written);
-    object["verified"] = Numbers(report.verified);
-    object["unchanged"] = Numbers(report.unchanged);
-    object["skipped"] = Numbers(report.skipped);
-    object["failed"] = Numbers(report.failed);
-    object["not_verified"] = Numbers(report.notVerified);
-    object["possibly_written"] = Numbers(report.possiblyWritten);
-    object["not_reached"] = Numbers(report.notReached);
+    object["written"] = JsonNumbers(report.written);
+    object["verified"] = JsonNumbers(report.verified);
+    object["unchanged"] = JsonNumbers(report.unchanged);
+    object["skipped"] = JsonNumbers(report.skipped);
+    object["failed"] = JsonNumbers(report.failed);
+    object["not_verified"] = JsonNumbers(report.notVerified);
+    object["possibly_written"] = JsonNumbers(report.possiblyWritten);
+    object["not_reached"] = JsonNumbers(report.notReached);
     object["trailers_written"] = QJsonArray::fromStringList(report.trailerKeys);
     object["written_to_another_card"] = QJsonArray::fromStringList(report.otherCard);
 }

@@ -147,6 +147,13 @@ void PrintJson(const QJsonObject& object) {
     PrintLine(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
+QJsonArray JsonNumbers(const std::vector<size_t>& numbers) {
+    QJsonArray array;
+    for (const size_t n : numbers)
+        array.append(static_cast<int>(n));
+    return array;
+}
+
 void Output::Reply(const ReplyOutcome& outcome) const {
     if (json) {
         PrintJson(JsonFor(outcome));

@@ -5,6 +5,7 @@
 #include "protocol/reply_decoder.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace cardrw::issuance {
 

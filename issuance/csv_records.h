@@ -28,4 +28,7 @@ CsvParse ParseCsv(std::string_view text);
 // One field for a CSV file: quoted when it holds a comma, a quote or a line break.
 QString CsvField(const QString& value);
 
+// A field without the blanks and tabs at either end, as a list's record names, numbers and keys are read.
+std::string_view TrimmedField(std::string_view field);
+
 } // namespace cardrw::issuance

@@ -19,15 +19,6 @@ namespace cardrw::issuance {
 using card::TranslatedText;
 
 namespace {
-std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::optional<size_t> ColumnOf(const std::vector<std::string>& header, std::string_view name) {
     const auto it = std::find(header.begin(), header.end(), name);
     if (it == header.end())
@@ -263,7 +254,7 @@ void ReadRecord(std::string_view text, const CsvRecord& csv, size_t column, std:
                 IssuanceRow& row, std::vector<FileProblem>& problems) {
     const int line = csv.line;
     // The parse works on the file's bytes; the row keeps its record as text.
-    const std::string record(Trimmed(csv.fields[column]));
+    const std::string record(TrimmedField(csv.fields[column]));
     row.record = QString::fromStdString(record);
     CheckRecordText(text, csv, column, problems);
     if (record.empty()) {
@@ -311,7 +302,7 @@ void ReadDataBytes(const CsvRecord& csv, const Columns& columns, IssuanceRow& ro
 
 // A key of 12 hexadecimal digits, or the problem `refusal` says of the cell.
 void ReadKey(const std::string& cell, const char* refusal, int line, Key& key, std::vector<FileProblem>& problems) {
-    if (const auto bytes = ParseHex(Trimmed(cell), 6, HexGaps::None))
+    if (const auto bytes = ParseHex(TrimmedField(cell), 6, HexGaps::None))
         key = ToArray<6>(*bytes);
     else
         problems.push_back({line, TranslatedText(refusal, Quoted(cell))});
@@ -319,7 +310,7 @@ void ReadKey(const std::string& cell, const char* refusal, int line, Key& key, s
 
 // Access bytes of 8 hexadecimal digits that are well formed and leave the trailer writable.
 void ReadAccess(const std::string& cell, int line, AccessBytes& access, std::vector<FileProblem>& problems) {
-    const auto bytes = ParseHex(Trimmed(cell), 4, HexGaps::None);
+    const auto bytes = ParseHex(TrimmedField(cell), 4, HexGaps::None);
     if (!bytes) {
         problems.push_back({line, TranslatedText(QT_TRANSLATE_NOOP("cardrw", "access: %1 is not 8 hexadecimal digits"),
                                                  Quoted(cell))});
@@ -345,7 +336,7 @@ void ReadTrailer(const CsvRecord& csv, const std::array<size_t, 3>& trailerColum
     const std::string& keyA = csv.fields[keyAColumn];
     const std::string& access = csv.fields[accessColumn];
     const std::string& keyB = csv.fields[keyBColumn];
-    const int filled = !Trimmed(keyA).empty() + !Trimmed(access).empty() + !Trimmed(keyB).empty();
+    const int filled = !TrimmedField(keyA).empty() + !TrimmedField(access).empty() + !TrimmedField(keyB).empty();
     if (filled == 0)
         return;
     if (filled != 3) {
@@ -387,7 +378,7 @@ void ReadRow(std::string_view text, const CsvRecord& csv, const Columns& columns
 } // namespace
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t count) {
-    return ParseHex(Trimmed(text), count, HexGaps::AllOrNone);
+    return ParseHex(TrimmedField(text), count, HexGaps::AllOrNone);
 }
 
 bool AccessBytesKeepTrailerWritable(const AccessBytes& access) {

@@ -1,5 +1,6 @@
 #include "card/translated.h"
 #include "card/value_block.h"
+#include "issuance/csv_records.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
 
@@ -14,13 +15,6 @@ namespace cardrw::issuance {
 using card::TranslatedText;
 
 namespace {
-std::string_view Trimmed(std::string_view text) {
-    const size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos)
-        return {};
-    return text.substr(start, text.find_last_not_of(" \t") + 1 - start);
-}
-
 const char* CharsetName(Charset charset) {
     return charset == Charset::Gb18030 ? "GB18030" : charset == Charset::Ascii ? "ASCII" : "UTF-8";
 }
@@ -148,7 +142,7 @@ Encoded EncodeValue(const LayoutField& field, std::string_view text, std::string
 } // namespace
 
 Encoded EncodeField(const LayoutField& field, std::string_view cell) {
-    const std::string_view text = Trimmed(cell);
+    const std::string_view text = TrimmedField(cell);
     switch (field.type) {
     case FieldType::Text:
         return EncodeText(field, cell);

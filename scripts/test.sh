@@ -17,13 +17,19 @@ stage() {
 install_missing_packages
 stage fuzz bash "$ROOT/scripts/fuzz.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# One test a core. Most tests wait rather than compute, and two or three a core would halve the
+# suites, but issuance_view_test's re-issue test then meets a race in the journal's guard that
+# stops the run (BENCHMARKS.md): the guard is to be mended first.
 jobs=$(nproc)
 
 stage build build_project "$ROOT/build"
 stage suite bash -c "cd '$ROOT/build' && ctest --output-on-failure -j$jobs"
 
-# The sanitizer build makes what its suite runs: no benchmarks, no manual pages.
-stage sanitize-build build_project "$ROOT/build-sanitize" -DCARDRW_SANITIZE=ON -DCARDRW_BENCH=OFF
+# The sanitizer build makes what its suite runs: no benchmarks, no manual pages. It is optimised
+# less (-O1, as usual for AddressSanitizer) and carries only the line tables (-g1) that the
+# sanitizers' stack traces need for their file:line; that takes 40% less time than -O2 -g.
+stage sanitize-build build_project "$ROOT/build-sanitize" -DCARDRW_SANITIZE=ON -DCARDRW_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 stage sanitize-suite bash -c "cd '$ROOT/build-sanitize' && ctest --output-on-failure -j$jobs"

@@ -9,7 +9,7 @@ namespace cardrw::station {
 
 namespace {
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct BlockKindText {
     Q_DECLARE_TR_FUNCTIONS(BlockKind)
 };
 
@@ -36,15 +36,15 @@ BlockKind KindOf(const card::CardImage& image, size_t block) {
 QString KindWord(BlockKind kind) {
     switch (kind) {
     case BlockKind::Manufacturer:
-        return Text::tr("manufacturer");
+        return BlockKindText::tr("manufacturer");
     case BlockKind::Data:
-        return Text::tr("data");
+        return BlockKindText::tr("data");
     case BlockKind::Value:
-        return Text::tr("value block");
+        return BlockKindText::tr("value block");
     case BlockKind::Trailer:
-        return Text::tr("trailer");
+        return BlockKindText::tr("trailer");
     case BlockKind::NotRead:
-        return Text::tr("not read");
+        return BlockKindText::tr("not read");
     }
     return {};
 }
@@ -60,23 +60,23 @@ QString BlockDetails(const card::CardImage& image, size_t block) {
     const card::BlockBytes bytes = image.Block(block);
     switch (KindOf(image, block)) {
     case BlockKind::Manufacturer:
-        return Text::tr("UID %1").arg(Hex(bytes, 0, 4));
+        return BlockKindText::tr("UID %1").arg(Hex(bytes, 0, 4));
     case BlockKind::Value: {
         const auto value = card::DecodeValueBlock(*image.KnownBlock(block));
-        return Text::tr("value %1, address %2").arg(value->value).arg(value->address);
+        return BlockKindText::tr("value %1, address %2").arg(value->value).arg(value->address);
     }
     case BlockKind::Trailer: {
         const size_t sector = card::SectorOf(block);
-        const QString keyA =
-            image.KeyA(sector) ? Text::tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6)) : Text::tr("key A unknown");
-        const QString keyB =
-            image.KeyB(sector) ? Text::tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6)) : Text::tr("key B unknown");
+        const QString keyA = image.KeyA(sector) ? BlockKindText::tr("key A %1").arg(Hex(bytes, card::kKeyAOffset, 6))
+                                                : BlockKindText::tr("key A unknown");
+        const QString keyB = image.KeyB(sector) ? BlockKindText::tr("key B %1").arg(Hex(bytes, card::kKeyBOffset, 6))
+                                                : BlockKindText::tr("key B unknown");
         const auto access = image.AccessBytes(sector);
-        const QString conditions = access ? Text::tr("access %1: %2")
+        const QString conditions = access ? BlockKindText::tr("access %1: %2")
                                                 .arg(Hex(bytes, card::kAccessOffset, card::kAccessBytes),
                                                      AccessBytesWords(*access).replace('\n', QStringLiteral("; ")))
-                                          : Text::tr("access bytes unknown");
-        return Text::tr("%1, %2, %3").arg(keyA, keyB, conditions);
+                                          : BlockKindText::tr("access bytes unknown");
+        return BlockKindText::tr("%1, %2, %3").arg(keyA, keyB, conditions);
     }
     case BlockKind::Data:
     case BlockKind::NotRead:

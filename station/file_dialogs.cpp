@@ -27,7 +27,7 @@ void ListFilesByName(QFileDialog& dialog) {
 
 namespace {
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct FileDialogText {
     Q_DECLARE_TR_FUNCTIONS(FileDialogs)
 };
 
@@ -57,8 +57,8 @@ QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& s
 
 QString CardFileFilter() {
     //: %1 is the card files' patterns, "*.mct *.json *.bin *.mfd *.dump *.eml".
-    return Text::tr("Card files (%1)").arg(QString::fromStdString(card::CardFilePatterns())) + QStringLiteral(";;") +
-           Text::tr("All files (*)");
+    return FileDialogText::tr("Card files (%1)").arg(QString::fromStdString(card::CardFilePatterns())) +
+           QStringLiteral(";;") + FileDialogText::tr("All files (*)");
 }
 
 } // namespace cardrw::station

@@ -16,7 +16,7 @@ using issuance::FileProblem;
 
 namespace {
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct JobCheckText {
     Q_DECLARE_TR_FUNCTIONS(JobCheck)
 };
 } // namespace
@@ -29,7 +29,7 @@ CheckedList CheckListFile(const QString& list, const QString& layoutPath) {
         if (!file.layout) {
             checked.problems = std::move(file.problems);
             checked.layoutName = QFileInfo(layoutPath).fileName();
-            checked.said = Text::tr("The layout %1 cannot be used; nothing is written.").arg(layoutPath);
+            checked.said = JobCheckText::tr("The layout %1 cannot be used; nothing is written.").arg(layoutPath);
             return checked;
         }
         layout = std::move(file.layout);
@@ -38,15 +38,16 @@ CheckedList CheckListFile(const QString& list, const QString& layoutPath) {
         issuance::LoadIssuanceFile(list.toStdString(), layout ? &*layout : nullptr));
     checked.problems = file->problems;
     if (!file->Accepted()) {
-        checked.said = Text::tr("The list %1 has %n problem(s); nothing is written until every row can be issued.",
-                                nullptr, static_cast<int>(file->problems.size()))
-                           .arg(list);
+        checked.said =
+            JobCheckText::tr("The list %1 has %n problem(s); nothing is written until every row can be issued.",
+                             nullptr, static_cast<int>(file->problems.size()))
+                .arg(list);
         return checked;
     }
     if (layout)
         checked.layoutSectors = layout->Sectors();
-    checked.said =
-        Text::tr("The list holds %n record(s), every one can be issued.", nullptr, static_cast<int>(file->rows.size()));
+    checked.said = JobCheckText::tr("The list holds %n record(s), every one can be issued.", nullptr,
+                                    static_cast<int>(file->rows.size()));
     checked.file = std::move(file);
     return checked;
 }
@@ -56,19 +57,19 @@ CheckedImage CheckImageFile(const QString& path) {
     const auto image = card::LoadImageFile(path.toStdString());
     if (!image) {
         checked.problems = {FileProblem{0, QString::fromStdString(image.error())}};
-        checked.said = Text::tr("The card image %1 cannot be used; nothing is written.").arg(path);
+        checked.said = JobCheckText::tr("The card image %1 cannot be used; nothing is written.").arg(path);
         return checked;
     }
     const SameCardImage fit = CheckSameCardImage(*image);
     for (const QString& problem : fit.problems)
         checked.problems.push_back(FileProblem{0, problem});
     if (!checked.problems.empty()) {
-        checked.said = Text::tr("The card image %1 can be written to no card; nothing is written.").arg(path);
+        checked.said = JobCheckText::tr("The card image %1 can be written to no card; nothing is written.").arg(path);
         return checked;
     }
     checked.image = std::make_shared<const card::CardImage>(*image);
-    checked.said =
-        Text::tr("Every card presented gets the image's sectors %1, each read back.").arg(SectorsText(fit.sectors));
+    checked.said = JobCheckText::tr("Every card presented gets the image's sectors %1, each read back.")
+                       .arg(SectorsText(fit.sectors));
     return checked;
 }
 

@@ -22,7 +22,7 @@ constexpr int kFormatVersion = 1;
 constexpr char kSuffix[] = ".keys.json";
 
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct KeyProfileText {
     Q_DECLARE_TR_FUNCTIONS(KeyProfiles)
 };
 
@@ -57,11 +57,11 @@ QStringList KeyProfiles::Names() const {
 std::optional<QString> KeyProfiles::NameProblem(const QString& name) {
     static const QRegularExpression allowed(QStringLiteral("^[\\p{L}\\p{N} ._-]+$"));
     if (name.trimmed().isEmpty())
-        return Text::tr("a profile needs a name");
+        return KeyProfileText::tr("a profile needs a name");
     if (name.size() > 64)
-        return Text::tr("a profile's name has at most 64 characters");
+        return KeyProfileText::tr("a profile's name has at most 64 characters");
     if (!allowed.match(name).hasMatch() || name.startsWith('.'))
-        return Text::tr("a profile's name may hold letters, digits, blanks, '-', '_' and '.' (not first)");
+        return KeyProfileText::tr("a profile's name may hold letters, digits, blanks, '-', '_' and '.' (not first)");
     return std::nullopt;
 }
 
@@ -73,14 +73,14 @@ std::optional<card::KeyTable> KeyProfiles::Load(const QString& name, QString* er
     const QString path = PathOf(name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = Text::tr("%1: %2").arg(path, file.errorString());
+        *error = KeyProfileText::tr("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     const QJsonObject root = document.object();
     if (parseError.error != QJsonParseError::NoError || root.value("version").toInt() != kFormatVersion) {
-        *error = Text::tr("%1: not a key profile of this version").arg(path);
+        *error = KeyProfileText::tr("%1: not a key profile of this version").arg(path);
         return std::nullopt;
     }
     card::KeyTable keys{};
@@ -88,7 +88,7 @@ std::optional<card::KeyTable> KeyProfiles::Load(const QString& name, QString* er
         const QJsonObject sector = entry.toObject();
         const int number = sector.value("sector").toInt(-1);
         if (number < 0 || number >= static_cast<int>(card::kSectors)) {
-            *error = Text::tr("%1: a sector number is missing or not 0 to 15").arg(path);
+            *error = KeyProfileText::tr("%1: a sector number is missing or not 0 to 15").arg(path);
             return std::nullopt;
         }
         for (const auto& [member, slot] : {std::pair{"a", &keys[number].a}, std::pair{"b", &keys[number].b}}) {
@@ -96,7 +96,7 @@ std::optional<card::KeyTable> KeyProfiles::Load(const QString& name, QString* er
                 continue;
             const auto key = KeyFromHex(sector.value(member).toString());
             if (!key) {
-                *error = Text::tr("%1: sector %2: key %3 is not 12 hexadecimal digits")
+                *error = KeyProfileText::tr("%1: sector %2: key %3 is not 12 hexadecimal digits")
                              .arg(path)
                              .arg(number)
                              .arg(QString(member).toUpper());
@@ -114,7 +114,7 @@ bool KeyProfiles::Save(const QString& name, const card::KeyTable& keys, QString*
         return false;
     }
     if (!QDir().mkpath(folder_)) {
-        *error = Text::tr("%1: the folder could not be made").arg(folder_);
+        *error = KeyProfileText::tr("%1: the folder could not be made").arg(folder_);
         return false;
     }
     QJsonArray sectors;
@@ -134,7 +134,7 @@ bool KeyProfiles::Save(const QString& name, const card::KeyTable& keys, QString*
     QSaveFile file(PathOf(name));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        *error = Text::tr("%1: %2").arg(PathOf(name), file.errorString());
+        *error = KeyProfileText::tr("%1: %2").arg(PathOf(name), file.errorString());
         return false;
     }
     return true;

@@ -13,7 +13,7 @@ using issuance::JournalError;
 
 namespace {
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct RecordAmendmentText {
     Q_DECLARE_TR_FUNCTIONS(RecordAmendments)
 };
 
@@ -33,16 +33,18 @@ JournalAnswer Amend(Amendment amendment, const std::string& journalPath, const Q
         Journal journal(journalPath, Journal::Access::Amend);
         const auto done = reissue ? journal.Reissue(job, record, why, who) : journal.Release(job, record, why, who);
         if (!done)
-            return Refused(reissue ? Text::tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job)
-                                   : Text::tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job));
+            return Refused(
+                reissue
+                    ? RecordAmendmentText::tr("Nothing re-issued: %1 is not issued in job \"%2\".").arg(record, job)
+                    : RecordAmendmentText::tr("Nothing released: %1 is not in doubt in job \"%2\".").arg(record, job));
         const QString& card = done->holderUid;
-        return {
-            true,
-            reissue
-                ? Text::tr("%1 goes to the next card presented; card %2 is journalled as replaced.").arg(record, card)
-                : Text::tr("%1 is released: the next card presented may take it. Card %2 may still "
-                           "hold its data.")
-                      .arg(record, card)};
+        return {true,
+                reissue
+                    ? RecordAmendmentText::tr("%1 goes to the next card presented; card %2 is journalled as replaced.")
+                          .arg(record, card)
+                    : RecordAmendmentText::tr("%1 is released: the next card presented may take it. Card %2 may still "
+                                              "hold its data.")
+                          .arg(record, card)};
     } catch (const JournalError& e) {
         return Refused(e.Message());
     }
@@ -55,7 +57,7 @@ JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, c
     } catch (const JournalError& e) {
         return Refused(e.Message());
     }
-    return {true, Text::tr("The cards of job \"%1\" were exported to %2.").arg(job, path)};
+    return {true, RecordAmendmentText::tr("The cards of job \"%1\" were exported to %2.").arg(job, path)};
 }
 
 JournalAnswer ExportAudit(const std::string& journalPath, const QString& job, const QString& path) {
@@ -65,7 +67,7 @@ JournalAnswer ExportAudit(const std::string& journalPath, const QString& job, co
     } catch (const JournalError& e) {
         return Refused(e.Message());
     }
-    return {true, Text::tr("The audit trail of job \"%1\" was exported to %2.").arg(job, path)};
+    return {true, RecordAmendmentText::tr("The audit trail of job \"%1\" was exported to %2.").arg(job, path)};
 }
 
 } // namespace cardrw::station

@@ -11,7 +11,7 @@ using issuance::TextProblem;
 
 namespace {
 // Q_DECLARE_TR_FUNCTIONS rather than a helper taking a variable, so that lupdate finds the texts.
-struct Text {
+struct RuleRefusalText {
     Q_DECLARE_TR_FUNCTIONS(RuleRefusals)
 };
 
@@ -22,14 +22,14 @@ QString PrintableText(const QString& text) {
 // "the reason ...", said inside the amendment's sentence.
 QString ReasonPhrase(const QString& reason, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the reason \"%1\" %2").arg(PrintableText(reason), problem.words)
-               : Text::tr("the reason is %1").arg(problem.words);
+               ? RuleRefusalText::tr("the reason \"%1\" %2").arg(PrintableText(reason), problem.words)
+               : RuleRefusalText::tr("the reason is %1").arg(problem.words);
 }
 
 QString OperatorPhrase(const QString& name, const TextProblem& problem) {
     return problem.kind == TextProblem::Kind::Unfit
-               ? Text::tr("the operator's name \"%1\" %2").arg(PrintableText(name), problem.words)
-               : Text::tr("the operator's name is %1").arg(problem.words);
+               ? RuleRefusalText::tr("the operator's name \"%1\" %2").arg(PrintableText(name), problem.words)
+               : RuleRefusalText::tr("the operator's name is %1").arg(problem.words);
 }
 } // namespace
 
@@ -39,8 +39,8 @@ std::optional<QString> JobNameRefusal(const QString& job) {
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Blank)
-        return Text::tr("Give the job a name: the journal keeps every card under it.");
-    return Text::tr("The job name \"%1\" %2.").arg(PrintableText(job), problem->words);
+        return RuleRefusalText::tr("Give the job a name: the journal keeps every card under it.");
+    return RuleRefusalText::tr("The job name \"%1\" %2.").arg(PrintableText(job), problem->words);
 }
 
 std::optional<QString> OperatorNameRefusal(const QString& name) {
@@ -48,15 +48,15 @@ std::optional<QString> OperatorNameRefusal(const QString& name) {
     if (!problem)
         return std::nullopt;
     if (problem->kind == TextProblem::Kind::Unfit)
-        return Text::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), problem->words);
-    return Text::tr("The operator's name is %1.").arg(problem->words);
+        return RuleRefusalText::tr("The operator's name \"%1\" %2.").arg(PrintableText(name), problem->words);
+    return RuleRefusalText::tr("The operator's name is %1.").arg(problem->words);
 }
 
 std::optional<QString> AmendmentRefusal(bool reissue, const QString& reason, const QString& operatorName) {
     const auto wrong = issuance::ReasonProblem(reason.toStdString());
     if (wrong && wrong->kind == TextProblem::Kind::Blank)
-        return reissue ? Text::tr("Nothing re-issued: give the reason the card is replaced.")
-                       : Text::tr("Nothing released: give the reason the record is freed.");
+        return reissue ? RuleRefusalText::tr("Nothing re-issued: give the reason the card is replaced.")
+                       : RuleRefusalText::tr("Nothing released: give the reason the record is freed.");
     QString phrase;
     if (wrong)
         phrase = ReasonPhrase(reason, *wrong);
@@ -64,7 +64,8 @@ std::optional<QString> AmendmentRefusal(bool reissue, const QString& reason, con
         phrase = OperatorPhrase(operatorName, *who);
     else
         return std::nullopt;
-    return reissue ? Text::tr("Nothing re-issued: %1.").arg(phrase) : Text::tr("Nothing released: %1.").arg(phrase);
+    return reissue ? RuleRefusalText::tr("Nothing re-issued: %1.").arg(phrase)
+                   : RuleRefusalText::tr("Nothing released: %1.").arg(phrase);
 }
 
 } // namespace cardrw::station

@@ -13,13 +13,6 @@
 using namespace cardrw;
 using namespace cardrw::cli;
 
-namespace {
-QJsonObject Line(const QString& out, int index) {
-    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-    return index < lines.size() ? QJsonDocument::fromJson(lines[index].toUtf8()).object() : QJsonObject();
-}
-} // namespace
-
 TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
     FarEnd reader;
     CliProcess cli(
@@ -41,8 +34,8 @@ TEST(CliBatch, ACardIsGoneOnlyAfterTwoNoCardAnswersInARow) {
     EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep); // the last card: the run ends with it
     const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
-    EXPECT_EQ(Line(r.out, 0)["card"].toString(), "AAAAAAAA");
-    EXPECT_EQ(Line(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
+    EXPECT_EQ(JsonLine(r.out, 0)["card"].toString(), "AAAAAAAA");
+    EXPECT_EQ(JsonLine(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
 }
 
 TEST(CliBatch, ANewCardPutDownAtOnceIsTakenWithoutAnEmptyField) {
@@ -60,8 +53,8 @@ TEST(CliBatch, ANewCardPutDownAtOnceIsTakenWithoutAnEmptyField) {
     EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep); // the last card: the run ends with it
     const Result r = cli.Finish();
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
-    EXPECT_EQ(Line(r.out, 0)["card"].toString(), "AAAAAAAA");
-    EXPECT_EQ(Line(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
+    EXPECT_EQ(JsonLine(r.out, 0)["card"].toString(), "AAAAAAAA");
+    EXPECT_EQ(JsonLine(r.out, 1)["card"].toString(), "BBBBBBBB") << r.out.toStdString();
 }
 
 TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
@@ -76,7 +69,7 @@ TEST(CliBatch, ACardSwappedBetweenPollAndRequestIsReportedAsSuch) {
     const Result r = cli.Finish();
     EXPECT_FALSE(reader.NextRequest(100));
     EXPECT_EQ(r.exit, kExitCardSwapped);
-    const QJsonObject object = Line(r.out, 0);
+    const QJsonObject object = JsonLine(r.out, 0);
     EXPECT_EQ(object["exit"].toInt(), kExitCardSwapped);
     EXPECT_EQ(object["card"].toString(), "BBBBBBBB");
     EXPECT_EQ(object["error"].toString(), "card swapped: polled AAAAAAAA, answered BBBBBBBB");
@@ -100,7 +93,7 @@ TEST(CliBatch, ACardWithoutAReplyIsNamedInItsFailure) {
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, kExitNoReply) << r.err.toStdString();
         if (json) {
-            const QJsonObject object = Line(r.out, 0);
+            const QJsonObject object = JsonLine(r.out, 0);
             EXPECT_EQ(object["exit"].toInt(), kExitNoReply) << r.out.toStdString();
             EXPECT_EQ(object["card"].toString(), "AAAAAAAA") << r.out.toStdString();
             EXPECT_TRUE(object["error"].toString().startsWith("no reply")) << r.out.toStdString();
@@ -141,7 +134,7 @@ TEST(CliBatch, AnInterruptWaitsForTheOutstandingReply) {
         reader.Send(SectorReply("00 AA AA AA AA", 7));
         const Result r = cli.Finish();
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
-        const QJsonObject object = Line(r.out, 0);
+        const QJsonObject object = JsonLine(r.out, 0);
         EXPECT_EQ(object["exit"].toInt(), kExitOk) << r.out.toStdString();
         EXPECT_EQ(object["data"].toString(), QString("07 ").repeated(48).trimmed());
     }

@@ -9,6 +9,8 @@
 #include "sim/pseudo_terminal.h"
 #include "sim_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -28,6 +30,12 @@ inline Result RunCli(const QStringList& arguments, int timeoutMs = 10000) {
     const bool ended = cli.waitForFinished(timeoutMs); // a run still going has no exit status yet: -1
     return {ended ? cli.exitCode() : -1, QString::fromUtf8(cli.readAllStandardOutput()),
             QString::fromUtf8(cli.readAllStandardError())};
+}
+
+// The index'th line of a run's output as the JSON object it holds (empty when there is none).
+inline QJsonObject JsonLine(const QString& out, int index) {
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    return index < lines.size() ? QJsonDocument::fromJson(lines[index].toUtf8()).object() : QJsonObject();
 }
 
 inline const QString kCard = QStringLiteral("物理卡号:12-34-56-78 换算成十位卡号:0305419896");

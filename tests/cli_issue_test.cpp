@@ -37,11 +37,6 @@ protected:
                                    "2",      "--journal", Journal(), "--poll", "20"};
     }
 };
-
-QJsonObject JsonLine(const QString& out, int index) {
-    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-    return index < lines.size() ? QJsonDocument::fromJson(lines[index].toUtf8()).object() : QJsonObject();
-}
 } // namespace
 
 TEST_F(CliIssue, AFileWithProblemsIsRefusedWholeWithItsLineNumbersAndNoCardIsTouched) {

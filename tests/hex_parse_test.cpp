@@ -6,10 +6,10 @@
 using namespace cardrw;
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-constexpr auto kNone = HexGaps::None;
-constexpr auto kAll = HexGaps::AllOrNone;
-constexpr auto kAny = HexGaps::Any;
+using ParsedBytes = std::vector<uint8_t>;
+constexpr auto kNoGaps = HexGaps::None;
+constexpr auto kAllOrNoGaps = HexGaps::AllOrNone;
+constexpr auto kAnyGaps = HexGaps::Any;
 } // namespace
 
 TEST(HexParse, ReadsTheCountAndTheGapsItIsGiven) {
@@ -17,36 +17,36 @@ TEST(HexParse, ReadsTheCountAndTheGapsItIsGiven) {
         std::string_view text;
         size_t count;
         HexGaps gaps;
-        std::optional<Bytes> bytes;
+        std::optional<ParsedBytes> bytes;
     } cases[] = {
-        {"0a1B2c", 3, kNone, Bytes{0x0A, 0x1B, 0x2C}},
-        {"0A1B2C", 2, kNone, std::nullopt},
-        {"0A1B2C", 4, kNone, std::nullopt},
-        {"0A 1B 2C", 3, kNone, std::nullopt},
-        {"0A1B2", 3, kNone, std::nullopt},
-        {"0G1B2C", 3, kNone, std::nullopt},
-        {" 0A1B2C", 3, kNone, std::nullopt},
-        {"0A1B2C ", 3, kNone, std::nullopt},
-        {"", 0, kNone, Bytes{}},
-        {"", 1, kNone, std::nullopt},
-        {"0A1B2C", 3, kAll, Bytes{0x0A, 0x1B, 0x2C}},
-        {"0A 1B 2C", 3, kAll, Bytes{0x0A, 0x1B, 0x2C}},
-        {"0A1B 2C", 3, kAll, std::nullopt},
-        {"0A  1B 2C", 3, kAll, std::nullopt},
-        {"0A\t1B\t2C", 3, kAll, std::nullopt},
-        {" 0A 1B 2C", 3, kAll, std::nullopt},
-        {"0A 1B 2C ", 3, kAll, std::nullopt},
-        {"FF", 1, kAll, Bytes{0xFF}},
-        {"0A1B 2C", 3, kAny, Bytes{0x0A, 0x1B, 0x2C}},
-        {"0A 1B 2C", 3, kAny, Bytes{0x0A, 0x1B, 0x2C}},
-        {"0A1B 2C", kAnyHexCount, kAny, Bytes{0x0A, 0x1B, 0x2C}},
-        {"0A", kAnyHexCount, kNone, Bytes{0x0A}},
-        {"", kAnyHexCount, kAny, std::nullopt},
-        {"0A 1", kAnyHexCount, kAny, std::nullopt},
-        {"0A  1B", kAnyHexCount, kAny, std::nullopt},
+        {"0a1B2c", 3, kNoGaps, ParsedBytes{0x0A, 0x1B, 0x2C}},
+        {"0A1B2C", 2, kNoGaps, std::nullopt},
+        {"0A1B2C", 4, kNoGaps, std::nullopt},
+        {"0A 1B 2C", 3, kNoGaps, std::nullopt},
+        {"0A1B2", 3, kNoGaps, std::nullopt},
+        {"0G1B2C", 3, kNoGaps, std::nullopt},
+        {" 0A1B2C", 3, kNoGaps, std::nullopt},
+        {"0A1B2C ", 3, kNoGaps, std::nullopt},
+        {"", 0, kNoGaps, ParsedBytes{}},
+        {"", 1, kNoGaps, std::nullopt},
+        {"0A1B2C", 3, kAllOrNoGaps, ParsedBytes{0x0A, 0x1B, 0x2C}},
+        {"0A 1B 2C", 3, kAllOrNoGaps, ParsedBytes{0x0A, 0x1B, 0x2C}},
+        {"0A1B 2C", 3, kAllOrNoGaps, std::nullopt},
+        {"0A  1B 2C", 3, kAllOrNoGaps, std::nullopt},
+        {"0A\t1B\t2C", 3, kAllOrNoGaps, std::nullopt},
+        {" 0A 1B 2C", 3, kAllOrNoGaps, std::nullopt},
+        {"0A 1B 2C ", 3, kAllOrNoGaps, std::nullopt},
+        {"FF", 1, kAllOrNoGaps, ParsedBytes{0xFF}},
+        {"0A1B 2C", 3, kAnyGaps, ParsedBytes{0x0A, 0x1B, 0x2C}},
+        {"0A 1B 2C", 3, kAnyGaps, ParsedBytes{0x0A, 0x1B, 0x2C}},
+        {"0A1B 2C", kAnyHexCount, kAnyGaps, ParsedBytes{0x0A, 0x1B, 0x2C}},
+        {"0A", kAnyHexCount, kNoGaps, ParsedBytes{0x0A}},
+        {"", kAnyHexCount, kAnyGaps, std::nullopt},
+        {"0A 1", kAnyHexCount, kAnyGaps, std::nullopt},
+        {"0A  1B", kAnyHexCount, kAnyGaps, std::nullopt},
         {"\xEF\xBC\xA6"
          "F",
-         1, kNone, std::nullopt}, // a full-width letter is no hexadecimal digit
+         1, kNoGaps, std::nullopt}, // a full-width letter is no hexadecimal digit
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseHex(c.text, c.count, c.gaps), c.bytes) << "'" << c.text << "' count " << c.count;

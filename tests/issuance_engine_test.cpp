@@ -18,8 +18,6 @@ using namespace cardrw::issuance;
 using namespace cardrw::issuance::testing;
 
 namespace {
-const Key kFactoryKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
 class IssuanceEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {

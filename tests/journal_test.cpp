@@ -1,6 +1,7 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/journal_schema.h"
+#include "journal_attempts.h"
 #include "scripted_card_station.h"
 
 #include <QDir>
@@ -85,10 +86,6 @@ std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
     return AsUnprivileged([&] { return OpenError(open); });
 }
 
-AttemptStart Start(const QString& record, uint8_t card) {
-    return {"job", record, {0x10, 0, 0, card}, 1, "abc", "/dev/test"};
-}
-
 class JournalTest : public ::testing::Test {
 protected:
     QTemporaryDir dir_;
@@ -113,7 +110,7 @@ TEST_F(JournalTest, CreatesAVersionedJournalInWalMode) {
     {
         Journal journal(PathS("sub/dir/journal.sqlite"), Journal::Access::Issue, Journal::Folder::Create);
         EXPECT_EQ(journal.IntegrityCheck(), "ok");
-        journal.BeginAttempt(Start("R1", 1));
+        journal.BeginAttempt(JobAttempt("R1", 1));
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
     db.setDatabaseName(Path("sub/dir/journal.sqlite"));
@@ -214,7 +211,7 @@ TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
 TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuingAndStillListsIt) {
     {
         Journal journal(PathS(), Journal::Access::Issue);
-        journal.BeginAttempt(Start("R1", 1));
+        journal.BeginAttempt(JobAttempt("R1", 1));
     }
     ASSERT_TRUE(QDir().mkpath(Path("ro")));
     QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
@@ -247,7 +244,7 @@ TEST_F(JournalTest, RefusesAReadOnlyJournalBeforeIssuingAndStillListsIt) {
 TEST_F(JournalTest, EachAccessIsRefusedWhereTheFileCannotServeIt) {
     for (const char* made : {"ro/journal.sqlite", "locked/journal.sqlite"}) {
         Journal journal(PathS(made), Journal::Access::Issue, Journal::Folder::Create);
-        journal.BeginAttempt(Start("R1", 1));
+        journal.BeginAttempt(JobAttempt("R1", 1));
     }
     QFile::setPermissions(dir_.path(), QFile::Permissions(0x7755));
     QFile::setPermissions(Path("ro/journal.sqlite"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -288,7 +285,7 @@ TEST_F(JournalTest, EachAccessIsRefusedWhereTheFileCannotServeIt) {
 TEST_F(JournalTest, MigratesOlderJournalsAndRollsBackAFailedStep) {
     {
         Journal journal(PathS(), Journal::Access::Issue);
-        journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)),
+        journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 1)),
                               {.result = AttemptResult::Issued, .keysChanged = true});
     }
     std::vector<MigrationStep> steps(JournalMigrations().begin(), JournalMigrations().end());
@@ -335,10 +332,10 @@ TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
     const std::vector<QString> records{"R1", "R2", "R3", "R4"};
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1");
 
-    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), {.result = AttemptResult::VerifyFailed});
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 1)), {.result = AttemptResult::VerifyFailed});
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R1"); // a failed card keeps its row
-    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 2)), {.result = AttemptResult::Issued});
-    journal.BeginAttempt(Start("R2", 3)); // never finished
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 2)), {.result = AttemptResult::Issued});
+    journal.BeginAttempt(JobAttempt("R2", 3)); // never finished
     EXPECT_EQ(journal.NextRecordToIssue("job", records), "R3");
     EXPECT_EQ(journal.NextRecordToIssue("other job", records), "R1");
 
@@ -360,12 +357,12 @@ TEST_F(JournalTest, AnswersWhatIsIssuedWhatWaitsAndWhatComesNext) {
 
 TEST_F(JournalTest, ListsAndExportsWithoutDataOrKeys) {
     Journal journal(PathS(), Journal::Access::Issue);
-    journal.FinishAttempt(journal.BeginAttempt(Start("R,1", 1)),
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R,1", 1)),
                           {.result = AttemptResult::Issued, .keysChanged = true});
     journal.RecordAttempt({"job", "R,1", {0x10, 0, 0, 1}, 1, "", "/dev/test"}, AttemptResult::SkippedAlreadyIssued);
-    journal.FinishAttempt(journal.BeginAttempt(Start("R2", 2)),
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R2", 2)),
                           {.result = AttemptResult::Swapped, .replyUid = Uid{0x10, 0, 0, 9}});
-    journal.BeginAttempt(Start("R3", 3));
+    journal.BeginAttempt(JobAttempt("R3", 3));
     const auto attempts = journal.Attempts(QString("job"));
     ASSERT_EQ(attempts.size(), 4u);
 
@@ -683,10 +680,10 @@ TEST_F(JournalTest, ASecondVersionJournalIsMigratedWithItsReleasesToldApart) {
 // card, the reason and who said so.
 TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
     Journal journal(PathS(), Journal::Access::Issue);
-    AttemptStart start = Start("R1", 1);
+    AttemptStart start = JobAttempt("R1", 1);
     start.operatorName = "Li Na";
     journal.FinishAttempt(journal.BeginAttempt(start), {.result = AttemptResult::Issued});
-    journal.FinishAttempt(journal.BeginAttempt(Start("R2", 2)), {.result = AttemptResult::Unknown});
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R2", 2)), {.result = AttemptResult::Unknown});
 
     EXPECT_FALSE(journal.Reissue("job", "R2", "not issued: in doubt")) << "only an issued record is re-issued";
     EXPECT_FALSE(journal.Reissue("job", "R9", "never seen"));
@@ -706,7 +703,7 @@ TEST_F(JournalTest, AReissuedRecordGoesToANewCardAndTheOldOneStaysJournalled) {
         << ExportCsv(journal, "job").toStdString();
     EXPECT_NE(ExportCsv(journal, "job").toStdString().find(",re-issued,\r\n"), std::string::npos)
         << ExportCsv(journal, "job").toStdString();
-    journal.FinishAttempt(journal.BeginAttempt(Start("R1", 3)), {.result = AttemptResult::Issued});
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 3)), {.result = AttemptResult::Issued});
     EXPECT_EQ(journal.IssuedTo("job", {0x10, 0, 0, 3})->record, "R1");
 
     const auto attempts = journal.Attempts("job");

@@ -3,6 +3,7 @@
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
 #include "issuance/record_states.h"
+#include "journal_attempts.h"
 
 #include <QTemporaryDir>
 
@@ -16,12 +17,8 @@ Uid Card(uint8_t n) {
     return {0x10, 0x00, 0x00, n};
 }
 
-AttemptStart Start(const QString& record, uint8_t card) {
-    return {"job", record, Card(card), 1, "abc", "/dev/test"};
-}
-
 void Attempt(Journal& journal, const QString& record, uint8_t card, AttemptEnd end) {
-    journal.FinishAttempt(journal.BeginAttempt(Start(record, card)), end);
+    journal.FinishAttempt(journal.BeginAttempt(JobAttempt(record, card)), end);
 }
 } // namespace
 
@@ -32,13 +29,14 @@ TEST(RecordStates, EachRecordOfTheListIsToldWhereItStands) {
     {
         Journal journal(path, Journal::Access::Issue);
         Attempt(journal, "R1", 1, {.result = AttemptResult::Issued});
-        journal.RecordAttempt(Start("R1", 1), AttemptResult::SkippedAlreadyIssued);
+        journal.RecordAttempt(JobAttempt("R1", 1), AttemptResult::SkippedAlreadyIssued);
         Attempt(journal, "R2", 2, {.result = AttemptResult::Unknown, .holders = {Card(2), Card(9)}});
         Attempt(journal, "R3", 3, {.result = AttemptResult::AuthFailed});
         Attempt(journal, "R4", 4, {.result = AttemptResult::Unknown});
         ASSERT_TRUE(journal.Release("job", "R4", "card shredded"));
         Attempt(journal, "R5", 5, {.result = AttemptResult::Issued});
-        journal.RecordAttempt(Start("R5", 5), AttemptResult::SkippedAlreadyIssued); // shown again before it was lost
+        journal.RecordAttempt(JobAttempt("R5", 5),
+                              AttemptResult::SkippedAlreadyIssued); // shown again before it was lost
         ASSERT_TRUE(journal.Reissue("job", "R5", "card lost"));
         Attempt(journal, "R6", 6, {.result = AttemptResult::Issued});
         Attempt(journal, "R7", 6, {.result = AttemptResult::Issued}); // card 6 now holds R7, not R6

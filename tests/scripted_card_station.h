@@ -19,8 +19,9 @@
 
 namespace cardrw::issuance::testing {
 
-inline constexpr TrailerValues kTransportTrailer{
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0x07, 0x80, 0x69}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+// A new card's key, both A and B.
+inline constexpr Key kFactoryKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr TrailerValues kTransportTrailer{kFactoryKey, {0xFF, 0x07, 0x80, 0x69}, kFactoryKey};
 
 inline constexpr std::array<TrailerValues, 16> TransportTrailers() {
     std::array<TrailerValues, 16> trailers{};

@@ -2,6 +2,7 @@
 
 #include "station/editors/access_words.h"
 #include "station/editors/hex_field.h"
+#include "station/editors/wrapped_label.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -25,13 +26,6 @@ template <size_t N> std::optional<std::array<uint8_t, N>> KnownBytes(const card:
         bytes[i] = *block[offset + i];
     }
     return bytes;
-}
-
-QLabel* WrappedLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
 }
 
 // Why a key field cannot be taken, naming it; empty when it can.

@@ -1,6 +1,7 @@
 #include "station/editors/value_block_dialog.h"
 
 #include "station/editors/hex_field.h"
+#include "station/editors/wrapped_label.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -17,13 +18,6 @@
 namespace cardrw::station {
 
 namespace {
-QLabel* WrappedLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 std::optional<std::array<uint8_t, card::kBlockSize>> KnownBlock(const card::BlockBytes& block) {
     std::array<uint8_t, card::kBlockSize> bytes{};
     for (size_t i = 0; i < bytes.size(); ++i) {
