@@ -840,7 +840,7 @@ TEST_F(JournalTest, AnotherConnectionsLateCheckpointIsNoCopyPutOverTheJournal) {
         QTemporaryDir dir;
         const QString path = dir.filePath("journal.sqlite");
         Journal journal(path.toStdString(), Journal::Access::Issue);
-        journal.FinishAttempt(journal.BeginAttempt(Start("R1", 1)), {.result = AttemptResult::Issued});
+        journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 1)), {.result = AttemptResult::Issued});
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("late"));
             other.setDatabaseName(path);
