@@ -18,8 +18,8 @@ install_missing_packages
 stage fuzz bash "$ROOT/scripts/fuzz.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # One test a core. Most tests wait rather than compute, and two or three a core would halve the
-# suites, but issuance_view_test's re-issue test then meets a race in the journal's guard that
-# stops the run (BENCHMARKS.md): the guard is to be mended first.
+# suites; that waits for repeated runs at those factors since the journal guard's race was mended
+# (BENCHMARKS.md).
 jobs=$(nproc)
 
 stage build build_project "$ROOT/build"
