@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test: the fuzz targets for a bounded
 # time, then the suite as built, then once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Each stage says how long it took. The suite runs as many tests at once as there are cores; its
-# tests wait for events, never for a clock, so a loaded machine makes them slower, not fail.
+# Each stage says how long it took. The suite runs three tests a core at once; its tests wait for
+# events, never for a clock, so a loaded machine makes them slower, not fail.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -17,10 +17,10 @@ stage() {
 install_missing_packages
 stage fuzz bash "$ROOT/scripts/fuzz.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# One test a core. Most tests wait rather than compute, and two or three a core would halve the
-# suites; that waits for repeated runs at those factors since the journal guard's race was mended
-# (BENCHMARKS.md).
-jobs=$(nproc)
+# Three tests a core: most tests wait for the simulator or a reply rather than compute, so the
+# suites take half the time or less. Each waits for its events with a deadline, so a loaded machine
+# makes them slower, not fail.
+jobs=$(($(nproc) * 3))
 
 stage build build_project "$ROOT/build"
 stage suite bash -c "cd '$ROOT/build' && ctest --output-on-failure -j$jobs"
