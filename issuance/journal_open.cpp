@@ -16,8 +16,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <sys/stat.h>
-
 namespace cardrw::issuance {
 
 using card::Translated;
@@ -49,6 +47,10 @@ QString ResolvedFile(const std::string& path) {
     return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
+// QLockFile's lock is held by the system as long as the holder lives, on both systems: on Linux
+// it also holds flock() on the file, on Windows the file stays open without FILE_SHARE_DELETE. A
+// running holder's lock file can then be neither taken nor removed, whatever its pid says, and one
+// left by a process that is gone is taken over. LockFileEx would give no more.
 std::unique_ptr<QLockFile> LockForIssuing(const std::string& typed, const QString& path) {
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     // A lock left by a process that is gone (kill -9, power loss) is taken over; one held by a
@@ -119,13 +121,12 @@ void RefuseUnwritable(const std::string& path, const QString& file, const QFileI
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the journal's directory %1 is read-only: the "
                                                                   "journal keeps its write-ahead log there"),
                                       directory));
-    struct stat status {};
-    if (info.exists() && ::stat(QFile::encodeName(file).constData(), &status) == 0 && status.st_nlink > 1)
+    if (const auto facts = FactsOf(file); info.exists() && facts && facts->links > 1)
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 has %2 names (hard links); SQLite "
                                                                   "keeps a log beside each name, so only a journal "
                                                                   "with one name is safe to write (a symbolic link "
                                                                   "is fine)"),
-                                      path, static_cast<uint64_t>(status.st_nlink)));
+                                      path, facts->links));
 }
 
 // Registers the connection to `file`, read-only for Access::Read; it is opened later.
