@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/terminal.h"
 #include "cli/text.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
@@ -127,8 +128,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
 // --force replaces the file whole (written beside it, then renamed), never half; "-" is stdout.
 void WriteOutput(const std::string& path, const QString& text, bool force) {
     if (path == "-") {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.data(), 1, static_cast<size_t>(bytes.size()), stdout);
+        WriteText(stdout, text.toUtf8());
         return;
     }
     if (!force)
@@ -179,7 +179,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                 FormatAttempts(attempts,
                                global.json ? ListingFormat::Json : (o.csv ? ListingFormat::Csv : ListingFormat::Text))
                     .toUtf8();
-            std::fwrite(text.data(), 1, static_cast<size_t>(text.size()), stdout);
+            WriteText(stdout, text);
             return kExitOk;
         }
         // Records are the issuer's ids within one job: two jobs' records would be mixed up.
