@@ -1,6 +1,6 @@
 // What a name leads to, as Windows tells it: GetFileInformationByHandle gives the volume's serial
-// number and the file's index (its identity), its creation time, size, last write and its number
-// of names (MinGW's stat always says one).
+// number and the file's index (its identity), its size, last write and its number of names
+// (MinGW's stat always says one).
 #include "issuance/journal_file.h"
 
 #include <QDir>
@@ -33,7 +33,11 @@ std::optional<FileFacts> FactsOf(const QString& path) {
         return std::nullopt;
     const uint64_t index = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
     const uint64_t size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
-    return FileFacts{{info.dwVolumeSerialNumber, index, Nanoseconds(info.ftCreationTime)},
+    // No birth time: NTFS gives a file made under a name just removed the old file's creation time,
+    // and Wine reports the inode's change time as it, which every write moves. The index tells
+    // files apart instead (NTFS puts a sequence number in it), and a lost note asks the kept file
+    // to be as it was written last.
+    return FileFacts{{info.dwVolumeSerialNumber, index, 0},
                      static_cast<int64_t>(size),
                      Nanoseconds(info.ftLastWriteTime),
                      info.nNumberOfLinks};
