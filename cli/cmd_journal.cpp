@@ -30,6 +30,7 @@ struct JournalOptions {
     std::string exportTo;
     std::string auditTo;
     bool force = false;
+    bool bom = false;
 };
 
 // `journal release` and `journal reissue`.
@@ -142,6 +143,8 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         throw Failure{Outcome::BadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty() && o.auditTo.empty())
         throw Failure{Outcome::BadArgument, "--force: only with --export or --audit"};
+    if (o.bom && o.exportTo.empty() && o.auditTo.empty())
+        throw Failure{Outcome::BadArgument, "--bom: only with --export or --audit"};
     if (!o.exportTo.empty() && !o.auditTo.empty())
         throw Failure{Outcome::BadArgument, "--export and --audit: one file at a time"};
     if (o.jobGiven)
@@ -167,7 +170,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                           "--job: journal " + Text(o.journal) + " has no job '" + Printable(*job) + "'"};
         if (!o.auditTo.empty()) {
             const QString text = AuditCsv(attempts, journal.Releases(job));
-            WriteOutput(o.auditTo, text, o.force);
+            WriteOutput(o.auditTo, o.bom ? ForSpreadsheets(text) : text, o.force);
             if (global.json)
                 PrintJson({{"exit", kExitOk},
                            {"audit", Text(o.auditTo)},
@@ -194,7 +197,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                           "--export: the journal holds several jobs (" + names.join(", ") + "); name one with --job"};
         }
         const QString text = ExportCsv(journal, jobs.empty() ? QString() : *jobs.begin());
-        WriteOutput(o.exportTo, text, o.force);
+        WriteOutput(o.exportTo, o.bom ? ForSpreadsheets(text) : text, o.force);
         // The export is the file; under --json the run still says what it wrote.
         if (global.json)
             PrintJson({{"exit", kExitOk},
@@ -225,6 +228,9 @@ CLI::Option* DeclareListingOptions(CLI::App& command, JournalOptions& o) {
                     "reason and the detail: time,event,job,record,uid,uid_decimal,result,finished,operator,reason,"
                     "detail (- writes to stdout).")
         ->type_name("FILE.csv");
+    command.add_flag("--bom", o.bom,
+                     "Begin --export's or --audit's file with a UTF-8 byte-order mark, as Excel needs to show its "
+                     "Chinese (or any text beyond ASCII) intact.");
     command.add_flag(
         "--force", o.force,
         "Let --export or --audit replace a file that exists (without it, such a file is refused, exit 2).");

@@ -239,6 +239,13 @@ TEST_F(CliIssueJournal, ACardThatHoldsAnotherJobsRecordIsRefusedUnlessTheOperato
     EXPECT_EQ(toStdout.out, audit);
     EXPECT_FALSE(QFileInfo::exists("-"));
     EXPECT_EQ(RunCli({"--json", "journal", "--journal", journal, "--export", "-"}).exit, kExitBadArgument);
+
+    // --bom: the mark Excel needs to read UTF-8, then the very same bytes.
+    ASSERT_EQ(
+        RunCli({"journal", "--journal", journal, "--job", "staff.csv", "--audit", Path("excel.csv"), "--bom"}).exit,
+        kExitOk);
+    EXPECT_EQ(ReadText(Path("excel.csv")), "\xEF\xBB\xBF" + ReadText(Path("audit.csv")));
+    EXPECT_EQ(RunCli({"journal", "--journal", journal, "--bom"}).exit, kExitBadArgument);
 }
 
 // One card image for every card: a card that holds a list's record is refused the same way.

@@ -207,7 +207,14 @@ private slots:
         QVERIFY2(view.ExportIssuer(Path(QStringLiteral("cards.csv"))), qPrintable(view.Status()));
         QFile exported(Path(QStringLiteral("cards.csv")));
         QVERIFY(exported.open(QIODevice::ReadOnly));
-        const QString csv = QString::fromUtf8(exported.readAll());
+        const QByteArray bytes = exported.readAll();
+        // Excel reads the export as UTF-8 only after the mark; elsewhere it is cardrw-cli's bytes.
+#ifdef Q_OS_WIN
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFrecord,"));
+#else
+        QVERIFY(bytes.startsWith("record,"));
+#endif
+        const QString csv = QString::fromUtf8(bytes);
         for (int n = 1; n <= 3; ++n)
             QVERIFY2(csv.contains(QStringLiteral("R00%1,A000000%1,").arg(n)), qPrintable(csv));
         // An export never replaces a file.
