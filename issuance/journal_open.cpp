@@ -182,7 +182,9 @@ JournalHeader ReadHeader(QSqlDatabase& db, const std::string& path) {
 } // namespace
 
 std::string Journal::DefaultPath() {
-    // Qt follows XDG on Linux: $XDG_DATA_HOME when set and absolute, else ~/.local/share.
+    // Qt follows XDG on Linux: $XDG_DATA_HOME when set and absolute, else ~/.local/share. On
+    // Windows it is %LOCALAPPDATA% (AppData\Local): an SQLite file stays on a local disk, out of
+    // a roaming profile.
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");

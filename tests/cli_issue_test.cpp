@@ -2,6 +2,7 @@
 // test plays.
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
+#include "gb18030_here.h"
 #include "issuance_cli_fixtures.h"
 #include "protocol/request_frames.h"
 
@@ -755,6 +756,8 @@ std::vector<uint8_t> Bytes(const char* hex) {
 
 // Both sectors the layout names are written, each read back before the card counts as issued.
 TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
+    if (Gb18030Missing())
+        GTEST_SKIP() << kNoGb18030 << ": the layout's names are GB18030";
     WriteText(Path("badge.json"), kStaffLayout);
     WriteText(Path("staff.csv"), "employee,name,balance\n4711,张三,1500\n42,Ann,-3\n");
 
@@ -792,6 +795,8 @@ TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
 }
 
 TEST_F(CliIssue, AListTheLayoutCannotWriteIsRefusedWholeBeforeThePortOpens) {
+    if (Gb18030Missing())
+        GTEST_SKIP() << kNoGb18030 << ": the layout's names are GB18030";
     WriteText(Path("badge.json"), kStaffLayout);
     WriteText(Path("staff.csv"), "employee,name,balance\n4711,A name far too long,1500\n42,Ann,lots\n");
     const QStringList issue = {"--port",   Path("no-such-port"), "issue",     "--from", Path("staff.csv"),
