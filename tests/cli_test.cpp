@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace cardrw;
 using namespace cardrw::cli;
 
@@ -409,15 +411,19 @@ TEST(Cli, AnOutputNeverReplacesAFileThatIsRead) {
     const QString keyFile = write("mine.keys", keys);
     const QByteArray journalBytes = "not really a journal, but the user's file";
     const QString journal = write("j.sqlite", journalBytes);
-    ASSERT_TRUE(QFile::link(journal, dir.filePath("link.csv")));
     struct Case {
         QStringList arguments;
         QString message;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"--port", "/nonexistent", "keys", "--keys", keyFile, "--save", keyFile, "--force"}, "--save: '" + keyFile},
         {{"journal", "--journal", journal, "--export", journal, "--force"}, "--export: '" + journal},
-        {{"journal", "--journal", journal, "--export", dir.filePath("link.csv"), "--force"}, "--export: '"},
     };
+#ifndef _WIN32 // symbolic links need an administrator or developer mode on Windows
+    ASSERT_TRUE(QFile::link(journal, dir.filePath("link.csv")));
+    cases.push_back(
+        {{"journal", "--journal", journal, "--export", dir.filePath("link.csv"), "--force"}, "--export: '"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result r = RunCli(c.arguments);
