@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -97,6 +98,17 @@ void RefuseUnfitFile(const std::string& path, const QFileInfo& info, Journal::Ac
     }
 }
 
+// Whether files can be made in the folder, as SQLite makes its log there. On Windows a folder's
+// read-only attribute binds nothing and Qt reads no access list: a file is made there to know.
+bool MayMakeFilesIn(const QString& directory) {
+#ifdef Q_OS_WIN
+    QTemporaryFile probe(directory + QStringLiteral("/.cardrw-XXXXXX"));
+    return probe.open();
+#else
+    return QFileInfo(directory).isWritable();
+#endif
+}
+
 // Before a run that writes: the folder (made when asked), the file and the folder writable, and
 // the file under one name only.
 void RefuseUnwritable(const std::string& path, const QString& file, const QFileInfo& info, Journal::Access access,
@@ -117,7 +129,7 @@ void RefuseUnwritable(const std::string& path, const QString& file, const QFileI
                 : Translated(
                       QT_TRANSLATE_NOOP("cardrw", "journal %1 is read-only: settling a record needs to write to it"),
                       path));
-    if (!QFileInfo(directory).isWritable())
+    if (!MayMakeFilesIn(directory))
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the journal's directory %1 is read-only: the "
                                                                   "journal keeps its write-ahead log there"),
                                       directory));

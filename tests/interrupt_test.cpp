@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -15,7 +19,12 @@ struct Case {
     const char* name;
     int event; // a signal, or a console's control event
     int exit;
+    bool mayBeUnsendable = false; // Wine sends Ctrl+Break to no one
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 #ifdef _WIN32
 // The Windows console event reaches every process of the console: the test keeps one of its own,
@@ -42,7 +51,7 @@ bool Send(QProcess&, int event) {
     return GenerateConsoleCtrlEvent(static_cast<DWORD>(event), 0) != 0;
 }
 
-const Case kCases[] = {{"Ctrl+C", CTRL_C_EVENT, 130}, {"Ctrl+Break", CTRL_BREAK_EVENT, 130}};
+const Case kCases[] = {{"Ctrl+C", CTRL_C_EVENT, 130}, {"Ctrl+Break", CTRL_BREAK_EVENT, 130, true}};
 #else
 void OwnConsole() {}
 void ShareConsole(QProcess&) {}
@@ -58,21 +67,34 @@ const Case kCases[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
 // Each way ends the run at its next look, with the status scripts are told of (130, 143). A
 // console closed (143 on Windows) is an event only Windows sends; cli/interrupt.cpp takes it as
 // SIGTERM.
-TEST(Interrupt, EachWayOfInterruptingARunEndsItWithItsStatus) {
+class Interrupt : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Interrupt, EndsARunWithItsStatus) {
+    const Case& c = GetParam();
     OwnConsole();
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        QProcess run;
-        ShareConsole(run);
-        run.start(QStringLiteral(INTERRUPT_CHILD_PATH));
-        ASSERT_TRUE(run.waitForStarted(20000));
-        while (!run.canReadLine() && run.waitForReadyRead(20000)) {
-        }
-        ASSERT_EQ(run.readLine().trimmed(), QByteArray("ready"));
-        ASSERT_TRUE(Send(run, c.event));
-        ASSERT_TRUE(run.waitForFinished(20000));
-        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode(), c.exit);
-        EXPECT_EQ(run.readAll().trimmed(), QByteArray("interrupted"));
+    QProcess run;
+    ShareConsole(run);
+    run.start(QStringLiteral(INTERRUPT_CHILD_PATH));
+    ASSERT_TRUE(run.waitForStarted(20000));
+    while (!run.canReadLine() && run.waitForReadyRead(20000)) {
     }
+    ASSERT_EQ(run.readLine().trimmed(), QByteArray("ready"));
+    const bool sent = Send(run, c.event);
+    if (!sent && c.mayBeUnsendable) {
+        run.kill();
+        run.waitForFinished(20000);
+        GTEST_SKIP() << "this console sends no " << c.name << " (Wine's)";
+    }
+    ASSERT_TRUE(sent) << "the event could not be sent";
+    ASSERT_TRUE(run.waitForFinished(20000)) << "not interrupted";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), c.exit);
+    EXPECT_EQ(run.readAll().trimmed(), QByteArray("interrupted"));
 }
+
+INSTANTIATE_TEST_SUITE_P(EachWay, Interrupt, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name = info.param.name;
+                             std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return name;
+                         });

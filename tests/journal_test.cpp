@@ -302,6 +302,12 @@ TEST_F(JournalTest, EachAccessIsRefusedWhereTheFileCannotServeIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // A folder's read-only attribute binds nothing on Windows: its access list does, which Wine
+        // does not enforce.
+        if (std::string(c.file).starts_with("locked/"))
+            continue;
+#endif
         const std::string path = PathS(c.file);
         const std::string before = ReadAll(QString::fromStdString(path));
         const std::string error = OpenErrorAsUnprivileged([&] { Journal journal(path, c.access); });

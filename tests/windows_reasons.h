@@ -7,5 +7,5 @@
 // own, at no moment a test can know.
 inline constexpr const char* kSignalBeforeTheReply =
     "a POSIX signal sent before the reply is pending at the run's next look; a Windows console event is "
-    "handled on a thread of its own at no set moment (Interrupt.EachWayOfInterruptingARunEndsItWithItsStatus "
+    "handled on a thread of its own at no set moment (EachWay/Interrupt.EndsARunWithItsStatus "
     "checks that Ctrl+C and Ctrl+Break end a run there)";
