@@ -14,8 +14,8 @@ std::string N(Outcome outcome) {
 // What ends a run from outside, as each system says it (cli/interrupt.cpp).
 std::string InterruptedWords() {
 #ifdef _WIN32
-    return " ended by Ctrl+C or Ctrl+Break, " + std::to_string(128 + SIGTERM) +
-           " when the console was closed\n(or at logoff or shutdown).";
+    return " ended by Ctrl+C or Ctrl+Break,\n" + std::to_string(128 + SIGTERM) +
+           " when the console was closed (or at logoff or shutdown).";
 #else
     return " ended by SIGINT, " + std::to_string(128 + SIGTERM) + " by SIGTERM.";
 #endif

@@ -200,7 +200,8 @@ std::string Journal::DefaultPath() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    return (base + QStringLiteral("/cardrw/journal.sqlite")).toStdString();
+    // As the system writes paths: C:\Users\... in the help and the messages on Windows.
+    return QDir::toNativeSeparators(base + QStringLiteral("/cardrw/journal.sqlite")).toStdString();
 }
 
 void Journal::CheckName(const std::string& path) {

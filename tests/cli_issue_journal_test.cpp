@@ -69,6 +69,16 @@ TEST_F(CliIssueJournal, AJournalLostDuringARunStopsItAndNoRecordGoesToTwoCards) 
         CliProcess cli(Issue(sim.path, list, journal));
         Hand hand(sim, cli);
         ASSERT_TRUE(hand.Turn(a)) << cli.out.toStdString();
+#ifdef _WIN32
+        // Windows keeps a journal in use under its name: SQLite opens it without FILE_SHARE_DELETE,
+        // so no program moves, removes or replaces it while the run has it.
+        if (c.loss != Loss::Emptied && c.loss != Loss::WrittenOver) {
+            EXPECT_FALSE(QFile::rename(journal, elsewhere));
+            EXPECT_FALSE(QFile::remove(journal));
+            EXPECT_TRUE(QFileInfo(journal).isFile());
+            continue;
+        }
+#endif
         switch (c.loss) {
         case Loss::Moved:
         case Loss::MovedBack:

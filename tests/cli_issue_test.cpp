@@ -496,7 +496,7 @@ TEST_F(CliIssue, HelpShowsTheDefaultJournalUnderTheUsersDataDirectory) {
     cli.start(QStringLiteral(CARDRW_CLI_PATH), {"issue", "--help"});
     ASSERT_TRUE(cli.waitForFinished(10000));
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(data + "/cardrw/journal.sqlite")) << out.toStdString();
+    EXPECT_TRUE(out.contains(QDir::toNativeSeparators(data + "/cardrw/journal.sqlite"))) << out.toStdString();
     EXPECT_EQ(cli.exitCode(), 0);
 }
 

@@ -184,8 +184,9 @@ TEST_F(JournalTest, DefaultPathFollowsXdg) {
 TEST_F(JournalTest, DefaultPathIsInTheLocalAppDataOnWindows) {
     const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
     ASSERT_FALSE(local.isEmpty());
-    EXPECT_EQ(QString::fromStdString(Journal::DefaultPath()), local + QStringLiteral("/cardrw/journal.sqlite"));
-    EXPECT_TRUE(QString::fromStdString(Journal::DefaultPath()).startsWith(QDir::homePath() + QLatin1Char('/')));
+    const QString path = QString::fromStdString(Journal::DefaultPath());
+    EXPECT_EQ(path, QDir::toNativeSeparators(local + QStringLiteral("/cardrw/journal.sqlite")));
+    EXPECT_TRUE(QDir::fromNativeSeparators(path).startsWith(QDir::homePath() + QLatin1Char('/')));
 }
 #endif
 
