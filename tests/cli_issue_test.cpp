@@ -99,6 +99,7 @@ TEST_F(CliIssue, AJournalFolderThatDoesNotExistAndABlankJobAreRefusedBeforeThePo
     EXPECT_FALSE(QFileInfo::exists(Path("nodir")));
     EXPECT_FALSE(QFileInfo::exists(Journal()));
 
+#ifndef _WIN32 // Qt asks Windows for AppData, which no variable moves for a test
     // The default journal's folder, in the user's data directory, is made.
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -108,6 +109,7 @@ TEST_F(CliIssue, AJournalFolderThatDoesNotExistAndABlankJobAreRefusedBeforeThePo
     ASSERT_TRUE(cli.waitForFinished(10000));
     EXPECT_EQ(cli.exitCode(), kExitPortFailed) << cli.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(Path("data/cardrw/journal.sqlite")).isFile());
+#endif
 }
 
 // --count N ends once the Nth card's outcome is journalled and printed, whatever it was, and never
@@ -246,8 +248,13 @@ TEST_F(CliIssue, TwoIssuingProcessesOnOneJournalAreNeverBothAtWork) {
     EXPECT_EQ(second.exit, kExitJournalFailed);
     EXPECT_TRUE(second.err.contains("is in use by another issuing process")) << second.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Cards() + "/12345678.bin"));
+#ifdef _WIN32
+    first.process.kill(); // a console program takes no WM_CLOSE; its lock is taken over (JournalTest)
+    first.Finish();
+#else
     first.process.terminate();
     EXPECT_EQ(first.Finish().exit, 143);
+#endif
 }
 
 // Each card its own row; a card presented again is reported with its record, not written again;

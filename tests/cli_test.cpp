@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
+#include "console_events.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -332,17 +333,26 @@ TEST(Cli, BatchWritesEveryCardPresentedOnce) {
     }
 }
 
+// SIGTERM on POSIX (143); on Windows the operator's Ctrl+C through the console (130).
 TEST(Cli, BatchEndsCleanlyOnInterrupt) {
+    ASSERT_TRUE(OwnConsole());
     Sim sim({"--control"});
     ASSERT_TRUE(sim.Command("present 44444444"));
     QProcess cli;
+    ShareConsole(cli);
     cli.start(QStringLiteral(CARDRW_CLI_PATH), {"--port", sim.path, "batch", "read", "--poll", "50"});
     ASSERT_TRUE(WaitFor([&] { return cli.canReadLine(); }, 10000));
     EXPECT_TRUE(QString::fromUtf8(cli.readLine()).startsWith("物理卡号:44-44-44-44"));
+#ifdef _WIN32
+    ASSERT_TRUE(SendInterrupt(cli, Stop::CtrlC));
+    const int exit = 130;
+#else
     cli.terminate();
-    ASSERT_TRUE(cli.waitForFinished(5000));
+    const int exit = 143;
+#endif
+    ASSERT_TRUE(cli.waitForFinished(5000)) << cli.readAllStandardError().toStdString();
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), 143);
+    EXPECT_EQ(cli.exitCode(), exit);
 }
 
 TEST(Cli, HelpForEveryCommand) {

@@ -1,5 +1,7 @@
 // How the operator ends a run from outside: on POSIX SIGINT (Ctrl+C) or SIGTERM; on Windows Ctrl+C
 // or Ctrl+Break, sent through the console the program shares, as a console sends them.
+#include "console_events.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -8,16 +10,10 @@
 #include <ostream>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <csignal>
-#endif
-
 namespace {
 struct Case {
     const char* name;
-    int event; // a signal, or a console's control event
+    Stop stop;
     int exit;
     bool mayBeUnsendable = false; // Wine sends Ctrl+Break to no one
 };
@@ -27,40 +23,9 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 #ifdef _WIN32
-// The Windows console event reaches every process of the console: the test keeps one of its own,
-// shared with the programs it starts only (not with ctest's), and lets the events pass it by.
-BOOL WINAPI LetPass(DWORD) {
-    return TRUE;
-}
-
-void OwnConsole() {
-    static const bool made = [] {
-        FreeConsole();
-        return AllocConsole() != 0 && SetConsoleCtrlHandler(LetPass, TRUE) != 0;
-    }();
-    ASSERT_TRUE(made) << "no console of its own: " << GetLastError();
-}
-
-// QProcess starts a program without a console where the test's has no window (Wine's has none).
-void ShareConsole(QProcess& process) {
-    process.setCreateProcessArgumentsModifier(
-        [](QProcess::CreateProcessArguments* arguments) { arguments->flags &= ~CREATE_NO_WINDOW; });
-}
-
-bool Send(QProcess&, int event) {
-    return GenerateConsoleCtrlEvent(static_cast<DWORD>(event), 0) != 0;
-}
-
-const Case kCases[] = {{"Ctrl+C", CTRL_C_EVENT, 130}, {"Ctrl+Break", CTRL_BREAK_EVENT, 130, true}};
+const Case kCases[] = {{"Ctrl+C", Stop::CtrlC, 130}, {"Ctrl+Break", Stop::CtrlBreak, 130, true}};
 #else
-void OwnConsole() {}
-void ShareConsole(QProcess&) {}
-
-bool Send(QProcess& process, int signal) {
-    return ::kill(static_cast<pid_t>(process.processId()), signal) == 0;
-}
-
-const Case kCases[] = {{"SIGINT", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}};
+const Case kCases[] = {{"SIGINT", Stop::CtrlC, 130}, {"SIGTERM", Stop::Sigterm, 143}};
 #endif
 } // namespace
 
@@ -71,7 +36,7 @@ class Interrupt : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Interrupt, EndsARunWithItsStatus) {
     const Case& c = GetParam();
-    OwnConsole();
+    ASSERT_TRUE(OwnConsole());
     QProcess run;
     ShareConsole(run);
     run.start(QStringLiteral(INTERRUPT_CHILD_PATH));
@@ -79,7 +44,7 @@ TEST_P(Interrupt, EndsARunWithItsStatus) {
     while (!run.canReadLine() && run.waitForReadyRead(20000)) {
     }
     ASSERT_EQ(run.readLine().trimmed(), QByteArray("ready"));
-    const bool sent = Send(run, c.event);
+    const bool sent = SendInterrupt(run, c.stop);
     if (!sent && c.mayBeUnsendable) {
         run.kill();
         run.waitForFinished(20000);
