@@ -178,7 +178,9 @@ private slots:
                                                         << "[options] [DEVICE";
             QTest::newRow(qPrintable(name + " -h")) << program << "-h"
                                                     << "[options] [DEVICE";
-            QTest::newRow(qPrintable(name + " --version")) << program << "--version" << name + " ";
+            // The program's name without the ".exe" it has on Windows.
+            QTest::newRow(qPrintable(name + " --version"))
+                << program << "--version" << QFileInfo(program).completeBaseName() + " ";
         }
     }
     void helpAndVersionNeedNoDisplay() {
