@@ -36,6 +36,8 @@
 using namespace cardrw;
 using namespace cardrw::station;
 
+Q_DECLARE_METATYPE(SimWire)
+
 namespace {
 constexpr int kDeadlineMs = 30000;
 const Key kFactory{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -563,10 +565,21 @@ private slots:
         QCOMPARE(desk.other.Block(3, 0)[0], uint8_t{0x00});
     }
 
-    // The real simulator on a pseudo-terminal: the port opens on the session's thread, the read's
-    // frames reach the traffic log, the polls do not.
+    // The real simulator on a pseudo-terminal, or on a TCP port as a reader behind a serial device
+    // server: the port opens on the session's thread, the read's frames reach the traffic log, the
+    // polls do not.
+    void readsThroughARealSerialPort_data() {
+        QTest::addColumn<SimWire>("wire");
+        QTest::newRow("pty") << SimWire::Pty;
+        QTest::newRow("tcp") << SimWire::Tcp;
+    }
     void readsThroughARealSerialPort() {
-        Sim sim;
+        QFETCH(SimWire, wire);
+#ifdef Q_OS_WIN
+        if (wire == SimWire::Pty)
+            QSKIP("Windows has no pseudo-terminals: the simulator serves TCP there");
+#endif
+        Sim sim({}, wire);
         StationWindow window;
         window.SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
         window.Bar().SetPort(sim.path);
