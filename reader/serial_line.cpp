@@ -133,6 +133,8 @@ QStringList ListedSerialPorts() {
 }
 
 QString SerialDeviceFor(const QString& listedName) {
+    if (NamesNetworkAddress(listedName))
+        return listedName; // a reader on the network, or a fault its opening will name
     return DevicePathFor(listedName);
 }
 

@@ -72,7 +72,8 @@ private:
 // The serial ports the system lists, in natural order, for a window to offer; asking takes tens of
 // milliseconds, and may be done from any thread.
 QStringList ListedSerialPorts();
-// The device a port named as listed opens; a device path is taken as it is.
+// The device a port named as listed opens; a device path or a network address (tcp://HOST:PORT) is
+// taken as it is.
 QString SerialDeviceFor(const QString& listedName);
 
 } // namespace cardrw

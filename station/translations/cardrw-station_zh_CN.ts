@@ -1567,22 +1567,22 @@
     <message>
         <location filename="../../link/port_failure.cpp" line="+13"/>
         <source>the reader at %1 refused the connection: nothing listens there</source>
-        <translation>读写器 %1 拒绝了连接：该处没有程序在监听</translation>
+        <translation>读卡器 %1 拒绝了连接：该处没有程序在监听</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>the reader at %1 cannot be reached: its host is not known</source>
-        <translation>无法连接读写器 %1：找不到该主机</translation>
+        <translation>无法连接读卡器 %1：找不到该主机</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>the reader at %1 cannot be reached: no connection within %2 s</source>
-        <translation>无法连接读写器 %1：%2 秒内未能建立连接</translation>
+        <translation>无法连接读卡器 %1：%2 秒内未能建立连接</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>the reader at %1 cannot be reached: %2</source>
-        <translation>无法连接读写器 %1：%2</translation>
+        <translation>无法连接读卡器 %1：%2</translation>
     </message>
     <message>
         <location line="+11"/>
@@ -2186,7 +2186,7 @@
     <message>
         <location filename="../../reader/serial_line.cpp" line="-2"/>
         <source>the connection to the reader at %1 was lost</source>
-        <translation>与读写器 %1 的连接已断开</translation>
+        <translation>与读卡器 %1 的连接已断开</translation>
     </message>
     <message>
         <location filename="../../link/tcp_address.cpp" line="+49"/>
@@ -2236,7 +2236,7 @@
     <message>
         <location line="+15"/>
         <source>&apos;%1&apos; is no address a reader can be reached at: a reader on the network is tcp://HOST:PORT, one on a serial line is named by its device</source>
-        <translation>“%1”不是可以连接读写器的地址：网络上的读写器写作 tcp://主机:端口，串口上的读写器写作其设备名</translation>
+        <translation>“%1”不是可以连接读卡器的地址：网络上的读卡器写作 tcp://主机:端口，串口上的读卡器写作其设备名</translation>
     </message>
 </context>
 <context>
@@ -3021,16 +3021,16 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>Serial port or device path</source>
-        <translation>串口或设备路径</translation>
+        <source>Serial port, device path or network address</source>
+        <translation>串口、设备路径或网络地址</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>The reader&apos;s serial port: one found on this computer, or a device path</source>
-        <translation>读卡器所用串口：本机找到的串口，或设备路径</translation>
+        <source>The reader&apos;s serial port: one found on this computer, a device path, or tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s)</source>
+        <translation>读卡器所用串口：本机找到的串口、设备路径，或经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定）</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>&amp;Port:</source>
         <translation>串口(&amp;P)：</translation>
     </message>
@@ -4346,11 +4346,11 @@
     </message>
     <message>
         <location line="+8"/>
-        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0).</source>
-        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）。</translation>
+        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0), or tcp://HOST:PORT for a reader behind a serial device server in raw TCP mode.</source>
+        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）；或经原始 TCP 模式串口服务器连接的读卡器的 tcp://主机:端口。</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
         <source>Open on the issuance page (a desk that issues cards all day).</source>
         <translation>启动时打开发卡页面（整天发卡的柜台）。</translation>
     </message>
