@@ -1,25 +1,14 @@
 #pragma once
 
 // The real cardrw-sim as a child process: the name its reader is reached at, and its control
-// channel. It serves a pseudo-terminal, or a TCP port on 127.0.0.1 (Windows has no ptys, so there it
-// always does; CARDRW_TEST_SIM_WIRE=tcp makes every test that takes the default use TCP elsewhere).
+// channel, on the wire sim_wire.h says.
 
 #include "line_helpers.h"
+#include "sim_wire.h"
 
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QtGlobal>
-
-enum class SimWire { Pty, Tcp };
-
-inline SimWire DefaultSimWire() {
-#ifdef Q_OS_WIN
-    return SimWire::Tcp;
-#else
-    return qEnvironmentVariable("CARDRW_TEST_SIM_WIRE") == QLatin1String("tcp") ? SimWire::Tcp : SimWire::Pty;
-#endif
-}
 
 class Sim {
 public:

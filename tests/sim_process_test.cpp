@@ -6,7 +6,7 @@
 #include "link/exchange.h"
 #include "link/tcp_address.h"
 #include "protocol/text_requests.h"
-#include "sim_fixture.h"
+#include "sim_wire.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,10 +12,12 @@
 #include "tcp_far_end.h"
 
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace cardrw;
@@ -167,6 +169,46 @@ TEST(TcpLine, ALateReplyIsNeverTakenForTheNextRequest) {
     ASSERT_TRUE(answer && answer->reply.Succeeded());
     EXPECT_EQ(answer->reply.uid, (Uid{0xB0, 0, 0, 2})) << "the late reply was taken for the second request";
     EXPECT_EQ(far.requests.size(), 2u);
+}
+
+// A reader that answers a poll and then goes on sending a byte every few milliseconds, as a noisy
+// line does: the next request goes out only once the bytes have stopped. The far end's events, in
+// their order, are the result; no time is measured.
+TEST(TcpLine, BytesAfterATakenReplyKeepTheNextRequestBackUntilTheyStop) {
+    TcpFarEnd far;
+    sim::VirtualCard card;
+    sim::SimReader simulated(card);
+    std::vector<std::string> events;
+    QTimer noise; // the far end's pace: far under the answer window
+    noise.setInterval(5);
+    int stray = 0;
+    QObject::connect(&noise, &QTimer::timeout, [&] {
+        if (++stray > 40) {
+            noise.stop();
+            events.push_back("bytes stopped");
+            return;
+        }
+        far.Send({0x55});
+    });
+    far.answer = [&](const std::vector<uint8_t>& request) {
+        events.push_back(noise.isActive() ? "request while bytes still come" : "request");
+        noise.stop();
+        if (far.requests.size() == 1)
+            noise.start();
+        return *simulated.Answer(request);
+    };
+    SerialLine line(nullptr, nullptr);
+    line.Open(At(far.Address()));
+    Reader reader(line, 2000);
+    const ReadSerialFrame poll = BuildReadSerialFrame();
+    const auto first = reader.Request(poll, pkReadSerial);
+    ASSERT_TRUE(first && first->reply.Succeeded());
+    // As a batch pauses between polls: the next request is made once the stray bytes have begun.
+    ASSERT_TRUE(WaitFor([&] { return stray > 0; }, kDeadlineMs));
+    const auto second = reader.Request(poll, pkReadSerial);
+    EXPECT_EQ(events, (std::vector<std::string>{"request", "bytes stopped", "request"}));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->reply.Succeeded()) << "the second reply is the second request's own";
 }
 
 // The far end closes the connection with half a reply sent: the request ends as a lost port.
