@@ -150,9 +150,12 @@ struct Finished {
     std::string output;
 };
 
+// A run that ends before it serves anything, on the default wire (on Windows a TCP port: without
+// one the simulator would end for want of a pty, whatever the arguments).
 Finished RunToEnd(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
+    process.start(QStringLiteral(CARDRW_SIM_PATH),
+                  DefaultSimWire() == SimWire::Tcp ? QStringList{"--listen", "0"} + arguments : arguments);
     if (!process.waitForFinished(5000)) {
         process.kill();
         process.waitForFinished();
