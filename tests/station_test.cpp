@@ -609,6 +609,37 @@ private slots:
         QVERIFY(!window->Session().IsOpen());
     }
 
+    // A reader on the network: a name that is no address is said and connects nowhere; the
+    // simulator ending closes the port and says the connection was lost.
+    void aNetworkAddressThatIsNoAddressIsSaid() {
+        auto window = std::make_unique<StationWindow>();
+        LineSettings settings;
+        settings.port = QStringLiteral("tcp://127.0.0.1");
+        window->Session().Open(settings, 200);
+        const QString said = QStringLiteral("The address 'tcp://127.0.0.1' names no port (HOST:PORT).");
+        QVERIFY(QTest::qWaitFor([&] { return window->Status().contains(said); }, kDeadlineMs));
+        QVERIFY(!window->Session().IsOpen());
+    }
+
+    void theSimulatorEndingOnTcpClosesThePortAndSaysSo() {
+        Sim sim({}, SimWire::Tcp);
+        StationWindow window;
+        window.SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
+        window.Bar().SetPort(sim.path);
+        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
+        QSignalSpy closed(&window.Session(), &ReaderSession::closed);
+        window.OpenPort();
+        QVERIFY(opened.wait(kDeadlineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Bar().FieldText().contains(QStringLiteral("12345678")), kDeadlineMs);
+        QVERIFY(sim.Kill());
+        QVERIFY(QTest::qWaitFor([&] { return !closed.isEmpty(); }, kDeadlineMs));
+        QCOMPARE(closed.at(0).at(0).value<Outcome>(), Outcome::PortFailed);
+        QVERIFY(!window.Session().IsOpen());
+        const QString said = QStringLiteral("the connection to the reader at %1 was lost").arg(sim.path);
+        QVERIFY2(window.Status().contains(said, Qt::CaseInsensitive), qPrintable(window.Status()));
+        QCOMPARE(window.Bar().FieldText(), QStringLiteral("Port closed"));
+    }
+
     void theDeviceLostMidReadClosesThePortAndSaysSo() {
         Desk desk;
         auto window = std::make_unique<StationWindow>();
