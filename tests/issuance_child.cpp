@@ -11,7 +11,6 @@
 #include "scripted_card_station.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -29,24 +28,11 @@ namespace {
 }
 } // namespace
 
-// How "race" comes past the lock: on POSIX it removes its lock file once it holds it; on Windows a
-// lock file held cannot be removed, so the second process opens the journal for amending, which
-// takes no lock.
-Journal::Access RaceAccess(const std::string& journal) {
-#ifdef _WIN32
-    return QFileInfo::exists(QString::fromStdString(journal + ".lock")) ? Journal::Access::Amend
-                                                                        : Journal::Access::Issue;
-#else
-    (void)journal;
-    return Journal::Access::Issue;
-#endif
-}
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 2 ? argv[1] : "";
     try {
-        Journal journal(argv[2], mode == "race" ? RaceAccess(argv[2]) : Journal::Access::Issue);
+        Journal journal(argv[2], Journal::Access::Issue);
         if (mode == "hold") {
             std::puts("holding");
             std::fflush(stdout);

@@ -605,6 +605,10 @@ TEST_F(JournalTest, TwoFirstRunsAtOnceOneIsToldTheJournalIsInUse) {
 // Two processes that both get past the lock (here: each removed its lock file) still never take
 // the same record: taking it and beginning its attempt is one write transaction.
 TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a lock file held cannot be removed on Windows, so no second process gets past the lock "
+                    "there; the transaction that keeps two past it apart is SQLite's, checked on POSIX";
+#endif
     constexpr int kRows = 80;
     {
         std::string csv = "record,data\n";
