@@ -73,5 +73,6 @@ stage windows-libraries build_libraries
 stage windows-programs build_programs
 stage windows-package package
 stage windows-suite run_suite
+stage windows-installer bash "$windows/installer-check.sh" "$dist/cardrw-$version-setup.exe"
 ls -l "$dist/cardrw-$version-windows-x64.zip" "$dist/cardrw-$version-setup.exe"
 echo "$dist"

@@ -30,6 +30,7 @@ find_dll() {
     for dir in "${search[@]}"; do
         [ -f "$dir/$1" ] && { echo "$dir/$1"; return; }
     done
+    return 0
 }
 declare -A copied=()
 pending=("$stage"/*.exe)
