@@ -22,6 +22,21 @@ foreach(dir IN LISTS dll_dirs)
 endforeach()
 list(JOIN CARDRW_WINEPATH ";" CARDRW_WINEPATH)
 
+# Qt's offscreen platform on Windows takes its fonts from one folder (QT_QPA_FONTDIR), not from the
+# system: the host's Chinese and Latin fonts, linked into one.
+set(CARDRW_TEST_FONTS ${CMAKE_BINARY_DIR}/test-fonts)
+file(GLOB fonts /usr/share/fonts/truetype/wqy/wqy-zenhei.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf)
+if(NOT fonts)
+    message(FATAL_ERROR "No fonts for the tests under Wine (Debian's fonts-wqy-zenhei and fonts-dejavu-core)")
+endif()
+file(REMOVE_RECURSE ${CARDRW_TEST_FONTS})
+file(MAKE_DIRECTORY ${CARDRW_TEST_FONTS})
+foreach(font IN LISTS fonts)
+    get_filename_component(name ${font} NAME)
+    file(CREATE_LINK ${font} ${CARDRW_TEST_FONTS}/${name} SYMBOLIC)
+endforeach()
+string(REPLACE "/" "\\" CARDRW_TEST_FONTS_WINDOWS "Z:${CARDRW_TEST_FONTS}")
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
