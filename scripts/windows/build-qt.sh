@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 toolchain=$here/mingw64-toolchain.cmake
 cache=${CARDRW_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cardrw-windows}
-recipe_hash=$(cat "$here/build-qt.sh" "$toolchain" | sha256sum | cut -c1-12)
+recipe_hash=$(cat "$here/build-qt.sh" "$toolchain" "$here"/patches/*.patch | sha256sum | cut -c1-12)
 prefix=$cache/qt-$recipe_hash
 jobs=${CARDRW_JOBS:-$(nproc)}
 
@@ -30,6 +30,10 @@ apt-get source -qq qt6-base qt6-serialport sqlite3 >/dev/null 2>apt-source.log |
 qtbase=$(echo "$scratch"/qt6-base-*/)
 serialport=$(echo "$scratch"/qt6-serialport-*/)
 sqlite=$(echo "$scratch"/sqlite3-*/)
+# Mended here, each patch saying what and why (patches/).
+for patch in "$here"/patches/qtserialport-*.patch; do
+    patch -d "$serialport" -p1 --quiet <"$patch"
+done
 
 # Debian's Qt source leaves out the bundled SQLite; its SQLite driver is built from the
 # amalgamation, which Debian's sqlite3 source makes (with tclsh).

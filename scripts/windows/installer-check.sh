@@ -10,7 +10,7 @@ setup=$(realpath "$1")
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d)
 export WINEDEBUG=-all
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 bash "$here/wine-prefix.sh" "$WINEPREFIX"
 
 program_files="$WINEPREFIX/drive_c/Program Files/cardrw"

@@ -40,8 +40,12 @@ trap 'rm -f "$reg"' EXIT
         path=${device[COM$n]:-}
         printf '"COM%d"="%s"\r\n' "$n" "$path"
     done
+    # A program that crashes ends with its exception, as a test's failure: no debugger starts
+    # and prints thousands of lines of every process's state.
+    printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n'
+    printf '"Debugger"=""\r\n"Auto"="0"\r\n'
 } >"$reg"
-rm -f "$WINEPREFIX/marker" "$WINEPREFIX/.cardrw-ports"
+rm -f "$WINEPREFIX/.cardrw-ports"
 wine regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
 wineserver -w
 # Whatever links an earlier session left: the next session makes them again from the mapping.
