@@ -2,7 +2,7 @@
 # The Windows programs against the Linux cardrw-sim, end to end under Wine: cardrw-cli.exe reads
 # the serial number, writes a sector (read back by the write itself), reads it again as JSON and
 # dumps the whole card, through a pseudo-terminal mapped as COM5; then cardrw-station.exe, on an
-# Xvfb display, reads the card in the field (Ctrl+R) and saves it (Ctrl+Shift+S), and its file
+# Xvfb display, reads the card in the field (Ctrl+R) and saves it (Ctrl+S), and its file
 # must hold what cardrw-cli.exe wrote. Each wait has a deadline.
 # Usage: e2e.sh WINDOWS_PROGRAMS_DIR LINUX_CARDRW_SIM
 set -euo pipefail
@@ -14,8 +14,8 @@ work=$(mktemp -d)
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wineserver -k >/dev/null 2>&1 || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -42,6 +42,11 @@ device=$(head -n 1 "$work/sim.out")
 acknowledged() { grep -qxF -- "$1" "$work/sim.out"; }
 echo "present 12345678" >&4
 wait_for 10 acknowledged "present 12345678" || fail "cardrw-sim did not present the card"
+# An X display of its own, before Wine's session starts: the session's desktop draws there.
+Xvfb -displayfd 5 -screen 0 1280x860x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+pids+=($!)
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
 bash "$here/wine-prefix.sh" "$WINEPREFIX" "COM5=$device"
 cd "$work"
 
@@ -60,11 +65,7 @@ cli dump --out cli-dump.mct || fail "cardrw-cli.exe dump failed"
 grep -qx '00010203040506070809101112131415' <(tr -d '\r' <cli-dump.mct) || fail "the dump lacks sector 2's first block"
 echo "card dumped over COM5: $(grep -c '^+Sector' cli-dump.mct) sectors"
 
-# cardrw-station.exe on its own X display (Wine draws its windows there), given COM5.
-Xvfb -displayfd 5 -screen 0 1280x860x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+# cardrw-station.exe, given COM5.
 wine "$windows/cardrw-station.exe" COM5 >"$work/station.out" 2>&1 &
 pids+=($!)
 window=$(timeout 60 xdotool search --sync --onlyvisible --name "cardrw station" | head -n 1) ||
@@ -95,10 +96,12 @@ settled() {
 wait_for 60 settled || fail "the cardrw-station.exe window did not settle after Ctrl+R"
 cp "$work/shot$n.png" "${CARDRW_E2E_SHOT:-$work/station.png}"
 
-# Ctrl+Shift+S saves the card map to another file: the dialog's name field takes the path.
-xdotool key ctrl+shift+s
-dialog_shown() { [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l)" -gt 1 ]; }
-wait_for 30 dialog_shown || fail "Ctrl+Shift+S showed no dialog"
+# Ctrl+S saves the card map; a map read from a card has no file yet, so the dialog asks for one
+# and its name field takes the path.
+windows_before=$(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l)
+xdotool key ctrl+s
+dialog_shown() { [ "$(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l)" -gt "$windows_before" ]; }
+wait_for 30 dialog_shown || fail "Ctrl+S showed no dialog"
 saved="$work/station.mct"
 xdotool type --delay 20 "Z:${saved//\//\\}"
 xdotool key Return

@@ -29,7 +29,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w
     [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix in $WINEPREFIX" >&2; exit 1; }
 fi
-wineserver -k 2>/dev/null || true
+wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 
 reg=$(mktemp --suffix=.reg)
