@@ -69,10 +69,19 @@ package() {
         "$dist/cardrw-$version-setup.exe"
 }
 
+# The Windows programs as installed against the Linux cardrw-sim through a pseudo-terminal mapped
+# as COM5 (the Linux build's simulator; test.sh has built it when .ci/run calls this).
+end_to_end() {
+    [ -f "$ROOT/build/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$ROOT/build" --target cardrw-sim -j"$CARDRW_JOBS" >/dev/null
+    bash "$windows/e2e.sh" "$build/dist/cardrw-$version" "$ROOT/build/sim/cardrw-sim"
+}
+
 stage windows-libraries build_libraries
 stage windows-programs build_programs
 stage windows-package package
 stage windows-suite run_suite
 stage windows-installer bash "$windows/installer-check.sh" "$dist/cardrw-$version-setup.exe"
+stage windows-end-to-end end_to_end
 ls -l "$dist/cardrw-$version-windows-x64.zip" "$dist/cardrw-$version-setup.exe"
 echo "$dist"
