@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows programs against the Linux cardrw-sim, end to end under Wine: cardrw-cli.exe reads
 # the serial number, writes a sector (read back by the write itself), reads it again as JSON and
-# dumps the whole card, through a pseudo-terminal mapped as COM5; then cardrw-station.exe, on an
+# dumps the whole card, through a pseudo-terminal mapped as COM5; it reads a sector over TCP from
+# the Linux cardrw-sim and from cardrw-sim.exe listening on 127.0.0.1; then cardrw-station.exe, on an
 # Xvfb display, reads the card in the field (Ctrl+R) and saves it (Ctrl+S), and its file
 # must hold what cardrw-cli.exe wrote. Each wait has a deadline.
 # Usage: e2e.sh WINDOWS_PROGRAMS_DIR LINUX_CARDRW_SIM
@@ -64,6 +65,24 @@ echo "sector 2 written and read back over COM5"
 cli dump --out cli-dump.mct || fail "cardrw-cli.exe dump failed"
 grep -qx '00010203040506070809101112131415' <(tr -d '\r' <cli-dump.mct) || fail "the dump lacks sector 2's first block"
 echo "card dumped over COM5: $(grep -c '^+Sector' cli-dump.mct) sectors"
+
+# Over TCP, as to a serial device server: cardrw-cli.exe against the Linux cardrw-sim and against
+# cardrw-sim.exe, each listening on a free port of 127.0.0.1 and printing its address first.
+# listen_and_read NAME COMMAND...: starts the simulator COMMAND, reads sector 2 from it.
+listen_and_read() {
+    local name=$1 out="$work/$1.out"
+    shift
+    "$@" --listen 0 >"$out" 2>"$work/$name.err" &
+    pids+=($!)
+    wait_for 30 grep -q '^tcp://' "$out" || fail "$name printed no address: $(cat "$work/$name.err")"
+    local address
+    address=$(head -n 1 "$out" | tr -d '\r')
+    wine "$windows/cardrw-cli.exe" --port "$address" read --sector 2 >"$work/$name.read" ||
+        fail "cardrw-cli.exe read over $address ($name) failed: $(cat "$work/$name.read")"
+    echo "sector 2 read over $address from $name"
+}
+listen_and_read linux-sim "$sim"
+listen_and_read windows-sim wine "$windows/cardrw-sim.exe"
 
 # cardrw-station.exe, given COM5.
 wine "$windows/cardrw-station.exe" COM5 >"$work/station.out" 2>&1 &
