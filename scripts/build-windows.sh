@@ -45,13 +45,16 @@ build_programs() {
 
 # The suite in a Wine session kept alive for the whole run, so that each test program starts in
 # a fraction of a second; no display (Qt's offscreen platform).
+# A test that hangs ends at ctest's --timeout (each test waits for its events with deadlines of
+# its own, well within it).
 run_suite() {
     bash "$windows/wine-prefix.sh" "$wineprefix"
-    WINEPREFIX=$wineprefix wineserver -p
+    WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1
     WINEPREFIX=$wineprefix WINEDEBUG=-all wine cmd /c exit
     local status=0
-    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$((CARDRW_JOBS * 2))") || status=$?
-    WINEPREFIX=$wineprefix wineserver -k || true
+    (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$((CARDRW_JOBS * 2))") ||
+        status=$?
+    WINEPREFIX=$wineprefix wineserver -k >/dev/null 2>&1 || true
     return "$status"
 }
 
