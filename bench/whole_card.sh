@@ -4,7 +4,9 @@
 # 1. dump of a card whose 16 sectors open with the first key (key A and key B both tried per sector),
 #    as cardrw-cli ends replies (as soon as they are whole) and with --quiet-time-only (window rule),
 #    against the wire-time floor: every request and reply byte at 19200 baud (10 bit times a byte)
-#    plus the simulator's operation time (12 ms a sector read).
+#    plus the simulator's operation time (12 ms a sector read); on the simulator's pseudo-terminal,
+#    and on its TCP port (--listen 0, the CLI at tcp://127.0.0.1:PORT) as a reader behind a serial
+#    device server that paces the bytes at the same baud rate.
 # 2. keys with a 40-key list whose working keys are the last four, with and without trying first
 #    the keys that worked on other sectors: requests sent and time.
 set -euo pipefail
@@ -29,8 +31,8 @@ make_card() { # file keyA-of-sector-function
     done
 }
 
-start_sim() {
-    "$sim" --pace $baud --card "$1" >"$work/sim.out" 2>&1 &
+start_sim() { # card-file [more options of cardrw-sim]
+    "$sim" --pace $baud --card "$@" >"$work/sim.out" 2>"$work/sim.err" &
     simpid=$!
     for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
     port=$(head -1 "$work/sim.out")
@@ -40,15 +42,18 @@ now_ms() { date +%s%3N; }
 
 ff_keys() { echo FFFFFFFFFFFF; }
 make_card "$work/ff.mct" ff_keys
-start_sim "$work/ff.mct"
-echo "dump, 16 sectors opening with the first key, $runs runs each (ms):"
+for wire in pty tcp; do
+wire_options=()
+[ $wire = tcp ] && wire_options=(--listen 0)
+start_sim "$work/ff.mct" "${wire_options[@]}"
+echo "dump over $wire ($port), 16 sectors opening with the first key, $runs runs each (ms):"
 for rule in whole quiet; do
     extra=()
     [ $rule = quiet ] && extra=(--quiet-time-only)
     total=0
     for i in $(seq $runs); do
         t0=$(now_ms)
-        summary=$("$cli" --port "$port" --json "${extra[@]}" dump --out "$work/d$rule$i.mct")
+        summary=$("$cli" --port "$port" --json "${extra[@]}" dump --out "$work/d$wire$rule$i.mct")
         t1=$(now_ms)
         total=$((total + t1 - t0))
     done
@@ -61,6 +66,7 @@ for rule in whole quiet; do
 done
 kill $simpid
 wait $simpid 2>/dev/null || true
+done
 
 # 36 keys that open nothing, then the four that open the card's sectors.
 for i in $(seq 1 36); do printf '%012X\n' $((0x100000000000 + i * 7919)); done >"$work/forty.keys"

@@ -9,9 +9,14 @@
 namespace cardrw::cli {
 
 void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
-    app.add_option("--port", o.port, "Serial device (default: the last port that opens).")->type_name("DEVICE");
-    app.add_option("--baud", o.baud, "Baud rate (default 19200).")->type_name("N");
-    app.add_option("--parity", o.parity, "none, odd, even, mark or space (default none).")->type_name("PARITY");
+    app.add_option("--port", o.port,
+                   "Serial device (default: the last port that opens), or tcp://HOST:PORT for a reader behind a "
+                   "serial device server in raw TCP mode ([ADDRESS]:PORT for IPv6).")
+        ->type_name("DEVICE");
+    app.add_option("--baud", o.baud, "Baud rate (default 19200); a reader on tcp:// has its server's.")->type_name("N");
+    app.add_option("--parity", o.parity,
+                   "none, odd, even, mark or space (default none); a reader on tcp:// has its server's.")
+        ->type_name("PARITY");
     app.add_option("--timeout", o.timeout,
                    "Quiet time that ends a reply the reader never finishes, in ms (default 30); with "
                    "--quiet-time-only it ends every reply.")

@@ -56,6 +56,9 @@ TComm::TComm(QObject* parent) : QObject(parent) {
     connect(&quietTimer_, &QTimer::timeout, this, &TComm::EndChunk);
     connect(&port_, &QSerialPort::readyRead, this, &TComm::ReadAvailable);
     connect(&port_, &QSerialPort::errorOccurred, this, &TComm::OnPortError);
+    connect(&socket_, &QTcpSocket::readyRead, this, &TComm::ReadAvailable);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, &TComm::OnSocketError);
+    connect(&socket_, &QTcpSocket::disconnected, this, &TComm::LoseDevice);
 }
 
 TComm::~TComm() {
@@ -66,8 +69,9 @@ TComm::~TComm() {
 }
 
 void TComm::Open() {
-    if (port_.isOpen())
+    if (IsOpen())
         throw ECommsError("port already open");
+    network_ = false;
 
     port_.setPortName(CommName);
     // Applied by open(): a rate or framing the device refuses makes the opening fail.
@@ -100,11 +104,55 @@ void TComm::Open() {
     ClearInput();
 }
 
+namespace {
+ECommsError::Cause CauseOf(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ECommsError::Cause::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return ECommsError::Cause::HostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return ECommsError::Cause::TimedOut;
+    default:
+        return ECommsError::Cause::Other;
+    }
+}
+} // namespace
+
+void TComm::OpenTcp(const TcpAddress& address, int timeoutMs) {
+    if (IsOpen())
+        throw ECommsError("port already open");
+    network_ = true;
+    CommName = TcpAddressText(address);
+    connecting_ = true;
+    socket_.connectToHost(address.host, address.port);
+    const bool connected = socket_.waitForConnected(timeoutMs);
+    connecting_ = false;
+    if (!connected) {
+        const auto cause = CauseOf(socket_.error());
+        const QString reason = socket_.errorString();
+        socket_.abort();
+        throw ECommsError(reason.toStdString(), cause);
+    }
+    // A request is a few bytes: it leaves at once, not when the system has gathered more.
+    socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ClearInput();
+}
+
 void TComm::ClearInput() {
     quietTimer_.stop();
     pending_.clear();
     ready_.clear();
-    if (port_.isOpen()) {
+    if (network_ && socket_.isOpen()) {
+        // What the system has received for the socket goes too, as clear(Input) empties a serial
+        // device's buffer: a late reply waiting there is never taken for the next request's.
+        discarding_ = true;
+        for (int reads = 0; reads < 64 && IsOpen() && socket_.waitForReadyRead(0); ++reads) {
+        }
+        discarding_ = false;
+        if (IsOpen())
+            socket_.readAll();
+    } else if (port_.isOpen()) {
         port_.clear(QSerialPort::Input); // the device's own buffer
         port_.readAll();                 // and what Qt already took from it
         port_.clearError();
@@ -112,33 +160,43 @@ void TComm::ClearInput() {
 }
 
 void TComm::TakeInWaiting() {
-    if (port_.isOpen())
-        port_.waitForReadyRead(0); // reads what is there and raises readyRead; waits for nothing
+    if (IsOpen())
+        Device().waitForReadyRead(0); // reads what is there and raises readyRead; waits for nothing
 }
 
 void TComm::Close() {
-    if (!port_.isOpen() || closing_)
+    if (!IsOpen() || closing_)
         return;
     closing_ = true;
     ReadAvailable();
-    port_.close();
-    port_.clearError();
+    if (network_) {
+        socket_.abort(); // a request not yet gone never leaves after the line was closed
+    } else {
+        port_.close();
+        port_.clearError();
+    }
     quietTimer_.stop();
     EndChunk();
     closing_ = false;
 }
 
 bool TComm::Write(const uint8_t* buffer, uint16_t count) {
-    if (!port_.isOpen() || count == 0 || buffer == nullptr)
+    if (!IsOpen() || count == 0 || buffer == nullptr)
         return false;
-    // QSerialPort copies into its own buffer and writes from the event loop.
-    return port_.write(reinterpret_cast<const char*>(buffer), count) == count;
+    // QSerialPort copies into its own buffer and writes from the event loop; a socket's frame is
+    // handed to the system at once.
+    const bool queued = Device().write(reinterpret_cast<const char*>(buffer), count) == count;
+    if (queued && network_)
+        socket_.flush();
+    return queued;
 }
 
 void TComm::ReadAvailable() {
-    if (!port_.isOpen())
+    if (!IsOpen())
         return;
-    const QByteArray arrived = port_.readAll();
+    const QByteArray arrived = Device().readAll();
+    if (discarding_)
+        return;
     if (!arrived.isEmpty() && OnBytesArriving)
         OnBytesArriving(this);
     pending_ += arrived;
@@ -211,7 +269,18 @@ void TComm::OnPortError(QSerialPort::SerialPortError error) {
     // When the device goes away the port keeps reporting read errors in a tight loop; release it.
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
         return;
-    if (!port_.isOpen() || closing_)
+    LoseDevice();
+}
+
+void TComm::OnSocketError(QAbstractSocket::SocketError error) {
+    // A wait that found nothing to read is no loss; every other error of an open connection is.
+    if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::TemporaryError)
+        return;
+    LoseDevice();
+}
+
+void TComm::LoseDevice() {
+    if (!IsOpen() || closing_ || connecting_)
         return;
     Close();
     // Never inside Qt's own signal.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "link/exchange.h"
+#include "link/tcp_address.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QSerialPort>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdint>
@@ -18,7 +20,7 @@ namespace cardrw {
 // Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
 class ECommsError : public std::runtime_error {
 public:
-    enum class Cause { Other, PermissionDenied, InUse, NotADevice };
+    enum class Cause { Other, PermissionDenied, InUse, NotADevice, Refused, HostNotFound, TimedOut };
     explicit ECommsError(const std::string& reason, Cause cause = Cause::Other)
         : std::runtime_error(reason), cause_(cause) {}
     // The device exists but this user may not use it (see link/port_hint.h).
@@ -27,10 +29,14 @@ public:
     bool InUse() const { return cause_ == Cause::InUse; }
     // The path names a folder or an ordinary file, not a device.
     bool NotADevice() const { return cause_ == Cause::NotADevice; }
+    Cause Why() const { return cause_; }
 
 private:
     Cause cause_;
 };
+
+// How long OpenTcp's callers give a connection to come up (a host name's lookup included).
+inline constexpr int kTcpConnectTimeoutMs = 5000;
 
 enum class TByteSize { _5, _6, _7, _8 };
 enum class TParity { None, Odd, Even, Mark, Space };
@@ -42,6 +48,9 @@ enum class TRtsControl { RtsEnable, RtsDisable, RtsHandshake, RtsTransmissionAva
 // queues whole frames without blocking, and OnReceiveData, raised on the owning thread once per
 // chunk. A chunk is what arrived since the previous one, 1 to 2048 bytes, closed when the line has
 // been quiet for ReadIntervalTimeout ms or when 2048 bytes have arrived.
+//
+// OpenTcp reaches a reader through a serial device server in raw TCP mode instead: the same bytes,
+// chunks, quiet time and loss, over a TCP connection (the line settings then do not apply).
 class TComm : public QObject, public FrameWriter {
     Q_OBJECT
 
@@ -96,9 +105,15 @@ public:
     // Opens CommName for this program alone with the stored settings and an empty input (a reply
     // left in the device by an earlier program is never taken as new); throws ECommsError.
     void Open();
+    // Connects to a reader at `address` within `timeoutMs`, with an empty input; CommName becomes
+    // its tcp:// name. Throws ECommsError (Refused, HostNotFound, TimedOut or Other). The peer
+    // closing the connection is a lost device, as a serial device going away.
+    void OpenTcp(const TcpAddress& address, int timeoutMs);
     // Does nothing when closed. Bytes already received are still delivered afterwards.
     void Close();
-    bool IsOpen() const { return port_.isOpen(); }
+    bool IsOpen() const { return Device().isOpen(); }
+    // Opened by OpenTcp: the line is a network connection.
+    bool IsNetwork() const { return network_; }
     // Bytes were received and are not yet handed over in a chunk.
     bool HoldsInput() const { return !pending_.isEmpty() || !ready_.empty(); }
     // Takes in at once what the device holds by now, as the event loop would when it next runs.
@@ -116,9 +131,17 @@ private:
     void DeliverNext();
     void ScheduleDelivery();
     void OnPortError(QSerialPort::SerialPortError error);
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void LoseDevice();
     void RaiseDisconnect();
+    QIODevice& Device() { return network_ ? static_cast<QIODevice&>(socket_) : port_; }
+    const QIODevice& Device() const { return network_ ? static_cast<const QIODevice&>(socket_) : port_; }
 
     QSerialPort port_;
+    QTcpSocket socket_;
+    bool network_ = false;    // the device in use is socket_
+    bool connecting_ = false; // OpenTcp waits for the connection: its errors are the opening's
+    bool discarding_ = false; // ClearInput empties the socket: what arrives is dropped
     QTimer quietTimer_;
     QByteArray pending_;
     std::deque<QByteArray> ready_;

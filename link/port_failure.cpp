@@ -6,7 +6,29 @@
 
 namespace cardrw {
 
+namespace {
+QString ConnectionFailure(const ECommsError& error, const QString& address) {
+    switch (error.Why()) {
+    case ECommsError::Cause::Refused:
+        return QCoreApplication::translate("cardrw", "the reader at %1 refused the connection: nothing listens there")
+            .arg(address);
+    case ECommsError::Cause::HostNotFound:
+        return QCoreApplication::translate("cardrw", "the reader at %1 cannot be reached: its host is not known")
+            .arg(address);
+    case ECommsError::Cause::TimedOut:
+        return QCoreApplication::translate("cardrw", "the reader at %1 cannot be reached: no connection within %2 s")
+            .arg(address)
+            .arg(kTcpConnectTimeoutMs / 1000);
+    default:
+        return QCoreApplication::translate("cardrw", "the reader at %1 cannot be reached: %2")
+            .arg(address, QString::fromUtf8(error.what()));
+    }
+}
+} // namespace
+
 QString PortOpeningFailure(const ECommsError& error, const QString& port) {
+    if (NamesNetworkAddress(port))
+        return ConnectionFailure(error, port);
     const QString name = port.isEmpty() ? QStringLiteral("''") : port;
     QString message =
         error.InUse() ? QCoreApplication::translate(

@@ -43,6 +43,20 @@ void SerialLine::Open(const LineSettings& settings) {
 }
 
 void SerialLine::OpenPort(const LineSettings& settings) {
+    comm_.ReadIntervalTimeout = settings.timeoutMs;
+    comm_.ChunkComplete = nullptr;
+    if (settings.endOnWholeReply)
+        comm_.ChunkComplete = [](std::span<const uint8_t> pending) {
+            return CheckReplyCompleteness(pending) == ReplyCompleteness::Complete;
+        };
+    if (NamesNetworkAddress(settings.port)) {
+        QString error;
+        const auto address = ParseTcpAddress(settings.port, error);
+        if (!address)
+            throw Failure{Outcome::BadArgument, error}; // nothing was reached, nothing sent
+        comm_.OpenTcp(*address, kTcpConnectTimeoutMs);
+        return;
+    }
     QString path = settings.port;
     if (path.isEmpty()) {
         const QStringList found = ProbePorts(comm_, ProbeCandidates({}));
@@ -54,12 +68,6 @@ void SerialLine::OpenPort(const LineSettings& settings) {
     comm_.BaudRate = settings.baud;
     SetFixedFraming(comm_);
     comm_.Parity = settings.parity;
-    comm_.ReadIntervalTimeout = settings.timeoutMs;
-    comm_.ChunkComplete = nullptr;
-    if (settings.endOnWholeReply)
-        comm_.ChunkComplete = [](std::span<const uint8_t> pending) {
-            return CheckReplyCompleteness(pending) == ReplyCompleteness::Complete;
-        };
     comm_.Open();
 }
 
@@ -70,8 +78,12 @@ bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bo
     clock.start();
     while (!done()) {
         if (!comm_.IsOpen())
-            throw Failure{Outcome::PortFailed,
-                          card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
+            throw Failure{
+                Outcome::PortFailed,
+                comm_.IsNetwork()
+                    ? card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the connection to the reader at %1 was lost"),
+                                           comm_.CommName)
+                    : card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
         if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -121,6 +133,8 @@ QStringList ListedSerialPorts() {
 }
 
 QString SerialDeviceFor(const QString& listedName) {
+    if (NamesNetworkAddress(listedName))
+        return listedName; // a reader on the network, or a fault its opening will name
     return DevicePathFor(listedName);
 }
 

@@ -15,7 +15,8 @@
 namespace cardrw {
 
 struct LineSettings {
-    QString port; // empty: the last port the probe finds
+    QString port; // empty: the last port the probe finds; tcp://HOST:PORT: a reader on the network
+    // The serial line's rate and parity; a reader on the network has its device server's.
     uint32_t baud = 19200;
     TParity parity = TParity::None;
     uint32_t timeoutMs = 30;
@@ -31,7 +32,8 @@ public:
     // Traffic lines go to `logLine` as they are written; `cancelled` is asked during every wait.
     SerialLine(std::function<void(const QString&)> logLine, std::function<bool()> cancelled);
 
-    // Throws Failure (Outcome::PortFailed) saying why when the port cannot be opened.
+    // Throws Failure (Outcome::PortFailed) saying why when the port cannot be opened or the reader
+    // on the network not reached, Failure (Outcome::BadArgument) for a tcp:// name that is no address.
     void Open(const LineSettings& settings);
     // The device the line opened.
     QString PortName() const { return comm_.CommName; }
@@ -70,7 +72,8 @@ private:
 // The serial ports the system lists, in natural order, for a window to offer; asking takes tens of
 // milliseconds, and may be done from any thread.
 QStringList ListedSerialPorts();
-// The device a port named as listed opens; a device path is taken as it is.
+// The device a port named as listed opens; a device path or a network address (tcp://HOST:PORT) is
+// taken as it is.
 QString SerialDeviceFor(const QString& listedName);
 
 } // namespace cardrw

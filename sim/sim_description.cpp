@@ -7,7 +7,13 @@ const char* const kSimDescription =
     "\n"
     "It creates a pseudo-terminal, prints the path of its device on the first line of standard\n"
     "output, and answers the reader's six requests there (or serves the device given with\n"
-    "--device). It holds one MIFARE Classic 1K card in factory state: keys FFFFFFFFFFFF, access\n"
+    "--device). With --listen it serves a TCP port instead, as a serial device server in raw TCP\n"
+    "mode carries a reader, and prints tcp://HOST:PORT on the first line (the port chosen, for\n"
+    "--listen 0): cardrw-cli --port and cardrw-station take that address. It serves one program\n"
+    "at a time: a connection made while another is served is closed at once, with a line on\n"
+    "standard error; once that program disconnects, the next connection is served, and the cards\n"
+    "keep their changes. On Windows, which has no pseudo-terminals, --listen is the only way.\n"
+    "It holds one MIFARE Classic 1K card in factory state: keys FFFFFFFFFFFF, access\n"
     "bytes FF 07 80 69, data zero, block 0 holding the UID, its BCC and manufacturer bytes.\n"
     "\n"
     "Replies: beep, status 0; read serial, the UID; read sector, the 55-byte sector reply (status\n"
@@ -71,7 +77,8 @@ const char* const kSimDescription =
     "takes a realistic time first: beep 2 ms; no card or two cards 4 ms; read serial 5 ms; wrong\n"
     "key, no right 7 ms; read sector 12 ms; change a key or the trailer 14 ms; write sector 22 ms.\n"
     "\n"
-    "Exit status: 0 after SIGINT or SIGTERM, 1 when the device cannot be opened or a card file\n"
-    "cannot be written, 2 for bad arguments or a card file that cannot be read.";
+    "Exit status: 0 after SIGINT or SIGTERM (Ctrl+C on Windows), 1 when the device cannot be\n"
+    "opened, the port cannot be listened on or a card file cannot be written, 2 for bad arguments\n"
+    "or a card file that cannot be read.";
 
 } // namespace cardrw::sim

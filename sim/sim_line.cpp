@@ -5,9 +5,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
 
 namespace cardrw::sim {
 
@@ -16,29 +13,31 @@ namespace {
 constexpr int kStaleFrameMs = 200;
 } // namespace
 
-SimLine::SimLine(int fd, SimReader& reader, LineBehaviour behaviour)
-    : fd_(fd), reader_(reader), behaviour_(behaviour), notifier_(fd, QSocketNotifier::Read) {
+SimLine::SimLine(ServedWire& wire, SimReader& reader, LineBehaviour behaviour)
+    : wire_(wire), reader_(reader), behaviour_(behaviour) {
     staleTimer_.setSingleShot(true);
     connect(&staleTimer_, &QTimer::timeout, this, [this] { framer_.Reset(); });
-    connect(&notifier_, &QSocketNotifier::activated, this, &SimLine::ReadRequests);
+    wire_.Received = [this](std::span<const uint8_t> bytes) { TakeRequests(bytes); };
+    wire_.Taken = [this] { StartAfresh(); };
     clock_.start();
     paceTimer_.setSingleShot(true);
     paceTimer_.setTimerType(Qt::PreciseTimer);
     connect(&paceTimer_, &QTimer::timeout, this, &SimLine::WriteDueBytes);
 }
 
-void SimLine::ReadRequests() {
-    uint8_t buffer[4096];
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
-    if (n <= 0) {
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            notifier_.setEnabled(false); // the line is gone; nothing more will come
-        return;
-    }
+void SimLine::StartAfresh() {
+    ++taking_;
+    framer_.Reset();
+    staleTimer_.stop();
+    paced_.clear();
+    paceTimer_.stop();
+}
+
+void SimLine::TakeRequests(std::span<const uint8_t> bytes) {
     // A real line delivers a request no sooner than its bytes take from its first one.
     if (!framer_.HasPartial())
         frameStartNs_ = clock_.nsecsElapsed();
-    for (auto& frame : framer_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)))) {
+    for (auto& frame : framer_.Feed(bytes)) {
         if (BeforeAnswer)
             BeforeAnswer(frame);
         auto reply = reader_.Answer(frame);
@@ -60,7 +59,9 @@ void SimLine::ReadRequests() {
 void SimLine::SendReply(std::vector<uint8_t> reply) {
     if (behaviour_.corruptCheck)
         reply.back() ^= 0xFF;
-    auto send = [this, reply] {
+    auto send = [this, reply, taking = taking_] {
+        if (taking != taking_)
+            return;
         if (behaviour_.splitPauseMs < 0) {
             WriteAll(reply);
             return;
@@ -68,7 +69,10 @@ void SimLine::SendReply(std::vector<uint8_t> reply) {
         const auto half = static_cast<std::ptrdiff_t>(reply.size() / 2);
         WriteAll({reply.begin(), reply.begin() + half});
         std::vector<uint8_t> rest(reply.begin() + half, reply.end());
-        QTimer::singleShot(behaviour_.splitPauseMs, Qt::PreciseTimer, this, [this, rest] { WriteAll(rest); });
+        QTimer::singleShot(behaviour_.splitPauseMs, Qt::PreciseTimer, this, [this, rest, taking] {
+            if (taking == taking_)
+                WriteAll(rest);
+        });
     };
     if (behaviour_.delayMs > 0)
         QTimer::singleShot(behaviour_.delayMs, Qt::PreciseTimer, this, send);
@@ -113,20 +117,7 @@ void SimLine::WriteDueBytes() {
 }
 
 void SimLine::WriteAll(const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    int waits = 0;
-    while (done < bytes.size() && waits < 20) { // nobody reading for 2 s: give the reply up
-        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            pollfd p{fd_, POLLOUT, 0};
-            poll(&p, 1, 100);
-            ++waits;
-        } else {
-            return;
-        }
-    }
+    wire_.Write(bytes);
 }
 
 } // namespace cardrw::sim

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "sim/request_framer.h"
+#include "sim/served_wire.h"
 #include "sim/sim_reader.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdint>
@@ -24,12 +24,12 @@ struct LineBehaviour {
     int paceBaud = 0; // > 0: bytes leave at this line speed and card operations take their time
 };
 
-// Serves the reader on one descriptor: frames the requests, answers them, reports changes.
+// Serves the reader on one wire: frames the requests, answers them, reports changes.
 class SimLine : public QObject {
     Q_OBJECT
 
 public:
-    SimLine(int fd, SimReader& reader, LineBehaviour behaviour);
+    SimLine(ServedWire& wire, SimReader& reader, LineBehaviour behaviour);
 
     // Called with each request before it is answered, so the field can change between requests.
     std::function<void(std::span<const uint8_t> frame)> BeforeAnswer;
@@ -40,18 +40,20 @@ public:
     std::function<bool(std::span<const uint8_t> frame)> LosesReply;
 
 private:
-    void ReadRequests();
+    void TakeRequests(std::span<const uint8_t> bytes);
+    // A new program on the wire: a request half received and replies still due are the last one's.
+    void StartAfresh();
     void SendReply(std::vector<uint8_t> reply);
     void SendPaced(uint8_t command, size_t requestLength, std::vector<uint8_t> reply);
     void WriteDueBytes();
     void WriteAll(const std::vector<uint8_t>& bytes);
 
-    int fd_;
+    ServedWire& wire_;
     SimReader& reader_;
     LineBehaviour behaviour_;
     RequestFramer framer_;
-    QSocketNotifier notifier_;
     QTimer staleTimer_;
+    int taking_ = 0; // counts the programs that took the wire; a delayed reply goes to its own
 
     // Paced replies: each byte with the time (on `clock_`, in ns) by which it has fully left.
     QElapsedTimer clock_;

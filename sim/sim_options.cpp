@@ -17,6 +17,11 @@ struct SimCommandLine {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption device{"device", "Serve this serial device instead of a new pseudo-terminal.", "path"};
+    const QCommandLineOption listen{"listen",
+                                    "Serve a TCP port instead, as a serial device server in raw TCP mode: PORT on "
+                                    "127.0.0.1, or HOST:PORT ([ADDRESS]:PORT for IPv6); port 0 takes any free "
+                                    "port. The first line of standard output is then tcp://HOST:PORT.",
+                                    "[host:]port"};
     const QCommandLineOption uid{"uid", "The card's UID, exactly 8 hexadecimal digits (default 12345678).", "hex"};
     const QCommandLineOption noCard{"no-card", "No card in the field: card requests get status 8."};
     const QCommandLineOption collision{"collision", "Two cards in the field: card requests get status 9."};
@@ -48,8 +53,8 @@ struct SimCommandLine {
 
 SimCommandLine::SimCommandLine() {
     parser.setApplicationDescription(QString::fromUtf8(kSimDescription));
-    parser.addOptions(
-        {device, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present, absent, control, pace});
+    parser.addOptions({device, listen, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present,
+                       absent, control, pace});
 }
 
 // A whole number from `minimum` up, or an error naming the option.
@@ -73,6 +78,18 @@ bool ReadReaderOptions(const SimCommandLine& line, SimOptions& options) {
     const QCommandLineParser& parser = line.parser;
     if (parser.isSet(line.device))
         options.device = parser.value(line.device).toStdString();
+    if (parser.isSet(line.listen)) {
+        if (options.device) {
+            Complain("--device and --listen each name the line to serve: give one");
+            return false;
+        }
+        QString error;
+        options.listen = ParseListenAddress(parser.value(line.listen), QStringLiteral("127.0.0.1"), error);
+        if (!options.listen) {
+            Complain("--listen: " + error.toStdString());
+            return false;
+        }
+    }
     if (parser.isSet(line.uid)) {
         const auto parsed = UidFromText(parser.value(line.uid).toStdString());
         if (!parsed) {
@@ -140,6 +157,15 @@ std::optional<SimOptions> ParseSimOptions(QCoreApplication& app) {
     options.behaviour.corruptCheck = parser.isSet(line.corrupt);
     options.behaviour.silent = parser.isSet(line.silent);
     options.cardPath = parser.value(line.card).toStdString();
+#ifdef Q_OS_WIN
+    // Windows has no pseudo-terminals; its serial ports are real readers' business.
+    if (!options.listen) {
+        Complain(options.device ? "--device is not available on Windows: serve a TCP port with --listen [HOST:]PORT"
+                                : "pty mode is not available on Windows: serve a TCP port with --listen [HOST:]PORT "
+                                  "(--listen 0 takes any free port)");
+        return std::nullopt;
+    }
+#endif
     return options;
 }
 

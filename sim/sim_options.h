@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/tcp_address.h"
 #include "sim/card_sequence.h"
 #include "sim/sim_line.h"
 #include "sim/sim_reader.h"
@@ -16,6 +17,7 @@ namespace cardrw::sim {
 // What the command line asks of the simulator.
 struct SimOptions {
     std::optional<std::string> device;
+    std::optional<TcpAddress> listen; // serve a TCP port instead of a device
     VirtualCard::Uid uid{0x12, 0x34, 0x56, 0x78};
     SimReader::Field field = SimReader::Field::OneCard;
     LineBehaviour behaviour;

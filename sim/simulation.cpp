@@ -30,13 +30,14 @@ std::vector<VirtualCard> AtLeastOneCard(std::vector<VirtualCard> cards, const Vi
 }
 } // namespace
 
-Simulation::Simulation(const SimOptions& options, std::vector<VirtualCard> cards, std::vector<CardFile> files, int fd)
+Simulation::Simulation(const SimOptions& options, std::vector<VirtualCard> cards, std::vector<CardFile> files,
+                       ServedWire& wire)
     : options_(options), files_(std::move(files)),
       sequence_(options.sequence, Timed(options) ? cards : std::vector<VirtualCard>{}, options.presentMs,
                 options.absentMs),
       controlled_(options.control ? std::make_optional<ControlledField>(cards) : std::nullopt),
       cards_(AtLeastOneCard(std::move(cards), options.uid)),
-      reader_(sequence_.Size() > 0 ? sequence_.Card(0) : cards_.front()), line_(fd, reader_, options.behaviour) {
+      reader_(sequence_.Size() > 0 ? sequence_.Card(0) : cards_.front()), line_(wire, reader_, options.behaviour) {
     reader_.field = options.control ? SimReader::Field::NoCard : options.field;
     if (sequence_.Size() > 0)
         line_.BeforeAnswer = [this](std::span<const uint8_t> frame) { FollowSequence(frame); };

@@ -27,7 +27,8 @@ namespace cardrw::sim {
 class Simulation {
 public:
     // `cards` and `files` as OpenCards gives them.
-    Simulation(const SimOptions& options, std::vector<VirtualCard> cards, std::vector<CardFile> files, int fd);
+    Simulation(const SimOptions& options, std::vector<VirtualCard> cards, std::vector<CardFile> files,
+               ServedWire& wire);
 
 private:
     void FollowSequence(std::span<const uint8_t> frame);

@@ -17,8 +17,9 @@ ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
     port_->setEditable(true);
     port_->setMinimumContentsLength(16);
     port_->setAccessibleName(tr("Serial port"));
-    port_->lineEdit()->setAccessibleName(tr("Serial port or device path"));
-    port_->setToolTip(tr("The reader's serial port: one found on this computer, or a device path"));
+    port_->lineEdit()->setAccessibleName(tr("Serial port, device path or network address"));
+    port_->setToolTip(tr("The reader's serial port: one found on this computer, a device path, or tcp://HOST:PORT "
+                         "for a reader behind a serial device server (baud rate and parity are then the server's)"));
     auto* portLabel = new QLabel(tr("&Port:"), this);
     portLabel->setBuddy(port_);
 

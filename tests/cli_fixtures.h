@@ -1,13 +1,21 @@
 #pragma once
 
-// Fixtures for driving the real cardrw-cli: against the real cardrw-sim, or against a far end on a
-// pseudo-terminal that the test itself answers (for late, lying or garbled replies).
+// Fixtures for driving the real cardrw-cli: against the real cardrw-sim, or against a far end that
+// the test itself answers (for late, lying or garbled replies): on a pseudo-terminal, or on
+// Windows, which has none, on a TCP port of 127.0.0.1.
 
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "protocol/frame.h"
-#include "sim/pseudo_terminal.h"
 #include "sim_fixture.h"
+
+#ifdef Q_OS_WIN
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#else
+#include "sim/pseudo_terminal.h"
+#endif
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,21 +63,77 @@ inline std::vector<uint8_t> SectorReply(const std::string& statusAndUid, uint8_t
     return frame;
 }
 
-// A reader the test plays: cardrw-cli runs on the slave side, the test reads each request whole
-// from the master side and writes what it likes.
-class FarEnd {
+#ifdef Q_OS_WIN
+// The far end's wire on Windows: a TCP port of 127.0.0.1 that cardrw-cli connects to, as to a
+// reader behind a serial device server. Hanging up closes the connection and the port.
+class FarWire {
+public:
+    FarWire() { server_.listen(QHostAddress::LocalHost, 0); }
+    QString Path() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(server_.serverPort()); }
+    // What has come by the time `count` bytes have, or the deadline passed.
+    std::vector<uint8_t> Read(size_t count, int timeoutMs) {
+        std::vector<uint8_t> out;
+        QElapsedTimer clock;
+        clock.start();
+        while (out.size() < count && clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!socket_) {
+                if (server_.isListening() && server_.waitForNewConnection(2))
+                    socket_ = server_.nextPendingConnection();
+                continue;
+            }
+            if (socket_->bytesAvailable() > 0 || socket_->waitForReadyRead(2)) {
+                const QByteArray bytes = socket_->readAll();
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+        }
+        return out;
+    }
+    void Write(const std::vector<uint8_t>& bytes) {
+        if (!socket_)
+            return;
+        socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        socket_->waitForBytesWritten(5000);
+    }
+    void Hangup() {
+        if (socket_)
+            socket_->abort();
+        server_.close();
+    }
+
+private:
+    QTcpServer server_;
+    QTcpSocket* socket_ = nullptr; // a child of the server
+};
+#else
+// The far end's wire: the master side of a pseudo-terminal, whose slave cardrw-cli opens.
+class FarWire {
 public:
     QString Path() const { return QString::fromStdString(pty_.SlavePath()); }
+    std::vector<uint8_t> Read(size_t count, int timeoutMs) { return ReadFar(pty_.MasterFd(), count, timeoutMs); }
+    void Write(const std::vector<uint8_t>& bytes) { WriteFar(pty_.MasterFd(), bytes); }
+    void Hangup() { pty_.Hangup(); }
+
+private:
+    cardrw::sim::PseudoTerminal pty_;
+};
+#endif
+
+// A reader the test plays: cardrw-cli runs on the wire's other side, the test reads each request
+// whole and writes what it likes.
+class FarEnd {
+public:
+    QString Path() const { return wire_.Path(); }
 
     // The next request whole (its length byte says how long), or nothing before the deadline.
     std::optional<std::vector<uint8_t>> NextRequest(int timeoutMs = 5000) {
         if (pending_.empty())
-            pending_ = ReadFar(pty_.MasterFd(), 1, timeoutMs);
+            pending_ = wire_.Read(1, timeoutMs);
         if (pending_.empty())
             return std::nullopt;
         const size_t length = pending_[0] + 2u;
         if (pending_.size() < length) {
-            const auto more = ReadFar(pty_.MasterFd(), length - pending_.size(), timeoutMs);
+            const auto more = wire_.Read(length - pending_.size(), timeoutMs);
             pending_.insert(pending_.end(), more.begin(), more.end());
         }
         const size_t taken = std::min(length, pending_.size());
@@ -83,14 +147,14 @@ public:
         if (!request || request->size() < 2)
             return 0;
         if (!reply.empty())
-            WriteFar(pty_.MasterFd(), reply);
+            wire_.Write(reply);
         return (*request)[1];
     }
-    void Send(const std::vector<uint8_t>& bytes) { WriteFar(pty_.MasterFd(), bytes); }
-    void Hangup() { pty_.Hangup(); }
+    void Send(const std::vector<uint8_t>& bytes) { wire_.Write(bytes); }
+    void Hangup() { wire_.Hangup(); }
 
 private:
-    cardrw::sim::PseudoTerminal pty_;
+    FarWire wire_;
     std::vector<uint8_t> pending_; // bytes read past the request taken
 };
 

@@ -1,3 +1,13 @@
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <gtest/gtest.h>
+
+// Windows has no pseudo-terminals, which every test here is built on.
+TEST(TComm, OnPseudoTerminals) {
+    GTEST_SKIP() << "POSIX pseudo-terminals only; tcp_line_test holds its Windows counterpart, over TCP";
+}
+#else
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "link/comm.h"
@@ -435,3 +445,4 @@ TEST(PortProbe, SystemPortsComeInNaturalOrder) {
     EXPECT_EQ(SortedNaturally({"ttyUSB0", "ttyS10", "ttyS2", "ttyS1", "ttyACM0"}),
               (QStringList{"ttyACM0", "ttyS1", "ttyS2", "ttyS10", "ttyUSB0"}));
 }
+#endif

@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#ifndef Q_OS_WIN // a pseudo-terminal's far end: POSIX descriptors
 #include <poll.h>
 #include <unistd.h>
-#include <vector>
 
 // Writes all of `bytes`; while the terminal is full, waits until it takes more, pumping Qt's events
 // meanwhile so the component can read.
@@ -48,6 +50,7 @@ inline std::vector<uint8_t> ReadFar(int fd, size_t count, int timeoutMs = 3000) 
     }
     return out;
 }
+#endif
 
 // A pause of a scripted far end before it sends its next piece: the test's input (the gaps
 // between bytes are what is under test), not a wait for the component. Qt's events go on meanwhile.

@@ -1,6 +1,16 @@
 // The reader's rules over a real serial line (a pseudo-terminal whose far end a thread plays):
 // bytes that keep coming after a reply was taken leave the line in doubt, and the next request
 // goes out only once they have stopped.
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <gtest/gtest.h>
+
+// Windows has no pseudo-terminals, which every test here is built on.
+TEST(ReaderLine, OnPseudoTerminals) {
+    GTEST_SKIP() << "POSIX pseudo-terminals only; tcp_line_test holds the reader's rules over TCP";
+}
+#else
 #include "protocol/request_frames.h"
 #include "reader/reader.h"
 #include "reader/serial_line.h"
@@ -100,3 +110,4 @@ TEST(ReaderLine, BytesAfterATakenReplyKeepTheNextRequestBackUntilTheyStop) {
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->reply.Succeeded()) << "the second reply is the second request's own";
 }
+#endif

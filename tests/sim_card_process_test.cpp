@@ -3,55 +3,126 @@
 #include "card/image_file.h"
 #include "hex_bytes.h"
 #include "line_helpers.h"
+#include "link/tcp_address.h"
 #include "protocol/text_requests.h"
-#include "sim/pseudo_terminal.h"
+#include "sim_wire.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+
+#ifndef Q_OS_WIN
+#include "sim/pseudo_terminal.h"
+
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 using namespace cardrw;
 
 namespace {
 const std::u16string kFF = u"FFFFFFFFFFFF";
 
-// A running simulator with its device opened raw, spoken to byte by byte.
-class Sim {
+// The simulator's line as the test speaks on it, byte by byte: its pseudo-terminal opened raw, or
+// a TCP connection to its port (the fixture's default wire says which).
+class RawWire {
 public:
-    explicit Sim(const QStringList& arguments) {
-        process_.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
-        if (!process_.waitForStarted(5000) || !WaitFor([this] { return process_.canReadLine(); }, 5000))
-            throw std::runtime_error("cardrw-sim did not start");
-        const QString path = QString::fromUtf8(process_.readLine()).trimmed();
-        fd_ = open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    explicit RawWire(const QString& name) {
+        if (NamesNetworkAddress(name)) {
+            QString error;
+            const auto address = ParseTcpAddress(name, error);
+            socket_ = std::make_unique<QTcpSocket>();
+            if (address)
+                socket_->connectToHost(address->host, address->port);
+            if (!address || !socket_->waitForConnected(30000))
+                throw std::runtime_error("cannot connect to the simulator at " + name.toStdString());
+            return;
+        }
+#ifndef Q_OS_WIN
+        fd_ = open(name.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0 || !sim::MakeRaw(fd_))
             throw std::runtime_error("cannot open the simulator's device");
+#endif
+    }
+    ~RawWire() {
+#ifndef Q_OS_WIN
+        if (fd_ >= 0)
+            close(fd_);
+#endif
+    }
+    void Write(const std::vector<uint8_t>& bytes) {
+        if (socket_) {
+            socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+            socket_->waitForBytesWritten(30000);
+            return;
+        }
+#ifndef Q_OS_WIN
+        WriteFar(fd_, bytes);
+#endif
+    }
+    // Reads until `count` bytes have come or the deadline passes.
+    std::vector<uint8_t> Read(size_t count, int timeoutMs = 3000) {
+        if (!socket_) {
+#ifndef Q_OS_WIN
+            return ReadFar(fd_, count, timeoutMs);
+#endif
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (static_cast<size_t>(socket_->bytesAvailable()) < count && clock.elapsed() < timeoutMs)
+            socket_->waitForReadyRead(static_cast<int>(std::max<qint64>(1, timeoutMs - clock.elapsed())));
+        const QByteArray bytes = socket_->read(static_cast<qint64>(count));
+        return {bytes.begin(), bytes.end()};
+    }
+
+private:
+    std::unique_ptr<QTcpSocket> socket_;
+    int fd_ = -1;
+};
+
+// A running simulator with its line opened raw, spoken to byte by byte.
+class Sim {
+public:
+    explicit Sim(const QStringList& arguments, SimWire wire = DefaultSimWire()) {
+        process_.start(QStringLiteral(CARDRW_SIM_PATH),
+                       wire == SimWire::Tcp ? QStringList{"--listen", "0"} + arguments : arguments);
+        if (!process_.waitForStarted(5000) || !WaitFor([this] { return process_.canReadLine(); }, 5000))
+            throw std::runtime_error("cardrw-sim did not start");
+        wire_ = std::make_unique<RawWire>(QString::fromUtf8(process_.readLine()).trimmed());
     }
     ~Sim() {
-        close(fd_);
+        wire_.reset();
+#ifdef Q_OS_WIN
+        process_.kill(); // a console program takes no close message; its card files are saved at every change
+#else
         process_.terminate();
+#endif
         process_.waitForFinished(5000);
     }
     template <size_t N> std::vector<uint8_t> Ask(const std::array<uint8_t, N>& frame, size_t replyLength) {
-        WriteFar(fd_, {frame.begin(), frame.end()});
-        return ReadFar(fd_, replyLength);
+        wire_->Write({frame.begin(), frame.end()});
+        return wire_->Read(replyLength);
     }
     // Sends a request and reads nothing: for one whose reply is lost.
-    template <size_t N> void Put(const std::array<uint8_t, N>& frame) { WriteFar(fd_, {frame.begin(), frame.end()}); }
+    template <size_t N> void Put(const std::array<uint8_t, N>& frame) {
+        wire_->Write({frame.begin(), frame.end()});
+    }
     // With --control: sends a command and returns the next line the simulator prints (empty when
     // none comes before the deadline).
     std::string Command(const std::string& line) {
         Send(line);
         return NextLine();
     }
-    void Send(const std::string& line) { process_.write((line + "\n").c_str()); }
+    void Send(const std::string& line) {
+        process_.write((line + "\n").c_str());
+    }
     std::string NextLine() {
         if (!WaitFor([this] { return process_.canReadLine(); }, 10000))
             return {};
@@ -59,10 +130,10 @@ public:
     }
     // The whole reply, however long its length byte says it is.
     template <size_t N> std::vector<uint8_t> AskWhole(const std::array<uint8_t, N>& frame) {
-        WriteFar(fd_, {frame.begin(), frame.end()});
-        std::vector<uint8_t> reply = ReadFar(fd_, 1);
+        wire_->Write({frame.begin(), frame.end()});
+        std::vector<uint8_t> reply = wire_->Read(1);
         if (!reply.empty() && reply.size() < reply[0] + 2u) {
-            const auto rest = ReadFar(fd_, reply[0] + 2u - reply.size());
+            const auto rest = wire_->Read(reply[0] + 2u - reply.size());
             reply.insert(reply.end(), rest.begin(), rest.end());
         }
         return reply;
@@ -70,7 +141,7 @@ public:
 
 private:
     QProcess process_;
-    int fd_ = -1;
+    std::unique_ptr<RawWire> wire_;
 };
 
 struct Finished {
@@ -79,9 +150,12 @@ struct Finished {
     std::string output;
 };
 
+// A run that ends before it serves anything, on the default wire (on Windows a TCP port: without
+// one the simulator would end for want of a pty, whatever the arguments).
 Finished RunToEnd(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
+    process.start(QStringLiteral(CARDRW_SIM_PATH),
+                  DefaultSimWire() == SimWire::Tcp ? QStringList{"--listen", "0"} + arguments : arguments);
     if (!process.waitForFinished(5000)) {
         process.kill();
         process.waitForFinished();
@@ -96,7 +170,7 @@ public:
     TempFolder()
         : path_(std::filesystem::temp_directory_path() /
                 (std::string("cardrw-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                 std::to_string(getpid()))) {
+                 std::to_string(QCoreApplication::applicationPid()))) {
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -1,9 +1,12 @@
-// cardrw-sim as a separate program on a pseudo-terminal, spoken to through the real serial
-// component and the exchange, as the utility does.
+// cardrw-sim as a separate program on a pseudo-terminal or a TCP port, spoken to through the real
+// serial component and the exchange, as the utility does. Every test runs on both wires (Windows
+// has no pseudo-terminals: there the pty runs are skipped).
 #include "line_helpers.h"
 #include "link/comm.h"
 #include "link/exchange.h"
+#include "link/tcp_address.h"
 #include "protocol/text_requests.h"
+#include "sim_wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +26,12 @@ struct RecordingView : ExchangeView {
     void SetDataText(const std::u16string& text) override { data = text; }
 };
 
-// A running simulator with the utility's link open on its device.
+// A running simulator with the utility's link open on its device or TCP port.
 class SimSession {
 public:
-    explicit SimSession(const QStringList& arguments = {}) {
-        sim_.start(QStringLiteral(CARDRW_SIM_PATH), arguments);
+    explicit SimSession(SimWire wire, const QStringList& arguments = {}) {
+        sim_.start(QStringLiteral(CARDRW_SIM_PATH),
+                   wire == SimWire::Tcp ? QStringList{"--listen", "0"} + arguments : arguments);
         if (!sim_.waitForStarted(5000) || !WaitFor([this] { return sim_.canReadLine(); }, 5000))
             throw std::runtime_error("cardrw-sim did not start");
         path = QString::fromUtf8(sim_.readLine()).trimmed();
@@ -39,11 +43,23 @@ public:
             ++chunks;
             exchange.ReceiveChunk(buffer, length);
         };
-        comm.Open();
+        if (wire == SimWire::Pty) {
+            comm.Open();
+            return;
+        }
+        QString error;
+        const auto address = ParseTcpAddress(path, error);
+        if (!address)
+            throw std::runtime_error("cardrw-sim printed no address: " + error.toStdString());
+        comm.OpenTcp(*address, kTcpConnectTimeoutMs);
     }
     ~SimSession() {
         comm.Close();
+#ifdef Q_OS_WIN
+        sim_.kill(); // a console program takes no close message; the card files are saved at every change
+#else
         sim_.terminate();
+#endif
         sim_.waitForFinished(5000);
     }
 
@@ -74,10 +90,23 @@ std::u16string DataText(const std::u16string& group, int count = 48) {
         text += group + u" ";
     return text;
 }
+
+class SimProcess : public ::testing::TestWithParam<SimWire> {
+protected:
+    void SetUp() override {
+#ifdef Q_OS_WIN
+        if (GetParam() == SimWire::Pty)
+            GTEST_SKIP() << "Windows has no pseudo-terminals: the simulator serves TCP there";
+#endif
+    }
+};
 } // namespace
 
-TEST(SimProcess, AnswersEveryRequestAsTheDecoderExpects) {
-    SimSession s;
+INSTANTIATE_TEST_SUITE_P(Wire, SimProcess, ::testing::Values(SimWire::Pty, SimWire::Tcp),
+                         [](const auto& info) { return info.param == SimWire::Pty ? "pty" : "tcp"; });
+
+TEST_P(SimProcess, AnswersEveryRequestAsTheDecoderExpects) {
+    SimSession s(GetParam());
     ASSERT_TRUE(s.Ask(BuildBeepFrame(50), pkBeep));
     EXPECT_EQ(s.view.log.back(), u"串口接收数据：01 00 00 ");
 
@@ -104,7 +133,7 @@ TEST(SimProcess, AnswersEveryRequestAsTheDecoderExpects) {
     EXPECT_EQ(s.view.result, kCard);
 }
 
-TEST(SimProcess, FieldOptions) {
+TEST_P(SimProcess, FieldOptions) {
     struct Case {
         QStringList arguments;
         std::u16string result;
@@ -115,15 +144,15 @@ TEST(SimProcess, FieldOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        SimSession s(c.arguments);
+        SimSession s(GetParam(), c.arguments);
         ASSERT_TRUE(s.Ask(BuildReadSerialFrame(), pkReadSerial));
         EXPECT_EQ(s.view.result, c.result);
     }
 }
 
-TEST(SimProcess, MisbehaviourOptionsReachTheLine) {
+TEST_P(SimProcess, MisbehaviourOptionsReachTheLine) {
     {
-        SimSession s({"--split", "150"});
+        SimSession s(GetParam(), {"--split", "150"});
         ASSERT_TRUE(s.Ask(BuildReadSectorFrame(kDefaults), pkReadSector));
         EXPECT_TRUE(WaitFor([&] { return s.chunks == 2; }, 10000))
             << "a pause longer than the time-out splits the reply";
@@ -131,35 +160,72 @@ TEST(SimProcess, MisbehaviourOptionsReachTheLine) {
         EXPECT_EQ(s.view.data, u"");
     }
     {
-        SimSession s({"--corrupt-check"});
+        SimSession s(GetParam(), {"--corrupt-check"});
         ASSERT_TRUE(s.Ask(BuildReadSerialFrame(), pkReadSerial));
         EXPECT_EQ(s.view.log.back(), u"串口接收数据：05 00 12 34 56 78 F7 ");
         EXPECT_EQ(s.view.result, u"");
     }
     {
-        SimSession s({"--silent"});
+        SimSession s(GetParam(), {"--silent"});
         EXPECT_FALSE(s.Ask(BuildReadSerialFrame(), pkReadSerial, 500));
         EXPECT_TRUE(s.exchange.AwaitingReply());
     }
     {
-        SimSession s({"--delay", "300"});
+        SimSession s(GetParam(), {"--delay", "300"});
         EXPECT_FALSE(s.Ask(BuildReadSerialFrame(), pkReadSerial, 100));
         EXPECT_TRUE(WaitFor([&] { return s.chunks == 1; }));
         EXPECT_EQ(s.view.result, kCard);
     }
 }
 
-TEST(SimProcess, CardImageSurvivesARestart) {
+TEST_P(SimProcess, CardImageSurvivesARestart) {
     const QString image = QDir::temp().filePath("cardrw-sim-process-test.bin");
     QFile::remove(image);
     {
-        SimSession s({"--card", image});
+        SimSession s(GetParam(), {"--card", image});
         ASSERT_TRUE(s.Ask(BuildWriteSectorFrame({4, 1, kFF}, {DataText(u"C3")}), pkWriteSector));
     }
     {
-        SimSession s({"--card", image});
+        SimSession s(GetParam(), {"--card", image});
         ASSERT_TRUE(s.Ask(BuildReadSectorFrame({4, 1, kFF}), pkReadSector));
         EXPECT_EQ(s.view.data, DataText(u"C3"));
     }
     QFile::remove(image);
 }
+
+// --listen takes [HOST:]PORT of this machine; anything else ends the simulator before it serves.
+TEST(SimListen, BadAddressesAndAPortInUseEndItWithASay) {
+    SimSession holder(SimWire::Tcp);
+    const QString busy = holder.path.section(':', -1);
+    struct Case {
+        QStringList arguments;
+        int exit;
+        QString said;
+    } cases[] = {
+        {{"--listen", "65536"}, 2, "not a number from 0 to 65535"},
+        {{"--listen", "127.0.0.1:"}, 2, "names no port"},
+        {{"--listen", "reader.example:4001"}, 1, "an address of this machine"},
+        {{"--listen", "0", "--device", "/dev/null"}, 2, "give one"},
+        {{"--listen", busy}, 1, "cannot listen at tcp://127.0.0.1:" + busy},
+    };
+    for (const auto& c : cases) {
+        QProcess sim;
+        sim.start(QStringLiteral(CARDRW_SIM_PATH), c.arguments);
+        ASSERT_TRUE(sim.waitForFinished(30000)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(sim.exitCode(), c.exit) << c.arguments.join(' ').toStdString();
+        const QString err = QString::fromUtf8(sim.readAllStandardError());
+        EXPECT_TRUE(err.contains(c.said)) << c.arguments.join(' ').toStdString() << ": " << err.toStdString();
+        EXPECT_TRUE(sim.readAllStandardOutput().isEmpty()) << "no address is printed for a port not served";
+    }
+}
+
+#ifdef Q_OS_WIN
+// Windows has no pseudo-terminals: without --listen the simulator says so and serves nothing.
+TEST(SimListen, WithoutItWindowsHasNoPtyMode) {
+    QProcess sim;
+    sim.start(QStringLiteral(CARDRW_SIM_PATH), QStringList{});
+    ASSERT_TRUE(sim.waitForFinished(30000));
+    EXPECT_EQ(sim.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(sim.readAllStandardError()).contains("pty mode is not available on Windows"));
+}
+#endif

@@ -36,6 +36,8 @@
 using namespace cardrw;
 using namespace cardrw::station;
 
+Q_DECLARE_METATYPE(SimWire)
+
 namespace {
 constexpr int kDeadlineMs = 30000;
 const Key kFactory{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -563,10 +565,21 @@ private slots:
         QCOMPARE(desk.other.Block(3, 0)[0], uint8_t{0x00});
     }
 
-    // The real simulator on a pseudo-terminal: the port opens on the session's thread, the read's
-    // frames reach the traffic log, the polls do not.
+    // The real simulator on a pseudo-terminal, or on a TCP port as a reader behind a serial device
+    // server: the port opens on the session's thread, the read's frames reach the traffic log, the
+    // polls do not.
+    void readsThroughARealSerialPort_data() {
+        QTest::addColumn<SimWire>("wire");
+        QTest::newRow("pty") << SimWire::Pty;
+        QTest::newRow("tcp") << SimWire::Tcp;
+    }
     void readsThroughARealSerialPort() {
-        Sim sim;
+        QFETCH(SimWire, wire);
+#ifdef Q_OS_WIN
+        if (wire == SimWire::Pty)
+            QSKIP("Windows has no pseudo-terminals: the simulator serves TCP there");
+#endif
+        Sim sim({}, wire);
         StationWindow window;
         window.SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
         window.Bar().SetPort(sim.path);
@@ -594,6 +607,37 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return window->Status().contains(said); }, kDeadlineMs));
         QVERIFY2(window->Status().endsWith(QLatin1Char('.')), qPrintable(window->Status()));
         QVERIFY(!window->Session().IsOpen());
+    }
+
+    // A reader on the network: a name that is no address is said and connects nowhere; the
+    // simulator ending closes the port and says the connection was lost.
+    void aNetworkAddressThatIsNoAddressIsSaid() {
+        auto window = std::make_unique<StationWindow>();
+        LineSettings settings;
+        settings.port = QStringLiteral("tcp://127.0.0.1");
+        window->Session().Open(settings, 200);
+        const QString said = QStringLiteral("The address 'tcp://127.0.0.1' names no port (HOST:PORT).");
+        QVERIFY(QTest::qWaitFor([&] { return window->Status().contains(said); }, kDeadlineMs));
+        QVERIFY(!window->Session().IsOpen());
+    }
+
+    void theSimulatorEndingOnTcpClosesThePortAndSaysSo() {
+        Sim sim({}, SimWire::Tcp);
+        StationWindow window;
+        window.SetProfiles(KeyProfiles(Path(QStringLiteral("profiles"))));
+        window.Bar().SetPort(sim.path);
+        QSignalSpy opened(&window.Session(), &ReaderSession::opened);
+        QSignalSpy closed(&window.Session(), &ReaderSession::closed);
+        window.OpenPort();
+        QVERIFY(opened.wait(kDeadlineMs));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Bar().FieldText().contains(QStringLiteral("12345678")), kDeadlineMs);
+        QVERIFY(sim.Kill());
+        QVERIFY(QTest::qWaitFor([&] { return !closed.isEmpty(); }, kDeadlineMs));
+        QCOMPARE(closed.at(0).at(0).value<Outcome>(), Outcome::PortFailed);
+        QVERIFY(!window.Session().IsOpen());
+        const QString said = QStringLiteral("the connection to the reader at %1 was lost").arg(sim.path);
+        QVERIFY2(window.Status().contains(said, Qt::CaseInsensitive), qPrintable(window.Status()));
+        QCOMPARE(window.Bar().FieldText(), QStringLiteral("Port closed"));
     }
 
     void theDeviceLostMidReadClosesThePortAndSaysSo() {

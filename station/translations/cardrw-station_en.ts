@@ -4,7 +4,7 @@
 <context>
     <name>JobCheck</name>
     <message numerus="yes">
-        <location filename="../job_check.cpp" line="+41"/>
+        <location filename="../job_check.cpp" line="+42"/>
         <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
         <translation>
             <numerusform>The list %1 has %n problem; nothing is written until every row can be issued.</numerusform>
@@ -12,7 +12,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+8"/>
+        <location line="+7"/>
         <source>The list holds %n record(s), every one can be issued.</source>
         <translation>
             <numerusform>The list holds %n record, every one can be issued.</numerusform>

@@ -137,22 +137,22 @@
         <translation>值 %1，地址 %2</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>key A %1</source>
         <translation>密钥A %1</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>key A unknown</source>
         <translation>密钥A未知</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>key B %1</source>
         <translation>密钥B %1</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>key B unknown</source>
         <translation>密钥B未知</translation>
     </message>
@@ -194,21 +194,21 @@
         <translation>布局 %1 无法使用；未写入任何内容。</translation>
     </message>
     <message numerus="yes">
-        <location line="+9"/>
+        <location line="+10"/>
         <source>The list %1 has %n problem(s); nothing is written until every row can be issued.</source>
         <translation>
             <numerusform>清单 %1 有 %n 个问题；在每一行都能发卡之前，不写任何卡。</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <location line="+8"/>
+        <location line="+7"/>
         <source>The list holds %n record(s), every one can be issued.</source>
         <translation>
             <numerusform>清单共有 %n 条记录，每条都可以发卡。</numerusform>
         </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>The card image %1 cannot be used; nothing is written.</source>
         <translation>卡片映像 %1 无法使用；未写入任何内容。</translation>
     </message>
@@ -218,7 +218,7 @@
         <translation>卡片映像 %1 无法写入任何卡；未写入任何内容。</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Every card presented gets the image&apos;s sectors %1, each read back.</source>
         <translation>每张放入的卡都会写入映像的扇区 %1，并逐个读回核对。</translation>
     </message>
@@ -270,7 +270,7 @@
 <context>
     <name>RecordAmendments</name>
     <message>
-        <location filename="../record_amendments.cpp" line="+36"/>
+        <location filename="../record_amendments.cpp" line="+38"/>
         <source>Nothing re-issued: %1 is not issued in job &quot;%2&quot;.</source>
         <translation>未补发：%1 在任务“%2”中尚未发卡。</translation>
     </message>
@@ -280,12 +280,12 @@
         <translation>未释放：%1 在任务“%2”中并非待定。</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>%1 goes to the next card presented; card %2 is journalled as replaced.</source>
         <translation>%1 将发到下一张放入的卡；卡 %2 已作为被替换的卡记入日志。</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>%1 is released: the next card presented may take it. Card %2 may still hold its data.</source>
         <translation>%1 已释放：下一张放入的卡可以取用它。卡 %2 上可能仍有它的数据。</translation>
     </message>
@@ -358,7 +358,7 @@
         <translation>未重发：%1。</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>Nothing released: %1.</source>
         <translation>未释放：%1。</translation>
     </message>
@@ -475,7 +475,7 @@
     <message>
         <location line="+16"/>
         <location line="+12"/>
-        <location filename="../../issuance/issuance_file.cpp" line="+254"/>
+        <location filename="../../issuance/issuance_file.cpp" line="+245"/>
         <location filename="../../issuance/journal_schema.cpp" line="+84"/>
         <location line="+14"/>
         <location filename="../../issuance/write_transaction.cpp" line="+32"/>
@@ -1263,7 +1263,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+13"/>
-        <location filename="../../reader/serial_line.cpp" line="+74"/>
+        <location filename="../../reader/serial_line.cpp" line="+86"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -1444,7 +1444,7 @@
         <translation>&quot;fields&quot; 必须是至少含一个字段的列表</translation>
     </message>
     <message>
-        <location filename="../../issuance/layout_field.cpp" line="+65"/>
+        <location filename="../../issuance/layout_field.cpp" line="+59"/>
         <source>%1 is not UTF-8 text</source>
         <translation>%1 不是 UTF-8 文本</translation>
     </message>
@@ -1565,7 +1565,27 @@
         <translation>常量</translation>
     </message>
     <message>
-        <location filename="../../link/port_failure.cpp" line="+12"/>
+        <location filename="../../link/port_failure.cpp" line="+13"/>
+        <source>the reader at %1 refused the connection: nothing listens there</source>
+        <translation>读卡器 %1 拒绝了连接：该处没有程序在监听</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the reader at %1 cannot be reached: its host is not known</source>
+        <translation>无法连接读卡器 %1：找不到该主机</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the reader at %1 cannot be reached: no connection within %2 s</source>
+        <translation>无法连接读卡器 %1：%2 秒内未能建立连接</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the reader at %1 cannot be reached: %2</source>
+        <translation>无法连接读卡器 %1：%2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>the port %1 is in use: another program, or another cardrw, holds it</source>
         <translation>串口 %1 正在使用中：另一个程序或另一个 cardrw 占用了它</translation>
     </message>
@@ -1999,7 +2019,7 @@
         <translation>日志 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_guard.cpp" line="+33"/>
+        <location filename="../../issuance/journal_guard.cpp" line="+35"/>
         <source>journal %1 was emptied or cut short by another program while this run used it; nothing more is written to it or to any card</source>
         <translation>日志 %1 在本次发卡使用期间被其他程序清空或截短；不再向它或任何卡写入</translation>
     </message>
@@ -2009,7 +2029,7 @@
         <translation>日志 %1 在本次发卡使用期间被其他程序绕过 SQLite 改写（是否有副本被复制覆盖到它上面？）；不再向它或任何卡写入</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+63"/>
         <source>journal %1 no longer holds the attempt this run journalled for record %2 on card %3: another program put older contents into it while this run used it (a backup restored?); nothing more is written to it or to any card. The cards this run handled are in its output: see that the journal holds them before issuing on it again, then remove %4</source>
         <translation>日志 %1 中已没有本次发卡为卡 %3 上的记录 %2 记下的尝试：在本次发卡使用期间，其他程序把较旧的内容写入了它（是否恢复了备份？）；不再向它或任何卡写入。本次发卡处理过的卡都在它的输出中：请确认日志包含这些卡后再在其上发卡，然后删除 %4</translation>
     </message>
@@ -2162,6 +2182,61 @@
         <source>begins or ends with a blank</source>
         <extracomment>Said of a name in quotes, after it (the reason &quot; lost&quot; begins or ends with a blank).</extracomment>
         <translation>开头或结尾有空格</translation>
+    </message>
+    <message>
+        <location filename="../../reader/serial_line.cpp" line="-2"/>
+        <source>the connection to the reader at %1 was lost</source>
+        <translation>与读卡器 %1 的连接已断开</translation>
+    </message>
+    <message>
+        <location filename="../../link/tcp_address.cpp" line="+49"/>
+        <source>the address &apos;%1&apos; opens a &apos;[&apos; it never closes</source>
+        <translation>地址“%1”中的“[”没有对应的“]”</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the address &apos;%1&apos; has &apos;%2&apos; after its host, not &apos;:PORT&apos;</source>
+        <translation>地址“%1”在主机之后是“%2”，而不是“:端口”</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the address &apos;%1&apos; has &apos;%2&apos; in brackets, not an IPv6 address</source>
+        <translation>地址“%1”方括号中的“%2”不是 IPv6 地址</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the address &apos;%1&apos; holds an IPv6 address without brackets ([ADDRESS]:PORT)</source>
+        <translation>地址“%1”中的 IPv6 地址没有加方括号（[地址]:端口）</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>the address &apos;%1&apos; has &apos;%2&apos; as its host, which is neither a host name nor an address</source>
+        <translation>地址“%1”的主机“%2”既不是主机名也不是地址</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the address &apos;%1&apos; names no host</source>
+        <translation>地址“%1”没有指定主机</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the address &apos;%1&apos; names no port (HOST:PORT)</source>
+        <translation>地址“%1”没有指定端口（主机:端口）</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the address &apos;%1&apos; has the port &apos;%2&apos;, not a number from 0 to 65535</source>
+        <translation>地址“%1”的端口“%2”不是 0 到 65535 之间的数字</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the address &apos;%1&apos; has the port &apos;%2&apos;, not a number from 1 to 65535</source>
+        <translation>地址“%1”的端口“%2”不是 1 到 65535 之间的数字</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>&apos;%1&apos; is no address a reader can be reached at: a reader on the network is tcp://HOST:PORT, one on a serial line is named by its device</source>
+        <translation>“%1”不是可以连接读卡器的地址：网络上的读卡器写作 tcp://主机:端口，串口上的读卡器写作其设备名</translation>
     </message>
 </context>
 <context>
@@ -2946,16 +3021,16 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>Serial port or device path</source>
-        <translation>串口或设备路径</translation>
+        <source>Serial port, device path or network address</source>
+        <translation>串口、设备路径或网络地址</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>The reader&apos;s serial port: one found on this computer, or a device path</source>
-        <translation>读卡器所用串口：本机找到的串口，或设备路径</translation>
+        <source>The reader&apos;s serial port: one found on this computer, a device path, or tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s)</source>
+        <translation>读卡器所用串口：本机找到的串口、设备路径，或经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定）</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>&amp;Port:</source>
         <translation>串口(&amp;P)：</translation>
     </message>
@@ -3901,7 +3976,7 @@
 <context>
     <name>cardrw::station::TrailerDialog</name>
     <message>
-        <location filename="../editors/trailer_dialog.cpp" line="+43"/>
+        <location filename="../editors/trailer_dialog.cpp" line="+37"/>
         <source>%1 is unknown: type its 12 hexadecimal digits.</source>
         <translation>%1未知：请输入其 12 位十六进制数。</translation>
     </message>
@@ -4064,7 +4139,7 @@
 <context>
     <name>cardrw::station::ValueBlockDialog</name>
     <message>
-        <location filename="../editors/value_block_dialog.cpp" line="+47"/>
+        <location filename="../editors/value_block_dialog.cpp" line="+41"/>
         <source>Edit value block</source>
         <translation>编辑值块</translation>
     </message>
@@ -4271,11 +4346,11 @@
     </message>
     <message>
         <location line="+8"/>
-        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0).</source>
-        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）。</translation>
+        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0), or tcp://HOST:PORT for a reader behind a serial device server in raw TCP mode.</source>
+        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）；或经原始 TCP 模式串口服务器连接的读卡器的 tcp://主机:端口。</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
         <source>Open on the issuance page (a desk that issues cards all day).</source>
         <translation>启动时打开发卡页面（整天发卡的柜台）。</translation>
     </message>

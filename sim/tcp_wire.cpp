@@ -1,0 +1,80 @@
+#include "sim/tcp_wire.h"
+
+#include "sim/complain.h"
+
+#include <QHostAddress>
+
+namespace cardrw::sim {
+
+namespace {
+std::string PeerText(const QTcpSocket& socket) {
+    return TcpAddressText({socket.peerAddress().toString(), socket.peerPort()}).toStdString();
+}
+} // namespace
+
+std::unique_ptr<TcpWire> TcpWire::Listen(const TcpAddress& address) {
+    const QHostAddress host(address.host.compare(u"localhost", Qt::CaseInsensitive) == 0 ? QStringLiteral("127.0.0.1")
+                                                                                         : address.host);
+    if (host.isNull()) {
+        Complain("--listen takes an address of this machine (such as 127.0.0.1, ::1 or 0.0.0.0), not '" +
+                 address.host.toStdString() + "'");
+        return nullptr;
+    }
+    std::unique_ptr<TcpWire> wire(new TcpWire);
+    if (!wire->server_.listen(host, address.port)) {
+        Complain("cannot listen at " + TcpAddressText(address).toStdString() + ": " +
+                 wire->server_.errorString().toStdString());
+        return nullptr;
+    }
+    connect(&wire->server_, &QTcpServer::newConnection, wire.get(), &TcpWire::TakeConnections);
+    return wire;
+}
+
+std::string TcpWire::Name() const {
+    return TcpAddressText({server_.serverAddress().toString(), server_.serverPort()}).toStdString();
+}
+
+void TcpWire::TakeConnections() {
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (client_) {
+            Complain("refused the connection from " + PeerText(*socket) + ": " + PeerText(*client_) +
+                     " is served, one program at a time");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        client_ = socket;
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(socket, &QTcpSocket::readyRead, this, &TcpWire::ReadAvailable);
+        // The next connection is served once this one is gone, however it went.
+        const auto release = [this, socket] {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                return;
+            if (client_ == socket)
+                client_.clear();
+            socket->deleteLater();
+        };
+        connect(socket, &QTcpSocket::disconnected, this, release);
+        connect(socket, &QTcpSocket::errorOccurred, this, release);
+        if (Taken)
+            Taken();
+        ReadAvailable(); // what came with the connection
+    }
+}
+
+void TcpWire::ReadAvailable() {
+    if (!client_)
+        return;
+    const QByteArray bytes = client_->readAll();
+    if (!bytes.isEmpty() && Received)
+        Received(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
+}
+
+void TcpWire::Write(std::span<const uint8_t> bytes) {
+    if (!client_ || client_->state() != QAbstractSocket::ConnectedState)
+        return;
+    client_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    client_->flush(); // each piece leaves when it is written, as bytes on a serial line
+}
+
+} // namespace cardrw::sim

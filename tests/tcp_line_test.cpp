@@ -1,0 +1,266 @@
+// A reader on the network: the line over a real TCP connection on 127.0.0.1, whose far end the
+// test plays. The same rules hold as on a serial line: a reply is never taken for a request it does
+// not answer, and a connection that goes is a lost port, never a success.
+#include "link/tcp_address.h"
+#include "protocol/request_frames.h"
+#include "reader/failure.h"
+#include "reader/reader.h"
+#include "reader/serial_line.h"
+#include "sim/sim_reader.h"
+#include "sim/virtual_card.h"
+
+#include "tcp_far_end.h"
+
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace cardrw;
+
+namespace {
+constexpr int kDeadlineMs = 30000;
+
+LineSettings At(const QString& address) {
+    LineSettings settings;
+    settings.port = address;
+    return settings;
+}
+
+// What opening the line threw, or nothing when it opened.
+std::optional<Failure> OpeningFailure(SerialLine& line, const QString& address) {
+    try {
+        line.Open(At(address));
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+TEST(TcpAddress, NamesAndTheirFaults) {
+    struct Case {
+        const char* name;
+        const char* host; // nullptr: refused, with `said` in its message
+        int port;
+        const char* said;
+    } cases[] = {
+        {"tcp://192.168.1.20:4001", "192.168.1.20", 4001, ""},
+        {"tcp://reader-7.example:1", "reader-7.example", 1, ""},
+        {"TCP://127.0.0.1:65535", "127.0.0.1", 65535, ""},
+        {"tcp://[::1]:4001", "::1", 4001, ""},
+        {"tcp://127.0.0.1", nullptr, 0, "names no port"},
+        {"tcp://127.0.0.1:", nullptr, 0, "names no port"},
+        {"tcp://:4001", nullptr, 0, "names no host"},
+        {"tcp://", nullptr, 0, "names no host"},
+        {"tcp://127.0.0.1:0", nullptr, 0, "not a number from 1 to 65535"},
+        {"tcp://127.0.0.1:65536", nullptr, 0, "not a number from 1 to 65535"},
+        {"tcp://127.0.0.1:4001x", nullptr, 0, "the port '4001x'"},
+        {"tcp://127.0.0.1:+4001", nullptr, 0, "the port '+4001'"},
+        {"tcp://127.0.0.1:4001/ttyS0", nullptr, 0, "the port '4001/ttyS0'"},
+        {"tcp://read er:4001", nullptr, 0, "'read er' as its host"},
+        {"tcp://user@host:4001", nullptr, 0, "'user@host' as its host"},
+        {"tcp://::1:4001", nullptr, 0, "without brackets"},
+        {"tcp://[::1:4001", nullptr, 0, "never closes"},
+        {"tcp://[reader]:4001", nullptr, 0, "not an IPv6 address"},
+        {"tcp://[::1]4001", nullptr, 0, "after its host"},
+        {"rfc2217://127.0.0.1:4001", nullptr, 0, "is no address a reader can be reached at"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto address = ParseTcpAddress(QString::fromUtf8(c.name), error);
+        if (c.host == nullptr) {
+            EXPECT_FALSE(address) << c.name;
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.said))) << c.name << ": " << error.toStdString();
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.name))) << "the message quotes the name: " << c.name;
+            continue;
+        }
+        ASSERT_TRUE(address) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(address->host, QString::fromUtf8(c.host)) << c.name;
+        EXPECT_EQ(address->port, c.port) << c.name;
+    }
+    EXPECT_TRUE(NamesNetworkAddress("rfc2217://x:1"));
+    EXPECT_FALSE(NamesNetworkAddress("/dev/ttyUSB0"));
+    EXPECT_FALSE(NamesNetworkAddress("COM5"));
+    EXPECT_EQ(TcpAddressText({"::1", 4001}), "tcp://[::1]:4001");
+}
+
+TEST(TcpAddress, AListenerTakesAPortAloneAndPortZero) {
+    struct Case {
+        const char* text;
+        const char* host; // nullptr: refused
+        int port;
+    } cases[] = {
+        {"0", "127.0.0.1", 0},
+        {"4001", "127.0.0.1", 4001},
+        {"0.0.0.0:4001", "0.0.0.0", 4001},
+        {"[::1]:0", "::1", 0},
+        {"tcp://127.0.0.1:0", "127.0.0.1", 0},
+        {"", nullptr, 0},
+        {"65536", nullptr, 0},
+        {"port", nullptr, 0},
+        {"127.0.0.1:", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto address = ParseListenAddress(QString::fromUtf8(c.text), QStringLiteral("127.0.0.1"), error);
+        if (c.host == nullptr) {
+            EXPECT_FALSE(address) << c.text;
+            EXPECT_FALSE(error.isEmpty()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(address) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(address->host, QString::fromUtf8(c.host)) << c.text;
+        EXPECT_EQ(address->port, c.port) << c.text;
+    }
+}
+
+// Each request over the connection gets its own reply, and the traffic lines show both frames.
+TEST(TcpLine, TakesEachReplyAndLogsEveryFrame) {
+    TcpFarEnd far;
+    sim::VirtualCard card;
+    sim::SimReader simulated(card);
+    far.answer = [&](const std::vector<uint8_t>& request) { return *simulated.Answer(request); };
+    QStringList log;
+    SerialLine line([&](const QString& text) { log << text; }, nullptr);
+    line.Open(At(far.Address()));
+    EXPECT_EQ(line.PortName(), far.Address());
+    Reader reader(line, 2000);
+    const ReadSerialFrame poll = BuildReadSerialFrame();
+    for (int i = 0; i < 3; ++i) {
+        const auto answer = reader.Request(poll, pkReadSerial);
+        ASSERT_TRUE(answer && answer->reply.Succeeded()) << "request " << i;
+        EXPECT_EQ(answer->reply.uid, (Uid{0x12, 0x34, 0x56, 0x78}));
+    }
+    EXPECT_EQ(far.requests.size(), 3u);
+    EXPECT_EQ(line.BytesSent(), 3 * poll.size());
+    ASSERT_EQ(log.size(), 6);
+    EXPECT_EQ(log[0], QString::fromUtf16(kSendPrefix) + "01 F0 F0 ");
+    EXPECT_EQ(log[1], QString::fromUtf16(kReceivePrefix) + "05 00 12 34 56 78 08 ");
+}
+
+// The far end answers the first request only after its window has passed: that late reply is not
+// taken for the next request, which gets its own (the far end names another card by then).
+TEST(TcpLine, ALateReplyIsNeverTakenForTheNextRequest) {
+    TcpFarEnd far;
+    sim::VirtualCard first(sim::VirtualCard::Uid{0xA0, 0, 0, 1});
+    sim::VirtualCard second(sim::VirtualCard::Uid{0xB0, 0, 0, 2});
+    sim::SimReader simulated(first);
+    std::vector<uint8_t> late;
+    far.answer = [&](const std::vector<uint8_t>& request) {
+        if (far.requests.size() == 1) {
+            late = *simulated.Answer(request); // kept back
+            return std::vector<uint8_t>{};
+        }
+        simulated.SetCard(second);
+        return *simulated.Answer(request);
+    };
+    SerialLine line(nullptr, nullptr);
+    line.Open(At(far.Address()));
+    Reader reader(line, 300);
+    const ReadSerialFrame poll = BuildReadSerialFrame();
+    EXPECT_FALSE(reader.Request(poll, pkReadSerial)) << "nothing came within the window";
+    far.Send(late);
+    const auto answer = reader.Request(poll, pkReadSerial);
+    ASSERT_TRUE(answer && answer->reply.Succeeded());
+    EXPECT_EQ(answer->reply.uid, (Uid{0xB0, 0, 0, 2})) << "the late reply was taken for the second request";
+    EXPECT_EQ(far.requests.size(), 2u);
+}
+
+// A reader that answers a poll and then goes on sending a byte every few milliseconds, as a noisy
+// line does: the next request goes out only once the bytes have stopped. The far end's events, in
+// their order, are the result; no time is measured.
+TEST(TcpLine, BytesAfterATakenReplyKeepTheNextRequestBackUntilTheyStop) {
+    TcpFarEnd far;
+    sim::VirtualCard card;
+    sim::SimReader simulated(card);
+    std::vector<std::string> events;
+    QTimer noise; // the far end's pace: far under the answer window
+    noise.setInterval(5);
+    int stray = 0;
+    QObject::connect(&noise, &QTimer::timeout, [&] {
+        if (++stray > 40) {
+            noise.stop();
+            events.push_back("bytes stopped");
+            return;
+        }
+        far.Send({0x55});
+    });
+    far.answer = [&](const std::vector<uint8_t>& request) {
+        events.push_back(noise.isActive() ? "request while bytes still come" : "request");
+        noise.stop();
+        if (far.requests.size() == 1)
+            noise.start();
+        return *simulated.Answer(request);
+    };
+    SerialLine line(nullptr, nullptr);
+    line.Open(At(far.Address()));
+    Reader reader(line, 2000);
+    const ReadSerialFrame poll = BuildReadSerialFrame();
+    const auto first = reader.Request(poll, pkReadSerial);
+    ASSERT_TRUE(first && first->reply.Succeeded());
+    // As a batch pauses between polls: the next request is made once the stray bytes have begun.
+    ASSERT_TRUE(WaitFor([&] { return stray > 0; }, kDeadlineMs));
+    const auto second = reader.Request(poll, pkReadSerial);
+    EXPECT_EQ(events, (std::vector<std::string>{"request", "bytes stopped", "request"}));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->reply.Succeeded()) << "the second reply is the second request's own";
+}
+
+// The far end closes the connection with half a reply sent: the request ends as a lost port.
+TEST(TcpLine, AConnectionClosedMidReplyIsALostPort) {
+    TcpFarEnd far;
+    sim::VirtualCard card;
+    sim::SimReader simulated(card);
+    far.answer = [&](const std::vector<uint8_t>& request) {
+        std::vector<uint8_t> reply = *simulated.Answer(request);
+        reply.resize(reply.size() / 2);
+        far.Send(reply);
+        far.Close();
+        return std::vector<uint8_t>{};
+    };
+    SerialLine line(nullptr, nullptr);
+    line.Open(At(far.Address()));
+    Reader reader(line, kDeadlineMs);
+    try {
+        const auto answer = reader.Request(BuildReadSerialFrame(), pkReadSerial);
+        FAIL() << "the request ended " << (answer ? "with a reply" : "with no reply") << ", not with a lost port";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::PortFailed);
+        EXPECT_TRUE(failure.message.contains("the connection to the reader at " + far.Address() + " was lost"))
+            << failure.message.toStdString();
+    }
+}
+
+// A port nothing listens on: the opening fails as a port failure that says so.
+TEST(TcpLine, ARefusedConnectionIsAPortFailure) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    SerialLine line(nullptr, nullptr);
+    const auto failure = OpeningFailure(line, address);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, Outcome::PortFailed);
+    EXPECT_EQ(failure->message, "the reader at " + address + " refused the connection: nothing listens there");
+}
+
+// A name that is no address reaches nothing: not even the listening port its digits name.
+TEST(TcpLine, ABadAddressIsABadArgumentAndConnectsNowhere) {
+    TcpFarEnd far;
+    const QString port = QString::number(far.Port());
+    for (const QString& name : {"tcp://127.0.0.1:" + port + "/x", "tcp://127.0.0.1 :" + port,
+                                "tcp://127.0.0.1:" + port + "0000", "tcp:/127.0.0.1:" + port}) {
+        SerialLine line(nullptr, nullptr);
+        const auto failure = OpeningFailure(line, name);
+        ASSERT_TRUE(failure) << name.toStdString();
+        EXPECT_EQ(failure->code, name.startsWith("tcp://") ? Outcome::BadArgument : Outcome::PortFailed)
+            << name.toStdString();
+        EXPECT_TRUE(failure->message.contains(name)) << failure->message.toStdString();
+    }
+    EXPECT_EQ(far.ConnectionsNow(), 0);
+}
