@@ -25,6 +25,15 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# stage NAME COMMAND...: runs a stage of a script and says when it started and how long it took.
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "== $name: started $(date -u +%T)"
+    "$@"
+    echo "== $name: $((SECONDS - start)) s"
+}
+
 build_project() {
     local dir=$1
     shift

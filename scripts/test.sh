@@ -6,14 +6,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-stage() {
-    local name=$1 start=$SECONDS
-    shift
-    echo "== $name: started $(date -u +%T)"
-    "$@"
-    echo "== $name: $((SECONDS - start)) s"
-}
-
 install_missing_packages
 stage fuzz bash "$ROOT/scripts/fuzz.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

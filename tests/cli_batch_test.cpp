@@ -111,7 +111,7 @@ TEST(CliBatch, ADeviceThatDisappearsEndsTheBatch) {
     reader.Hangup();
     const Result r = cli.Finish(5000);
     EXPECT_EQ(r.exit, kExitPortFailed);
-    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+    EXPECT_EQ(r.err, "cardrw-cli: " + reader.LostLine() + "\n");
 }
 
 TEST(CliBatch, AnInterruptWaitsForTheOutstandingReply) {

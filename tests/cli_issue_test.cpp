@@ -654,7 +654,7 @@ TEST_F(CliIssue, ALostDeviceEndsTheRun) {
     reader.Hangup();
     const Result r = cli.Finish(5000);
     EXPECT_EQ(r.exit, kExitPortFailed);
-    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+    EXPECT_EQ(r.err, "cardrw-cli: " + reader.LostLine() + "\n");
     EXPECT_EQ(r.out, "");
 
     // Lost in the middle of a card: its line says it is in doubt before the run ends.
