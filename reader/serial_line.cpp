@@ -71,19 +71,23 @@ void SerialLine::OpenPort(const LineSettings& settings) {
     comm_.Open();
 }
 
+Failure SerialLine::Lost() const {
+    return Failure{Outcome::PortFailed,
+                   comm_.IsNetwork()
+                       ? card::TranslatedText(
+                             QT_TRANSLATE_NOOP("cardrw", "the connection to the reader at %1 was lost"), comm_.CommName)
+                       : card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
+}
+
 bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool cancellable) {
     QTimer heartbeat; // wakes the loop so that time-outs, cancelling and a lost port are seen
     heartbeat.start(10);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (!comm_.IsOpen())
-            throw Failure{
-                Outcome::PortFailed,
-                comm_.IsNetwork()
-                    ? card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the connection to the reader at %1 was lost"),
-                                           comm_.CommName)
-                    : card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
+        // What came before the line went is handed over, logged and judged first.
+        if (!comm_.IsOpen() && !comm_.HoldsInput())
+            throw Lost();
         if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -102,12 +106,17 @@ void SerialLine::ClearInput() {
 
 std::optional<std::vector<uint8_t>> SerialLine::Exchange(std::span<const uint8_t> frame, TPendingKind kind,
                                                          int waitMs) {
+    if (!comm_.IsOpen())
+        throw Lost(); // nothing went out
     exchange_.SendRequest(frame.data(), static_cast<uint16_t>(frame.size()), kind);
     bytesSent_ += frame.size();
     if (!WaitWhileOpen([this] { return !exchange_.AwaitingReply(); }, waitMs, false)) {
         sinceLastByte_.start(); // the quiet time counts from the end of the answer window
         return std::nullopt;
     }
+    // Part of a reply and then the loss: no reply will ever be whole.
+    if (!comm_.IsOpen() && reply_ && CheckReplyCompleteness(*reply_) != ReplyCompleteness::Complete)
+        throw Lost();
     return reply_;
 }
 

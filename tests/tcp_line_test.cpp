@@ -16,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace cardrw;
@@ -234,6 +239,52 @@ TEST(TcpLine, AConnectionClosedMidReplyIsALostPort) {
         EXPECT_TRUE(failure.message.contains("the connection to the reader at " + far.Address() + " was lost"))
             << failure.message.toStdString();
     }
+}
+
+// The far end sends a whole reply and closes the connection at once, from its own thread, so that
+// the reply and the close reach the line together: the reply is logged and taken, as it came
+// before the loss; only the next request finds the connection lost.
+TEST(TcpLine, AReplyJustBeforeTheConnectionClosesIsTakenFirst) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    server.moveToThread(nullptr); // taken over by the far end's thread below
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+    std::atomic<int> requests = 0;
+    std::thread far([&] {
+        server.moveToThread(QThread::currentThread());
+        if (!server.waitForNewConnection(kDeadlineMs))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray request;
+        while (request.size() < 3 && socket->waitForReadyRead(kDeadlineMs))
+            request += socket->readAll();
+        ++requests;
+        sim::VirtualCard card;
+        sim::SimReader simulated(card);
+        const auto reply = *simulated.Answer(std::vector<uint8_t>(request.begin(), request.end()));
+        socket->write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
+        socket->waitForBytesWritten(kDeadlineMs);
+        socket->close();
+        server.close();
+    });
+    QStringList log;
+    SerialLine line([&](const QString& text) { log << text; }, nullptr);
+    line.Open(At(address));
+    Reader reader(line, kDeadlineMs);
+    const ReadSerialFrame poll = BuildReadSerialFrame();
+    std::optional<Answer> answer;
+    EXPECT_NO_THROW(answer = reader.Request(poll, pkReadSerial)) << "the reply that came was thrown away";
+    far.join();
+    ASSERT_TRUE(answer && answer->reply.Succeeded());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1], QString::fromUtf16(kReceivePrefix) + "05 00 12 34 56 78 08 ");
+    try {
+        reader.Request(poll, pkReadSerial);
+        FAIL() << "a request over the closed connection did not end as a lost port";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::PortFailed);
+    }
+    EXPECT_EQ(requests, 1);
 }
 
 // A port nothing listens on: the opening fails as a port failure that says so.
