@@ -2,6 +2,9 @@
 // server: the same frames, the same rules, and a connection that goes is a lost port.
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
+#include "protocol/request_frames.h"
+#include "sim/sim_reader.h"
+#include "sim/virtual_card.h"
 #include "tcp_far_end.h"
 
 #include <QFile>
@@ -57,6 +60,46 @@ TEST(CliTcp, ALostReplyIsNoReply) {
     r = RunCli(port + QStringList{"read", "--sector", "2"});
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     EXPECT_EQ(r.out, kCard + "\n" + kData + "\n");
+}
+
+// The connection drops once a request that changes the card went out: the run says the request
+// may have reached the card; when the write's reply came and only its read-back was lost, that it
+// is written but not verified. Either way the lost connection is the exit status.
+TEST(CliTcp, AConnectionLostAfterAWriteWentOutSaysWhatMayHaveHappened) {
+    const QStringList write = {"write", "--sector", "2", "--data", "11", "--pad"};
+    struct Case {
+        QStringList command;
+        uint8_t closeOn; // the command byte of the request the far end closes on, unanswered
+        QString said;
+    } cases[] = {
+        {write, cardrw::CmdWriteSector, "was lost; the request may still have reached the card"},
+        {{"change-key", "--sector", "1", "--new-key", "010203040506"},
+         cardrw::CmdChangeKey,
+         "was lost; the request may still have reached the card"},
+        {write, cardrw::CmdReadSector, "written, not verified: the connection to the reader at"},
+    };
+    for (const auto& c : cases) {
+        TcpFarEnd far;
+        cardrw::sim::VirtualCard card;
+        cardrw::sim::SimReader simulated(card);
+        far.answer = [&](const std::vector<uint8_t>& request) {
+            if (request.size() > 1 && request[1] == c.closeOn) {
+                far.Close();
+                return std::vector<uint8_t>{};
+            }
+            return *simulated.Answer(request);
+        };
+        CliProcess cli(QStringList{"--port", far.Address(), "--json"} + c.command);
+        const Result r = cli.Finish(30000);
+        const std::string name = c.command.join(' ').toStdString();
+        EXPECT_EQ(r.exit, kExitPortFailed) << name << ": " << r.out.toStdString() << r.err.toStdString();
+        const QJsonObject json = JsonLine(r.out, 0);
+        EXPECT_TRUE(json["error"].toString().contains(c.said)) << name << ": " << r.out.toStdString();
+        if (c.closeOn == cardrw::CmdReadSector) {
+            EXPECT_EQ(json["status"].toInt(-1), 0) << r.out.toStdString();
+            EXPECT_EQ(json["verified"], QJsonValue(false)) << r.out.toStdString();
+        }
+    }
 }
 
 // The simulator ends while a batch waits for cards: the run ends with a lost port.
