@@ -30,6 +30,16 @@ std::unique_ptr<TcpWire> TcpWire::Listen(const TcpAddress& address) {
     return wire;
 }
 
+// The connections go first, while the wire their signals reach is whole, and each by its owner.
+TcpWire::~TcpWire() {
+    server_.close();
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+}
+
 std::string TcpWire::Name() const {
     return TcpAddressText({server_.serverAddress().toString(), server_.serverPort()}).toStdString();
 }

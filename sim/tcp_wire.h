@@ -20,6 +20,7 @@ public:
     // Listens at `address` (port 0: any free port); nothing, once said why on standard error, when
     // that fails.
     static std::unique_ptr<TcpWire> Listen(const TcpAddress& address);
+    ~TcpWire() override;
 
     void Write(std::span<const uint8_t> bytes) override;
     std::string Name() const override;
