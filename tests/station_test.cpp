@@ -316,6 +316,22 @@ private slots:
         QCOMPARE(window->Map().Image().UnknownCount(), card::kImageSize);
     }
 
+    // Closed and opened again with the same card in the field: the bar names the card again.
+    void aPortOpenedAgainNamesTheCardStillInTheField() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        const QString named = QStringLiteral("Card 12345678 in the field");
+        QTRY_COMPARE_WITH_TIMEOUT(window->Bar().FieldText(), named, kDeadlineMs);
+        QSignalSpy closed(&window->Session(), &ReaderSession::closed);
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        window->Session().Close();
+        QVERIFY(closed.wait(kDeadlineMs));
+        desk.OpenIn(*window);
+        QVERIFY(opened.wait(kDeadlineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(window->Bar().FieldText(), named, kDeadlineMs);
+    }
+
     // The port lost in the middle of a write: what became of each sector stays on screen.
     void thePortLostMidWriteKeepsTheReport() {
         Desk desk;
