@@ -332,6 +332,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->Bar().FieldText(), named, kDeadlineMs);
     }
 
+    // The port lost after a good read: the loss is the error, and the read's report, kept under
+    // it, does not read as one.
+    void aPortLostAfterGoodWorkIsTheErrorNotTheReport() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        const QString report = window->Status();
+        QVERIFY2(report.contains(QStringLiteral("16 of 16 sectors read")), qPrintable(report));
+        QSignalSpy closed(&window->Session(), &ReaderSession::closed);
+        {
+            const std::lock_guard lock(desk.mutex);
+            desk.portLostWhen = [] { return true; };
+        }
+        QVERIFY(closed.wait(kDeadlineMs));
+        const QString status = window->Status();
+        QVERIFY2(status.startsWith(QStringLiteral("Error: The port closed: the reader's port was lost\n")),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("Before that: ") + report), qPrintable(status));
+    }
+
     // The port lost in the middle of a write: what became of each sector stays on screen.
     void thePortLostMidWriteKeepsTheReport() {
         Desk desk;
