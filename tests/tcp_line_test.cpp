@@ -68,13 +68,31 @@ TEST(TcpAddress, NamesAndTheirFaults) {
         {"tcp://127.0.0.1:+4001", nullptr, 0, "the port '+4001'"},
         {"tcp://127.0.0.1:4001/ttyS0", nullptr, 0, "the port '4001/ttyS0'"},
         {"tcp://read er:4001", nullptr, 0, "'read er' as its host"},
-        {"tcp://user@host:4001", nullptr, 0, "'user@host' as its host"},
+        {"tcp://user@host:4001", nullptr, 0, "names a user (USER@)"},
+        {"tcp://user:pw@127.0.0.1:5", nullptr, 0, "names a user (USER@)"},
+        {"tcp:/127.0.0.1:5", nullptr, 0, "network is tcp://HOST:PORT"},
+        {"tcp:127.0.0.1:5", nullptr, 0, "network is tcp://HOST:PORT"},
+        {"tcp://256.1.1.1:5", nullptr, 0, "'256.1.1.1' as its host"},
+        {"tcp://10.0.0.999:5", nullptr, 0, "'10.0.0.999' as its host"},
+        {"tcp://a.2:5", nullptr, 0, "'a.2' as its host"},
+        {"tcp://reader.example.:5", "reader.example.", 5, ""},
+        {"tcp://1host.example:5", "1host.example", 5, ""},
         {"tcp://::1:4001", nullptr, 0, "without brackets"},
         {"tcp://[::1:4001", nullptr, 0, "never closes"},
         {"tcp://[reader]:4001", nullptr, 0, "not an IPv6 address"},
         {"tcp://[::1]4001", nullptr, 0, "after its host"},
         {"rfc2217://127.0.0.1:4001", nullptr, 0, "is no address a reader can be reached at"},
     };
+    const QString label63 = QString(63, u'a');
+    const QString longName = (label63 + u'.').repeated(4); // 256 bytes, 255 without the last dot
+    for (const QString& host : {label63 + QStringLiteral("a.example"), longName.chopped(1)}) {
+        QString error;
+        const QString name = "tcp://" + host + ":5";
+        EXPECT_FALSE(ParseTcpAddress(name, error)) << host.size();
+        EXPECT_TRUE(error.contains("as its host")) << error.toStdString();
+    }
+    QString labelError;
+    EXPECT_TRUE(ParseTcpAddress("tcp://" + label63 + ".example:5", labelError)) << labelError.toStdString();
     for (const auto& c : cases) {
         QString error;
         const auto address = ParseTcpAddress(QString::fromUtf8(c.name), error);
@@ -89,7 +107,9 @@ TEST(TcpAddress, NamesAndTheirFaults) {
         EXPECT_EQ(address->port, c.port) << c.name;
     }
     EXPECT_TRUE(NamesNetworkAddress("rfc2217://x:1"));
+    EXPECT_TRUE(NamesNetworkAddress("TCP:127.0.0.1:5")) << "a mistyped address is never taken for a device";
     EXPECT_FALSE(NamesNetworkAddress("/dev/ttyUSB0"));
+    EXPECT_FALSE(NamesNetworkAddress("/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0"));
     EXPECT_FALSE(NamesNetworkAddress("COM5"));
     EXPECT_EQ(TcpAddressText({"::1", 4001}), "tcp://[::1]:4001");
 }
@@ -304,13 +324,14 @@ TEST(TcpLine, ARefusedConnectionIsAPortFailure) {
 TEST(TcpLine, ABadAddressIsABadArgumentAndConnectsNowhere) {
     TcpFarEnd far;
     const QString port = QString::number(far.Port());
-    for (const QString& name : {"tcp://127.0.0.1:" + port + "/x", "tcp://127.0.0.1 :" + port,
-                                "tcp://127.0.0.1:" + port + "0000", "tcp:/127.0.0.1:" + port}) {
+    for (const QString& name :
+         {"tcp://127.0.0.1:" + port + "/x", "tcp://127.0.0.1 :" + port, "tcp://127.0.0.1:" + port + "0000",
+          "tcp:/127.0.0.1:" + port, "tcp:127.0.0.1:" + port}) {
         SerialLine line(nullptr, nullptr);
         const auto failure = OpeningFailure(line, name);
         ASSERT_TRUE(failure) << name.toStdString();
-        EXPECT_EQ(failure->code, name.startsWith("tcp://") ? Outcome::BadArgument : Outcome::PortFailed)
-            << name.toStdString();
+        // A mistyped scheme too: no device is named so.
+        EXPECT_EQ(failure->code, Outcome::BadArgument) << name.toStdString();
         EXPECT_TRUE(failure->message.contains(name)) << failure->message.toStdString();
     }
     EXPECT_EQ(far.ConnectionsNow(), 0);
