@@ -58,7 +58,10 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
                 PrintLine(stderr, line);
         },
         Interrupted);
+    InstallInterruptHandler(); // Ctrl+C ends a connection that is still being made
     serial->Open(settings);
+    if (Interrupted())
+        throw Failure{Outcome::Interrupted, "interrupted while the port was opened; nothing was sent"};
     auto reader = std::make_unique<Reader>(*serial, waitMs);
     return {std::move(serial), std::move(reader), Output{o.json}};
 }

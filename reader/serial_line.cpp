@@ -37,6 +37,11 @@ void SerialLine::Open(const LineSettings& settings) {
     try {
         OpenPort(settings);
     } catch (const ECommsError& e) {
+        if (e.Why() == ECommsError::Cause::Cancelled)
+            throw Failure{Outcome::Interrupted,
+                          card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted while connecting to the "
+                                                                           "reader at %1; nothing was sent"),
+                                               comm_.CommName)};
         // The serial component's error, said once here for every program that opens a line.
         throw Failure{Outcome::PortFailed, PortOpeningFailure(e, settings.port)};
     }
@@ -54,7 +59,7 @@ void SerialLine::OpenPort(const LineSettings& settings) {
         const auto address = ParseTcpAddress(settings.port, error);
         if (!address)
             throw Failure{Outcome::BadArgument, error}; // nothing was reached, nothing sent
-        comm_.OpenTcp(*address, kTcpConnectTimeoutMs);
+        comm_.OpenTcp(*address, kTcpConnectTimeoutMs, cancelled_);
         return;
     }
     QString path = settings.port;

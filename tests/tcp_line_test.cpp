@@ -16,6 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <QThread>
 
 #include <atomic>
@@ -319,6 +326,39 @@ TEST(TcpLine, ARefusedConnectionIsAPortFailure) {
     EXPECT_EQ(failure->code, Outcome::PortFailed);
     EXPECT_EQ(failure->message, "the reader at " + address + " refused the connection: nothing listens there");
 }
+
+#ifndef Q_OS_WIN
+// A listener whose queue is full takes no connection (its SYN goes unanswered): cancelling while
+// the line waits ends the opening at once as interrupted, never as a time-out or a lost port.
+TEST(TcpLine, CancellingWhileConnectingEndsTheOpeningAsInterrupted) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const uint16_t port = ntohs(at.sin_port);
+    QTcpSocket queued; // fills the listener's queue of one
+    queued.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(queued.waitForConnected(kDeadlineMs));
+    QTcpSocket waiting; // and waits behind it, as the line will
+    waiting.connectToHost(QHostAddress::LocalHost, port);
+
+    bool cancelled = false;
+    QTimer::singleShot(50, [&] { cancelled = true; }); // as Ctrl+C comes while the line connects
+    SerialLine line(nullptr, [&] { return cancelled; });
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    const auto failure = OpeningFailure(line, address);
+    ::close(listener);
+    ASSERT_TRUE(failure) << "the line connected to a listener that takes no connection";
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(failure->code, Outcome::Interrupted) << failure->message.toStdString();
+    EXPECT_TRUE(failure->message.contains(address + "; nothing was sent")) << failure->message.toStdString();
+}
+#endif
 
 // A name that is no address reaches nothing: not even the listening port its digits name.
 TEST(TcpLine, ABadAddressIsABadArgumentAndConnectsNowhere) {
