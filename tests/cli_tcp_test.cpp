@@ -48,6 +48,18 @@ TEST(CliTcp, ReadsDumpsAndWritesWithReadBack) {
     EXPECT_TRUE(file.readAll().contains("112233000000000000000000000000")) << "sector 2's data is in the dump";
 }
 
+// --baud and --parity do not reach a reader on the network: the run says so once, and works.
+TEST(CliTcp, SerialSettingsForANetworkReaderAreSaidToBeIgnored) {
+    Sim sim({}, SimWire::Tcp);
+    Result r = RunCli({"--port", sim.path, "--baud", "9600", "--parity", "mark", "serial"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("ignored for a reader on the network"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--baud and --parity")) << r.err.toStdString();
+    r = RunCli({"--port", sim.path, "serial"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
 // The write's reply is lost after the card took it: the run says no reply, never success, and
 // the card does hold the data.
 TEST(CliTcp, ALostReplyIsNoReply) {
