@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -314,6 +315,21 @@ private slots:
         QVERIFY2(window->Status().startsWith(QStringLiteral("Error: The card was not read")),
                  qPrintable(window->Status()));
         QCOMPARE(window->Map().Image().UnknownCount(), card::kImageSize);
+    }
+
+    // A reader on the network has its device server's baud rate and parity: the boxes for them
+    // are off while the port box holds a tcp:// address, and on again for a serial port.
+    void baudAndParityAreOffForANetworkReader() {
+        StationWindow window;
+        ReaderBar& bar = window.Bar();
+        for (const auto& [port, serial] :
+             {std::pair{QStringLiteral("tcp://127.0.0.1:4001"), false}, std::pair{QStringLiteral("/dev/ttyUSB0"), true},
+              std::pair{QStringLiteral("TCP://[::1]:4001"), false}}) {
+            bar.SetPort(port);
+            QCOMPARE(bar.BaudBox()->isEnabled(), serial);
+            QCOMPARE(bar.ParityBox()->isEnabled(), serial);
+            QVERIFY(bar.PortBox()->isEnabled());
+        }
     }
 
     // Closed and opened again with the same card in the field: the bar names the card again.
