@@ -143,7 +143,9 @@ std::optional<TcpAddress> ParseTcpAddress(const QString& name, QString& error, b
 std::optional<TcpAddress> ParseListenAddress(const QString& text, const QString& defaultHost, QString& error) {
     if (text.startsWith(QStringView(kTcpScheme), Qt::CaseInsensitive))
         return ParseTcpAddress(text, error, true);
-    const bool portOnly = !text.isEmpty() && !text.contains(u':') && !text.contains(u'[');
+    // A port alone is digits; a host without ":PORT" names no port.
+    const bool portOnly =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     return ParseHostAndPort(portOnly ? defaultHost + u':' + text : text, text, true, error);
 }
 

@@ -217,7 +217,10 @@ TEST(SimListen, BadAddressesAndAPortInUseEndItWithASay) {
     } cases[] = {
         {{"--listen", "65536"}, 2, "not a number from 0 to 65535"},
         {{"--listen", "127.0.0.1:"}, 2, "names no port"},
-        {{"--listen", "reader.example:4001"}, 1, "an address of this machine"},
+        {{"--listen", "127.0.0.1"}, 2, "names no port"},
+        {{"--listen", "reader.example:4001"}, 2, "an address of this machine"},
+        {{"--listen", "example.invalid:0"}, 2, "an address of this machine"},
+        {{"--listen", "0", "--listen", "1"}, 2, "give it once"},
         {{"--listen", "0", "--device", "/dev/null"}, 2, "give one"},
         {{"--listen", busy}, 1, "cannot listen at tcp://127.0.0.1:" + busy},
     };

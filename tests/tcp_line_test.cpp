@@ -135,6 +135,8 @@ TEST(TcpAddress, AListenerTakesAPortAloneAndPortZero) {
         {"", nullptr, 0},
         {"65536", nullptr, 0},
         {"port", nullptr, 0},
+        {"127.0.0.1", nullptr, 0},
+        {"reader.example", nullptr, 0},
         {"127.0.0.1:", nullptr, 0},
     };
     for (const auto& c : cases) {
