@@ -203,6 +203,22 @@ private slots:
         QVERIFY2(out.contains(printed), qPrintable(out));
     }
 
+    // The main window opens serial ports only: a network address given to it is said to be left out.
+    void theMainWindowSaysItTakesNoNetworkAddress() {
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(CARDRW_WINDOW_PATH), {QStringLiteral("tcp://127.0.0.1:5")});
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(window.readAllStandardError())).contains(u"cardrw-station"),
+                                 kDeadlineMs);
+        QVERIFY2(err.contains(QStringLiteral("tcp://127.0.0.1:5 not offered: this window opens serial ports only")),
+                 qPrintable(err));
+        window.kill();
+        window.waitForFinished(kDeadlineMs);
+    }
+
     void pollShowsTheCardWithoutFillingTheLog() {
         Desk desk;
         auto window = OpenWindow(desk);
