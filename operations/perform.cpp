@@ -64,6 +64,15 @@ void Verify(Reader& reader, const Request& request, ReplyOutcome& outcome) {
         outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "no reply to the read-back"));
         return;
     }
+    if (back->code == Outcome::BadReply || back->code == Outcome::BadCheck) {
+        // No reply of its own came: what came says nothing of the card.
+        outcome.code = Outcome::NotVerified;
+        outcome.note = back->code == Outcome::BadCheck
+                           ? Said(QT_TRANSLATE_NOOP("cardrw", "the read-back's reply has a wrong check byte"))
+                           : Said(QT_TRANSLATE_NOOP("cardrw", "the read-back got no reply of its own: what came is "
+                                                              "garbled or answers another request"));
+        return;
+    }
     if (back->code != Outcome::Ok) {
         outcome.code = Outcome::NotVerified;
         const auto why = back->status ? StatusMessage(*back->status) : std::nullopt;

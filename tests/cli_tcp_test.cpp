@@ -114,6 +114,52 @@ TEST(CliTcp, AConnectionLostAfterAWriteWentOutSaysWhatMayHaveHappened) {
     }
 }
 
+// The read-back's reply is not its own (the write's reply again, a reply sent twice, noise): the
+// write is not verified, and the run says why, not that the key cannot read the sector.
+TEST(CliTcp, AReadBackWithoutItsOwnReplySaysSo) {
+    using Reply = std::vector<uint8_t>;
+    struct Case {
+        const char* what;
+        std::function<Reply(const Reply& own, const Reply& previous)> spoil;
+        QString said;
+    } cases[] = {
+        {"the previous reply", [](const Reply&, const Reply& previous) { return previous; }, "no reply of its own"},
+        {"its reply twice",
+         [](const Reply& own, const Reply&) {
+             Reply twice = own;
+             twice.insert(twice.end(), own.begin(), own.end());
+             return twice;
+         },
+         "no reply of its own"},
+        {"a wrong check byte",
+         [](const Reply& own, const Reply&) {
+             Reply spoilt = own;
+             spoilt.back() ^= 0xFF;
+             return spoilt;
+         },
+         "wrong check byte"},
+    };
+    for (const auto& c : cases) {
+        TcpFarEnd far;
+        cardrw::sim::VirtualCard card;
+        cardrw::sim::SimReader simulated(card);
+        Reply previous;
+        far.answer = [&](const Reply& request) {
+            const Reply own = *simulated.Answer(request);
+            const bool readBack = request.size() > 1 && request[1] == cardrw::CmdReadSector;
+            const Reply reply = readBack ? c.spoil(own, previous) : own;
+            previous = own;
+            return reply;
+        };
+        CliProcess cli({"--port", far.Address(), "--wait", "300", "write", "--sector", "2", "--data", "11", "--pad"});
+        const Result r = cli.Finish(30000);
+        EXPECT_EQ(r.exit, kExitNotVerified) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("written, not verified: ")) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("cannot read")) << c.what << ": " << r.err.toStdString();
+    }
+}
+
 // The simulator ends while a batch waits for cards: the run ends with a lost port.
 TEST(CliTcp, TheSimulatorKilledMidRunIsALostPort) {
     Sim sim({"--control"}, SimWire::Tcp);
