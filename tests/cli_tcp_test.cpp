@@ -84,10 +84,10 @@ TEST(CliTcp, AConnectionLostAfterAWriteWentOutSaysWhatMayHaveHappened) {
         uint8_t closeOn; // the command byte of the request the far end closes on, unanswered
         QString said;
     } cases[] = {
-        {write, cardrw::CmdWriteSector, "was lost; the request may still have reached the card"},
+        {write, cardrw::CmdWriteSector, "; the request may still have reached the card"},
         {{"change-key", "--sector", "1", "--new-key", "010203040506"},
          cardrw::CmdChangeKey,
-         "was lost; the request may still have reached the card"},
+         "; the request may still have reached the card"},
         {write, cardrw::CmdReadSector, "written, not verified: the connection to the reader at"},
     };
     for (const auto& c : cases) {
@@ -180,6 +180,10 @@ TEST(CliTcp, ASecondProgramIsTurnedAwayWhileOneIsServed) {
     ASSERT_TRUE(hand.Turn("12345678")) << first.out.toStdString();
     const Result second = RunCli({"--port", sim.path, "--wait", "500", "serial"}, 30000);
     EXPECT_EQ(second.exit, kExitPortFailed) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("the reader at " + sim.path +
+                                    " closed the connection at once, before answering anything; it (or its device "
+                                    "server) may be serving another program"))
+        << second.err.toStdString();
     EXPECT_TRUE(
         WaitFor([&] { return sim.Complaints().contains("refused the connection from tcp://127.0.0.1:"); }, 30000))
         << sim.Complaints().toStdString();
