@@ -48,9 +48,9 @@ build_programs() {
 # A test that hangs ends at ctest's --timeout (each test waits for its events with deadlines of
 # its own, well within it).
 run_suite() {
-    bash "$windows/wine-prefix.sh" "$wineprefix"
-    WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1
-    WINEPREFIX=$wineprefix WINEDEBUG=-all wine cmd /c exit
+    bash "$windows/wine-prefix.sh" "$wineprefix" || return 1
+    WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1 || return 1
+    WINEPREFIX=$wineprefix WINEDEBUG=-all wine cmd /c exit || return 1
     local status=0
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$((CARDRW_JOBS * 2))") ||
         status=$?
@@ -83,8 +83,12 @@ end_to_end() {
 stage windows-libraries build_libraries
 stage windows-programs build_programs
 stage windows-package package
-stage windows-suite run_suite
+# The installer's check and the end-to-end run do not depend on the suite: they run, and say what
+# they find, whatever it gave; the script fails at the end if the suite did.
+suite=0
+stage windows-suite run_suite || suite=$?
 stage windows-installer bash "$windows/installer-check.sh" "$dist/cardrw-$version-setup.exe"
 stage windows-end-to-end end_to_end
 ls -l "$dist/cardrw-$version-windows-x64.zip" "$dist/cardrw-$version-setup.exe"
+[ "$suite" -eq 0 ] || { echo "The Windows suite under Wine failed (ctest above)" >&2; exit "$suite"; }
 echo "$dist"
