@@ -69,7 +69,10 @@ std::optional<std::string> SaveWhole(const std::string& path, const QByteArray& 
     if (replace == Replace::No && QFileInfo(name).exists())
         return Translated(QT_TRANSLATE_NOOP("cardrw", "%1: already exists; it is left as it is"), path);
     // A file replaced keeps the mode its owner gave it; a new one holds card keys or people's
-    // records, so it is for its user's eyes only, whatever the umask.
+    // records, so it is for its user's eyes only, whatever the umask. Windows has no mode bits
+    // (setPermissions only keeps the file from being read-only there): a file is private by the
+    // access list it takes from its folder, and the user's profile, where files go by default, is
+    // the user's alone.
     const bool isNew = !QFileInfo::exists(name);
     const QFileDevice::Permissions mode = ModeOf(name);
     QSaveFile file(name);

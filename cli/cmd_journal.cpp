@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/output.h"
+#include "cli/terminal.h"
 #include "cli/text.h"
 #include "issuance/journal.h"
 #include "issuance/journal_listing.h"
@@ -29,6 +30,7 @@ struct JournalOptions {
     std::string exportTo;
     std::string auditTo;
     bool force = false;
+    bool bom = false;
 };
 
 // `journal release` and `journal reissue`.
@@ -127,8 +129,7 @@ int RunRelease(const JournalOptions& journalOptions, const ReleaseOptions& o, co
 // --force replaces the file whole (written beside it, then renamed), never half; "-" is stdout.
 void WriteOutput(const std::string& path, const QString& text, bool force) {
     if (path == "-") {
-        const QByteArray bytes = text.toUtf8();
-        std::fwrite(bytes.data(), 1, static_cast<size_t>(bytes.size()), stdout);
+        WriteText(stdout, text.toUtf8());
         return;
     }
     if (!force)
@@ -142,6 +143,8 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
         throw Failure{Outcome::BadArgument, "--csv and --json: choose one"};
     if (o.force && o.exportTo.empty() && o.auditTo.empty())
         throw Failure{Outcome::BadArgument, "--force: only with --export or --audit"};
+    if (o.bom && o.exportTo.empty() && o.auditTo.empty())
+        throw Failure{Outcome::BadArgument, "--bom: only with --export or --audit"};
     if (!o.exportTo.empty() && !o.auditTo.empty())
         throw Failure{Outcome::BadArgument, "--export and --audit: one file at a time"};
     if (o.jobGiven)
@@ -167,7 +170,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                           "--job: journal " + Text(o.journal) + " has no job '" + Printable(*job) + "'"};
         if (!o.auditTo.empty()) {
             const QString text = AuditCsv(attempts, journal.Releases(job));
-            WriteOutput(o.auditTo, text, o.force);
+            WriteOutput(o.auditTo, o.bom ? ForSpreadsheets(text) : text, o.force);
             if (global.json)
                 PrintJson({{"exit", kExitOk},
                            {"audit", Text(o.auditTo)},
@@ -179,7 +182,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                 FormatAttempts(attempts,
                                global.json ? ListingFormat::Json : (o.csv ? ListingFormat::Csv : ListingFormat::Text))
                     .toUtf8();
-            std::fwrite(text.data(), 1, static_cast<size_t>(text.size()), stdout);
+            WriteText(stdout, text);
             return kExitOk;
         }
         // Records are the issuer's ids within one job: two jobs' records would be mixed up.
@@ -194,7 +197,7 @@ int RunJournal(const JournalOptions& o, const GlobalOptions& global) {
                           "--export: the journal holds several jobs (" + names.join(", ") + "); name one with --job"};
         }
         const QString text = ExportCsv(journal, jobs.empty() ? QString() : *jobs.begin());
-        WriteOutput(o.exportTo, text, o.force);
+        WriteOutput(o.exportTo, o.bom ? ForSpreadsheets(text) : text, o.force);
         // The export is the file; under --json the run still says what it wrote.
         if (global.json)
             PrintJson({{"exit", kExitOk},
@@ -225,6 +228,9 @@ CLI::Option* DeclareListingOptions(CLI::App& command, JournalOptions& o) {
                     "reason and the detail: time,event,job,record,uid,uid_decimal,result,finished,operator,reason,"
                     "detail (- writes to stdout).")
         ->type_name("FILE.csv");
+    command.add_flag("--bom", o.bom,
+                     "Begin --export's or --audit's file with a UTF-8 byte-order mark, as Excel needs to show its "
+                     "Chinese (or any text beyond ASCII) intact.");
     command.add_flag(
         "--force", o.force,
         "Let --export or --audit replace a file that exists (without it, such a file is refused, exit 2).");

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/terminal.h"
 #include "cli/terminal_observer.h"
 #include "cli/text.h"
 #include "cli/whole_card_arguments.h"
@@ -13,8 +14,6 @@
 #include <QJsonObject>
 
 #include <cstdio>
-#include <poll.h>
-#include <unistd.h>
 
 namespace cardrw::cli {
 
@@ -95,29 +94,18 @@ void AcceptProblems(const RestorePlan& plan, const RestoreOptions& o, bool json)
     }
 }
 
-// One line typed at the terminal. Ctrl+C or SIGTERM ends the wait at once (a blocking read would
-// go on waiting for a line).
 QString ReadAnswer() {
-    std::string line;
-    for (;;) {
-        if (Interrupted())
-            throw Failure{Outcome::Interrupted, "nothing was written: interrupted at the question"};
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (poll(&input, 1, 50) <= 0)
-            continue;
-        char c = 0;
-        const ssize_t n = read(STDIN_FILENO, &c, 1);
-        if (n <= 0 || c == '\n')
-            return Text(line);
-        line += c;
-    }
+    const std::optional<std::string> line = ReadTerminalLine();
+    if (!line)
+        throw Failure{Outcome::Interrupted, "nothing was written: interrupted at the question"};
+    return Text(*line);
 }
 
 // Nothing is written until the operator says yes.
 void Confirm(const RestoreOptions& o) {
     if (o.yes)
         return;
-    if (!isatty(fileno(stdin)))
+    if (!IsTerminal(stdin))
         throw Failure{Outcome::BadArgument, "nothing was written: type yes at a terminal, or give --yes"};
     std::fputs("Write this to the card? Type yes: ", stdout);
     std::fflush(stdout);

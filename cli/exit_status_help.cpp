@@ -11,6 +11,16 @@ std::string N(Outcome outcome) {
     return std::to_string(StatusOf(outcome));
 }
 
+// What ends a run from outside, as each system says it (cli/interrupt.cpp).
+std::string InterruptedWords() {
+#ifdef _WIN32
+    return " ended by Ctrl+C or Ctrl+Break,\n" + std::to_string(128 + SIGTERM) +
+           " when the console was closed (or at logoff or shutdown).";
+#else
+    return " ended by SIGINT, " + std::to_string(128 + SIGTERM) + " by SIGTERM.";
+#endif
+}
+
 std::string HelpText() {
     return "Exit status: " + N(Outcome::Ok) + " success; " + N(Outcome::ReaderFailure) +
            " the reader reported another failure, only part of a sector or card was\n"
@@ -26,7 +36,7 @@ std::string HelpText() {
            " a card other than the one\nthe work began with answered;\n" + N(Outcome::JournalFailed) +
            " the issuance journal cannot be opened, read or written (issue, journal); " + N(Outcome::CardOfOtherJob) +
            " a card presented\nholds a record of another job and was not written (issue); " + N(Outcome::Interrupted) +
-           " ended by SIGINT, " + std::to_string(128 + SIGTERM) + " by SIGTERM.";
+           InterruptedWords();
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/terminal.h"
 #include "cli/text.h"
 #include "reader/failure.h"
 
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("cardrw-cli");
     QCoreApplication::setApplicationVersion(QStringLiteral(CARDRW_VERSION));
     const bool json = app.arguments().contains("--json");
+    UseBinaryStandardStreams(); // JSON and CSV are the same bytes on every system
+    Utf8Arguments arguments(argc, argv);
     try {
-        return Run(argc, argv);
+        return Run(arguments.Count(), arguments.Values());
     } catch (const Failure& failure) {
         const int status = ExitStatusOf(failure.code);
         Output{json}.Error(failure, status);

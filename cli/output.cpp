@@ -2,6 +2,7 @@
 
 #include "card/value_block.h"
 #include "cli/exit_status.h"
+#include "cli/terminal.h"
 #include "protocol/reply_decoder.h"
 
 #include <QJsonArray>
@@ -138,8 +139,7 @@ QJsonObject JsonFor(const ReplyOutcome& outcome) {
 } // namespace
 
 void PrintLine(FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fputc('\n', stream);
+    WriteText(stream, text.toUtf8() + '\n');
     std::fflush(stream);
 }
 

@@ -2,16 +2,16 @@
 #include "cli/exit_status.h"
 
 #include "cli/interrupt.h"
+#include "cli/terminal.h"
 #include "cli/text.h"
 #include "protocol/hex_digits.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace cardrw::cli {
 
 void TerminalObserver::Progress(size_t step, size_t steps, size_t requests) {
-    if (!isatty(fileno(stderr)))
+    if (!IsTerminal(stderr))
         return;
     std::fprintf(stderr, "\rsector %zu of %zu, %zu keys tried", step + 1, steps, requests);
     std::fflush(stderr);

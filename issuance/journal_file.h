@@ -10,7 +10,8 @@ namespace cardrw::issuance {
 
 // Which file a name leads to: a journal renamed or removed while it is open keeps its identity,
 // and a new file under the old name has another, even one given the inode number of a file
-// removed since (its birth time differs, where the file system keeps one).
+// removed since (its birth time differs, where the file system keeps one). On Windows the device
+// is the volume's serial number and the inode the file's index on it.
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -23,7 +24,7 @@ struct FileFacts {
     FileIdentity identity;
     int64_t size = 0;
     int64_t modified = 0; // in ns
-    uint64_t links = 0;
+    uint64_t links = 0;   // its names (hard links)
 };
 
 // Nothing when the name leads to no file.

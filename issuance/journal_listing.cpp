@@ -187,6 +187,10 @@ QString AuditCsv(const std::vector<AttemptRow>& attempts, const std::vector<Rele
     return out;
 }
 
+QString ForSpreadsheets(const QString& csv) {
+    return QChar(0xFEFF) + csv;
+}
+
 void WriteNewFile(const std::string& path, const QString& text) {
     if (const auto why = card::SaveWhole(path, text.toUtf8(), card::Replace::No))
         throw JournalError(*why);

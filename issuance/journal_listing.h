@@ -26,6 +26,11 @@ QString ExportCsv(Journal& journal, const QString& job);
 // `time,event,job,record,uid,uid_decimal,result,finished,operator,reason,detail`.
 QString AuditCsv(const std::vector<AttemptRow>& attempts, const std::vector<ReleaseRow>& releases);
 
+// The CSV text with a UTF-8 byte-order mark first: Excel reads a CSV file as UTF-8 only with it
+// (without, in the ANSI code page, GBK on a Chinese Windows, where every Chinese text comes out
+// garbled). Scripts take the text without it.
+QString ForSpreadsheets(const QString& csv);
+
 // Writes `text` to a new file (through a temporary file, so a failure leaves nothing half
 // written). An existing file is never replaced. Throws JournalError naming the file.
 void WriteNewFile(const std::string& path, const QString& text);

@@ -12,11 +12,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
-
-#include <sys/stat.h>
 
 namespace cardrw::issuance {
 
@@ -49,6 +48,10 @@ QString ResolvedFile(const std::string& path) {
     return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
+// QLockFile's lock is held by the system as long as the holder lives, on both systems: on Linux
+// it also holds flock() on the file, on Windows the file stays open without FILE_SHARE_DELETE. A
+// running holder's lock file can then be neither taken nor removed, whatever its pid says, and one
+// left by a process that is gone is taken over. LockFileEx would give no more.
 std::unique_ptr<QLockFile> LockForIssuing(const std::string& typed, const QString& path) {
     auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
     // A lock left by a process that is gone (kill -9, power loss) is taken over; one held by a
@@ -95,6 +98,17 @@ void RefuseUnfitFile(const std::string& path, const QFileInfo& info, Journal::Ac
     }
 }
 
+// Whether files can be made in the folder, as SQLite makes its log there. On Windows a folder's
+// read-only attribute binds nothing and Qt reads no access list: a file is made there to know.
+bool MayMakeFilesIn(const QString& directory) {
+#ifdef Q_OS_WIN
+    QTemporaryFile probe(directory + QStringLiteral("/.cardrw-XXXXXX"));
+    return probe.open();
+#else
+    return QFileInfo(directory).isWritable();
+#endif
+}
+
 // Before a run that writes: the folder (made when asked), the file and the folder writable, and
 // the file under one name only.
 void RefuseUnwritable(const std::string& path, const QString& file, const QFileInfo& info, Journal::Access access,
@@ -115,17 +129,16 @@ void RefuseUnwritable(const std::string& path, const QString& file, const QFileI
                 : Translated(
                       QT_TRANSLATE_NOOP("cardrw", "journal %1 is read-only: settling a record needs to write to it"),
                       path));
-    if (!QFileInfo(directory).isWritable())
+    if (!MayMakeFilesIn(directory))
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "the journal's directory %1 is read-only: the "
                                                                   "journal keeps its write-ahead log there"),
                                       directory));
-    struct stat status {};
-    if (info.exists() && ::stat(QFile::encodeName(file).constData(), &status) == 0 && status.st_nlink > 1)
+    if (const auto facts = FactsOf(file); info.exists() && facts && facts->links > 1)
         throw JournalError(Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 has %2 names (hard links); SQLite "
                                                                   "keeps a log beside each name, so only a journal "
                                                                   "with one name is safe to write (a symbolic link "
                                                                   "is fine)"),
-                                      path, static_cast<uint64_t>(status.st_nlink)));
+                                      path, facts->links));
 }
 
 // Registers the connection to `file`, read-only for Access::Read; it is opened later.
@@ -181,11 +194,14 @@ JournalHeader ReadHeader(QSqlDatabase& db, const std::string& path) {
 } // namespace
 
 std::string Journal::DefaultPath() {
-    // Qt follows XDG on Linux: $XDG_DATA_HOME when set and absolute, else ~/.local/share.
+    // Qt follows XDG on Linux: $XDG_DATA_HOME when set and absolute, else ~/.local/share. On
+    // Windows it is %LOCALAPPDATA% (AppData\Local): an SQLite file stays on a local disk, out of
+    // a roaming profile.
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    return (base + QStringLiteral("/cardrw/journal.sqlite")).toStdString();
+    // As the system writes paths: C:\Users\... in the help and the messages on Windows.
+    return QDir::toNativeSeparators(base + QStringLiteral("/cardrw/journal.sqlite")).toStdString();
 }
 
 void Journal::CheckName(const std::string& path) {

@@ -1,11 +1,11 @@
 #include "card/translated.h"
 #include "card/value_block.h"
 #include "issuance/csv_records.h"
+#include "issuance/gb18030.h"
 #include "issuance/layout.h"
 #include "issuance/utf8_text.h"
 
 #include <QDate>
-#include <QStringEncoder>
 
 #include <charconv>
 #include <limits>
@@ -67,11 +67,10 @@ Encoded EncodeText(const LayoutField& field, std::string_view cell) {
     }
     std::vector<uint8_t> bytes(cell.begin(), cell.end());
     if (field.charset == Charset::Gb18030) {
-        QStringEncoder encoder("GB18030");
-        if (!encoder.isValid())
+        const auto encoded = EncodeGb18030(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
+        if (!encoded)
             return Problem(TranslatedText(QT_TRANSLATE_NOOP("cardrw", "this system cannot encode GB18030")));
-        const QByteArray encoded = encoder.encode(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())));
-        bytes.assign(encoded.begin(), encoded.end());
+        bytes.assign(encoded->begin(), encoded->end());
     }
     if (bytes.size() > static_cast<size_t>(field.length)) {
         //: %3 names the character set: UTF-8, GB18030 or ASCII.

@@ -87,6 +87,10 @@ bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bo
         if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // A socket's read notice can come late (under Wine, most of 10 ms a reply): what the
+        // connection holds is taken in at every wake, as the notice would.
+        if (comm_.IsNetwork())
+            comm_.TakeInWaiting();
     }
     return true;
 }

@@ -42,6 +42,8 @@ std::optional<Key> KeyFromHex(const QString& text) {
 
 KeyProfiles::KeyProfiles(QString folder) : folder_(std::move(folder)) {}
 
+// Linux: $XDG_CONFIG_HOME, else ~/.config. Windows: %LOCALAPPDATA% (AppData\Local), so the card
+// keys stay on this machine rather than travel with a roaming profile.
 QString KeyProfiles::DefaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/cardrw/key-profiles");
@@ -129,7 +131,8 @@ bool KeyProfiles::Save(const QString& name, const card::KeyTable& keys, QString*
         sectors.append(sector);
     }
     const QJsonObject root{{"version", kFormatVersion}, {"name", name}, {"sectors", sectors}};
-    // Card keys: for the user's eyes only.
+    // Card keys: for the user's eyes only (on Windows the folder is in the user's profile, private
+    // by its access list; there are no mode bits to set).
     QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(PathOf(name));
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||

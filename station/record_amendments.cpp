@@ -50,10 +50,22 @@ JournalAnswer Amend(Amendment amendment, const std::string& journalPath, const Q
     }
 }
 
+namespace {
+// The exports are files for a person to open: on Windows that is Excel, which needs the mark to read
+// them as UTF-8. Elsewhere they stay the bytes cardrw-cli writes.
+QString ForTheDesk(const QString& csv) {
+#ifdef Q_OS_WIN
+    return issuance::ForSpreadsheets(csv);
+#else
+    return csv;
+#endif
+}
+} // namespace
+
 JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, const QString& path) {
     try {
         Journal journal(journalPath, Journal::Access::Read);
-        issuance::WriteNewFile(path.toStdString(), issuance::ExportCsv(journal, job));
+        issuance::WriteNewFile(path.toStdString(), ForTheDesk(issuance::ExportCsv(journal, job)));
     } catch (const JournalError& e) {
         return Refused(e.Message());
     }
@@ -63,7 +75,8 @@ JournalAnswer ExportIssuer(const std::string& journalPath, const QString& job, c
 JournalAnswer ExportAudit(const std::string& journalPath, const QString& job, const QString& path) {
     try {
         Journal journal(journalPath, Journal::Access::Read);
-        issuance::WriteNewFile(path.toStdString(), issuance::AuditCsv(journal.Attempts(job), journal.Releases(job)));
+        issuance::WriteNewFile(path.toStdString(),
+                               ForTheDesk(issuance::AuditCsv(journal.Attempts(job), journal.Releases(job))));
     } catch (const JournalError& e) {
         return Refused(e.Message());
     }

@@ -8,12 +8,13 @@
 #include "card/printable_text.h"
 #include "card/raw_format.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 using namespace cardrw;
 using namespace cardrw::card;
@@ -390,7 +391,8 @@ TEST(ImageFiles, FormatComesFromTheExtension) {
 }
 
 TEST(ImageFiles, SavingIsAllOrNothing) {
-    const auto dir = std::filesystem::temp_directory_path() / ("cardrw-card-files-test-" + std::to_string(getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("cardrw-card-files-test-" + std::to_string(QCoreApplication::applicationPid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string bin = (dir / "card.bin").string();

@@ -2,6 +2,7 @@
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/request_frames.h"
+#include "windows_reasons.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,10 +111,13 @@ TEST(CliBatch, ADeviceThatDisappearsEndsTheBatch) {
     reader.Hangup();
     const Result r = cli.Finish(5000);
     EXPECT_EQ(r.exit, kExitPortFailed);
-    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+    EXPECT_EQ(r.err, "cardrw-cli: " + reader.LostLine() + "\n");
 }
 
 TEST(CliBatch, AnInterruptWaitsForTheOutstandingReply) {
+#ifdef _WIN32
+    GTEST_SKIP() << kSignalBeforeTheReply;
+#else
     struct Case {
         bool sigint;
         int exit;
@@ -138,4 +142,5 @@ TEST(CliBatch, AnInterruptWaitsForTheOutstandingReply) {
         EXPECT_EQ(object["exit"].toInt(), kExitOk) << r.out.toStdString();
         EXPECT_EQ(object["data"].toString(), QString("07 ").repeated(48).trimmed());
     }
+#endif
 }

@@ -9,11 +9,11 @@
 #include "protocol/frame.h"
 #include "sim_fixture.h"
 
-#ifdef Q_OS_WIN
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#else
+
+#ifndef Q_OS_WIN
 #include "sim/pseudo_terminal.h"
 #endif
 
@@ -63,22 +63,40 @@ inline std::vector<uint8_t> SectorReply(const std::string& statusAndUid, uint8_t
     return frame;
 }
 
-#ifdef Q_OS_WIN
-// The far end's wire on Windows: a TCP port of 127.0.0.1 that cardrw-cli connects to, as to a
-// reader behind a serial device server. Hanging up closes the connection and the port.
+// The far end's wire: the master side of a pseudo-terminal whose slave cardrw-cli opens, or a TCP
+// port of 127.0.0.1 that cardrw-cli connects to, as to a reader behind a serial device server
+// (always on Windows, which has no ptys; elsewhere when sim_wire.h's default wire is TCP).
+// Hanging up takes the device away, or closes the connection and the port.
 class FarWire {
 public:
-    FarWire() { server_.listen(QHostAddress::LocalHost, 0); }
-    QString Path() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(server_.serverPort()); }
+    FarWire() {
+#ifndef Q_OS_WIN
+        if (DefaultSimWire() == SimWire::Pty) {
+            pty_.emplace();
+            path_ = QString::fromStdString(pty_->SlavePath());
+            return;
+        }
+#endif
+        server_.listen(QHostAddress::LocalHost, 0);
+        path_ = QStringLiteral("tcp://127.0.0.1:%1").arg(server_.serverPort());
+    }
+    QString Path() const {
+        return path_;
+    }
     // What has come by the time `count` bytes have, or the deadline passed.
     std::vector<uint8_t> Read(size_t count, int timeoutMs) {
+#ifndef Q_OS_WIN
+        if (pty_)
+            return ReadFar(pty_->MasterFd(), count, timeoutMs);
+#endif
         std::vector<uint8_t> out;
         QElapsedTimer clock;
         clock.start();
         while (out.size() < count && clock.elapsed() < timeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (!socket_) {
-                if (server_.isListening() && server_.waitForNewConnection(2))
+                // The event loop may have taken the connection in already: the wait would not see it.
+                if (server_.hasPendingConnections() || (server_.isListening() && server_.waitForNewConnection(2)))
                     socket_ = server_.nextPendingConnection();
                 continue;
             }
@@ -90,34 +108,43 @@ public:
         return out;
     }
     void Write(const std::vector<uint8_t>& bytes) {
+#ifndef Q_OS_WIN
+        if (pty_) {
+            WriteFar(pty_->MasterFd(), bytes);
+            return;
+        }
+#endif
         if (!socket_)
             return;
         socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         socket_->waitForBytesWritten(5000);
     }
     void Hangup() {
+#ifndef Q_OS_WIN
+        if (pty_) {
+            pty_->Hangup();
+            return;
+        }
+#endif
         if (socket_)
             socket_->abort();
         server_.close();
     }
+    // What cardrw-cli says when the wire goes while it works.
+    QString LostLine() const {
+        return path_.startsWith(QLatin1String("tcp://"))
+                   ? QStringLiteral("the connection to the reader at %1 was lost").arg(path_)
+                   : QStringLiteral("the reader's port was lost");
+    }
 
 private:
+    QString path_;
     QTcpServer server_;
     QTcpSocket* socket_ = nullptr; // a child of the server
-};
-#else
-// The far end's wire: the master side of a pseudo-terminal, whose slave cardrw-cli opens.
-class FarWire {
-public:
-    QString Path() const { return QString::fromStdString(pty_.SlavePath()); }
-    std::vector<uint8_t> Read(size_t count, int timeoutMs) { return ReadFar(pty_.MasterFd(), count, timeoutMs); }
-    void Write(const std::vector<uint8_t>& bytes) { WriteFar(pty_.MasterFd(), bytes); }
-    void Hangup() { pty_.Hangup(); }
-
-private:
-    cardrw::sim::PseudoTerminal pty_;
-};
+#ifndef Q_OS_WIN
+    std::optional<cardrw::sim::PseudoTerminal> pty_;
 #endif
+};
 
 // A reader the test plays: cardrw-cli runs on the wire's other side, the test reads each request
 // whole and writes what it likes.
@@ -152,6 +179,7 @@ public:
     }
     void Send(const std::vector<uint8_t>& bytes) { wire_.Write(bytes); }
     void Hangup() { wire_.Hangup(); }
+    QString LostLine() const { return wire_.LostLine(); }
 
 private:
     FarWire wire_;

@@ -69,6 +69,16 @@ TEST_F(CliIssueJournal, AJournalLostDuringARunStopsItAndNoRecordGoesToTwoCards) 
         CliProcess cli(Issue(sim.path, list, journal));
         Hand hand(sim, cli);
         ASSERT_TRUE(hand.Turn(a)) << cli.out.toStdString();
+#ifdef _WIN32
+        // Windows keeps a journal in use under its name: SQLite opens it without FILE_SHARE_DELETE,
+        // so no program moves, removes or replaces it while the run has it.
+        if (c.loss != Loss::Emptied && c.loss != Loss::WrittenOver) {
+            EXPECT_FALSE(QFile::rename(journal, elsewhere));
+            EXPECT_FALSE(QFile::remove(journal));
+            EXPECT_TRUE(QFileInfo(journal).isFile());
+            continue;
+        }
+#endif
         switch (c.loss) {
         case Loss::Moved:
         case Loss::MovedBack:
@@ -239,6 +249,13 @@ TEST_F(CliIssueJournal, ACardThatHoldsAnotherJobsRecordIsRefusedUnlessTheOperato
     EXPECT_EQ(toStdout.out, audit);
     EXPECT_FALSE(QFileInfo::exists("-"));
     EXPECT_EQ(RunCli({"--json", "journal", "--journal", journal, "--export", "-"}).exit, kExitBadArgument);
+
+    // --bom: the mark Excel needs to read UTF-8, then the very same bytes.
+    ASSERT_EQ(
+        RunCli({"journal", "--journal", journal, "--job", "staff.csv", "--audit", Path("excel.csv"), "--bom"}).exit,
+        kExitOk);
+    EXPECT_EQ(ReadText(Path("excel.csv")), "\xEF\xBB\xBF" + ReadText(Path("audit.csv")));
+    EXPECT_EQ(RunCli({"journal", "--journal", journal, "--bom"}).exit, kExitBadArgument);
 }
 
 // One card image for every card: a card that holds a list's record is refused the same way.

@@ -2,8 +2,10 @@
 // test plays.
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
+#include "gb18030_here.h"
 #include "issuance_cli_fixtures.h"
 #include "protocol/request_frames.h"
+#include "windows_reasons.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace cardrw;
 using namespace cardrw::cli;
@@ -95,6 +99,7 @@ TEST_F(CliIssue, AJournalFolderThatDoesNotExistAndABlankJobAreRefusedBeforeThePo
     EXPECT_FALSE(QFileInfo::exists(Path("nodir")));
     EXPECT_FALSE(QFileInfo::exists(Journal()));
 
+#ifndef _WIN32 // Qt asks Windows for AppData, which no variable moves for a test
     // The default journal's folder, in the user's data directory, is made.
     QProcess cli;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,6 +109,7 @@ TEST_F(CliIssue, AJournalFolderThatDoesNotExistAndABlankJobAreRefusedBeforeThePo
     ASSERT_TRUE(cli.waitForFinished(10000));
     EXPECT_EQ(cli.exitCode(), kExitPortFailed) << cli.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo(Path("data/cardrw/journal.sqlite")).isFile());
+#endif
 }
 
 // --count N ends once the Nth card's outcome is journalled and printed, whatever it was, and never
@@ -157,21 +163,26 @@ TEST_F(CliIssue, CountEndsWithTheLastCardsLineWithoutWaitingForItToLeave) {
 // (here there is none).
 TEST_F(CliIssue, AnExportOntoAFileThatExistsIsABadArgumentAndTheFileIsLeftAlone) {
     WriteText(Path("mine.csv"), "the issuer's own file\n");
+    std::vector<std::pair<const char*, const char*>> cases = {
+        {"mine.csv", " already exists; it is left as it is (--force replaces it)\n"}};
+#ifndef _WIN32 // symbolic links need an administrator or developer mode on Windows
     ASSERT_TRUE(QFile::link(Path("mine.csv"), Path("link.csv")));
     ASSERT_TRUE(QFile::link(Path("nowhere.csv"), Path("dangling.csv")));
-    for (const auto& [name, why] :
-         {std::pair{"mine.csv", " already exists; it is left as it is (--force replaces it)\n"},
-          std::pair{"link.csv", " already exists; it is left as it is (--force replaces it)\n"},
-          std::pair{"dangling.csv", ": a link to nothing; it is never replaced\n"}}) {
+    cases.push_back({"link.csv", " already exists; it is left as it is (--force replaces it)\n"});
+    cases.push_back({"dangling.csv", ": a link to nothing; it is never replaced\n"});
+#endif
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         const Result r = RunCli({"journal", "--journal", Path("none.sqlite"), "--export", Path(name)});
         EXPECT_EQ(r.exit, kExitBadArgument);
         EXPECT_EQ(r.err, "cardrw-cli: --export: " + Path(name) + why);
     }
     EXPECT_EQ(ReadText(Path("mine.csv")), "the issuer's own file\n");
+#ifndef _WIN32
     EXPECT_EQ(QFileInfo(Path("link.csv")).symLinkTarget(), Path("mine.csv"));
     EXPECT_EQ(QFileInfo(Path("dangling.csv")).symLinkTarget(), Path("nowhere.csv"));
     EXPECT_FALSE(QFileInfo::exists(Path("nowhere.csv")));
+#endif
     EXPECT_FALSE(QFileInfo::exists(Path("none.sqlite")));
     // Where the export cannot go is a bad argument too, not a journal problem.
     QDir(dir_.path()).mkdir("folder.csv");
@@ -202,16 +213,23 @@ TEST_F(CliIssue, AReadOnlyJournalIsRefusedBeforeAnyCardIsTouched) {
     ASSERT_EQ(first.exit, kExitOk) << first.err.toStdString();
     const std::string before = ReadText(Journal());
     const std::vector<uint8_t> card = SavedSector(Cards(), "12345678", 2);
+    QStringList command = QStringList{QStringLiteral(CARDRW_CLI_PATH)} + Issue(sim.path, csv);
+    QProcess cli;
+#ifdef _WIN32
+    // The read-only attribute binds every user, an administrator too.
+    ASSERT_TRUE(
+        QFile::setPermissions(Journal(), QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther));
+    cli.start(command.takeFirst(), command);
+#else
     chmod(Journal().toUtf8().constData(), 0444);
     // Root writes any file: the refusal is shown as an ordinary user, who may use the simulated port.
-    QStringList command = QStringList{QStringLiteral(CARDRW_CLI_PATH)} + Issue(sim.path, csv);
     if (geteuid() == 0) {
         chmod(dir_.path().toUtf8().constData(), 0777);
         chmod(sim.path.toUtf8().constData(), 0666);
         command = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command;
     }
-    QProcess cli;
     cli.start(geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command);
+#endif
     ASSERT_TRUE(cli.waitForFinished(10000));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     EXPECT_EQ(cli.exitCode(), kExitJournalFailed) << err.toStdString();
@@ -230,8 +248,13 @@ TEST_F(CliIssue, TwoIssuingProcessesOnOneJournalAreNeverBothAtWork) {
     EXPECT_EQ(second.exit, kExitJournalFailed);
     EXPECT_TRUE(second.err.contains("is in use by another issuing process")) << second.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Cards() + "/12345678.bin"));
+#ifdef _WIN32
+    first.process.kill(); // a console program takes no WM_CLOSE; its lock is taken over (JournalTest)
+    first.Finish();
+#else
     first.process.terminate();
     EXPECT_EQ(first.Finish().exit, 143);
+#endif
 }
 
 // Each card its own row; a card presented again is reported with its record, not written again;
@@ -440,7 +463,7 @@ TEST_F(CliIssue, AKillAfterTheWriteLeavesTheCardUnknownAndARerunFinishesWithoutD
             {"--port", slow.path, "--wait", "3000", "issue", "--from", csv, "--sector", "2", "--journal", Journal()});
         // The simulated card saves itself the moment it is written; its reply is still on its way.
         ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(Cards() + "/" + a + ".bin"); }, 20000));
-        ::kill(static_cast<pid_t>(cli.process.processId()), SIGKILL);
+        cli.process.kill(); // SIGKILL; TerminateProcess on Windows
         cli.Finish();
     }
     {
@@ -468,18 +491,27 @@ TEST_F(CliIssue, AKillAfterTheWriteLeavesTheCardUnknownAndARerunFinishesWithoutD
 
 TEST_F(CliIssue, HelpShowsTheDefaultJournalUnderTheUsersDataDirectory) {
     QProcess cli;
+#ifdef _WIN32
+    // Windows' own place for a program's data on this machine; no variable moves it.
+    const QString data = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+#else
+    const QString data = Path("data");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", Path("data"));
+    env.insert("XDG_DATA_HOME", data);
     cli.setProcessEnvironment(env);
+#endif
     cli.start(QStringLiteral(CARDRW_CLI_PATH), {"issue", "--help"});
     ASSERT_TRUE(cli.waitForFinished(10000));
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(Path("data") + "/cardrw/journal.sqlite")) << out.toStdString();
+    EXPECT_TRUE(out.contains(QDir::toNativeSeparators(data + "/cardrw/journal.sqlite"))) << out.toStdString();
     EXPECT_EQ(cli.exitCode(), 0);
 }
 
 // A device this user may not open: the message says what to do about it.
 TEST(CliPort, OpeningWithoutPermissionGivesTheDialoutHint) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a pseudo-terminal with POSIX permissions, and the dialout group, are Linux's";
+#else
     cardrw::sim::PseudoTerminal pty;
     const QString device = QString::fromStdString(pty.SlavePath());
     ASSERT_EQ(chmod(pty.SlavePath().c_str(), geteuid() == 0 ? 0600 : 0), 0);
@@ -498,6 +530,7 @@ TEST(CliPort, OpeningWithoutPermissionGivesTheDialoutHint) {
     const Result missing = RunCli({"--port", "/dev/cardrw-no-such-device", "serial"});
     EXPECT_EQ(missing.exit, kExitPortFailed);
     EXPECT_FALSE(missing.err.contains("dialout")) << missing.err.toStdString();
+#endif
 }
 
 // A whole run as an issuer does it: 200 records, one card presented twice, and one card taken
@@ -588,6 +621,9 @@ TEST_F(CliIssue, TwoHundredCardsWithARepeatAndASwapEachRecordIssuedOnce) {
 // SIGTERM while the write's reply is awaited: the card is finished (reply, read-back, beep), its
 // true outcome journalled, and only then does the run end with 143.
 TEST_F(CliIssue, AnInterruptFinishesTheCardInHandAndJournalsItsOutcome) {
+#ifdef _WIN32
+    GTEST_SKIP() << kSignalBeforeTheReply;
+#else
     FarEnd reader;
     CliProcess cli({"--port", reader.Path(), "--wait", "2000", "issue", "--from", Csv(2), "--sector", "2", "--journal",
                     Journal(), "--poll", "10"});
@@ -606,6 +642,7 @@ TEST_F(CliIssue, AnInterruptFinishesTheCardInHandAndJournalsItsOutcome) {
     EXPECT_EQ(r.out, "R001 AAAAAAAA issued\n");
     EXPECT_EQ(JournalLines(Journal(), "staff.csv"), (std::vector<std::string>{"R001 AAAAAAAA issued"}));
     EXPECT_FALSE(reader.NextRequest(300)); // nothing more is sent
+#endif
 }
 
 // The device goes away while issuing: the run ends with 3 and the journal stays sound.
@@ -617,7 +654,7 @@ TEST_F(CliIssue, ALostDeviceEndsTheRun) {
     reader.Hangup();
     const Result r = cli.Finish(5000);
     EXPECT_EQ(r.exit, kExitPortFailed);
-    EXPECT_EQ(r.err, "cardrw-cli: the reader's port was lost\n");
+    EXPECT_EQ(r.err, "cardrw-cli: " + reader.LostLine() + "\n");
     EXPECT_EQ(r.out, "");
 
     // Lost in the middle of a card: its line says it is in doubt before the run ends.
@@ -755,6 +792,8 @@ std::vector<uint8_t> Bytes(const char* hex) {
 
 // Both sectors the layout names are written, each read back before the card counts as issued.
 TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
+    if (Gb18030Missing())
+        GTEST_SKIP() << kNoGb18030 << ": the layout's names are GB18030";
     WriteText(Path("badge.json"), kStaffLayout);
     WriteText(Path("staff.csv"), "employee,name,balance\n4711,张三,1500\n42,Ann,-3\n");
 
@@ -792,6 +831,8 @@ TEST_F(CliIssue, ALayoutTurnsTheListsColumnsIntoTheBytesEachCardGets) {
 }
 
 TEST_F(CliIssue, AListTheLayoutCannotWriteIsRefusedWholeBeforeThePortOpens) {
+    if (Gb18030Missing())
+        GTEST_SKIP() << kNoGb18030 << ": the layout's names are GB18030";
     WriteText(Path("badge.json"), kStaffLayout);
     WriteText(Path("staff.csv"), "employee,name,balance\n4711,A name far too long,1500\n42,Ann,lots\n");
     const QStringList issue = {"--port",   Path("no-such-port"), "issue",     "--from", Path("staff.csv"),

@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
+#include "console_events.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace cardrw;
 using namespace cardrw::cli;
@@ -330,17 +333,26 @@ TEST(Cli, BatchWritesEveryCardPresentedOnce) {
     }
 }
 
+// SIGTERM on POSIX (143); on Windows the operator's Ctrl+C through the console (130).
 TEST(Cli, BatchEndsCleanlyOnInterrupt) {
+    ASSERT_TRUE(OwnConsole());
     Sim sim({"--control"});
     ASSERT_TRUE(sim.Command("present 44444444"));
     QProcess cli;
+    ShareConsole(cli);
     cli.start(QStringLiteral(CARDRW_CLI_PATH), {"--port", sim.path, "batch", "read", "--poll", "50"});
     ASSERT_TRUE(WaitFor([&] { return cli.canReadLine(); }, 10000));
     EXPECT_TRUE(QString::fromUtf8(cli.readLine()).startsWith("物理卡号:44-44-44-44"));
+#ifdef _WIN32
+    ASSERT_TRUE(SendInterrupt(cli, Stop::CtrlC));
+    const int exit = 130;
+#else
     cli.terminate();
-    ASSERT_TRUE(cli.waitForFinished(5000));
+    const int exit = 143;
+#endif
+    ASSERT_TRUE(cli.waitForFinished(5000)) << cli.readAllStandardError().toStdString();
     EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), 143);
+    EXPECT_EQ(cli.exitCode(), exit);
 }
 
 TEST(Cli, HelpForEveryCommand) {
@@ -409,15 +421,19 @@ TEST(Cli, AnOutputNeverReplacesAFileThatIsRead) {
     const QString keyFile = write("mine.keys", keys);
     const QByteArray journalBytes = "not really a journal, but the user's file";
     const QString journal = write("j.sqlite", journalBytes);
-    ASSERT_TRUE(QFile::link(journal, dir.filePath("link.csv")));
     struct Case {
         QStringList arguments;
         QString message;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"--port", "/nonexistent", "keys", "--keys", keyFile, "--save", keyFile, "--force"}, "--save: '" + keyFile},
         {{"journal", "--journal", journal, "--export", journal, "--force"}, "--export: '" + journal},
-        {{"journal", "--journal", journal, "--export", dir.filePath("link.csv"), "--force"}, "--export: '"},
     };
+#ifndef _WIN32 // symbolic links need an administrator or developer mode on Windows
+    ASSERT_TRUE(QFile::link(journal, dir.filePath("link.csv")));
+    cases.push_back(
+        {{"journal", "--journal", journal, "--export", dir.filePath("link.csv"), "--force"}, "--export: '"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result r = RunCli(c.arguments);

@@ -3,6 +3,7 @@
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/request_frames.h"
+#include "windows_reasons.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -158,6 +159,7 @@ TEST(CliTrust, AReplyCutInTwoIsABadReplyUnlessTheQuietTimeSpansTheCut) {
     EXPECT_EQ(whole.out, kCard + "\n");
 }
 
+#ifndef _WIN32
 namespace {
 // Each signal that ends a run, and the exit status it ends with.
 const struct {
@@ -165,10 +167,14 @@ const struct {
     int exit;
 } kInterrupts[] = {{SIGINT, 130}, {SIGTERM, 143}};
 } // namespace
+#endif
 
 // A request may have reached the card when the operator presses Ctrl+C: its reply is still awaited
 // and reported, and the exit status says the run was interrupted, also when no reply comes.
 TEST(CliTrust, AnInterruptWaitsForTheReplyReportsItAndEndsWith130Or143) {
+#ifdef _WIN32
+    GTEST_SKIP() << kSignalBeforeTheReply;
+#else
     for (const auto& c : kInterrupts) {
         for (const bool replies : {true, false}) {
             SCOPED_TRACE(testing::Message() << "signal " << c.signal << (replies ? ", a reply" : ", no reply"));
@@ -186,10 +192,14 @@ TEST(CliTrust, AnInterruptWaitsForTheReplyReportsItAndEndsWith130Or143) {
                 << r.out.toStdString() << r.err.toStdString();
         }
     }
+#endif
 }
 
 // Ctrl+C during a key search ends it before the next request, and what was found is shown.
 TEST(CliTrust, AnInterruptEndsAKeySearchBetweenRequests) {
+#ifdef _WIN32
+    GTEST_SKIP() << kSignalBeforeTheReply;
+#else
     for (const auto& c : kInterrupts) {
         SCOPED_TRACE(c.signal);
         FarEnd reader;
@@ -203,4 +213,5 @@ TEST(CliTrust, AnInterruptEndsAKeySearchBetweenRequests) {
         EXPECT_TRUE(r.out.startsWith("sector  key A")) << r.out.toStdString();
         EXPECT_TRUE(r.err.contains("the search stopped after 1 of 16 sectors: interrupted")) << r.err.toStdString();
     }
+#endif
 }

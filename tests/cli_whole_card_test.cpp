@@ -6,7 +6,9 @@
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
 #include "protocol/access_bits.h"
+#ifndef _WIN32
 #include "umask_guard.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#ifndef _WIN32
 #include <csignal>
 #include <sys/stat.h>
+#endif
 
 using namespace cardrw;
 using namespace cardrw::cli;
@@ -116,6 +122,10 @@ TEST(CliWholeCard, KeysFindsEveryKeyAndSavesThem) {
 // Card files and key lists hold card keys: a new one is its user's only, whatever the umask, and
 // a file replaced with --force keeps the mode its owner gave it.
 TEST(CliWholeCard, FilesHoldingKeysAreCreatedForTheirUserOnly) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX mode bits and umask; on Windows a file is private by its folder's access list "
+                    "(SaveWhole.OnWindowsANewFileIsPrivateByItsFolderAndStaysWritable)";
+#else
     QTemporaryDir dir;
     Sim sim({"--card", Save(dir, "card.bin", MixedCard())});
     const QStringList port{"--port", sim.path};
@@ -144,6 +154,7 @@ TEST(CliWholeCard, FilesHoldingKeysAreCreatedForTheirUserOnly) {
             EXPECT_EQ(mode(path), 0640);
         }
     }
+#endif
 }
 
 TEST(CliWholeCard, KeysThatWorkedFirstSendFewerRequests) {
@@ -451,15 +462,14 @@ TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
     bad.open(QIODevice::WriteOnly);
     bad.write("# comment\nFFFFFFFFFFFF\nFFFFFFFFFFF\n");
     bad.close();
-    mkfifo(dir.filePath("pipe.mct").toLocal8Bit().constData(), 0600);
-    QFile::link(dir.filePath("pipe.mct"), dir.filePath("to-pipe.keys"));
     QFile::copy(bad.fileName(), dir.filePath("list.mct"));
     FarEnd reader; // answers nothing: a request sent would show as one received
     const QStringList port = {"--port", reader.Path()};
-    const struct {
+    struct Case {
         QStringList arguments;
         QString error;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{"keys", "--sectors", "16"}, "--sectors: '16'"},
         {{"keys", "--sectors", "5-3"}, "--sectors: '5-3'"},
         {{"keys", "--keys", bad.fileName()}, "line 3"},
@@ -467,8 +477,6 @@ TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
         {{"dump"}, "--out"},
         {{"dump", "--out", dir.filePath("x.txt")}, "x.txt"},
         {{"dump", "--out", dir.filePath("x.bin"), "--access", "FF078169"}, "do not match"},
-        {{"dump", "--out", dir.filePath("pipe.mct"), "--force"}, "is not a regular file"},
-        {{"keys", "--save", dir.filePath("to-pipe.keys"), "--force"}, "is not a regular file"},
         {{"dump", "--out", dir.filePath("no/such/folder/x.mct")}, "does not exist"},
         {{"dump", "--out", dir.filePath("list.mct"), "--keys", dir.filePath("list.mct"), "--force"}, "--out"},
         {{"keys", "--keys", dir.path()}, "is a folder"},
@@ -476,6 +484,12 @@ TEST(CliWholeCard, BadArgumentsAreRefusedBeforeThePortOpens) {
         {{"convert", dir.filePath("missing.mct"), dir.filePath("y.bin")}, "missing.mct"},
         {{"value", "add", "1"}, "decode or encode"},
     };
+#ifndef _WIN32 // a named pipe in a folder, and symbolic links any user makes, are POSIX's
+    mkfifo(dir.filePath("pipe.mct").toLocal8Bit().constData(), 0600);
+    QFile::link(dir.filePath("pipe.mct"), dir.filePath("to-pipe.keys"));
+    cases.push_back({{"dump", "--out", dir.filePath("pipe.mct"), "--force"}, "is not a regular file"});
+    cases.push_back({{"keys", "--save", dir.filePath("to-pipe.keys"), "--force"}, "is not a regular file"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Result r = RunCli(port + c.arguments);
@@ -492,6 +506,7 @@ std::array<uint8_t, kBlockSize> Filled(uint8_t byte) {
     return block;
 }
 
+#ifndef _WIN32
 // cardrw-cli restore with its standard input on a terminal, as an operator runs it.
 class RestoreAtATerminal {
 public:
@@ -541,9 +556,14 @@ private:
     QProcess process_;
     QString out_;
 };
+#endif
 } // namespace
 
 TEST(CliWholeCard, RestoreAsksAtATerminalAndWritesOnlyAfterYes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a pseudo-terminal stands for the operator's terminal, and POSIX signals end the question; "
+                    "on Windows the question reads the console (cli/terminal_windows.cpp)";
+#else
     QTemporaryDir dir;
     const QString cardPath = Save(dir, "card.bin", MixedCard());
     Sim sim({"--card", cardPath});
@@ -579,10 +599,15 @@ TEST(CliWholeCard, RestoreAsksAtATerminalAndWritesOnlyAfterYes) {
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("written: 3\nverified: 3\n")) << r.out.toStdString();
     EXPECT_EQ(LoadImageFile(cardPath.toStdString())->KnownBlock(12), Filled(0x5A));
+#endif
 }
 
 // While the operator reads the plan at the question, the card goes or another takes its place.
 TEST(CliWholeCard, ACardTakenAwayOrReplacedWhileThePlanIsReadGetsNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a pseudo-terminal stands for the operator's terminal, and POSIX signals end the question; "
+                    "on Windows the question reads the console (cli/terminal_windows.cpp)";
+#else
     const struct {
         const char* name;
         QString command;
@@ -610,6 +635,7 @@ TEST(CliWholeCard, ACardTakenAwayOrReplacedWhileThePlanIsReadGetsNothing) {
         EXPECT_EQ(Contents(first), Contents(Save(dir, "before.bin", MixedCard())));
         EXPECT_FALSE(QFile::exists(dir.filePath("cards/9ABCDEF0.bin"))) << "the other card was changed";
     }
+#endif
 }
 
 // The scripted reader plays a card that passes the check after the question and is gone or replaced

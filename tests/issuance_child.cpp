@@ -12,13 +12,21 @@
 
 #include <QCoreApplication>
 
-#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 using namespace cardrw;
 using namespace cardrw::issuance;
+
+namespace {
+// Stops dead until the test kills this process (SIGKILL; TerminateProcess on Windows).
+[[noreturn]] void WaitToBeKilled() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -28,8 +36,7 @@ int main(int argc, char** argv) {
         if (mode == "hold") {
             std::puts("holding");
             std::fflush(stdout);
-            pause();
-            return 0;
+            WaitToBeKilled();
         }
         if (mode == "race" && argc == 7) {
             std::remove((std::string(argv[2]) + ".lock").c_str());
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
             if (station.cards[static_cast<size_t>(dieCard)].writes > 0) {
                 std::puts("written");
                 std::fflush(stdout);
-                pause(); // waits here for SIGKILL: after the write, before its outcome is committed
+                WaitToBeKilled(); // after the write, before its outcome is committed
             }
         };
         IssuanceEngine engine(journal, station, file,

@@ -270,5 +270,10 @@ TEST(IssuanceFile, TrailerWritabilityFollowsTheAccessConditions) {
 TEST(IssuanceFile, AFileThatCannotBeReadIsOneProblem) {
     const IssuanceFile file = LoadIssuanceFile("/nonexistent/rows.csv");
     ASSERT_EQ(file.problems.size(), 1u);
+#ifdef _WIN32 // in the system's own words, which are Windows' there
+    EXPECT_TRUE(ProblemText(file.problems[0]).startsWith("/nonexistent/rows.csv: cannot be read: "))
+        << ProblemText(file.problems[0]).toStdString();
+#else
     EXPECT_EQ(ProblemText(file.problems[0]), "/nonexistent/rows.csv: cannot be read: No such file or directory");
+#endif
 }

@@ -36,7 +36,9 @@
 #include <QTranslator>
 
 #include <mutex>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 using namespace cardrw;
 using namespace cardrw::station;
@@ -46,7 +48,9 @@ namespace {
 constexpr int kDeadlineMs = 30000;
 } // namespace
 
-// The POSIX locks this process holds on the files, as the kernel lists them.
+#ifndef Q_OS_WIN
+// The POSIX locks this process holds on the files, as the kernel lists them. (Windows' locks
+// belong to the handle that took them: another handle's close drops none.)
 int LocksOf(const QStringList& files) {
     QSet<QString> inodes;
     for (const QString& file : files) {
@@ -67,6 +71,7 @@ int LocksOf(const QStringList& files) {
     }
     return held;
 }
+#endif
 
 class IssuanceViewTest : public QObject {
     Q_OBJECT
@@ -207,7 +212,14 @@ private slots:
         QVERIFY2(view.ExportIssuer(Path(QStringLiteral("cards.csv"))), qPrintable(view.Status()));
         QFile exported(Path(QStringLiteral("cards.csv")));
         QVERIFY(exported.open(QIODevice::ReadOnly));
-        const QString csv = QString::fromUtf8(exported.readAll());
+        const QByteArray bytes = exported.readAll();
+        // Excel reads the export as UTF-8 only after the mark; elsewhere it is cardrw-cli's bytes.
+#ifdef Q_OS_WIN
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFrecord,"));
+#else
+        QVERIFY(bytes.startsWith("record,"));
+#endif
+        const QString csv = QString::fromUtf8(bytes);
         for (int n = 1; n <= 3; ++n)
             QVERIFY2(csv.contains(QStringLiteral("R00%1,A000000%1,").arg(n)), qPrintable(csv));
         // An export never replaces a file.
@@ -663,9 +675,11 @@ private slots:
         issuance::Journal journal(path, issuance::Journal::Access::Issue);
         const issuance::AttemptStart start{"job", "R001", CardUid(1), 2, "00", "port"};
         journal.FinishAttempt(journal.BeginAttempt(start), {.result = issuance::AttemptResult::Issued});
+#ifndef Q_OS_WIN
         const QStringList files{Path(QStringLiteral("journal.sqlite")), Path(QStringLiteral("journal.sqlite-shm"))};
         const int before = LocksOf(files);
         QVERIFY2(before > 0, "no lock of this process on the journal: the check below would prove nothing");
+#endif
 
         QFileDialog dialog(nullptr, QStringLiteral("a dialog"), dir_->path());
         ListFilesByName(dialog);
@@ -680,7 +694,9 @@ private slots:
         dialog.close();
         // None lost: under heavy load a lock taken for a moment has been seen beside them, and
         // a lock more drops nothing.
+#ifndef Q_OS_WIN
         QVERIFY2(LocksOf(files) >= before, "a lock of this process on the journal was dropped");
+#endif
 
         // Another process that settles a record and closes the journal leaves its log in place.
         QProcess cli;

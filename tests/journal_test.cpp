@@ -24,8 +24,13 @@
 #include <functional>
 #include <map>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace cardrw;
 using namespace cardrw::issuance;
@@ -57,6 +62,9 @@ std::string OpenError(const std::function<void()>& open) {
 // Runs `run` in a child process without root's rights (a root process may write any file) and
 // returns what it returned.
 std::string AsUnprivileged(const std::function<std::string()>& run) {
+#ifdef _WIN32
+    return run(); // the read-only attribute binds every user
+#else
     if (geteuid() != 0)
         return run();
     int pipeFds[2];
@@ -80,6 +88,16 @@ std::string AsUnprivileged(const std::function<std::string()>& run) {
     int status = 0;
     waitpid(child, &status, 0);
     return message;
+#endif
+}
+
+// A second name for the file (a hard link), as each system makes one.
+bool MakeHardLink(const QString& file, const QString& name) {
+#ifdef _WIN32
+    return CreateHardLinkW(name.toStdWString().c_str(), file.toStdWString().c_str(), nullptr) != 0;
+#else
+    return ::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0;
+#endif
 }
 
 std::string OpenErrorAsUnprivileged(const std::function<void()>& open) {
@@ -144,6 +162,9 @@ TEST_F(JournalTest, AMissingFolderIsMadeOnlyWhenAsked) {
 }
 
 TEST_F(JournalTest, DefaultPathFollowsXdg) {
+#ifdef _WIN32
+    GTEST_SKIP() << "XDG is Linux's; DefaultPathIsInTheLocalAppDataOnWindows checks Windows' place";
+#endif
     const QByteArray savedXdg = qgetenv("XDG_DATA_HOME"), savedHome = qgetenv("HOME");
     qputenv("XDG_DATA_HOME", Path("xdg").toUtf8());
     EXPECT_EQ(Journal::DefaultPath(), PathS("xdg") + "/cardrw/journal.sqlite");
@@ -156,6 +177,18 @@ TEST_F(JournalTest, DefaultPathFollowsXdg) {
     else
         qputenv("XDG_DATA_HOME", savedXdg);
 }
+
+// Where Windows programs keep their data on this machine: %LOCALAPPDATA% (AppData\Local, not
+// copied to a roaming profile, which suits an SQLite file), in the user's own profile.
+#ifdef _WIN32
+TEST_F(JournalTest, DefaultPathIsInTheLocalAppDataOnWindows) {
+    const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+    ASSERT_FALSE(local.isEmpty());
+    const QString path = QString::fromStdString(Journal::DefaultPath());
+    EXPECT_EQ(path, QDir::toNativeSeparators(local + QStringLiteral("/cardrw/journal.sqlite")));
+    EXPECT_TRUE(QDir::fromNativeSeparators(path).startsWith(QDir::homePath() + QLatin1Char('/')));
+}
+#endif
 
 // Files a user pointed us at are refused with a clear message and left byte for byte as they were.
 TEST_F(JournalTest, RefusesFilesThatAreNotItsJournalAndLeavesThemAlone) {
@@ -270,6 +303,12 @@ TEST_F(JournalTest, EachAccessIsRefusedWhereTheFileCannotServeIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // A folder's read-only attribute binds nothing on Windows: its access list does, which Wine
+        // does not enforce.
+        if (std::string(c.file).starts_with("locked/"))
+            continue;
+#endif
         const std::string path = PathS(c.file);
         const std::string before = ReadAll(QString::fromStdString(path));
         const std::string error = OpenErrorAsUnprivileged([&] { Journal journal(path, c.access); });
@@ -480,6 +519,7 @@ TEST_F(JournalTest, AFirstVersionJournalIsMigratedWithItsAttemptsInDoubt) {
 // A link to the journal is the journal: it has the same lock.
 TEST_F(JournalTest, ALinkToTheJournalSharesItsLock) {
     Journal issuing(PathS(), Journal::Access::Issue);
+#ifndef _WIN32 // symbolic links need an administrator or developer mode on Windows
     ASSERT_TRUE(QFile::link(Path(), Path("link.sqlite")));
     ASSERT_TRUE(QDir().mkdir(Path("sub")));
     ASSERT_TRUE(QFile::link(QStringLiteral("../journal.sqlite"), Path("sub/relative.sqlite")));
@@ -488,16 +528,22 @@ TEST_F(JournalTest, ALinkToTheJournalSharesItsLock) {
         const std::string error = OpenError([&] { Journal second(PathS(name), Journal::Access::Issue); });
         EXPECT_NE(error.find("is in use by another issuing process"), std::string::npos) << error;
     }
+#endif
     // SQLite keeps a journal's log beside the name it was opened by: two names, two logs.
-    ASSERT_EQ(::link(PathS().c_str(), PathS("hard.sqlite").c_str()), 0);
+    ASSERT_TRUE(MakeHardLink(Path(), Path("hard.sqlite")));
     for (auto access : {Journal::Access::Issue, Journal::Access::Amend}) {
         const std::string error = OpenError([&] { Journal j(PathS("hard.sqlite"), access); });
         EXPECT_NE(error.find("has 2 names (hard links)"), std::string::npos) << error;
     }
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need an administrator or developer mode on Windows (QFile::link makes a "
+                    "shortcut there); the hard link was checked";
+#else
     ASSERT_TRUE(QFile::link(Path("nothing.sqlite"), Path("dangling.sqlite")));
     EXPECT_NE(OpenError([&] { Journal j(PathS("dangling.sqlite"), Journal::Access::Issue); }).find("a link to nothing"),
               std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(Path("nothing.sqlite")));
+#endif
 }
 
 // A process that read the version before another migrated the journal finds it current under the
@@ -559,6 +605,10 @@ TEST_F(JournalTest, TwoFirstRunsAtOnceOneIsToldTheJournalIsInUse) {
 // Two processes that both get past the lock (here: each removed its lock file) still never take
 // the same record: taking it and beginning its attempt is one write transaction.
 TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a lock file held cannot be removed on Windows, so no second process gets past the lock "
+                    "there; the transaction that keeps two past it apart is SQLite's, checked on POSIX";
+#endif
     constexpr int kRows = 80;
     {
         std::string csv = "record,data\n";
@@ -622,12 +672,14 @@ TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
 // A device or a pipe is never a journal (SQLite would make its files beside it), and a lock file
 // that names no process is said to be one.
 TEST_F(JournalTest, RefusesADeviceAndNamesALockFileWithoutAProcess) {
+#ifndef _WIN32 // Windows has no folder of devices to give
     for (auto access : {Journal::Access::Issue, Journal::Access::Amend}) {
         const std::string error = OpenError([&] { Journal j("/dev/null", access); });
         EXPECT_NE(error.find("is not a regular file"), std::string::npos) << error;
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null-journal")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/null.lock")));
+#endif
 
     WriteAll(Path("journal.sqlite.lock"), "not a lock of ours");
     const std::string error = OpenError([&] { Journal j(PathS(), Journal::Access::Issue); });

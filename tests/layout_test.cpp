@@ -1,5 +1,7 @@
 #include "issuance/layout.h"
 
+#include "gb18030_here.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -78,11 +80,18 @@ TEST(Layout, EncodesEachTypeOfField) {
         {R"("type": "value")", "100", "64 00 00 00 9B FF FF FF 64 00 00 00 04 FB 04 FB"},
         {R"("length": 3, "type": "hex")", "0a 0B 0c", "0A 0B 0C"},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
+        if (c.field.find("gb18030") != std::string::npos && Gb18030Missing()) {
+            skipped = true;
+            continue;
+        }
         const Encoded encoded = EncodeField(FieldOf(c.field), c.cell);
         EXPECT_EQ(encoded.problem, "") << c.field << " / " << c.cell;
         EXPECT_EQ(Hex(encoded.bytes), c.bytes) << c.field << " / " << c.cell;
     }
+    if (skipped)
+        GTEST_SKIP() << kNoGb18030 << "; every other field was checked";
 }
 
 TEST(Layout, RefusesACellTheFieldCannotHoldRatherThanCuttingIt) {
@@ -113,12 +122,19 @@ TEST(Layout, RefusesACellTheFieldCannotHoldRatherThanCuttingIt) {
         // A runaway cell is quoted by its start and its length, not whole.
         {R"("length": 4, "type": "text")", std::string(5000, 'x'), "'... (5000 bytes) takes 5000 bytes in UTF-8"},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
+        if (c.field.find("gb18030") != std::string::npos && Gb18030Missing()) {
+            skipped = true;
+            continue;
+        }
         const Encoded encoded = EncodeField(FieldOf(c.field), c.cell);
         EXPECT_NE(encoded.problem.toStdString().find(c.problem), std::string::npos)
             << c.field << " / " << c.cell << " said: " << encoded.problem.toStdString();
         EXPECT_TRUE(encoded.bytes.empty()) << c.field << " / " << c.cell;
     }
+    if (skipped)
+        GTEST_SKIP() << kNoGb18030 << "; every other cell was checked";
 }
 
 TEST(Layout, RefusesALayoutThatCannotBeWrittenNamingTheLine) {
@@ -212,6 +228,8 @@ TEST(Layout, ListsTheBytesNoFieldNames) {
 }
 
 TEST(Layout, LaysEachRowOfTheListOntoItsSectors) {
+    if (Gb18030Missing())
+        GTEST_SKIP() << kNoGb18030 << ": the names are GB18030";
     const LayoutFile layout = ParseLayout(kBadge);
     ASSERT_TRUE(layout.layout) << Problems(layout.problems);
     const IssuanceFile file = ParseIssuanceFile("employee,name,expiry,balance,phone\n"
@@ -233,6 +251,8 @@ TEST(Layout, LaysEachRowOfTheListOntoItsSectors) {
 }
 
 TEST(Layout, ChecksEveryRowAndNamesLineAndColumnOfEachProblem) {
+    if (Gb18030Missing())
+        GTEST_SKIP() << kNoGb18030 << ": the names are GB18030";
     const LayoutFile layout = ParseLayout(kBadge);
     ASSERT_TRUE(layout.layout);
     const IssuanceFile file = ParseIssuanceFile("employee,name,expiry,balance\n"

@@ -11,6 +11,8 @@
             qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
         QApplication app(argc, argv);                                                                                  \
         QApplication::setApplicationName(QStringLiteral("cardrw"));                                                    \
+        /* Without one, QSettings keeps nothing on Windows (it has no "Unknown Organization"). */                      \
+        QApplication::setOrganizationName(QStringLiteral("cardrw-tests"));                                                   \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -16,7 +16,9 @@
 #include "accessible_names.h"
 #include "qt_test_main.h"
 #include "sim_fixture.h"
+#ifndef Q_OS_WIN
 #include "umask_guard.h"
+#endif
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -177,7 +180,9 @@ private slots:
                                                         << "[options] [DEVICE";
             QTest::newRow(qPrintable(name + " -h")) << program << "-h"
                                                     << "[options] [DEVICE";
-            QTest::newRow(qPrintable(name + " --version")) << program << "--version" << name + " ";
+            // The program's name without the ".exe" it has on Windows.
+            QTest::newRow(qPrintable(name + " --version"))
+                << program << "--version" << QFileInfo(program).completeBaseName() + " ";
         }
     }
     void helpAndVersionNeedNoDisplay() {
@@ -236,11 +241,14 @@ private slots:
         const auto saved = KeyProfiles(Path(QStringLiteral("profiles"))).Load(QStringLiteral("found"), &error);
         QVERIFY2(saved, qPrintable(error));
         QCOMPARE(*saved, window->FoundKeys());
-        // Card keys: for the user's eyes only.
+        // Card keys: for the user's eyes only (on Windows by the access list of the user's profile,
+        // which keyProfilesAreKeptInTheUsersOwnFolder checks: there are no mode bits).
         const QFileInfo file(Path(QStringLiteral("profiles/found.keys.json")));
         QVERIFY(file.exists());
+#ifndef Q_OS_WIN
         QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+#endif
         QVERIFY(!window->SaveFoundKeysAsProfile(QStringLiteral("../escape")));
         QVERIFY(window->Status().contains(QStringLiteral("Error")));
     }
@@ -364,7 +372,9 @@ private slots:
         QCOMPARE(window->Map().ChangedBlocks(), size_t{0});
     }
 
-    void fullyKnownCardsSaveInEveryFormat_data() { savesAndReloadsEveryFormatHonestly_data(); }
+    void fullyKnownCardsSaveInEveryFormat_data() {
+        savesAndReloadsEveryFormatHonestly_data();
+    }
     void fullyKnownCardsSaveInEveryFormat() {
         QFETCH(QString, suffix);
         card::RawImage raw{};
@@ -383,6 +393,9 @@ private slots:
     // A card file holds the card's keys: Save and Save As make it its user's only, whatever the
     // umask; a file saved over keeps the mode its owner gave it.
     void savedCardFilesAreForTheirUserOnly() {
+#ifdef Q_OS_WIN
+        QSKIP("POSIX mode bits and umask; on Windows a file is private by its folder's access list");
+#else
         card::RawImage raw{};
         const QString source = Path(QStringLiteral("mode-source.bin"));
         QVERIFY(card::SaveImageFile(source.toStdString(), card::CardImage::FromRaw(raw)));
@@ -400,6 +413,35 @@ private slots:
                 QCOMPARE(PermissionsOf(name.constData()), 0644);
             }
         }
+#endif
+    }
+
+    // The key profiles are in the user's configuration: on Linux ~/.config/cardrw/key-profiles, or
+    // under $XDG_CONFIG_HOME; on Windows in %LOCALAPPDATA%, in the user's own profile, whose access
+    // list keeps the card keys the user's alone.
+    void keyProfilesAreKeptInTheUsersOwnFolder() {
+        QStandardPaths::setTestModeEnabled(false);
+        const auto testMode = qScopeGuard([] { QStandardPaths::setTestModeEnabled(true); });
+#ifdef Q_OS_WIN
+        const QString local = QDir::fromNativeSeparators(qEnvironmentVariable("LOCALAPPDATA"));
+        QVERIFY(!local.isEmpty());
+        QCOMPARE(KeyProfiles::DefaultFolder(), local + QStringLiteral("/cardrw/key-profiles"));
+        QVERIFY(KeyProfiles::DefaultFolder().startsWith(QDir::homePath() + QLatin1Char('/')));
+#else
+        const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME"), savedHome = qgetenv("HOME");
+        const auto environment = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            if (savedXdg.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", savedXdg);
+        });
+        qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("xdg")).toUtf8());
+        QCOMPARE(KeyProfiles::DefaultFolder(), Path(QStringLiteral("xdg/cardrw/key-profiles")));
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", Path(QStringLiteral("home")).toUtf8());
+        QCOMPARE(KeyProfiles::DefaultFolder(), Path(QStringLiteral("home/.config/cardrw/key-profiles")));
+#endif
     }
 
     void editsABytePlaceByPlaceAndRefusesAPartialOne() {
