@@ -46,16 +46,15 @@ build_programs() {
 # The suite in a Wine session kept alive for the whole run, so that each test program starts in
 # a fraction of a second; no display (Qt's offscreen platform).
 # A test that hangs ends at ctest's --timeout (each test waits for its events with deadlines of
-# its own, well within it).
+# its own, well within it). ctest's status is kept in suite for the end of the script.
+suite=0
 run_suite() {
-    bash "$windows/wine-prefix.sh" "$wineprefix" || return 1
-    WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1 || return 1
-    WINEPREFIX=$wineprefix WINEDEBUG=-all wine cmd /c exit || return 1
-    local status=0
+    bash "$windows/wine-prefix.sh" "$wineprefix"
+    WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1
+    WINEPREFIX=$wineprefix WINEDEBUG=-all wine cmd /c exit
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$((CARDRW_JOBS * 2))") ||
-        status=$?
+        suite=$?
     WINEPREFIX=$wineprefix wineserver -k >/dev/null 2>&1 || true
-    return "$status"
 }
 
 package() {
@@ -85,8 +84,7 @@ stage windows-programs build_programs
 stage windows-package package
 # The installer's check and the end-to-end run do not depend on the suite: they run, and say what
 # they find, whatever it gave; the script fails at the end if the suite did.
-suite=0
-stage windows-suite run_suite || suite=$?
+stage windows-suite run_suite
 stage windows-installer bash "$windows/installer-check.sh" "$dist/cardrw-$version-setup.exe"
 stage windows-end-to-end end_to_end
 ls -l "$dist/cardrw-$version-windows-x64.zip" "$dist/cardrw-$version-setup.exe"
