@@ -35,11 +35,12 @@ build_libraries() {
 }
 
 build_programs() {
+    mkdir -p "$build"
     cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$windows/mingw64-toolchain.cmake" -DCARDRW_WINDOWS_PREFIXES="$qt;$deps" \
         -DCMAKE_PREFIX_PATH="$qt;$deps" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DCARDRW_BENCH=OFF -DCARDRW_WINEPREFIX="$wineprefix" >"$build.configure.log" 2>&1 ||
-        { tail -40 "$build.configure.log" >&2; return 1; }
+        -DCARDRW_BENCH=OFF -DCARDRW_WINEPREFIX="$wineprefix" >"$build/configure.log" 2>&1 ||
+        { tail -40 "$build/configure.log" >&2; return 1; }
     cmake --build "$build" -j"$CARDRW_JOBS"
 }
 
