@@ -736,6 +736,23 @@ TEST_F(JournalTest, ReleasesBesideARunningIssueAreNeverTakenForAnotherProgramsWr
         << "no lost note and no saved copy";
 }
 
+// A journal cut short by another program stops the run, by one byte as by a page: the guard
+// reads sizes in whole pages, and the page that byte was in is gone.
+TEST_F(JournalTest, AJournalCutShortStopsTheRunByAByteAsByAPage) {
+    for (const int64_t cut : {int64_t{1}, int64_t{4096}}) {
+        SCOPED_TRACE(cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("journal.sqlite");
+        Journal journal(path.toStdString(), Journal::Access::Issue);
+        journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 1)), {.result = AttemptResult::Issued});
+        const auto facts = FactsOf(path);
+        ASSERT_TRUE(facts);
+        ASSERT_TRUE(QFile::resize(path, facts->size - cut));
+        const std::string error = OpenError([&] { journal.EnsureInPlace(); });
+        EXPECT_NE(error.find("was emptied or cut short by another program"), std::string::npos) << error;
+    }
+}
+
 // A device or a pipe is never a journal (SQLite would make its files beside it), and a lock file
 // that names no process is said to be one.
 TEST_F(JournalTest, RefusesADeviceAndNamesALockFileWithoutAProcess) {
