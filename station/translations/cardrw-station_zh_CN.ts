@@ -747,7 +747,17 @@
         <translation>回读没有应答</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
+        <source>the read-back&apos;s reply has a wrong check byte</source>
+        <translation>回读的应答校验字节错误</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the read-back got no reply of its own: what came is garbled or answers another request</source>
+        <translation>回读没有得到它自己的应答：收到的内容已损坏或是另一条请求的应答</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>the read-back says %1</source>
         <translation>回读结果：%1</translation>
     </message>
@@ -1268,7 +1278,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+13"/>
-        <location filename="../../reader/serial_line.cpp" line="+79"/>
+        <location filename="../../reader/serial_line.cpp" line="+92"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -2024,7 +2034,7 @@
         <translation>日志 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_guard.cpp" line="+35"/>
+        <location filename="../../issuance/journal_guard.cpp" line="+46"/>
         <source>journal %1 was emptied or cut short by another program while this run used it; nothing more is written to it or to any card</source>
         <translation>日志 %1 在本次发卡使用期间被其他程序清空或截短；不再向它或任何卡写入</translation>
     </message>
@@ -2189,12 +2199,22 @@
         <translation>开头或结尾有空格</translation>
     </message>
     <message>
-        <location filename="../../reader/serial_line.cpp" line="-1"/>
+        <location filename="../../reader/serial_line.cpp" line="-50"/>
+        <source>interrupted while connecting to the reader at %1; nothing was sent</source>
+        <translation>连接 %1 的读卡器时被中断；没有发送任何数据</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>the reader at %1 closed the connection at once, before answering anything; it (or its device server) may be serving another program</source>
+        <translation>%1 的读卡器在应答之前立即关闭了连接；它（或它的设备服务器）可能正在为另一个程序服务</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>the connection to the reader at %1 was lost</source>
         <translation>与读卡器 %1 的连接已断开</translation>
     </message>
     <message>
-        <location filename="../../link/tcp_address.cpp" line="+49"/>
+        <location filename="../../link/tcp_address.cpp" line="+64"/>
         <source>the address &apos;%1&apos; opens a &apos;[&apos; it never closes</source>
         <translation>地址“%1”中的“[”没有对应的“]”</translation>
     </message>
@@ -2207,6 +2227,11 @@
         <location line="+7"/>
         <source>the address &apos;%1&apos; has &apos;%2&apos; in brackets, not an IPv6 address</source>
         <translation>地址“%1”方括号中的“%2”不是 IPv6 地址</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the address &apos;%1&apos; names a user (USER@): a reader&apos;s address takes none, only HOST:PORT</source>
+        <translation>地址“%1”含有用户名（USER@）：读卡器地址不接受用户名，只接受 HOST:PORT</translation>
     </message>
     <message>
         <location line="+7"/>
@@ -2239,7 +2264,7 @@
         <translation>地址“%1”的端口“%2”不是 1 到 65535 之间的数字</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>&apos;%1&apos; is no address a reader can be reached at: a reader on the network is tcp://HOST:PORT, one on a serial line is named by its device</source>
         <translation>“%1”不是可以连接读卡器的地址：网络上的读卡器写作 tcp://主机:端口，串口上的读卡器写作其设备名</translation>
     </message>
@@ -3020,7 +3045,7 @@
 <context>
     <name>cardrw::station::ReaderBar</name>
     <message>
-        <location filename="../reader_bar.cpp" line="+19"/>
+        <location filename="../reader_bar.cpp" line="+21"/>
         <source>Serial port</source>
         <translation>串口</translation>
     </message>
@@ -3090,7 +3115,7 @@
         <translation>感应区内的卡片</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+50"/>
         <source>C&amp;lose</source>
         <translation>关闭(&amp;L)</translation>
     </message>
@@ -3120,7 +3145,7 @@
         <translation>正在寻卡…</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+13"/>
         <source>Card %1 in the field</source>
         <translation>感应区内有卡片 %1</translation>
     </message>
