@@ -722,8 +722,7 @@ TEST_F(CliIssue, PollsKeepTheirIntervalWhileACardStaysInTheField) {
         reader.Send(Sealed("00 AA AA AA AA"));
         sinceAnswer.restart();
     }
-    cli.process.terminate();
-    EXPECT_EQ(cli.Finish().exit, 143);
+    EXPECT_TRUE(cli.Terminate());
 }
 
 // A reader that answers nothing must not look like an empty field.
@@ -749,8 +748,7 @@ TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
         EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
         EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
         EXPECT_EQ(err.count("does not answer"), 1);
-        cli.process.terminate();
-        EXPECT_EQ(cli.Finish().exit, 143);
+        EXPECT_TRUE(cli.Terminate());
     }
 }
 
