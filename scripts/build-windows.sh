@@ -35,27 +35,27 @@ build_libraries() {
 }
 
 build_programs() {
+    mkdir -p "$build"
     cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$windows/mingw64-toolchain.cmake" -DCARDRW_WINDOWS_PREFIXES="$qt;$deps" \
         -DCMAKE_PREFIX_PATH="$qt;$deps" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DCARDRW_BENCH=OFF -DCARDRW_WINEPREFIX="$wineprefix" >"$build.configure.log" 2>&1 ||
-        { tail -40 "$build.configure.log" >&2; return 1; }
+        -DCARDRW_BENCH=OFF -DCARDRW_WINEPREFIX="$wineprefix" >"$build/configure.log" 2>&1 ||
+        { tail -40 "$build/configure.log" >&2; return 1; }
     cmake --build "$build" -j"$CARDRW_JOBS"
 }
 
 # The suite in a Wine session kept alive for the whole run, so that each test program starts in
 # a fraction of a second; no display (Qt's offscreen platform).
 # A test that hangs ends at ctest's --timeout (each test waits for its events with deadlines of
-# its own, well within it).
+# its own, well within it). ctest's status is kept in suite for the end of the script.
+suite=0
 run_suite() {
     bash "$windows/wine-prefix.sh" "$wineprefix"
     WINEPREFIX=$wineprefix wineserver -p >/dev/null 2>&1
     WINEPREFIX=$wineprefix WINEDEBUG=-all wine cmd /c exit
-    local status=0
     (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600 -j"$((CARDRW_JOBS * 2))") ||
-        status=$?
+        suite=$?
     WINEPREFIX=$wineprefix wineserver -k >/dev/null 2>&1 || true
-    return "$status"
 }
 
 package() {
@@ -83,8 +83,11 @@ end_to_end() {
 stage windows-libraries build_libraries
 stage windows-programs build_programs
 stage windows-package package
+# The installer's check and the end-to-end run do not depend on the suite: they run, and say what
+# they find, whatever it gave; the script fails at the end if the suite did.
 stage windows-suite run_suite
 stage windows-installer bash "$windows/installer-check.sh" "$dist/cardrw-$version-setup.exe"
 stage windows-end-to-end end_to_end
 ls -l "$dist/cardrw-$version-windows-x64.zip" "$dist/cardrw-$version-setup.exe"
+[ "$suite" -eq 0 ] || { echo "The Windows suite under Wine failed (ctest above)" >&2; exit "$suite"; }
 echo "$dist"
