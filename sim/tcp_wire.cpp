@@ -59,6 +59,11 @@ std::string TcpWire::Name() const {
 
 void TcpWire::TakeConnections() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        // The program served may be gone without its end seen yet: its end and the next program's
+        // connection are told in either order (on Windows, the next one often first). A look at
+        // the connection takes its end in (and whatever it sent before).
+        if (client_ && client_->state() == QAbstractSocket::ConnectedState)
+            client_->waitForReadyRead(0);
         if (client_) {
             Complain("refused the connection from " + PeerText(*socket) + ": " + PeerText(*client_) +
                      " is served, one program at a time");

@@ -723,8 +723,7 @@ TEST_F(CliIssue, PollsKeepTheirIntervalWhileACardStaysInTheField) {
         sinceAnswer.start();
         reader.Send(Sealed("00 AA AA AA AA"));
     }
-    cli.process.terminate();
-    EXPECT_EQ(cli.Finish().exit, 143);
+    EXPECT_TRUE(cli.Terminate());
 }
 
 // A reader that answers nothing must not look like an empty field.
@@ -750,8 +749,7 @@ TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
         EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
         EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
         EXPECT_EQ(err.count("does not answer"), 1);
-        cli.process.terminate();
-        EXPECT_EQ(cli.Finish().exit, 143);
+        EXPECT_TRUE(cli.Terminate());
     }
 }
 
