@@ -8,9 +8,8 @@
 #include "protocol/text_requests.h"
 #include "sim_wire.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -179,8 +178,10 @@ TEST_P(SimProcess, MisbehaviourOptionsReachTheLine) {
 }
 
 TEST_P(SimProcess, CardImageSurvivesARestart) {
-    const QString image = QDir::temp().filePath("cardrw-sim-process-test.bin");
-    QFile::remove(image);
+    // A folder of its own: the test runs once per wire, and ctest runs those at the same time.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString image = folder.filePath("card.bin");
     {
         SimSession s(GetParam(), {"--card", image});
         ASSERT_TRUE(s.Ask(BuildWriteSectorFrame({4, 1, kFF}, {DataText(u"C3")}), pkWriteSector));
@@ -190,7 +191,6 @@ TEST_P(SimProcess, CardImageSurvivesARestart) {
         ASSERT_TRUE(s.Ask(BuildReadSectorFrame({4, 1, kFF}), pkReadSector));
         EXPECT_EQ(s.view.data, DataText(u"C3"));
     }
-    QFile::remove(image);
 }
 
 // --listen takes [HOST:]PORT of this machine; anything else ends the simulator before it serves.
