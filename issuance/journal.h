@@ -131,6 +131,10 @@ public:
 
     // $XDG_DATA_HOME/cardrw/journal.sqlite, or ~/.local/share/cardrw/journal.sqlite.
     static std::string DefaultPath();
+    // Loads the database driver on the calling thread, once. A program that opens journals on a
+    // thread of its own calls it first on its main thread: on Windows a driver first loaded on
+    // another thread leaves the thread library's key lock taken, and the program hangs in its exit.
+    static void LoadDriverHere();
     // Throws JournalError, as opening would, when the name is refused whether or not a journal is
     // there yet (a note of a journal lost from under a run, a write-ahead log left alone).
     static void CheckName(const std::string& path);

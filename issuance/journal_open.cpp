@@ -193,6 +193,18 @@ JournalHeader ReadHeader(QSqlDatabase& db, const std::string& path) {
 }
 } // namespace
 
+void Journal::LoadDriverHere() {
+#ifdef Q_OS_WIN
+    static const bool loaded = [] {
+        const QString name = QStringLiteral("cardrw-driver-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        { const QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name); }
+        QSqlDatabase::removeDatabase(name);
+        return true;
+    }();
+    (void)loaded;
+#endif
+}
+
 std::string Journal::DefaultPath() {
     // Qt follows XDG on Linux: $XDG_DATA_HOME when set and absolute, else ~/.local/share. On
     // Windows it is %LOCALAPPDATA% (AppData\Local): an SQLite file stays on a local disk, out of

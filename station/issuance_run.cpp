@@ -13,7 +13,9 @@ namespace cardrw::station {
 
 using namespace cardrw::issuance;
 
-IssuanceRun::IssuanceRun(ReaderSession& session, QObject* parent) : QObject(parent), session_(session) {}
+IssuanceRun::IssuanceRun(ReaderSession& session, QObject* parent) : QObject(parent), session_(session) {
+    Journal::LoadDriverHere(); // the runs open the journal on the session's thread
+}
 
 bool IssuanceRun::ReaderFree() const {
     return session_.IsOpen() && !session_.Busy();
