@@ -22,8 +22,10 @@ public:
     ~ReaderBar() override;
 
     LineSettings Settings() const;
+    // Shows `device` in the port box and among its ports, whether or not the system lists it.
     void SetPort(const QString& device);
-    // Fills the port list with the system's serial ports (asked on another thread).
+    // Fills the port list with the system's serial ports (asked on another thread), keeping the
+    // port in the box (or, with none, choosing the last one listed); portsListed() then.
     void FindPorts();
     void ShowOpen(bool open);
     void ShowField(FieldState::Kind kind, const QString& uid, bool answered);
@@ -33,8 +35,11 @@ public:
 
 signals:
     void openClicked();
+    void portsListed();
 
 private:
+    void ListPorts(const QStringList& names);
+
     QComboBox* port_;
     QComboBox* baud_;
     QComboBox* parity_;

@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -638,6 +639,33 @@ private slots:
         window.OpenPort(); // closes it
         QVERIFY(closed.wait(kDeadlineMs));
         QCOMPARE(closed.at(0).at(0).value<Outcome>(), Outcome::Ok);
+    }
+
+    // The port given at start is the one the box shows and lists, whatever the system lists (Wine
+    // lists no COM port mapped to a pseudo-terminal, Linux lists no pseudo-terminal), and the list
+    // offers the system's ports beside it.
+    void theGivenPortIsShownAndListedWhateverTheSystemLists_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("device path") << QStringLiteral("/dev/cardrw-not-listed");
+        QTest::newRow("network reader") << QStringLiteral("tcp://127.0.0.1:50123");
+        QTest::newRow("COM port") << QStringLiteral("COM5");
+    }
+    void theGivenPortIsShownAndListedWhateverTheSystemLists() {
+        QFETCH(QString, port);
+        ReaderBar bar;
+        QSignalSpy listed(&bar, &ReaderBar::portsListed);
+        bar.SetPort(port);
+        QCOMPARE(bar.PortBox()->currentText(), port);
+        bar.FindPorts();
+        QVERIFY(listed.wait(kDeadlineMs));
+        QCOMPARE(bar.PortBox()->currentText(), port);
+        QCOMPARE(bar.Settings().port, SerialDeviceFor(port));
+        QStringList shown;
+        for (int i = 0; i < bar.PortBox()->count(); ++i)
+            shown << bar.PortBox()->itemText(i);
+        QVERIFY2(shown.count(port) == 1, qPrintable(shown.join(u'|')));
+        for (const QString& name : ListedSerialPorts())
+            QVERIFY2(shown.contains(name), qPrintable(name + QStringLiteral(" not in ") + shown.join(u'|')));
     }
 
     void aPortThatCannotBeOpenedIsSaidInASentenceOfItsOwn() {
