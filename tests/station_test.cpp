@@ -21,6 +21,8 @@
 #endif
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 #include <atomic>
@@ -201,6 +204,58 @@ private slots:
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                  qPrintable(out + QString::fromUtf8(process.readAllStandardError())));
         QVERIFY2(out.contains(printed), qPrintable(out));
+    }
+
+    // Each key of the README's table reaches its one action on every system: Qt's standard keys
+    // differ per platform (Windows binds nothing to Save As, nor Ctrl+Q to Quit).
+    void everyKeyOfTheTableReachesItsAction_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("action");
+        const QList<std::pair<const char*, const char*>> table = {
+            {"Ctrl+O", "&Open…"},
+            {"Ctrl+S", "&Save"},
+            {"Ctrl+Shift+S", "Save &As…"},
+            {"Ctrl+R", "&Read card"},
+            {"Ctrl+W", "&Write to card…"},
+            {"Ctrl+D", "&Compare with file…"},
+            {"Ctrl+Shift+D", "Compare the card in the &field with a file…"},
+            {"Ctrl+E", "&Edit block…"},
+            {"Esc", "Cance&l card work"},
+            {"Ctrl+L", "Traffic &log"},
+            {"Ctrl+1", "Card &map"},
+            {"Ctrl+2", "&Issuance"},
+        };
+        for (const auto& [keys, action] : table)
+            QTest::newRow(keys) << QString::fromLatin1(keys) << QString::fromUtf8(action);
+    }
+    void everyKeyOfTheTableReachesItsAction() {
+        QFETCH(QString, keys);
+        QFETCH(QString, action);
+        StationWindow window;
+        const QKeySequence pressed = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        QStringList reached;
+        for (const QAction* a : window.findChildren<QAction*>())
+            if (a->shortcuts().contains(pressed))
+                reached << a->text();
+        QCOMPARE(reached, QStringList{action});
+    }
+
+    // Ctrl+Shift+S pressed in the window asks where to save the card, as the README says.
+    void ctrlShiftSAsksWhereToSave() {
+        StationWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QString asked;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &window, [&asked] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                asked = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        closer.start(20);
+        QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringLiteral("Save the card"), kDeadlineMs);
     }
 
     void pollShowsTheCardWithoutFillingTheLog() {
