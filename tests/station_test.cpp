@@ -173,7 +173,8 @@ private slots:
         QVERIFY(controls.count > 10);
     }
 
-    // Both windows print their help and version where there is no display at all.
+    // Both windows print their help and version where there is no display at all, lines ending
+    // in "\n" on every system.
     void helpAndVersionNeedNoDisplay_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("option");
@@ -204,6 +205,8 @@ private slots:
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                  qPrintable(out + QString::fromUtf8(process.readAllStandardError())));
         QVERIFY2(out.contains(printed), qPrintable(out));
+        // The same bytes as on Linux: Windows' text mode writes "\r\n".
+        QVERIFY2(!out.contains(QLatin1Char('\r')), qPrintable(out));
     }
 
     // Each key of the README's table reaches its one action on every system: Qt's standard keys
