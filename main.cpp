@@ -1,12 +1,15 @@
 // cardrw: the card reader/writer utility's entry: the application object and its one window.
 
 #include "card/program_start.h"
+#include "link/tcp_address.h"
 #include "window/dialogs.h"
 #include "window/main_form.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTranslator>
+
+#include <cstdio>
 
 namespace {
 void Describe(QCommandLineParser& parser) {
@@ -17,6 +20,20 @@ void Describe(QCommandLineParser& parser) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("DEVICE"), QStringLiteral("Further serial device paths to offer."),
                                  QStringLiteral("[DEVICE...]"));
+}
+// The window opens serial ports only: a network address given is said to be left out, not dropped
+// in silence.
+QStringList SerialDevicesOnly(const QStringList& devices) {
+    QStringList serial;
+    QStringList network;
+    for (const QString& device : devices)
+        (cardrw::NamesNetworkAddress(device) ? network : serial) << device;
+    if (!network.isEmpty())
+        std::fprintf(stderr,
+                     "cardrw: %s not offered: this window opens serial ports only; for a reader on the network "
+                     "use cardrw-station or cardrw-cli --port tcp://HOST:PORT\n",
+                     network.join(QStringLiteral(", ")).toLocal8Bit().constData());
+    return serial;
 }
 } // namespace
 
@@ -44,7 +61,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     cardrw::MessageBoxDialogs dialogs;
-    cardrw::TForm1 Form1(dialogs, parser.positionalArguments());
+    cardrw::TForm1 Form1(dialogs, SerialDevicesOnly(parser.positionalArguments()));
     dialogs.SetParent(&Form1);
     Form1.show();
     return app.exec();

@@ -18,18 +18,7 @@ trap 'kill $simpid 2>/dev/null || true; rm -rf "$work"' EXIT
 baud=19200
 runs=5
 
-# A card as .mct: every sector's trailer holds key A, 7F078869 (key B not readable, so it is a key) and key B.
-make_card() { # file keyA-of-sector-function
-    local file=$1
-    : >"$file"
-    for s in $(seq 0 15); do
-        echo "+Sector: $s" >>"$file"
-        if [ "$s" = 0 ]; then echo 12345678080804006263646566676869 >>"$file"; else echo 00000000000000000000000000000000 >>"$file"; fi
-        echo 00000000000000000000000000000000 >>"$file"
-        echo 00000000000000000000000000000000 >>"$file"
-        echo "$($2 A "$s")7F078869$($2 B "$s")" >>"$file"
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/dump_floor.sh"
 
 start_sim() { # card-file [more options of cardrw-sim]
     "$sim" --pace $baud --card "$@" >"$work/sim.out" 2>"$work/sim.err" &
@@ -57,12 +46,9 @@ for rule in whole quiet; do
         t1=$(now_ms)
         total=$((total + t1 - t0))
     done
-    requests=$(sed 's/.*"requests":\([0-9]*\).*/\1/' <<<"$summary")
-    sent=$(sed 's/.*"bytes_sent":\([0-9]*\).*/\1/' <<<"$summary")
-    received=$(sed 's/.*"bytes_received":\([0-9]*\).*/\1/' <<<"$summary")
-    floor=$(awk -v b=$((sent + received)) -v r="$requests" -v baud=$baud 'BEGIN { printf "%.1f", b * 10 * 1000 / baud + r * 12 }')
+    dump_floor "$summary" $baud
     mean=$(awk -v t=$total -v n=$runs 'BEGIN { printf "%.1f", t / n }')
-    echo "  $rule-reply rule: mean $mean ms; floor $floor ms ($requests requests, $sent bytes sent, $received received); ratio $(awk -v m="$mean" -v f="$floor" 'BEGIN { printf "%.3f", m / f }')"
+    echo "  $rule-reply rule: mean $mean ms; floor $floor ms ($requests requests, $sent bytes sent, $received received); ratio $(ratio "$mean" "$floor")"
 done
 kill $simpid
 wait $simpid 2>/dev/null || true

@@ -2,7 +2,9 @@
 
 #include "cli/argument_checks.h"
 #include "cli/interrupt.h"
+#include "cli/output.h"
 #include "cli/text.h"
+#include "link/tcp_address.h"
 
 #include <stdexcept>
 
@@ -13,10 +15,19 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
                    "Serial device (default: the last port that opens), or tcp://HOST:PORT for a reader behind a "
                    "serial device server in raw TCP mode ([ADDRESS]:PORT for IPv6).")
         ->type_name("DEVICE");
-    app.add_option("--baud", o.baud, "Baud rate (default 19200); a reader on tcp:// has its server's.")->type_name("N");
+    const auto given = [&o](const char* name) {
+        return [&o, name](const std::string&) {
+            if (!o.lineSettingsGiven.contains(name))
+                o.lineSettingsGiven << name;
+        };
+    };
+    app.add_option("--baud", o.baud, "Baud rate (default 19200); a reader on tcp:// has its server's.")
+        ->type_name("N")
+        ->each(given("--baud"));
     app.add_option("--parity", o.parity,
                    "none, odd, even, mark or space (default none); a reader on tcp:// has its server's.")
-        ->type_name("PARITY");
+        ->type_name("PARITY")
+        ->each(given("--parity"));
     app.add_option("--timeout", o.timeout,
                    "Quiet time that ends a reply the reader never finishes, in ms (default 30); with "
                    "--quiet-time-only it ends every reply.")
@@ -58,7 +69,13 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
                 PrintLine(stderr, line);
         },
         Interrupted);
+    if (NamesNetworkAddress(settings.port) && !o.lineSettingsGiven.isEmpty())
+        PrintLine(stderr, "cardrw-cli: " + o.lineSettingsGiven.join(" and ") +
+                              ": ignored for a reader on the network, whose device server sets the serial line");
+    InstallInterruptHandler(); // Ctrl+C ends a connection that is still being made
     serial->Open(settings);
+    if (Interrupted())
+        throw Failure{Outcome::Interrupted, "interrupted while the port was opened; nothing was sent"};
     auto reader = std::make_unique<Reader>(*serial, waitMs);
     return {std::move(serial), std::move(reader), Output{o.json}};
 }

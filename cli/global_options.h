@@ -6,7 +6,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <QStringList>
 #include <memory>
+
 #include <optional>
 #include <string>
 
@@ -17,6 +19,8 @@ struct GlobalOptions {
     std::string port;
     std::string baud = "19200";
     std::string parity = "none";
+    // The serial line's settings the command line gave (a reader on the network takes none).
+    QStringList lineSettingsGiven;
     std::string timeout = "30";
     std::string wait = "2000";
     bool json = false;

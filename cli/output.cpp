@@ -34,7 +34,7 @@ bool PartlyRead(const ReplyOutcome& outcome) {
 // A write that is not verified, or a swapped card, says so instead of the reader's success text.
 bool ShowsResult(const ReplyOutcome& outcome) {
     return outcome.resultText && outcome.code != Outcome::NotVerified && outcome.code != Outcome::VerifyFailed &&
-           outcome.code != Outcome::CardSwapped;
+           outcome.code != Outcome::CardSwapped && outcome.code != Outcome::PortFailed;
 }
 
 // A write or key change the card in the field did not take. The reader's own text for its status
@@ -65,6 +65,7 @@ QString Problem(const ReplyOutcome& outcome) {
     case Outcome::BadReply:
         return "a reply the reader never sends for this request" + (note.isEmpty() ? QString() : "; " + note);
     case Outcome::NotVerified:
+    case Outcome::PortFailed: // written, and the line went during the read-back
         return "written, not verified: " + note;
     case Outcome::VerifyFailed:
         return "written, but " + note;

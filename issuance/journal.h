@@ -266,7 +266,7 @@ private:
     std::optional<FileIdentity> identity_;
     // The file as this run last saw it: it only grows, and changes only through SQLite's connections.
     struct KnownFile {
-        int64_t size = 0;
+        int64_t size = 0; // in whole pages of the smallest size
         int64_t modified = 0;
         std::optional<int64_t> dataVersion; // another connection's commit changes it
         bool wholeInFile = false;           // every commit then seen was in the file itself

@@ -14,6 +14,17 @@ namespace cardrw::issuance {
 
 using card::Translated;
 
+namespace {
+// SQLite's file is whole pages, 512 bytes at the least: what lies past its last whole page is none
+// of the journal. Wine sets a file's end at or past its size by writing a byte past that end and
+// taking it away again (as SQLite's checkpoint does it after each commit), so another process may
+// see the file one byte longer for a moment.
+int64_t WholePages(int64_t size) {
+    constexpr int64_t kSmallestPage = 512;
+    return size / kSmallestPage * kSmallestPage;
+}
+} // namespace
+
 void Journal::EnsureInPlace() {
     if (lost_.empty() && identity_) {
         std::optional<FileFacts> kept;
@@ -30,7 +41,7 @@ std::string Journal::WhatBecameOfTheFile(std::optional<FileFacts>& kept) {
     const std::optional<FileFacts> now = FactsOf(file_);
     if (!now || now->identity != *identity_)
         return KeepAttemptsOfLostFile(kept);
-    if (now->size < known_.size)
+    if (WholePages(now->size) < known_.size)
         return KeepAttemptsOfChangedFile(
             kept, Translated(QT_TRANSLATE_NOOP("cardrw", "journal %1 was emptied or cut short by another program while "
                                                          "this run used it; nothing more is written to it or to any "
@@ -46,7 +57,7 @@ std::string Journal::WhatBecameOfTheFile(std::optional<FileFacts>& kept) {
     // Another connection committed: it may add to the journal, never take this run's attempts away.
     if (version != known_.dataVersion && !HoldsLastAttempt())
         return RolledBack();
-    known_.size = now->size;
+    known_.size = WholePages(now->size);
     known_.modified = now->modified;
     // Nothing new to put into the file: the facts just checked stand.
     if (version != known_.dataVersion || !known_.wholeInFile)
@@ -70,7 +81,7 @@ void Journal::Settle(std::optional<int64_t> version) {
     known_.wholeInFile = checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")) && checkpoint.next() &&
                          checkpoint.value(0).toInt() == 0 && checkpoint.value(1) == checkpoint.value(2);
     if (const auto now = FactsOf(file_); now && now->identity == *identity_) {
-        known_.size = std::max(known_.size, now->size);
+        known_.size = std::max(known_.size, WholePages(now->size));
         known_.modified = now->modified;
     }
     known_.dataVersion = version;

@@ -1,5 +1,7 @@
 #include "link/comm.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -119,18 +121,39 @@ ECommsError::Cause CauseOf(QAbstractSocket::SocketError error) {
 }
 } // namespace
 
-void TComm::OpenTcp(const TcpAddress& address, int timeoutMs) {
+void TComm::OpenTcp(const TcpAddress& address, int timeoutMs, const std::function<bool()>& cancelled) {
     if (IsOpen())
         throw ECommsError("port already open");
     network_ = true;
     CommName = TcpAddressText(address);
     connecting_ = true;
     socket_.connectToHost(address.host, address.port);
-    const bool connected = socket_.waitForConnected(timeoutMs);
+    // Not waitForConnected: it cannot be cut short, and a connection can take its whole time.
+    QTimer heartbeat; // wakes the loop so that the time-out and cancelling are seen
+    heartbeat.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    auto cause = ECommsError::Cause::Other;
+    while (socket_.state() != QAbstractSocket::ConnectedState) {
+        if (socket_.state() == QAbstractSocket::UnconnectedState) {
+            cause = CauseOf(socket_.error());
+            break;
+        }
+        if (cancelled && cancelled()) {
+            cause = ECommsError::Cause::Cancelled;
+            break;
+        }
+        if (clock.elapsed() >= timeoutMs) {
+            cause = ECommsError::Cause::TimedOut;
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     connecting_ = false;
-    if (!connected) {
-        const auto cause = CauseOf(socket_.error());
-        const QString reason = socket_.errorString();
+    if (socket_.state() != QAbstractSocket::ConnectedState) {
+        const QString reason = cause == ECommsError::Cause::TimedOut    ? QStringLiteral("Socket operation timed out")
+                               : cause == ECommsError::Cause::Cancelled ? QStringLiteral("cancelled")
+                                                                        : socket_.errorString();
         socket_.abort();
         throw ECommsError(reason.toStdString(), cause);
     }

@@ -20,7 +20,7 @@ namespace cardrw {
 // Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
 class ECommsError : public std::runtime_error {
 public:
-    enum class Cause { Other, PermissionDenied, InUse, NotADevice, Refused, HostNotFound, TimedOut };
+    enum class Cause { Other, PermissionDenied, InUse, NotADevice, Refused, HostNotFound, TimedOut, Cancelled };
     explicit ECommsError(const std::string& reason, Cause cause = Cause::Other)
         : std::runtime_error(reason), cause_(cause) {}
     // The device exists but this user may not use it (see link/port_hint.h).
@@ -106,9 +106,10 @@ public:
     // left in the device by an earlier program is never taken as new); throws ECommsError.
     void Open();
     // Connects to a reader at `address` within `timeoutMs`, with an empty input; CommName becomes
-    // its tcp:// name. Throws ECommsError (Refused, HostNotFound, TimedOut or Other). The peer
-    // closing the connection is a lost device, as a serial device going away.
-    void OpenTcp(const TcpAddress& address, int timeoutMs);
+    // its tcp:// name. Runs the thread's event loop while it waits, and gives up as soon as
+    // `cancelled` says so. Throws ECommsError (Refused, HostNotFound, TimedOut, Cancelled or
+    // Other). The peer closing the connection is a lost device, as a serial device going away.
+    void OpenTcp(const TcpAddress& address, int timeoutMs, const std::function<bool()>& cancelled = nullptr);
     // Does nothing when closed. Bytes already received are still delivered afterwards.
     void Close();
     bool IsOpen() const { return Device().isOpen(); }

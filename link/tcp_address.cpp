@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace cardrw {
 
 namespace {
@@ -14,7 +16,8 @@ QString Said(const char* english, const QString& name, const QString& part) {
     return QCoreApplication::translate("cardrw", english).arg(name, part);
 }
 
-// A host name as DNS spells one (letters, digits, '-' and '.'), or an IPv4 address.
+// A host name as DNS spells one (letters, digits, '-' and '.'; labels of at most 63 bytes, 253 in
+// all), or an IPv4 address. A name whose last label is a number is meant as an address.
 bool IsHostName(QStringView host) {
     for (const QChar c : host) {
         const char16_t u = c.unicode();
@@ -23,7 +26,19 @@ bool IsHostName(QStringView host) {
         if (!ok)
             return false;
     }
-    return !host.startsWith(u'.') && !host.startsWith(u'-') && !host.contains(u"..");
+    if (host.startsWith(u'.') || host.startsWith(u'-') || host.contains(u"..") || host.size() > 253)
+        return false;
+    const QStringView name = host.endsWith(u'.') ? host.chopped(1) : host;
+    for (const QStringView label : name.split(u'.'))
+        if (label.size() > 63)
+            return false;
+    const QStringView last = name.mid(name.lastIndexOf(u'.') + 1);
+    const bool numeric = std::all_of(last.begin(), last.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (numeric) {
+        QHostAddress address;
+        return address.setAddress(host.toString()) && address.protocol() == QAbstractSocket::IPv4Protocol;
+    }
+    return true;
 }
 
 std::optional<uint16_t> PortNumber(QStringView text, bool anyPort) {
@@ -64,6 +79,11 @@ std::optional<TcpAddress> ParseHostAndPort(QStringView rest, const QString& name
                          name, host.toString());
             return std::nullopt;
         }
+    } else if (rest.contains(u'@')) {
+        error = Said(QT_TRANSLATE_NOOP("cardrw", "the address '%1' names a user (USER@): a reader's address takes "
+                                                 "none, only HOST:PORT"),
+                     name);
+        return std::nullopt;
     } else {
         const qsizetype colon = rest.lastIndexOf(u':');
         if (colon >= 0 && rest.left(colon).contains(u':')) {
@@ -105,7 +125,8 @@ std::optional<TcpAddress> ParseHostAndPort(QStringView rest, const QString& name
 } // namespace
 
 bool NamesNetworkAddress(const QString& name) {
-    return name.contains(u"://");
+    // No device is named "tcp:...": such a name is a network address mistyped.
+    return name.contains(u"://") || name.startsWith(u"tcp:", Qt::CaseInsensitive);
 }
 
 std::optional<TcpAddress> ParseTcpAddress(const QString& name, QString& error, bool anyPort) {
@@ -122,7 +143,9 @@ std::optional<TcpAddress> ParseTcpAddress(const QString& name, QString& error, b
 std::optional<TcpAddress> ParseListenAddress(const QString& text, const QString& defaultHost, QString& error) {
     if (text.startsWith(QStringView(kTcpScheme), Qt::CaseInsensitive))
         return ParseTcpAddress(text, error, true);
-    const bool portOnly = !text.isEmpty() && !text.contains(u':') && !text.contains(u'[');
+    // A port alone is digits; a host without ":PORT" names no port.
+    const bool portOnly =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     return ParseHostAndPort(portOnly ? defaultHost + u':' + text : text, text, true, error);
 }
 

@@ -12,8 +12,27 @@ template <typename... Arguments> std::u16string Said(const char* english, const 
     return card::TranslatedText(english, arguments...).toStdU16String();
 }
 
+bool ChangesTheCard(TPendingKind kind) {
+    return kind == pkWriteSector || kind == pkChangeKey;
+}
+
+// The request went out and the line went before its reply came: the card may have taken it.
+std::optional<Answer> RequestSayingWhatMayHaveHappened(Reader& reader, std::span<const uint8_t> frame,
+                                                       TPendingKind kind) {
+    const size_t sentBefore = reader.BytesSent();
+    try {
+        return reader.Request(frame, kind);
+    } catch (const Failure& failure) {
+        if (failure.code != Outcome::PortFailed || !ChangesTheCard(kind) || reader.BytesSent() == sentBefore)
+            throw;
+        throw Failure{failure.code, card::TranslatedText(
+                                        QT_TRANSLATE_NOOP("cardrw", "%1; the request may still have reached the card"),
+                                        failure.message)};
+    }
+}
+
 ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPendingKind kind) {
-    const auto answer = reader.Request(frame, kind);
+    const auto answer = RequestSayingWhatMayHaveHappened(reader, frame, kind);
     if (!answer)
         throw Failure{Outcome::NoReply,
                       card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "no reply from the reader within %1 ms; the "
@@ -22,7 +41,7 @@ ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPen
     ReplyOutcome outcome = OutcomeOf(kind, answer->reply);
     if (answer->reply.Taken())
         outcome.resultText = DecodeReply(kind, answer->bytes).resultText;
-    else if (kind == pkWriteSector || kind == pkChangeKey) // a reply not understood says nothing of the card
+    else if (ChangesTheCard(kind)) // a reply not understood says nothing of the card
         outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "the request may still have reached the card"));
     return outcome;
 }
@@ -33,10 +52,25 @@ void Verify(Reader& reader, const Request& request, ReplyOutcome& outcome) {
     try {
         back = AskAndClassify(reader, *request.readBack, pkReadSector);
     } catch (const Failure& failure) {
+        if (failure.code == Outcome::PortFailed) {
+            // The write's own reply came: it is written, and the loss is what ends the work.
+            outcome.code = Outcome::PortFailed;
+            outcome.note = failure.message.toStdU16String();
+            return;
+        }
         if (failure.code != Outcome::NoReply)
-            throw; // a lost port ends everything
+            throw;
         outcome.code = Outcome::NotVerified;
         outcome.note = Said(QT_TRANSLATE_NOOP("cardrw", "no reply to the read-back"));
+        return;
+    }
+    if (back->code == Outcome::BadReply || back->code == Outcome::BadCheck) {
+        // No reply of its own came: what came says nothing of the card.
+        outcome.code = Outcome::NotVerified;
+        outcome.note = back->code == Outcome::BadCheck
+                           ? Said(QT_TRANSLATE_NOOP("cardrw", "the read-back's reply has a wrong check byte"))
+                           : Said(QT_TRANSLATE_NOOP("cardrw", "the read-back got no reply of its own: what came is "
+                                                              "garbled or answers another request"));
         return;
     }
     if (back->code != Outcome::Ok) {

@@ -7,7 +7,8 @@
 namespace cardrw {
 
 // Sends the request and classifies its reply; a write that succeeded is read back and compared.
-// No reply is a Failure (Outcome::NoReply).
+// No reply is a Failure (Outcome::NoReply). A write whose read-back finds the line lost ends as
+// Outcome::PortFailed, with its status and not verified.
 ReplyOutcome Perform(Reader& reader, const Request& request);
 
 } // namespace cardrw

@@ -37,6 +37,11 @@ void SerialLine::Open(const LineSettings& settings) {
     try {
         OpenPort(settings);
     } catch (const ECommsError& e) {
+        if (e.Why() == ECommsError::Cause::Cancelled)
+            throw Failure{Outcome::Interrupted,
+                          card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "interrupted while connecting to the "
+                                                                           "reader at %1; nothing was sent"),
+                                               comm_.CommName)};
         // The serial component's error, said once here for every program that opens a line.
         throw Failure{Outcome::PortFailed, PortOpeningFailure(e, settings.port)};
     }
@@ -54,7 +59,7 @@ void SerialLine::OpenPort(const LineSettings& settings) {
         const auto address = ParseTcpAddress(settings.port, error);
         if (!address)
             throw Failure{Outcome::BadArgument, error}; // nothing was reached, nothing sent
-        comm_.OpenTcp(*address, kTcpConnectTimeoutMs);
+        comm_.OpenTcp(*address, kTcpConnectTimeoutMs, cancelled_);
         return;
     }
     QString path = settings.port;
@@ -71,19 +76,31 @@ void SerialLine::OpenPort(const LineSettings& settings) {
     comm_.Open();
 }
 
+Failure SerialLine::Lost() const {
+    // Turned away before a word: a device server serves one program at a time.
+    if (comm_.IsNetwork() && bytesReceived_ == 0)
+        return Failure{
+            Outcome::PortFailed,
+            card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader at %1 closed the connection at "
+                                                             "once, before answering anything; it (or its "
+                                                             "device server) may be serving another program"),
+                                 comm_.CommName)};
+    return Failure{Outcome::PortFailed,
+                   comm_.IsNetwork()
+                       ? card::TranslatedText(
+                             QT_TRANSLATE_NOOP("cardrw", "the connection to the reader at %1 was lost"), comm_.CommName)
+                       : card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
+}
+
 bool SerialLine::WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool cancellable) {
     QTimer heartbeat; // wakes the loop so that time-outs, cancelling and a lost port are seen
     heartbeat.start(10);
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (!comm_.IsOpen())
-            throw Failure{
-                Outcome::PortFailed,
-                comm_.IsNetwork()
-                    ? card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the connection to the reader at %1 was lost"),
-                                           comm_.CommName)
-                    : card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader's port was lost"))};
+        // What came before the line went is handed over, logged and judged first.
+        if (!comm_.IsOpen() && !comm_.HoldsInput())
+            throw Lost();
         if ((cancellable && Cancelled()) || (waitMs >= 0 && clock.elapsed() >= waitMs))
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -102,12 +119,17 @@ void SerialLine::ClearInput() {
 
 std::optional<std::vector<uint8_t>> SerialLine::Exchange(std::span<const uint8_t> frame, TPendingKind kind,
                                                          int waitMs) {
+    if (!comm_.IsOpen())
+        throw Lost(); // nothing went out
     exchange_.SendRequest(frame.data(), static_cast<uint16_t>(frame.size()), kind);
     bytesSent_ += frame.size();
     if (!WaitWhileOpen([this] { return !exchange_.AwaitingReply(); }, waitMs, false)) {
         sinceLastByte_.start(); // the quiet time counts from the end of the answer window
         return std::nullopt;
     }
+    // Part of a reply and then the loss: no reply will ever be whole.
+    if (!comm_.IsOpen() && reply_ && CheckReplyCompleteness(*reply_) != ReplyCompleteness::Complete)
+        throw Lost();
     return reply_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/comm.h"
 #include "link/exchange.h"
+#include "reader/failure.h"
 #include "reader/line.h"
 
 #include <QElapsedTimer>
@@ -51,6 +52,8 @@ public:
 private:
     // Throws the serial component's ECommsError.
     void OpenPort(const LineSettings& settings);
+    // The port or connection is gone.
+    Failure Lost() const;
     bool WaitWhileOpen(const std::function<bool()>& done, int waitMs, bool cancellable);
 
     void AppendLogLine(const std::u16string& line) override;

@@ -17,7 +17,7 @@ namespace cardrw::sim {
 namespace {
 // The folders Qt SerialPort may keep a port's lock file in; which one it takes depends on what the
 // program may write, so a lock in any of them counts.
-constexpr const char* kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+constexpr const char* kLockFolders[] = {"/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
                                         "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
 
 // Qt SerialPort's lock of /dev/pts/3 is LCK..pts_3: the path without /dev/, its slashes made underscores.

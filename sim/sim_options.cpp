@@ -3,6 +3,7 @@
 #include "protocol/hex_parse.h"
 #include "sim/complain.h"
 #include "sim/sim_description.h"
+#include "sim/tcp_wire.h"
 
 #include <QCommandLineParser>
 
@@ -83,10 +84,19 @@ bool ReadReaderOptions(const SimCommandLine& line, SimOptions& options) {
             Complain("--device and --listen each name the line to serve: give one");
             return false;
         }
+        if (parser.values(line.listen).size() > 1) {
+            Complain("--listen names the one port to serve: give it once");
+            return false;
+        }
         QString error;
         options.listen = ParseListenAddress(parser.value(line.listen), QStringLiteral("127.0.0.1"), error);
         if (!options.listen) {
             Complain("--listen: " + error.toStdString());
+            return false;
+        }
+        if (!IsListenHost(options.listen->host)) {
+            Complain("--listen takes an address of this machine (such as 127.0.0.1, ::1 or 0.0.0.0), not '" +
+                     options.listen->host.toStdString() + "'");
             return false;
         }
     }

@@ -10,16 +10,20 @@ namespace {
 std::string PeerText(const QTcpSocket& socket) {
     return TcpAddressText({socket.peerAddress().toString(), socket.peerPort()}).toStdString();
 }
+
+QHostAddress ListenHost(const QString& host) {
+    return QHostAddress(host.compare(u"localhost", Qt::CaseInsensitive) == 0 ? QStringLiteral("127.0.0.1") : host);
+}
 } // namespace
 
+bool IsListenHost(const QString& host) {
+    return !ListenHost(host).isNull();
+}
+
 std::unique_ptr<TcpWire> TcpWire::Listen(const TcpAddress& address) {
-    const QHostAddress host(address.host.compare(u"localhost", Qt::CaseInsensitive) == 0 ? QStringLiteral("127.0.0.1")
-                                                                                         : address.host);
-    if (host.isNull()) {
-        Complain("--listen takes an address of this machine (such as 127.0.0.1, ::1 or 0.0.0.0), not '" +
-                 address.host.toStdString() + "'");
-        return nullptr;
-    }
+    const QHostAddress host = ListenHost(address.host);
+    if (host.isNull())
+        return nullptr; // the options let no such host through
     std::unique_ptr<TcpWire> wire(new TcpWire);
     if (!wire->server_.listen(host, address.port)) {
         Complain("cannot listen at " + TcpAddressText(address).toStdString() + ": " +
@@ -27,15 +31,39 @@ std::unique_ptr<TcpWire> TcpWire::Listen(const TcpAddress& address) {
         return nullptr;
     }
     connect(&wire->server_, &QTcpServer::newConnection, wire.get(), &TcpWire::TakeConnections);
+    if (host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6)
+        Complain("listening on every address of this machine; the address printed is its loopback, which "
+                 "programs on it can reach");
     return wire;
 }
 
+// The connections go first, while the wire their signals reach is whole, and each by its owner.
+TcpWire::~TcpWire() {
+    server_.close();
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+}
+
 std::string TcpWire::Name() const {
-    return TcpAddressText({server_.serverAddress().toString(), server_.serverPort()}).toStdString();
+    // Every address of the machine is no address to connect to: its loopback of that family is.
+    QHostAddress host = server_.serverAddress();
+    if (host == QHostAddress::AnyIPv4)
+        host = QHostAddress::LocalHost;
+    else if (host == QHostAddress::AnyIPv6 || host == QHostAddress::Any)
+        host = QHostAddress::LocalHostIPv6;
+    return TcpAddressText({host.toString(), server_.serverPort()}).toStdString();
 }
 
 void TcpWire::TakeConnections() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        // The program served may be gone without its end seen yet: its end and the next program's
+        // connection are told in either order (on Windows, the next one often first). A look at
+        // the connection takes its end in (and whatever it sent before).
+        if (client_ && client_->state() == QAbstractSocket::ConnectedState)
+            client_->waitForReadyRead(0);
         if (client_) {
             Complain("refused the connection from " + PeerText(*socket) + ": " + PeerText(*client_) +
                      " is served, one program at a time");

@@ -1,5 +1,7 @@
 #include "station/reader_bar.h"
 
+#include "link/tcp_address.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +52,7 @@ ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
         layout->addWidget(w);
     layout->addSpacing(12);
     layout->addWidget(field_, 1);
+    connect(port_, &QComboBox::currentTextChanged, this, &ReaderBar::EnableSettings);
     ShowOpen(false);
 }
 
@@ -101,9 +104,16 @@ void ReaderBar::ListPorts(const QStringList& names) {
 void ReaderBar::ShowOpen(bool open) {
     openButton_->setText(open ? tr("C&lose") : tr("&Open port"));
     openButton_->setAccessibleDescription(open ? tr("Close the port") : tr("Open the port"));
-    for (QWidget* setting : std::initializer_list<QWidget*>{port_, baud_, parity_})
-        setting->setEnabled(!open);
+    open_ = open;
+    EnableSettings();
     field_->setText(open ? tr("Looking for a card…") : tr("Port closed"));
+}
+
+void ReaderBar::EnableSettings() {
+    const bool serial = !NamesNetworkAddress(port_->currentText().trimmed());
+    port_->setEnabled(!open_);
+    baud_->setEnabled(!open_ && serial);
+    parity_->setEnabled(!open_ && serial);
 }
 
 void ReaderBar::ShowField(FieldState::Kind kind, const QString& uid, bool answered) {

@@ -31,6 +31,8 @@ public:
     void ShowField(FieldState::Kind kind, const QString& uid, bool answered);
     QPushButton* OpenButton() const { return openButton_; }
     QComboBox* PortBox() const { return port_; }
+    QComboBox* BaudBox() const { return baud_; }
+    QComboBox* ParityBox() const { return parity_; }
     QString FieldText() const;
 
 signals:
@@ -39,7 +41,11 @@ signals:
 
 private:
     void ListPorts(const QStringList& names);
+    // The settings can change while the port is closed; a reader on the network has its device
+    // server's baud rate and parity.
+    void EnableSettings();
 
+    bool open_ = false;
     QComboBox* port_;
     QComboBox* baud_;
     QComboBox* parity_;

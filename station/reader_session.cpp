@@ -101,6 +101,7 @@ bool ReaderSession::Run(Job job, JobDone done) {
 }
 
 void ReaderSession::Loop(Reader& reader, WorkObserver& observer) {
+    lastField_.reset(); // the bar begins again at "looking": the first poll is told, whatever it finds
     QMetaObject::invokeMethod(
         this, [this] { emit opened(QString()); }, Qt::QueuedConnection);
     while (const std::optional<Job> job = WatchUntilAsked(reader, observer))

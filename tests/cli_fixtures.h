@@ -204,6 +204,19 @@ public:
         out += QString::fromUtf8(process.readAllStandardOutput());
         return {ended ? process.exitCode() : -1, out, QString::fromUtf8(process.readAllStandardError())};
     }
+    // Asks the run to end as `kill` does (SIGTERM): true once it has ended with 143. A console
+    // program on Windows takes no WM_CLOSE, so there it is ended by force and only its end is
+    // checked (Ctrl+C on Windows: EachWay/Interrupt.EndsARunWithItsStatus).
+    bool Terminate() {
+#ifdef Q_OS_WIN
+        process.kill();
+        Finish();
+        return process.state() == QProcess::NotRunning;
+#else
+        process.terminate();
+        return Finish().exit == 143;
+#endif
+    }
     // Waits until the run has printed `count` lines on standard output in all (they gather in `out`).
     bool AwaitLines(int count, int timeoutMs = 30000) {
         return Settle(

@@ -712,18 +712,18 @@ TEST_F(CliIssue, PollsKeepTheirIntervalWhileACardStaysInTheField) {
     EXPECT_EQ(reader.Answer(Sealed("00")), cardrw::CmdBeep);
     ASSERT_TRUE(cli.AwaitLines(1));
     EXPECT_EQ(cli.out, "R001 AAAAAAAA issued\n");
-    ASSERT_EQ(reader.Answer(Sealed("00 AA AA AA AA")), cardrw::CmdReadSerial); // the card stays
+    // The clock starts before each answer leaves: the program may take it and start its pause
+    // before this thread runs again.
     QElapsedTimer sinceAnswer;
-    sinceAnswer.start();
-    for (int poll = 0; poll < 5; ++poll) {
+    for (int poll = 0; poll <= 5; ++poll) {
         const auto request = reader.NextRequest();
         ASSERT_TRUE(request && request->size() > 1 && (*request)[1] == cardrw::CmdReadSerial) << poll;
-        EXPECT_GE(sinceAnswer.elapsed(), kPollMs) << "poll " << poll << " came too soon";
+        if (poll > 0) // the card stays
+            EXPECT_GE(sinceAnswer.elapsed(), kPollMs) << "poll " << poll << " came too soon";
+        sinceAnswer.start();
         reader.Send(Sealed("00 AA AA AA AA"));
-        sinceAnswer.restart();
     }
-    cli.process.terminate();
-    EXPECT_EQ(cli.Finish().exit, 143);
+    EXPECT_TRUE(cli.Terminate());
 }
 
 // A reader that answers nothing must not look like an empty field.
@@ -749,8 +749,7 @@ TEST_F(CliIssue, AReaderThatStopsAnsweringIsSaidOnceAndAgainWhenItAnswers) {
         EXPECT_EQ(reader.Answer(Sealed("08")), cardrw::CmdReadSerial);
         EXPECT_TRUE(said("the reader answers again")) << err.toStdString();
         EXPECT_EQ(err.count("does not answer"), 1);
-        cli.process.terminate();
-        EXPECT_EQ(cli.Finish().exit, 143);
+        EXPECT_TRUE(cli.Terminate());
     }
 }
 

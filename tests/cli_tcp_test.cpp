@@ -2,6 +2,9 @@
 // server: the same frames, the same rules, and a connection that goes is a lost port.
 #include "cli/exit_status.h"
 #include "cli_fixtures.h"
+#include "protocol/request_frames.h"
+#include "sim/sim_reader.h"
+#include "sim/virtual_card.h"
 #include "tcp_far_end.h"
 
 #include <QFile>
@@ -45,6 +48,18 @@ TEST(CliTcp, ReadsDumpsAndWritesWithReadBack) {
     EXPECT_TRUE(file.readAll().contains("112233000000000000000000000000")) << "sector 2's data is in the dump";
 }
 
+// --baud and --parity do not reach a reader on the network: the run says so once, and works.
+TEST(CliTcp, SerialSettingsForANetworkReaderAreSaidToBeIgnored) {
+    Sim sim({}, SimWire::Tcp);
+    Result r = RunCli({"--port", sim.path, "--baud", "9600", "--parity", "mark", "serial"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("ignored for a reader on the network"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("--baud and --parity")) << r.err.toStdString();
+    r = RunCli({"--port", sim.path, "serial"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+}
+
 // The write's reply is lost after the card took it: the run says no reply, never success, and
 // the card does hold the data.
 TEST(CliTcp, ALostReplyIsNoReply) {
@@ -57,6 +72,92 @@ TEST(CliTcp, ALostReplyIsNoReply) {
     r = RunCli(port + QStringList{"read", "--sector", "2"});
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     EXPECT_EQ(r.out, kCard + "\n" + kData + "\n");
+}
+
+// The connection drops once a request that changes the card went out: the run says the request
+// may have reached the card; when the write's reply came and only its read-back was lost, that it
+// is written but not verified. Either way the lost connection is the exit status.
+TEST(CliTcp, AConnectionLostAfterAWriteWentOutSaysWhatMayHaveHappened) {
+    const QStringList write = {"write", "--sector", "2", "--data", "11", "--pad"};
+    struct Case {
+        QStringList command;
+        uint8_t closeOn; // the command byte of the request the far end closes on, unanswered
+        QString said;
+    } cases[] = {
+        {write, cardrw::CmdWriteSector, "; the request may still have reached the card"},
+        {{"change-key", "--sector", "1", "--new-key", "010203040506"},
+         cardrw::CmdChangeKey,
+         "; the request may still have reached the card"},
+        {write, cardrw::CmdReadSector, "written, not verified: the connection to the reader at"},
+    };
+    for (const auto& c : cases) {
+        TcpFarEnd far;
+        cardrw::sim::VirtualCard card;
+        cardrw::sim::SimReader simulated(card);
+        far.answer = [&](const std::vector<uint8_t>& request) {
+            if (request.size() > 1 && request[1] == c.closeOn) {
+                far.Close();
+                return std::vector<uint8_t>{};
+            }
+            return *simulated.Answer(request);
+        };
+        CliProcess cli(QStringList{"--port", far.Address(), "--json"} + c.command);
+        const Result r = cli.Finish(30000);
+        const std::string name = c.command.join(' ').toStdString();
+        EXPECT_EQ(r.exit, kExitPortFailed) << name << ": " << r.out.toStdString() << r.err.toStdString();
+        const QJsonObject json = JsonLine(r.out, 0);
+        EXPECT_TRUE(json["error"].toString().contains(c.said)) << name << ": " << r.out.toStdString();
+        if (c.closeOn == cardrw::CmdReadSector) {
+            EXPECT_EQ(json["status"].toInt(-1), 0) << r.out.toStdString();
+            EXPECT_EQ(json["verified"], QJsonValue(false)) << r.out.toStdString();
+        }
+    }
+}
+
+// The read-back's reply is not its own (the write's reply again, a reply sent twice, noise): the
+// write is not verified, and the run says why, not that the key cannot read the sector.
+TEST(CliTcp, AReadBackWithoutItsOwnReplySaysSo) {
+    using Reply = std::vector<uint8_t>;
+    struct Case {
+        const char* what;
+        std::function<Reply(const Reply& own, const Reply& previous)> spoil;
+        QString said;
+    } cases[] = {
+        {"the previous reply", [](const Reply&, const Reply& previous) { return previous; }, "no reply of its own"},
+        {"its reply twice",
+         [](const Reply& own, const Reply&) {
+             Reply twice = own;
+             twice.insert(twice.end(), own.begin(), own.end());
+             return twice;
+         },
+         "no reply of its own"},
+        {"a wrong check byte",
+         [](const Reply& own, const Reply&) {
+             Reply spoilt = own;
+             spoilt.back() ^= 0xFF;
+             return spoilt;
+         },
+         "wrong check byte"},
+    };
+    for (const auto& c : cases) {
+        TcpFarEnd far;
+        cardrw::sim::VirtualCard card;
+        cardrw::sim::SimReader simulated(card);
+        Reply previous;
+        far.answer = [&](const Reply& request) {
+            const Reply own = *simulated.Answer(request);
+            const bool readBack = request.size() > 1 && request[1] == cardrw::CmdReadSector;
+            const Reply reply = readBack ? c.spoil(own, previous) : own;
+            previous = own;
+            return reply;
+        };
+        CliProcess cli({"--port", far.Address(), "--wait", "300", "write", "--sector", "2", "--data", "11", "--pad"});
+        const Result r = cli.Finish(30000);
+        EXPECT_EQ(r.exit, kExitNotVerified) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("written, not verified: ")) << c.what << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << c.what << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("cannot read")) << c.what << ": " << r.err.toStdString();
+    }
 }
 
 // The simulator ends while a batch waits for cards: the run ends with a lost port.
@@ -79,6 +180,10 @@ TEST(CliTcp, ASecondProgramIsTurnedAwayWhileOneIsServed) {
     ASSERT_TRUE(hand.Turn("12345678")) << first.out.toStdString();
     const Result second = RunCli({"--port", sim.path, "--wait", "500", "serial"}, 30000);
     EXPECT_EQ(second.exit, kExitPortFailed) << second.out.toStdString() << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("the reader at " + sim.path +
+                                    " closed the connection at once, before answering anything; it (or its device "
+                                    "server) may be serving another program"))
+        << second.err.toStdString();
     EXPECT_TRUE(
         WaitFor([&] { return sim.Complaints().contains("refused the connection from tcp://127.0.0.1:"); }, 30000))
         << sim.Complaints().toStdString();

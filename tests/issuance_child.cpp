@@ -3,10 +3,13 @@
 //   issuance_child hold JOURNAL
 //   issuance_child crash JOURNAL CSV CARDS DIE_CARD CARD...
 //   issuance_child race JOURNAL CSV CARDS FIRST COUNT
+//   issuance_child release JOURNAL JOB COUNT
 // "race" issues to COUNT cards of its own (UIDs 10 FIRST 00 00, 10 FIRST 00 01, ...) as fast as it
 // can, beside another process on the same journal, and saves them to CARDS. It removes its lock
 // file, so that a second process gets past the lock too, says "ready" and starts on a line read
 // from its standard input.
+// "release" frees the records D001 to D<COUNT> of JOB one by one, each as `cardrw-cli journal
+// release` does it: the journal opened to amend it, one release, closed; beside a running issue.
 #include "operations/issuance_engine.h"
 #include "scripted_card_station.h"
 
@@ -26,12 +29,27 @@ namespace {
     for (;;)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
+
+// Each release in a journal of its own opening; exits 1 with the journal's message on a failure.
+int ReleaseOneByOne(const std::string& path, const QString& job, int count) {
+    for (int i = 1; i <= count; ++i) {
+        Journal journal(path, Journal::Access::Amend);
+        const QString record = QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (!journal.Release(job, record, QStringLiteral("the card was found and read back"))) {
+            std::printf("record %s was not in doubt\n", qPrintable(record));
+            return 1;
+        }
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string mode = argc > 2 ? argv[1] : "";
     try {
+        if (mode == "release" && argc == 5)
+            return ReleaseOneByOne(argv[2], QString::fromLocal8Bit(argv[3]), std::stoi(argv[4]));
         Journal journal(argv[2], Journal::Access::Issue);
         if (mode == "hold") {
             std::puts("holding");

@@ -23,7 +23,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -667,6 +669,87 @@ TEST_F(JournalTest, TwoProcessesPastTheLockNeverTakeTheSameRecord) {
     EXPECT_EQ(onCards.size(), static_cast<size_t>(kRows));
     for (const auto& [record, cards] : onCards)
         EXPECT_EQ(cards, 1) << "record " << record;
+}
+
+// Releases made beside a running issue, as `cardrw-cli journal release` makes them while a run
+// goes on: each is another process's commit and checkpoint into the file the run guards, never
+// taken for the file emptied, cut short or written over. Both end in the journal, whole.
+TEST_F(JournalTest, ReleasesBesideARunningIssueAreNeverTakenForAnotherProgramsWrites) {
+    constexpr int kDoubts = 100;
+    constexpr int kRecords = 3000;
+    const QString job = QStringLiteral("run job"), oldJob = QStringLiteral("old job");
+    Journal run(PathS(), Journal::Access::Issue);
+    for (int i = 1; i <= kDoubts; ++i)
+        run.BeginAttempt({oldJob,
+                          QStringLiteral("D%1").arg(i, 3, 10, QLatin1Char('0')),
+                          {0x20, 0, 0, static_cast<uint8_t>(i)},
+                          1,
+                          "abc",
+                          "/dev/test"});
+    std::vector<QString> records;
+    for (int i = 1; i <= kRecords; ++i)
+        records.push_back(QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0')));
+
+    QProcess amender;
+    amender.setProcessChannelMode(QProcess::MergedChannels);
+    amender.start(QStringLiteral(ISSUANCE_CHILD_PATH),
+                  {QStringLiteral("release"), Path(), oldJob, QString::number(kDoubts)});
+    ASSERT_TRUE(amender.waitForStarted(20000));
+    // Record by record for as long as the releases go on (or the records last), each card's look
+    // at the file first, as a run does.
+    int issued = 0;
+    try {
+        for (; issued < kRecords && (issued < 20 || !amender.waitForFinished(0)); ++issued) {
+            run.EnsureInPlace();
+            const auto taken = run.TakeNextRecord(job, records, [&](const QString&) {
+                return AttemptStart{
+                    {}, {},    {0x10, 0, static_cast<uint8_t>(issued >> 8), static_cast<uint8_t>(issued)},
+                    1,  "abc", "/dev/test"};
+            });
+            ASSERT_TRUE(taken);
+            run.FinishAttempt(taken->attemptId, {.result = AttemptResult::Issued});
+        }
+        run.EnsureInPlace();
+    } catch (const JournalError& error) {
+        amender.waitForFinished(120000);
+        FAIL() << "the run stopped after " << issued << " cards: " << error.what();
+    }
+    ASSERT_TRUE(amender.state() == QProcess::NotRunning || amender.waitForFinished(120000));
+    EXPECT_EQ(amender.exitCode(), 0) << amender.readAll().toStdString();
+
+    EXPECT_TRUE(run.UnknownRows(oldJob).empty());
+    std::set<QString> released;
+    for (const ReleaseRow& release : run.Releases(oldJob))
+        released.insert(release.record);
+    EXPECT_EQ(released.size(), static_cast<size_t>(kDoubts));
+    std::map<QString, int> issuedRecords;
+    for (const AttemptRow& a : run.Attempts(job)) {
+        EXPECT_EQ(a.result, AttemptResult::Issued) << a.record.toStdString();
+        ++issuedRecords[a.record];
+    }
+    EXPECT_EQ(issuedRecords.size(), static_cast<size_t>(issued));
+    for (const auto& [record, times] : issuedRecords)
+        EXPECT_EQ(times, 1) << record.toStdString();
+    EXPECT_EQ(run.IntegrityCheck(), QStringLiteral("ok"));
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.lost"), QStringLiteral("*.saved-*")}), QStringList())
+        << "no lost note and no saved copy";
+}
+
+// A journal cut short by another program stops the run, by one byte as by a page: the guard
+// reads sizes in whole pages, and the page that byte was in is gone.
+TEST_F(JournalTest, AJournalCutShortStopsTheRunByAByteAsByAPage) {
+    for (const int64_t cut : {int64_t{1}, int64_t{4096}}) {
+        SCOPED_TRACE(cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("journal.sqlite");
+        Journal journal(path.toStdString(), Journal::Access::Issue);
+        journal.FinishAttempt(journal.BeginAttempt(JobAttempt("R1", 1)), {.result = AttemptResult::Issued});
+        const auto facts = FactsOf(path);
+        ASSERT_TRUE(facts);
+        ASSERT_TRUE(QFile::resize(path, facts->size - cut));
+        const std::string error = OpenError([&] { journal.EnsureInPlace(); });
+        EXPECT_NE(error.find("was emptied or cut short by another program"), std::string::npos) << error;
+    }
 }
 
 // A device or a pipe is never a journal (SQLite would make its files beside it), and a lock file

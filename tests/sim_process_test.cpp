@@ -8,9 +8,10 @@
 #include "protocol/text_requests.h"
 #include "sim_wire.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,17 @@ public:
         exchange.SendRequest(frame, kind);
         return WaitFor([&] { return chunks > before; }, waitMs);
     }
+
+#ifndef Q_OS_WIN
+    // Ends the simulator by SIGTERM, as a service manager or Ctrl+C does; what it said on standard
+    // error, or nothing when it did not end.
+    std::optional<QString> Terminate() {
+        sim_.terminate();
+        if (!sim_.waitForFinished(30000) || sim_.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return QString::fromUtf8(sim_.readAllStandardError());
+    }
+#endif
 
     QString path;
     TComm comm;
@@ -179,8 +191,10 @@ TEST_P(SimProcess, MisbehaviourOptionsReachTheLine) {
 }
 
 TEST_P(SimProcess, CardImageSurvivesARestart) {
-    const QString image = QDir::temp().filePath("cardrw-sim-process-test.bin");
-    QFile::remove(image);
+    // A folder of its own: the test runs once per wire, and ctest runs those at the same time.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString image = folder.filePath("card.bin");
     {
         SimSession s(GetParam(), {"--card", image});
         ASSERT_TRUE(s.Ask(BuildWriteSectorFrame({4, 1, kFF}, {DataText(u"C3")}), pkWriteSector));
@@ -190,7 +204,6 @@ TEST_P(SimProcess, CardImageSurvivesARestart) {
         ASSERT_TRUE(s.Ask(BuildReadSectorFrame({4, 1, kFF}), pkReadSector));
         EXPECT_EQ(s.view.data, DataText(u"C3"));
     }
-    QFile::remove(image);
 }
 
 // --listen takes [HOST:]PORT of this machine; anything else ends the simulator before it serves.
@@ -204,7 +217,10 @@ TEST(SimListen, BadAddressesAndAPortInUseEndItWithASay) {
     } cases[] = {
         {{"--listen", "65536"}, 2, "not a number from 0 to 65535"},
         {{"--listen", "127.0.0.1:"}, 2, "names no port"},
-        {{"--listen", "reader.example:4001"}, 1, "an address of this machine"},
+        {{"--listen", "127.0.0.1"}, 2, "names no port"},
+        {{"--listen", "reader.example:4001"}, 2, "an address of this machine"},
+        {{"--listen", "example.invalid:0"}, 2, "an address of this machine"},
+        {{"--listen", "0", "--listen", "1"}, 2, "give it once"},
         {{"--listen", "0", "--device", "/dev/null"}, 2, "give one"},
         {{"--listen", busy}, 1, "cannot listen at tcp://127.0.0.1:" + busy},
     };
@@ -218,6 +234,18 @@ TEST(SimListen, BadAddressesAndAPortInUseEndItWithASay) {
         EXPECT_TRUE(sim.readAllStandardOutput().isEmpty()) << "no address is printed for a port not served";
     }
 }
+
+#ifndef Q_OS_WIN
+// A signal while a program is connected ends the simulator cleanly: the connection served goes
+// before the listener, with no complaint from Qt about objects deleted out of turn.
+TEST(SimListen, ASignalWhileAProgramIsServedEndsItCleanly) {
+    SimSession s(SimWire::Tcp);
+    ASSERT_TRUE(s.Ask(BuildReadSectorFrame({4, 1, kFF}), pkReadSector)) << "the connection is served";
+    const auto complaints = s.Terminate();
+    ASSERT_TRUE(complaints) << "the simulator did not end on SIGTERM";
+    EXPECT_TRUE(complaints->isEmpty()) << complaints->toStdString();
+}
+#endif
 
 #ifdef Q_OS_WIN
 // Windows has no pseudo-terminals: without --listen the simulator says so and serves nothing.

@@ -261,6 +261,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(asked, QStringLiteral("Save the card"), kDeadlineMs);
     }
 
+    // The main window opens serial ports only: a network address given to it is said to be left out.
+    void theMainWindowSaysItTakesNoNetworkAddress() {
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(CARDRW_WINDOW_PATH), {QStringLiteral("tcp://127.0.0.1:5")});
+        QString err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(window.readAllStandardError())).contains(u"cardrw-station"),
+                                 kDeadlineMs);
+        QVERIFY2(err.contains(QStringLiteral("tcp://127.0.0.1:5 not offered: this window opens serial ports only")),
+                 qPrintable(err));
+        window.kill();
+        window.waitForFinished(kDeadlineMs);
+    }
+
     void pollShowsTheCardWithoutFillingTheLog() {
         Desk desk;
         auto window = OpenWindow(desk);
@@ -373,6 +389,58 @@ private slots:
         QVERIFY2(window->Status().startsWith(QStringLiteral("Error: The card was not read")),
                  qPrintable(window->Status()));
         QCOMPARE(window->Map().Image().UnknownCount(), card::kImageSize);
+    }
+
+    // A reader on the network has its device server's baud rate and parity: the boxes for them
+    // are off while the port box holds a tcp:// address, and on again for a serial port.
+    void baudAndParityAreOffForANetworkReader() {
+        StationWindow window;
+        ReaderBar& bar = window.Bar();
+        for (const auto& [port, serial] :
+             {std::pair{QStringLiteral("tcp://127.0.0.1:4001"), false}, std::pair{QStringLiteral("/dev/ttyUSB0"), true},
+              std::pair{QStringLiteral("TCP://[::1]:4001"), false}}) {
+            bar.SetPort(port);
+            QCOMPARE(bar.BaudBox()->isEnabled(), serial);
+            QCOMPARE(bar.ParityBox()->isEnabled(), serial);
+            QVERIFY(bar.PortBox()->isEnabled());
+        }
+    }
+
+    // Closed and opened again with the same card in the field: the bar names the card again.
+    void aPortOpenedAgainNamesTheCardStillInTheField() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        const QString named = QStringLiteral("Card 12345678 in the field");
+        QTRY_COMPARE_WITH_TIMEOUT(window->Bar().FieldText(), named, kDeadlineMs);
+        QSignalSpy closed(&window->Session(), &ReaderSession::closed);
+        QSignalSpy opened(&window->Session(), &ReaderSession::opened);
+        window->Session().Close();
+        QVERIFY(closed.wait(kDeadlineMs));
+        desk.OpenIn(*window);
+        QVERIFY(opened.wait(kDeadlineMs));
+        QTRY_COMPARE_WITH_TIMEOUT(window->Bar().FieldText(), named, kDeadlineMs);
+    }
+
+    // The port lost after a good read: the loss is the error, and the read's report, kept under
+    // it, does not read as one.
+    void aPortLostAfterGoodWorkIsTheErrorNotTheReport() {
+        Desk desk;
+        auto window = OpenWindow(desk);
+        QVERIFY(window);
+        QVERIFY(Read(*window));
+        const QString report = window->Status();
+        QVERIFY2(report.contains(QStringLiteral("16 of 16 sectors read")), qPrintable(report));
+        QSignalSpy closed(&window->Session(), &ReaderSession::closed);
+        {
+            const std::lock_guard lock(desk.mutex);
+            desk.portLostWhen = [] { return true; };
+        }
+        QVERIFY(closed.wait(kDeadlineMs));
+        const QString status = window->Status();
+        QVERIFY2(status.startsWith(QStringLiteral("Error: The port closed: the reader's port was lost\n")),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral("Before that: ") + report), qPrintable(status));
     }
 
     // The port lost in the middle of a write: what became of each sector stays on screen.

@@ -16,8 +16,20 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace cardrw;
@@ -63,13 +75,31 @@ TEST(TcpAddress, NamesAndTheirFaults) {
         {"tcp://127.0.0.1:+4001", nullptr, 0, "the port '+4001'"},
         {"tcp://127.0.0.1:4001/ttyS0", nullptr, 0, "the port '4001/ttyS0'"},
         {"tcp://read er:4001", nullptr, 0, "'read er' as its host"},
-        {"tcp://user@host:4001", nullptr, 0, "'user@host' as its host"},
+        {"tcp://user@host:4001", nullptr, 0, "names a user (USER@)"},
+        {"tcp://user:pw@127.0.0.1:5", nullptr, 0, "names a user (USER@)"},
+        {"tcp:/127.0.0.1:5", nullptr, 0, "network is tcp://HOST:PORT"},
+        {"tcp:127.0.0.1:5", nullptr, 0, "network is tcp://HOST:PORT"},
+        {"tcp://256.1.1.1:5", nullptr, 0, "'256.1.1.1' as its host"},
+        {"tcp://10.0.0.999:5", nullptr, 0, "'10.0.0.999' as its host"},
+        {"tcp://a.2:5", nullptr, 0, "'a.2' as its host"},
+        {"tcp://reader.example.:5", "reader.example.", 5, ""},
+        {"tcp://1host.example:5", "1host.example", 5, ""},
         {"tcp://::1:4001", nullptr, 0, "without brackets"},
         {"tcp://[::1:4001", nullptr, 0, "never closes"},
         {"tcp://[reader]:4001", nullptr, 0, "not an IPv6 address"},
         {"tcp://[::1]4001", nullptr, 0, "after its host"},
         {"rfc2217://127.0.0.1:4001", nullptr, 0, "is no address a reader can be reached at"},
     };
+    const QString label63 = QString(63, u'a');
+    const QString longName = (label63 + u'.').repeated(4); // 256 bytes, 255 without the last dot
+    for (const QString& host : {label63 + QStringLiteral("a.example"), longName.chopped(1)}) {
+        QString error;
+        const QString name = "tcp://" + host + ":5";
+        EXPECT_FALSE(ParseTcpAddress(name, error)) << host.size();
+        EXPECT_TRUE(error.contains("as its host")) << error.toStdString();
+    }
+    QString labelError;
+    EXPECT_TRUE(ParseTcpAddress("tcp://" + label63 + ".example:5", labelError)) << labelError.toStdString();
     for (const auto& c : cases) {
         QString error;
         const auto address = ParseTcpAddress(QString::fromUtf8(c.name), error);
@@ -84,7 +114,9 @@ TEST(TcpAddress, NamesAndTheirFaults) {
         EXPECT_EQ(address->port, c.port) << c.name;
     }
     EXPECT_TRUE(NamesNetworkAddress("rfc2217://x:1"));
+    EXPECT_TRUE(NamesNetworkAddress("TCP:127.0.0.1:5")) << "a mistyped address is never taken for a device";
     EXPECT_FALSE(NamesNetworkAddress("/dev/ttyUSB0"));
+    EXPECT_FALSE(NamesNetworkAddress("/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0"));
     EXPECT_FALSE(NamesNetworkAddress("COM5"));
     EXPECT_EQ(TcpAddressText({"::1", 4001}), "tcp://[::1]:4001");
 }
@@ -103,6 +135,8 @@ TEST(TcpAddress, AListenerTakesAPortAloneAndPortZero) {
         {"", nullptr, 0},
         {"65536", nullptr, 0},
         {"port", nullptr, 0},
+        {"127.0.0.1", nullptr, 0},
+        {"reader.example", nullptr, 0},
         {"127.0.0.1:", nullptr, 0},
     };
     for (const auto& c : cases) {
@@ -236,6 +270,52 @@ TEST(TcpLine, AConnectionClosedMidReplyIsALostPort) {
     }
 }
 
+// The far end sends a whole reply and closes the connection at once, from its own thread, so that
+// the reply and the close reach the line together: the reply is logged and taken, as it came
+// before the loss; only the next request finds the connection lost.
+TEST(TcpLine, AReplyJustBeforeTheConnectionClosesIsTakenFirst) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    server.moveToThread(nullptr); // taken over by the far end's thread below
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+    std::atomic<int> requests = 0;
+    std::thread far([&] {
+        server.moveToThread(QThread::currentThread());
+        if (!server.waitForNewConnection(kDeadlineMs))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray request;
+        while (request.size() < 3 && socket->waitForReadyRead(kDeadlineMs))
+            request += socket->readAll();
+        ++requests;
+        sim::VirtualCard card;
+        sim::SimReader simulated(card);
+        const auto reply = *simulated.Answer(std::vector<uint8_t>(request.begin(), request.end()));
+        socket->write(reinterpret_cast<const char*>(reply.data()), static_cast<qint64>(reply.size()));
+        socket->waitForBytesWritten(kDeadlineMs);
+        socket->close();
+        server.close();
+    });
+    QStringList log;
+    SerialLine line([&](const QString& text) { log << text; }, nullptr);
+    line.Open(At(address));
+    Reader reader(line, kDeadlineMs);
+    const ReadSerialFrame poll = BuildReadSerialFrame();
+    std::optional<Answer> answer;
+    EXPECT_NO_THROW(answer = reader.Request(poll, pkReadSerial)) << "the reply that came was thrown away";
+    far.join();
+    ASSERT_TRUE(answer && answer->reply.Succeeded());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_EQ(log[1], QString::fromUtf16(kReceivePrefix) + "05 00 12 34 56 78 08 ");
+    try {
+        reader.Request(poll, pkReadSerial);
+        FAIL() << "a request over the closed connection did not end as a lost port";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::PortFailed);
+    }
+    EXPECT_EQ(requests, 1);
+}
+
 // A port nothing listens on: the opening fails as a port failure that says so.
 TEST(TcpLine, ARefusedConnectionIsAPortFailure) {
     QTcpServer closed;
@@ -249,17 +329,51 @@ TEST(TcpLine, ARefusedConnectionIsAPortFailure) {
     EXPECT_EQ(failure->message, "the reader at " + address + " refused the connection: nothing listens there");
 }
 
+#ifndef Q_OS_WIN
+// A listener whose queue is full takes no connection (its SYN goes unanswered): cancelling while
+// the line waits ends the opening at once as interrupted, never as a time-out or a lost port.
+TEST(TcpLine, CancellingWhileConnectingEndsTheOpeningAsInterrupted) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const uint16_t port = ntohs(at.sin_port);
+    QTcpSocket queued; // fills the listener's queue of one
+    queued.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(queued.waitForConnected(kDeadlineMs));
+    QTcpSocket waiting; // and waits behind it, as the line will
+    waiting.connectToHost(QHostAddress::LocalHost, port);
+
+    bool cancelled = false;
+    QTimer::singleShot(50, [&] { cancelled = true; }); // as Ctrl+C comes while the line connects
+    SerialLine line(nullptr, [&] { return cancelled; });
+    const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    const auto failure = OpeningFailure(line, address);
+    ::close(listener);
+    ASSERT_TRUE(failure) << "the line connected to a listener that takes no connection";
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(failure->code, Outcome::Interrupted) << failure->message.toStdString();
+    EXPECT_TRUE(failure->message.contains(address + "; nothing was sent")) << failure->message.toStdString();
+}
+#endif
+
 // A name that is no address reaches nothing: not even the listening port its digits name.
 TEST(TcpLine, ABadAddressIsABadArgumentAndConnectsNowhere) {
     TcpFarEnd far;
     const QString port = QString::number(far.Port());
-    for (const QString& name : {"tcp://127.0.0.1:" + port + "/x", "tcp://127.0.0.1 :" + port,
-                                "tcp://127.0.0.1:" + port + "0000", "tcp:/127.0.0.1:" + port}) {
+    for (const QString& name :
+         {"tcp://127.0.0.1:" + port + "/x", "tcp://127.0.0.1 :" + port, "tcp://127.0.0.1:" + port + "0000",
+          "tcp:/127.0.0.1:" + port, "tcp:127.0.0.1:" + port}) {
         SerialLine line(nullptr, nullptr);
         const auto failure = OpeningFailure(line, name);
         ASSERT_TRUE(failure) << name.toStdString();
-        EXPECT_EQ(failure->code, name.startsWith("tcp://") ? Outcome::BadArgument : Outcome::PortFailed)
-            << name.toStdString();
+        // A mistyped scheme too: no device is named so.
+        EXPECT_EQ(failure->code, Outcome::BadArgument) << name.toStdString();
         EXPECT_TRUE(failure->message.contains(name)) << failure->message.toStdString();
     }
     EXPECT_EQ(far.ConnectionsNow(), 0);

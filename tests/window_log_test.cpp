@@ -160,7 +160,8 @@ private slots:
         QCOMPARE(dialogs->shown[0].icon, Dialogs::Icon::Error);
         QCOMPARE(dialogs->shown[0].title, QStringLiteral("警告"));
         const QString text = dialogs->shown[0].text;
-        QVERIFY2(text.contains(path), qPrintable(text));
+        // The path as the person's system spells it: backslashes on Windows.
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
         QVERIFY2(!text.endsWith(QStringLiteral("：")), qPrintable(text)); // a reason follows
         QCOMPARE(log->Count(), kLines.size());
         dialogs->shown.clear();

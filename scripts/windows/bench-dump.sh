@@ -19,13 +19,9 @@ trap 'wineserver -k >/dev/null 2>&1 || true; [ -z "$simpid" ] || kill "$simpid" 
 now_ms() { date +%s%3N; }
 
 # bench/whole_card.sh's card: every sector opens with key A FFFFFFFFFFFF, access bytes 7F078869.
-for s in $(seq 0 15); do
-    echo "+Sector: $s"
-    if [ "$s" = 0 ]; then echo 12345678080804006263646566676869; else echo 00000000000000000000000000000000; fi
-    echo 00000000000000000000000000000000
-    echo 00000000000000000000000000000000
-    echo FFFFFFFFFFFF7F078869FFFFFFFFFFFF
-done >"$work/card.mct"
+source "$here/../../bench/dump_floor.sh"
+ff_keys() { echo FFFFFFFFFFFF; }
+make_card "$work/card.mct" ff_keys
 
 for wire in pty tcp; do
     listen=()
@@ -52,13 +48,10 @@ for wire in pty tcp; do
         start=$((start + t1 - t0))
         total=$((total + t2 - t1))
     done
-    requests=$(sed 's/.*"requests":\([0-9]*\).*/\1/' <<<"$summary")
-    sent=$(sed 's/.*"bytes_sent":\([0-9]*\).*/\1/' <<<"$summary")
-    received=$(sed 's/.*"bytes_received":\([0-9]*\).*/\1/' <<<"$summary")
-    floor=$(awk -v b=$((sent + received)) -v r="$requests" -v baud=$baud 'BEGIN { printf "%.1f", b * 10 * 1000 / baud + r * 12 }')
+    dump_floor "$summary" $baud
     mean=$(awk -v t=$total -v n=$runs 'BEGIN { printf "%.1f", t / n }')
     echo "dump over $wire ($port): mean $mean ms of $runs; floor $floor ms ($requests requests, $sent bytes sent," \
-        "$received received); ratio $(awk -v m="$mean" -v f="$floor" 'BEGIN { printf "%.3f", m / f }');" \
+        "$received received); ratio $(ratio "$mean" "$floor");" \
         "cardrw-cli.exe --version alone $((start / runs)) ms"
     kill "$simpid"
     wait "$simpid" 2>/dev/null || true

@@ -226,7 +226,7 @@
 <context>
     <name>KeyProfiles</name>
     <message>
-        <location filename="../key_profiles.cpp" line="+60"/>
+        <location filename="../key_profiles.cpp" line="+62"/>
         <source>a profile needs a name</source>
         <translation>密钥方案需要一个名称</translation>
     </message>
@@ -242,12 +242,12 @@
     </message>
     <message>
         <location line="+12"/>
-        <location line="+61"/>
+        <location line="+62"/>
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-55"/>
         <source>%1: not a key profile of this version</source>
         <translation>%1：不是本版本的密钥方案文件</translation>
     </message>
@@ -290,12 +290,12 @@
         <translation>%1 已释放：下一张放入的卡可以取用它。卡 %2 上可能仍有它的数据。</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+27"/>
         <source>The cards of job &quot;%1&quot; were exported to %2.</source>
         <translation>任务“%1”的卡已导出到 %2。</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>The audit trail of job &quot;%1&quot; was exported to %2.</source>
         <translation>任务“%1”的审计记录已导出到 %2。</translation>
     </message>
@@ -437,7 +437,7 @@
         <translation>%1：已存在；保持原样不变</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+11"/>
         <location line="+5"/>
         <source>%1: cannot be written: %2</source>
         <translation>%1：无法写入：%2</translation>
@@ -727,7 +727,12 @@
         <translation>已中断</translation>
     </message>
     <message>
-        <location filename="../../operations/perform.cpp" line="+19"/>
+        <location filename="../../operations/perform.cpp" line="+29"/>
+        <source>%1; the request may still have reached the card</source>
+        <translation>%1；请求可能已经到达卡片</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>no reply from the reader within %1 ms; the request may still have reached the card</source>
         <translation>读卡器在 %1 毫秒内没有应答；请求可能已经到达卡片</translation>
     </message>
@@ -737,12 +742,22 @@
         <translation>请求可能已经到达卡片</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+19"/>
         <source>no reply to the read-back</source>
         <translation>回读没有应答</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
+        <source>the read-back&apos;s reply has a wrong check byte</source>
+        <translation>回读的应答校验字节错误</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the read-back got no reply of its own: what came is garbled or answers another request</source>
+        <translation>回读没有得到它自己的应答：收到的内容已损坏或是另一条请求的应答</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>the read-back says %1</source>
         <translation>回读结果：%1</translation>
     </message>
@@ -1263,7 +1278,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+13"/>
-        <location filename="../../reader/serial_line.cpp" line="+86"/>
+        <location filename="../../reader/serial_line.cpp" line="+92"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -1464,7 +1479,7 @@
         <translation>本系统无法进行 GB18030 编码</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+5"/>
         <source>%1 takes %2 bytes in %3; the field holds %4</source>
         <extracomment>%3 names the character set: UTF-8, GB18030 or ASCII.</extracomment>
         <translation>%1 按 %3 编码需要 %2 个字节；该字段只能容纳 %4</translation>
@@ -1878,7 +1893,7 @@
   %3</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_open.cpp" line="+36"/>
+        <location filename="../../issuance/journal_open.cpp" line="+35"/>
         <source>journal %1 is not an SQLite database; it is left as it is</source>
         <translation>日志 %1 不是 SQLite 数据库；保持原样不变</translation>
     </message>
@@ -1893,7 +1908,7 @@
         <translation>日志 %1 是指向不存在目标的链接；请给出它应指向的文件</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+24"/>
         <source>the lock file %1.lock of journal %2 names no process: if no cardrw-cli issues on this journal, remove the lock file</source>
         <translation>日志 %2 的锁文件 %1.lock 未注明任何进程：如果没有 cardrw-cli 正在用这个日志发卡，请删除该锁文件</translation>
     </message>
@@ -1913,12 +1928,12 @@
         <translation>无法在日志 %2 旁创建锁文件 %1.lock：它所在的目录可写吗？</translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+133"/>
         <source>the journal path is empty</source>
         <translation>日志路径为空</translation>
     </message>
     <message>
-        <location line="-112"/>
+        <location line="-125"/>
         <source>journal %1 is a directory, not a file</source>
         <translation>日志 %1 是目录，不是文件</translation>
     </message>
@@ -1933,7 +1948,7 @@
         <translation>%1 处没有日志</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+23"/>
         <source>the journal&apos;s folder %1 does not exist</source>
         <translation>日志所在的文件夹 %1 不存在</translation>
     </message>
@@ -1958,7 +1973,7 @@
         <translation>日志目录 %1 是只读的：日志的预写日志文件存放在那里</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>journal %1 has %2 names (hard links); SQLite keeps a log beside each name, so only a journal with one name is safe to write (a symbolic link is fine)</source>
         <translation>日志 %1 有 %2 个名称（硬链接）；SQLite 会在每个名称旁保存一份预写日志，因此只有一个名称的日志才能安全写入（符号链接没有问题）</translation>
     </message>
@@ -1968,12 +1983,12 @@
         <translation>缺少 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+90"/>
         <source>cannot open journal %1: %2</source>
         <translation>无法打开日志 %1：%2</translation>
     </message>
     <message>
-        <location line="-50"/>
+        <location line="-53"/>
         <source>journal %1 has version %2, newer than this program&apos;s %3: use a newer cardrw-cli</source>
         <translation>日志 %1 的版本为 %2，比本程序的版本 %3 新：请使用更新的 cardrw-cli</translation>
     </message>
@@ -1983,7 +1998,7 @@
         <translation>日志 %1 是 SQLite 数据库，但不是 cardrw 日志；保持原样不变</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+55"/>
         <location line="+7"/>
         <source>journal %1 is empty</source>
         <translation>日志 %1 是空的</translation>
@@ -2019,7 +2034,7 @@
         <translation>日志 %1：%2</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_guard.cpp" line="+35"/>
+        <location filename="../../issuance/journal_guard.cpp" line="+46"/>
         <source>journal %1 was emptied or cut short by another program while this run used it; nothing more is written to it or to any card</source>
         <translation>日志 %1 在本次发卡使用期间被其他程序清空或截短；不再向它或任何卡写入</translation>
     </message>
@@ -2107,7 +2122,7 @@
         <translation>日志 %1：无法将记录 %2 设为待定</translation>
     </message>
     <message>
-        <location filename="../../issuance/journal_file.cpp" line="+93"/>
+        <location filename="../../issuance/journal_file.cpp" line="+46"/>
         <source>journal %1 is refused: %2 says the journal that was here was lost from under a run (%3). Give the file that holds its attempts as the journal, or put it back under this name; remove %2 only if this name is to start another journal</source>
         <translation>拒绝使用日志 %1：%2 表明原来在此处的日志在发卡期间丢失（%3）。请将保存其尝试记录的文件用作日志，或将其放回此名称下；只有当此名称要开始另一个日志时才删除 %2</translation>
     </message>
@@ -2184,12 +2199,22 @@
         <translation>开头或结尾有空格</translation>
     </message>
     <message>
-        <location filename="../../reader/serial_line.cpp" line="-2"/>
+        <location filename="../../reader/serial_line.cpp" line="-50"/>
+        <source>interrupted while connecting to the reader at %1; nothing was sent</source>
+        <translation>连接 %1 的读卡器时被中断；没有发送任何数据</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>the reader at %1 closed the connection at once, before answering anything; it (or its device server) may be serving another program</source>
+        <translation>%1 的读卡器在应答之前立即关闭了连接；它（或它的设备服务器）可能正在为另一个程序服务</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>the connection to the reader at %1 was lost</source>
         <translation>与读卡器 %1 的连接已断开</translation>
     </message>
     <message>
-        <location filename="../../link/tcp_address.cpp" line="+49"/>
+        <location filename="../../link/tcp_address.cpp" line="+64"/>
         <source>the address &apos;%1&apos; opens a &apos;[&apos; it never closes</source>
         <translation>地址“%1”中的“[”没有对应的“]”</translation>
     </message>
@@ -2202,6 +2227,11 @@
         <location line="+7"/>
         <source>the address &apos;%1&apos; has &apos;%2&apos; in brackets, not an IPv6 address</source>
         <translation>地址“%1”方括号中的“%2”不是 IPv6 地址</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the address &apos;%1&apos; names a user (USER@): a reader&apos;s address takes none, only HOST:PORT</source>
+        <translation>地址“%1”含有用户名（USER@）：读卡器地址不接受用户名，只接受 HOST:PORT</translation>
     </message>
     <message>
         <location line="+7"/>
@@ -2234,7 +2264,7 @@
         <translation>地址“%1”的端口“%2”不是 1 到 65535 之间的数字</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>&apos;%1&apos; is no address a reader can be reached at: a reader on the network is tcp://HOST:PORT, one on a serial line is named by its device</source>
         <translation>“%1”不是可以连接读卡器的地址：网络上的读卡器写作 tcp://主机:端口，串口上的读卡器写作其设备名</translation>
     </message>
@@ -3015,7 +3045,7 @@
 <context>
     <name>cardrw::station::ReaderBar</name>
     <message>
-        <location filename="../reader_bar.cpp" line="+19"/>
+        <location filename="../reader_bar.cpp" line="+21"/>
         <source>Serial port</source>
         <translation>串口</translation>
     </message>
@@ -3085,7 +3115,7 @@
         <translation>感应区内的卡片</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+50"/>
         <source>C&amp;lose</source>
         <translation>关闭(&amp;L)</translation>
     </message>
@@ -3115,7 +3145,7 @@
         <translation>正在寻卡…</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+13"/>
         <source>Card %1 in the field</source>
         <translation>感应区内有卡片 %1</translation>
     </message>
@@ -3317,7 +3347,7 @@
         <translation>串口 %1 已打开。</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>%1
 %2</source>
         <comment>a report, then what happened after it</comment>
@@ -3326,12 +3356,26 @@
     </message>
     <message>
         <location line="+1"/>
+        <location line="+4"/>
         <location line="+3"/>
         <source>The port closed: %1</source>
         <translation>串口已关闭：%1</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="-4"/>
+        <source>%1
+%2</source>
+        <comment>the port&apos;s loss, then the good report of the work before it</comment>
+        <translation>%1
+%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Before that: %1</source>
+        <translation>在此之前：%1</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>sector %1 of %2, %3 requests</source>
         <translation>第 %1/%2 个扇区，已发 %3 条指令</translation>
     </message>
@@ -3678,7 +3722,7 @@
         <translation>所有已保存的密钥方案</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+51"/>
         <source>Error: %1</source>
         <translation>错误：%1</translation>
     </message>
