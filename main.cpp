@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     // The help and the version need no display: printed, and the program ends, before the window.
     if (cardrw::card::AsksForHelpOrVersion(argc, argv)) {
+        // Without a console (started from a shortcut or a Command Prompt) Windows shows them in a
+        // message box; written to a file or a pipe they are the same bytes as on Linux.
+        cardrw::card::UseBinaryStandardStreams();
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("cardrw"));
         QCoreApplication::setApplicationVersion(QStringLiteral(CARDRW_VERSION));

@@ -6,6 +6,13 @@
 
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
+
 namespace cardrw::card {
 
 bool AsksForHelpOrVersion(int argc, char** argv) {
@@ -17,6 +24,13 @@ bool AsksForHelpOrVersion(int argc, char** argv) {
                 return true;
     }
     return false;
+}
+
+void UseBinaryStandardStreams() {
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
 }
 
 bool InstallQtTranslation(QTranslator& translator) {

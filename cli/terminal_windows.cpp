@@ -1,6 +1,8 @@
 #include "cli/interrupt.h"
 #include "cli/terminal.h"
 
+#include "card/program_start.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -68,8 +70,7 @@ void WriteText(std::FILE* stream, const QByteArray& utf8) {
 }
 
 void UseBinaryStandardStreams() {
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    card::UseBinaryStandardStreams();
 }
 
 Utf8Arguments::Utf8Arguments(int, char**) {

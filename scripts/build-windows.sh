@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 # mingw-w64 in its posix thread model, Wine, NSIS; for Qt's sources: dpkg-dev (apt-get source),
 # tcl (the SQLite amalgamation) and perl (Qt's header generator); the icons: rsvg-convert, icotool.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 nsis
-    zip dpkg-dev tcl perl ninja-build googletest librsvg2-bin icoutils fonts-dejavu-core xvfb xdotool imagemagick)
+    zip dpkg-dev tcl perl ninja-build googletest librsvg2-bin icoutils fonts-dejavu-core fonts-noto-cjk xvfb xdotool imagemagick)
 install_missing_packages "${WINDOWS_PACKAGES[@]}"
 
 export CARDRW_WINDOWS_CACHE=${CARDRW_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/cardrw-windows}

@@ -70,6 +70,10 @@ LineSettings ReaderBar::Settings() const {
 }
 
 void ReaderBar::SetPort(const QString& device) {
+    // A port the system does not list (a pseudo-terminal, a COM port Wine maps to one, a network
+    // reader) is still the one in use: the list holds it too.
+    if (port_->findText(device) < 0)
+        port_->addItem(device);
     port_->setCurrentText(device);
 }
 
@@ -81,16 +85,20 @@ void ReaderBar::FindPorts() {
     portFinder_.reset(QThread::create([this] {
         const QStringList names = ListedSerialPorts();
         QMetaObject::invokeMethod(
-            this,
-            [this, names] {
-                const QString typed = port_->currentText();
-                port_->clear();
-                port_->addItems(names);
-                port_->setCurrentText(typed.isEmpty() && !names.isEmpty() ? names.last() : typed);
-            },
-            Qt::QueuedConnection);
+            this, [this, names] { ListPorts(names); }, Qt::QueuedConnection);
     }));
     portFinder_->start();
+}
+
+void ReaderBar::ListPorts(const QStringList& names) {
+    const QString typed = port_->currentText();
+    port_->clear();
+    port_->addItems(names);
+    if (!typed.isEmpty())
+        SetPort(typed);
+    else if (!names.isEmpty())
+        port_->setCurrentText(names.last());
+    emit portsListed();
 }
 
 void ReaderBar::ShowOpen(bool open) {

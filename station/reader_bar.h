@@ -22,8 +22,10 @@ public:
     ~ReaderBar() override;
 
     LineSettings Settings() const;
+    // Shows `device` in the port box and among its ports, whether or not the system lists it.
     void SetPort(const QString& device);
-    // Fills the port list with the system's serial ports (asked on another thread).
+    // Fills the port list with the system's serial ports (asked on another thread), keeping the
+    // port in the box (or, with none, choosing the last one listed); portsListed() then.
     void FindPorts();
     void ShowOpen(bool open);
     void ShowField(FieldState::Kind kind, const QString& uid, bool answered);
@@ -35,8 +37,10 @@ public:
 
 signals:
     void openClicked();
+    void portsListed();
 
 private:
+    void ListPorts(const QStringList& names);
     // The settings can change while the port is closed; a reader on the network has its device
     // server's baud rate and parity.
     void EnableSettings();

@@ -28,10 +28,27 @@ constexpr int kRecentFiles = 8;
 
 enum class Menu { File, Card, View };
 
+// An action's keys: one, or a standard action's several.
+struct Keys {
+    Keys(const QKeySequence& one) : all(one.isEmpty() ? QList<QKeySequence>{} : QList<QKeySequence>{one}) {}
+    Keys(QList<QKeySequence> several) : all(std::move(several)) {}
+    QList<QKeySequence> all;
+};
+
+// The keys of a standard action: the ones the README's table names, on every system, then the
+// platform's own where it has others (Windows binds nothing to Save As, GNOME and KDE Ctrl+Shift+S).
+Keys KeysOf(const char* documented, QKeySequence::StandardKey standard) {
+    QList<QKeySequence> keys{QKeySequence(QString::fromLatin1(documented), QKeySequence::PortableText)};
+    for (const QKeySequence& own : QKeySequence::keyBindings(standard))
+        if (!keys.contains(own))
+            keys.append(own);
+    return keys;
+}
+
 // One action of the window, in the order of its menu.
 struct ActionRow {
     QString text;
-    QKeySequence keys;
+    Keys keys;
     std::function<void()> run; // nothing for an action its widget made (`given`)
     Menu menu;
     bool separatorBefore = false;
@@ -43,16 +60,18 @@ struct ActionRow {
 
 void StationWindow::BuildActions() {
     const ActionRow rows[] = {
-        {tr("&Open…"), QKeySequence::Open, [this] { ChooseAndOpen(); }, Menu::File, false, 1, &openAction_},
-        {tr("&Save"), QKeySequence::Save, [this] { Save(); }, Menu::File, false, 2, &saveAction_},
-        {tr("Save &As…"), QKeySequence::SaveAs, [this] { ChooseAndSaveAs(); }, Menu::File, false, 0, &saveAsAction_},
+        {tr("&Open…"), KeysOf("Ctrl+O", QKeySequence::Open), [this] { ChooseAndOpen(); }, Menu::File, false, 1,
+         &openAction_},
+        {tr("&Save"), KeysOf("Ctrl+S", QKeySequence::Save), [this] { Save(); }, Menu::File, false, 2, &saveAction_},
+        {tr("Save &As…"), KeysOf("Ctrl+Shift+S", QKeySequence::SaveAs), [this] { ChooseAndSaveAs(); }, Menu::File,
+         false, 0, &saveAsAction_},
         {tr("&Compare with file…"), QKeySequence(tr("Ctrl+D")), [this] { ChooseAndCompare(); }, Menu::File, true, 5,
          &compareAction_},
         {tr("Compare &two files…"), QKeySequence(), [this] { ChooseAndCompareFiles(); }, Menu::File, false, 0,
          &compareFilesAction_},
         {tr("Compare the card in the &field with a file…"), QKeySequence(tr("Ctrl+Shift+D")),
          [this] { ChooseAndCompareCard(); }, Menu::File, false, 0, &compareCardAction_},
-        {tr("&Quit"), QKeySequence::Quit, [this] { close(); }, Menu::File, true},
+        {tr("&Quit"), QKeySequence::keyBindings(QKeySequence::Quit), [this] { close(); }, Menu::File, true},
         {tr("&Read card"), QKeySequence(tr("Ctrl+R")), [this] { ReadCard(); }, Menu::Card, false, 3, &readAction_},
         {tr("&Write to card…"), QKeySequence(tr("Ctrl+W")), [this] { WriteCard(); }, Menu::Card, false, 4,
          &writeAction_},
@@ -76,8 +95,8 @@ void StationWindow::BuildActions() {
     for (const ActionRow& row : rows) {
         QAction* action = row.given ? row.given : new QAction(this);
         action->setText(row.text);
-        if (!row.keys.isEmpty())
-            action->setShortcut(row.keys);
+        if (!row.keys.all.isEmpty())
+            action->setShortcuts(row.keys.all);
         if (row.run)
             connect(action, &QAction::triggered, this, [this, run = row.run] { Guarded(run); });
         QMenu* menu = menus[static_cast<int>(row.menu)];

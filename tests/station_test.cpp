@@ -21,6 +21,8 @@
 #endif
 
 #include <QAccessible>
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 #include <atomic>
@@ -170,7 +173,8 @@ private slots:
         QVERIFY(controls.count > 10);
     }
 
-    // Both windows print their help and version where there is no display at all.
+    // Both windows print their help and version where there is no display at all, lines ending
+    // in "\n" on every system.
     void helpAndVersionNeedNoDisplay_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("option");
@@ -201,6 +205,60 @@ private slots:
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                  qPrintable(out + QString::fromUtf8(process.readAllStandardError())));
         QVERIFY2(out.contains(printed), qPrintable(out));
+        // The same bytes as on Linux: Windows' text mode writes "\r\n".
+        QVERIFY2(!out.contains(QLatin1Char('\r')), qPrintable(out));
+    }
+
+    // Each key of the README's table reaches its one action on every system: Qt's standard keys
+    // differ per platform (Windows binds nothing to Save As, nor Ctrl+Q to Quit).
+    void everyKeyOfTheTableReachesItsAction_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("action");
+        const QList<std::pair<const char*, const char*>> table = {
+            {"Ctrl+O", "&Open…"},
+            {"Ctrl+S", "&Save"},
+            {"Ctrl+Shift+S", "Save &As…"},
+            {"Ctrl+R", "&Read card"},
+            {"Ctrl+W", "&Write to card…"},
+            {"Ctrl+D", "&Compare with file…"},
+            {"Ctrl+Shift+D", "Compare the card in the &field with a file…"},
+            {"Ctrl+E", "&Edit block…"},
+            {"Esc", "Cance&l card work"},
+            {"Ctrl+L", "Traffic &log"},
+            {"Ctrl+1", "Card &map"},
+            {"Ctrl+2", "&Issuance"},
+        };
+        for (const auto& [keys, action] : table)
+            QTest::newRow(keys) << QString::fromLatin1(keys) << QString::fromUtf8(action);
+    }
+    void everyKeyOfTheTableReachesItsAction() {
+        QFETCH(QString, keys);
+        QFETCH(QString, action);
+        StationWindow window;
+        const QKeySequence pressed = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        QStringList reached;
+        for (const QAction* a : window.findChildren<QAction*>())
+            if (a->shortcuts().contains(pressed))
+                reached << a->text();
+        QCOMPARE(reached, QStringList{action});
+    }
+
+    // Ctrl+Shift+S pressed in the window asks where to save the card, as the README says.
+    void ctrlShiftSAsksWhereToSave() {
+        StationWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QString asked;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, &window, [&asked] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                asked = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        closer.start(20);
+        QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(asked, QStringLiteral("Save the card"), kDeadlineMs);
     }
 
     // The main window opens serial ports only: a network address given to it is said to be left out.
@@ -707,6 +765,33 @@ private slots:
         window.OpenPort(); // closes it
         QVERIFY(closed.wait(kDeadlineMs));
         QCOMPARE(closed.at(0).at(0).value<Outcome>(), Outcome::Ok);
+    }
+
+    // The port given at start is the one the box shows and lists, whatever the system lists (Wine
+    // lists no COM port mapped to a pseudo-terminal, Linux lists no pseudo-terminal), and the list
+    // offers the system's ports beside it.
+    void theGivenPortIsShownAndListedWhateverTheSystemLists_data() {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("device path") << QStringLiteral("/dev/cardrw-not-listed");
+        QTest::newRow("network reader") << QStringLiteral("tcp://127.0.0.1:50123");
+        QTest::newRow("COM port") << QStringLiteral("COM5");
+    }
+    void theGivenPortIsShownAndListedWhateverTheSystemLists() {
+        QFETCH(QString, port);
+        ReaderBar bar;
+        QSignalSpy listed(&bar, &ReaderBar::portsListed);
+        bar.SetPort(port);
+        QCOMPARE(bar.PortBox()->currentText(), port);
+        bar.FindPorts();
+        QVERIFY(listed.wait(kDeadlineMs));
+        QCOMPARE(bar.PortBox()->currentText(), port);
+        QCOMPARE(bar.Settings().port, SerialDeviceFor(port));
+        QStringList shown;
+        for (int i = 0; i < bar.PortBox()->count(); ++i)
+            shown << bar.PortBox()->itemText(i);
+        QVERIFY2(shown.count(port) == 1, qPrintable(shown.join(u'|')));
+        for (const QString& name : ListedSerialPorts())
+            QVERIFY2(shown.contains(name), qPrintable(name + QStringLiteral(" not in ") + shown.join(u'|')));
     }
 
     void aPortThatCannotBeOpenedIsSaidInASentenceOfItsOwn() {

@@ -32,10 +32,19 @@ fi
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 
+# The fonts a Chinese Windows desk has, which Wine lacks: SimSun (宋体), the face behind "MS Shell
+# Dlg" and so behind Qt's default font in a Chinese locale, NSimSun (新宋体) and Microsoft YaHei
+# (微软雅黑) with its UI cut, all drawn with Noto Sans CJK SC (fonts-noto-cjk). Without them Wine
+# falls back to DejaVu Math TeX Gyre, in which an editable box's text does not show and Chinese
+# glyphs lose their tops; WenQuanYi Zen Hei loses them too at Qt's 11-pixel default size.
+chinese_fonts=(SimSun 宋体 NSimSun 新宋体 "Microsoft YaHei" "Microsoft YaHei UI" 微软雅黑)
+chinese_face="Noto Sans CJK SC"
+fc-list -q "$chinese_face" || echo "wine-prefix.sh: no $chinese_face (fonts-noto-cjk): Chinese text will look wrong" >&2
+
 reg=$(mktemp --suffix=.reg)
-trap 'rm -f "$reg"' EXIT
+trap 'rm -f "$reg" "$reg.txt"' EXIT
 {
-    printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n'
     for n in $(seq 1 20); do
         path=${device[COM$n]:-}
         printf '"COM%d"="%s"\r\n' "$n" "$path"
@@ -44,7 +53,13 @@ trap 'rm -f "$reg"' EXIT
     # and prints thousands of lines of every process's state.
     printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n'
     printf '"Debugger"=""\r\n"Auto"="0"\r\n'
-} >"$reg"
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+    for font in "${chinese_fonts[@]}"; do
+        printf '"%s"="%s"\r\n' "$font" "$chinese_face"
+    done
+} >"$reg.txt"
+# Version 5 files are UTF-16 (the Chinese names): with a byte-order mark for regedit.
+{ printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$reg.txt"; } >"$reg"
 rm -f "$WINEPREFIX/.cardrw-ports"
 wine regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
 wineserver -w
