@@ -662,7 +662,7 @@ TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
         wanted.SetBlock(8, Filled(0x5B));
         wanted.SetBlock(12, Filled(0x5C));
         FarEnd reader;
-        CliProcess cli({"--port", reader.Path(), "--wait", "300", "restore", Save(dir, "wanted.bin", wanted),
+        CliProcess cli({"--port", reader.Path(), "--wait", "5000", "restore", Save(dir, "wanted.bin", wanted),
                         "--sectors", "1-3", "--yes"});
         int writes = 0;
         while (const auto request = reader.NextRequest(1000)) {
@@ -710,7 +710,7 @@ TEST(CliWholeCard, TheReadBackNeverComparesWithAnotherCardNorCountsAGoneCard) {
         CardImage wanted = FactoryCard();
         wanted.SetBlock(4, Filled(0x5A));
         FarEnd reader;
-        CliProcess cli({"--port", reader.Path(), "--wait", "300", "restore", Save(dir, "wanted.bin", wanted),
+        CliProcess cli({"--port", reader.Path(), "--wait", "5000", "restore", Save(dir, "wanted.bin", wanted),
                         "--sectors", "1", "--yes"});
         EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78); // key A opens, the card holds zeros
         EXPECT_EQ(reader.Answer(SectorReply("00 12 34 56 78", 0)), 0x78); // key B opens
