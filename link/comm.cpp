@@ -115,6 +115,8 @@ ECommsError::Cause CauseOf(QAbstractSocket::SocketError error) {
         return ECommsError::Cause::HostNotFound;
     case QAbstractSocket::SocketTimeoutError:
         return ECommsError::Cause::TimedOut;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ECommsError::Cause::ClosedAtOnce;
     default:
         return ECommsError::Cause::Other;
     }

@@ -20,7 +20,17 @@ namespace cardrw {
 // Raised by TComm::Open when the device cannot be opened or prepared; the port stays closed.
 class ECommsError : public std::runtime_error {
 public:
-    enum class Cause { Other, PermissionDenied, InUse, NotADevice, Refused, HostNotFound, TimedOut, Cancelled };
+    enum class Cause {
+        Other,
+        PermissionDenied,
+        InUse,
+        NotADevice,
+        Refused,
+        HostNotFound,
+        TimedOut,
+        Cancelled,
+        ClosedAtOnce, // the far end closed as the connection was made
+    };
     explicit ECommsError(const std::string& reason, Cause cause = Cause::Other)
         : std::runtime_error(reason), cause_(cause) {}
     // The device exists but this user may not use it (see link/port_hint.h).

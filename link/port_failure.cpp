@@ -6,6 +6,12 @@
 
 namespace cardrw {
 
+QString ClosedAtOnceFailure(const QString& address) {
+    return QCoreApplication::translate("cardrw", "the reader at %1 closed the connection at once, before answering "
+                                                 "anything; it (or its device server) may be serving another program")
+        .arg(address);
+}
+
 namespace {
 QString ConnectionFailure(const ECommsError& error, const QString& address) {
     switch (error.Why()) {
@@ -15,6 +21,8 @@ QString ConnectionFailure(const ECommsError& error, const QString& address) {
     case ECommsError::Cause::HostNotFound:
         return QCoreApplication::translate("cardrw", "the reader at %1 cannot be reached: its host is not known")
             .arg(address);
+    case ECommsError::Cause::ClosedAtOnce:
+        return ClosedAtOnceFailure(address);
     case ECommsError::Cause::TimedOut:
         return QCoreApplication::translate("cardrw", "the reader at %1 cannot be reached: no connection within %2 s")
             .arg(address)

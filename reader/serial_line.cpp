@@ -79,12 +79,7 @@ void SerialLine::OpenPort(const LineSettings& settings) {
 Failure SerialLine::Lost() const {
     // Turned away before a word: a device server serves one program at a time.
     if (comm_.IsNetwork() && bytesReceived_ == 0)
-        return Failure{
-            Outcome::PortFailed,
-            card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader at %1 closed the connection at "
-                                                             "once, before answering anything; it (or its "
-                                                             "device server) may be serving another program"),
-                                 comm_.CommName)};
+        return Failure{Outcome::PortFailed, ClosedAtOnceFailure(comm_.CommName)};
     return Failure{Outcome::PortFailed,
                    comm_.IsNetwork()
                        ? card::TranslatedText(

@@ -1278,7 +1278,7 @@
     </message>
     <message>
         <location filename="../../reader/scripted_line.cpp" line="+13"/>
-        <location filename="../../reader/serial_line.cpp" line="+92"/>
+        <location filename="../../reader/serial_line.cpp" line="+87"/>
         <source>the reader&apos;s port was lost</source>
         <translation>读卡器的串口已断开</translation>
     </message>
@@ -1580,7 +1580,7 @@
         <translation>常量</translation>
     </message>
     <message>
-        <location filename="../../link/port_failure.cpp" line="+13"/>
+        <location filename="../../link/port_failure.cpp" line="+19"/>
         <source>the reader at %1 refused the connection: nothing listens there</source>
         <translation>读卡器 %1 拒绝了连接：该处没有程序在监听</translation>
     </message>
@@ -1590,7 +1590,7 @@
         <translation>无法连接读卡器 %1：找不到该主机</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>the reader at %1 cannot be reached: no connection within %2 s</source>
         <translation>无法连接读卡器 %1：%2 秒内未能建立连接</translation>
     </message>
@@ -1928,12 +1928,12 @@
         <translation>无法在日志 %2 旁创建锁文件 %1.lock：它所在的目录可写吗？</translation>
     </message>
     <message>
-        <location line="+133"/>
+        <location line="+145"/>
         <source>the journal path is empty</source>
         <translation>日志路径为空</translation>
     </message>
     <message>
-        <location line="-125"/>
+        <location line="-137"/>
         <source>journal %1 is a directory, not a file</source>
         <translation>日志 %1 是目录，不是文件</translation>
     </message>
@@ -1983,12 +1983,12 @@
         <translation>缺少 Qt 的 SQLite 驱动（Debian 软件包 libqt6sql6-sqlite）</translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+102"/>
         <source>cannot open journal %1: %2</source>
         <translation>无法打开日志 %1：%2</translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="-65"/>
         <source>journal %1 has version %2, newer than this program&apos;s %3: use a newer cardrw-cli</source>
         <translation>日志 %1 的版本为 %2，比本程序的版本 %3 新：请使用更新的 cardrw-cli</translation>
     </message>
@@ -1998,7 +1998,7 @@
         <translation>日志 %1 是 SQLite 数据库，但不是 cardrw 日志；保持原样不变</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+67"/>
         <location line="+7"/>
         <source>journal %1 is empty</source>
         <translation>日志 %1 是空的</translation>
@@ -2199,17 +2199,17 @@
         <translation>开头或结尾有空格</translation>
     </message>
     <message>
-        <location filename="../../reader/serial_line.cpp" line="-50"/>
+        <location filename="../../reader/serial_line.cpp" line="-45"/>
         <source>interrupted while connecting to the reader at %1; nothing was sent</source>
         <translation>连接 %1 的读卡器时被中断；没有发送任何数据</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location filename="../../link/port_failure.cpp" line="-39"/>
         <source>the reader at %1 closed the connection at once, before answering anything; it (or its device server) may be serving another program</source>
         <translation>%1 的读卡器在应答之前立即关闭了连接；它（或它的设备服务器）可能正在为另一个程序服务</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location filename="../../reader/serial_line.cpp" line="+44"/>
         <source>the connection to the reader at %1 was lost</source>
         <translation>与读卡器 %1 的连接已断开</translation>
     </message>
@@ -3115,7 +3115,7 @@
         <translation>感应区内的卡片</translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+58"/>
         <source>C&amp;lose</source>
         <translation>关闭(&amp;L)</translation>
     </message>
@@ -3441,7 +3441,7 @@
     </message>
     <message>
         <location line="-66"/>
-        <location filename="../station_window_actions.cpp" line="+67"/>
+        <location filename="../station_window_actions.cpp" line="+86"/>
         <source>Card &amp;map</source>
         <translation>卡片图(&amp;M)</translation>
     </message>
@@ -3512,17 +3512,17 @@
         <translation>记录已保存到 %1。</translation>
     </message>
     <message>
-        <location filename="../station_window_actions.cpp" line="-22"/>
+        <location filename="../station_window_actions.cpp" line="-24"/>
         <source>&amp;Open…</source>
         <translation>打开(&amp;O)…</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+76"/>
         <source>Open a card file</source>
         <translation>打开卡片文件</translation>
     </message>
     <message>
-        <location line="-73"/>
+        <location line="-74"/>
         <source>&amp;Save</source>
         <translation>保存(&amp;S)</translation>
     </message>
@@ -3532,7 +3532,7 @@
         <translation>另存为(&amp;A)…</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+86"/>
         <source>Save the card</source>
         <translation>保存卡片</translation>
     </message>
