@@ -665,7 +665,11 @@ TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
         CliProcess cli({"--port", reader.Path(), "--wait", "5000", "restore", Save(dir, "wanted.bin", wanted),
                         "--sectors", "1-3", "--yes"});
         int writes = 0;
-        while (const auto request = reader.NextRequest(1000)) {
+        // Until the second write: a program started on a loaded machine may take seconds to ask.
+        while (writes < 2) {
+            const auto request = reader.NextRequest(30000);
+            if (!request)
+                break;
             const uint8_t command = (*request)[1];
             if (command == 0x78) // every read: the key opens, the card holds zeros
                 reader.Send(SectorReply("00 12 34 56 78", 0));
@@ -673,12 +677,11 @@ TEST(CliWholeCard, ACardReplacedOrGoneAtTheWriteIsReportedAsSuch) {
                 reader.Send(Sealed("00 12 34 56 78"));
             else if (command == 0x69 && ++writes == 1)
                 reader.Send(Sealed("00 12 34 56 78")); // sector 1: taken by the card planned
-            else if (command == 0x69 && writes == 2)
+            else if (command == 0x69)
                 reader.Send(c.secondWriteReply);
-            else
-                ADD_FAILURE() << "sent after the second write: " << int(command);
         }
         const Result r = cli.Finish();
+        EXPECT_FALSE(reader.NextRequest(300)) << "nothing is sent after the second write";
         EXPECT_EQ(writes, 2);
         EXPECT_EQ(r.exit, c.exit) << r.err.toStdString();
         // Sector 1 was written and never read back: the report says so.
