@@ -1,5 +1,7 @@
 // cardrw-sim: a simulated card reader on a pseudo-terminal, a given serial device or a TCP port.
 
+#include "reader/pcsc_profile.h"
+#include "sim/pcsc_simulation.h"
 #include "sim/quit_on_signal.h"
 #include "sim/served_cards.h"
 #include "sim/sim_options.h"
@@ -45,6 +47,14 @@ int main(int argc, char** argv) {
     std::vector<CardFile> files;
     if (!OpenCards(*options, cards, files))
         return 2;
+    if (options->pcsc) {
+        QuitOnInterrupt(app);
+        PcscSimulation simulation(*options, std::move(cards), std::move(files),
+                                  *cardrw::ProfileNamed(options->profile));
+        std::printf("%s\n", simulation.Name().c_str());
+        std::fflush(stdout);
+        return app.exec();
+    }
     const std::unique_ptr<ServedWire> wire = OpenWire(*options);
     if (!wire)
         return 1;

@@ -14,10 +14,15 @@
 
 namespace cardrw::sim {
 
+// Where vpcd listens when --pcsc names no address: its own default port on this machine.
+inline constexpr char kDefaultVpcdAddress[] = "127.0.0.1:35963";
+
 // What the command line asks of the simulator.
 struct SimOptions {
     std::optional<std::string> device;
     std::optional<TcpAddress> listen; // serve a TCP port instead of a device
+    std::optional<TcpAddress> pcsc;   // be the card in vpcd's reader instead of a serial reader
+    std::string profile = "standard"; // with pcsc: the PC/SC reader the card is in acts as this one
     VirtualCard::Uid uid{0x12, 0x34, 0x56, 0x78};
     SimReader::Field field = SimReader::Field::OneCard;
     LineBehaviour behaviour;
