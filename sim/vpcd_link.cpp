@@ -47,15 +47,7 @@ void VpcdLink::Abort() {
     socket_.abort();
     aborting_ = false;
     out_.start(kOutMs);
-    Lost();
-}
-
-void VpcdLink::Lost() {
-    if (!connected_)
-        return;
     connected_ = false;
-    if (Ended)
-        Ended();
 }
 
 void VpcdLink::Connect() {
@@ -77,7 +69,7 @@ void VpcdLink::OnDisconnected() {
         Complain("vpcd at " + Name().toStdString() + " closed the connection; connecting again every " +
                  std::to_string(kRetryMs) + " ms");
     complained_ = true;
-    Lost();
+    connected_ = false;
     if (inserted_)
         retry_.start(kRetryMs);
 }

@@ -32,15 +32,13 @@ public:
 
     // Each message from vpcd: the payload to send back, or nothing.
     std::function<std::optional<std::vector<uint8_t>>(std::span<const uint8_t> message)> Message;
-    // A connection was made, or one ended (vpcd went away, or Leave or Drop ended it).
+    // A connection was made: the card is in a reader that has not powered it yet.
     std::function<void()> Connected;
-    std::function<void()> Ended;
     // The card taken out has been out kOutMs: the reader has seen it empty.
     std::function<void()> Emptied;
 
     // A card is in the reader (connect and stay connected), or none is (disconnect).
     void SetInserted(bool inserted);
-    bool Inserted() const { return inserted_; }
     bool IsConnected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
     // Ends the connection now, with nothing more sent, as a card taken away mid-command; it comes
     // back once it has been out kOutMs.
@@ -54,8 +52,6 @@ private:
     void Connect();
     // Ends the connection at once, sending nothing more.
     void Abort();
-    // Tells of the end of a connection that was made, once.
-    void Lost();
     void TakeMessages();
     void OnDisconnected();
     void OnError(QAbstractSocket::SocketError error);
@@ -66,7 +62,7 @@ private:
     QTimer out_;         // runs while a card taken out is still out
     QByteArray pending_; // the bytes of a message not whole yet
     bool inserted_ = false;
-    bool connected_ = false;
+    bool connected_ = false; // a connection was made and has not ended
     bool aborting_ = false;
     bool complained_ = false; // vpcd's absence was said; said again only after a connection
 };
