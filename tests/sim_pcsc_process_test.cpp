@@ -108,6 +108,12 @@ TEST(SimPcscProcess, PresentAbsentAndSwapComeAndGoByTheConnection) {
     EXPECT_EQ(vpcd.Connections(), before + 1) << "a swap takes the card out and puts the other in";
     EXPECT_TRUE(vpcd.Powered());
     EXPECT_EQ(UidOf(vpcd), "A0000003 9000");
+
+    // The reader's polls are vpcd's presence checks, its ATR requests.
+    EXPECT_FALSE(sim.Command("polls 2", {}, 300)) << "no presence check yet";
+    EXPECT_EQ(vpcd.Transmit({4}), kAtr);
+    EXPECT_EQ(vpcd.Transmit({4}), kAtr);
+    EXPECT_TRUE(sim.Await("polls 2"));
 }
 
 TEST(SimPcscProcess, ASwapLaterIsTheCardLeavingAtTheNextCardCommand) {
