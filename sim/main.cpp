@@ -1,6 +1,6 @@
-// cardrw-sim: a simulated card reader on a pseudo-terminal, a given serial device or a TCP port.
+// cardrw-sim: a simulated card reader on a pseudo-terminal, a given serial device or a TCP port, or
+// a card in vpcd's virtual PC/SC reader.
 
-#include "reader/pcsc_profile.h"
 #include "sim/pcsc_simulation.h"
 #include "sim/quit_on_signal.h"
 #include "sim/served_cards.h"
@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     if (options->pcsc) {
         QuitOnInterrupt(app);
-        PcscSimulation simulation(*options, std::move(cards), std::move(files),
-                                  *cardrw::ProfileNamed(options->profile));
+        PcscSimulation simulation(*options, std::move(cards), std::move(files), SimulatedProfile(*options));
         std::printf("%s\n", simulation.Name().c_str());
         std::fflush(stdout);
         return app.exec();

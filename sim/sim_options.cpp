@@ -41,6 +41,12 @@ struct SimCommandLine {
                                      QStringLiteral("With --pcsc, the reader acts as this kind of reader: ") +
                                          ProfileIds() + QStringLiteral(" (default standard)."),
                                      "id"};
+    const QCommandLineOption quirk{"quirk",
+                                   "With --pcsc, the reader has this quirk too, whatever its profile says: "
+                                   "legacy-authenticate (FF 86 refused with 6A 81, FF 88 only) or "
+                                   "authenticate-each-read (every block read needs its own authentication). "
+                                   "May be given for both.",
+                                   "quirk"};
     const QCommandLineOption uid{"uid", "The card's UID, exactly 8 hexadecimal digits (default 12345678).", "hex"};
     const QCommandLineOption noCard{"no-card", "No card in the field: card requests get status 8."};
     const QCommandLineOption collision{"collision", "Two cards in the field: card requests get status 9."};
@@ -72,8 +78,8 @@ struct SimCommandLine {
 
 SimCommandLine::SimCommandLine() {
     parser.setApplicationDescription(QString::fromUtf8(kSimDescription));
-    parser.addOptions({device, listen, pcsc, profile, uid, noCard, collision, delay, split, corrupt, silent, card,
-                       cards, present, absent, control, pace});
+    parser.addOptions({device, listen, pcsc, profile, quirk, uid, noCard, collision, delay, split, corrupt, silent,
+                       card, cards, present, absent, control, pace});
 }
 
 // A whole number from `minimum` up, or an error naming the option.
@@ -137,9 +143,12 @@ bool ReadReaderOptions(const SimCommandLine& line, SimOptions& options) {
 bool ReadPcscOptions(const SimCommandLine& line, SimOptions& options) {
     const QCommandLineParser& parser = line.parser;
     if (!parser.isSet(line.pcsc)) {
-        if (parser.isSet(line.profile)) {
-            Complain("--profile says which PC/SC reader the card is in: it goes with --pcsc");
-            return false;
+        for (const QCommandLineOption* pcscOnly : {&line.profile, &line.quirk}) {
+            if (parser.isSet(*pcscOnly)) {
+                Complain("--" + pcscOnly->names().first().toStdString() +
+                         " says what the PC/SC reader the card is in does: it goes with --pcsc");
+                return false;
+            }
         }
         return true;
     }
@@ -174,6 +183,16 @@ bool ReadPcscOptions(const SimCommandLine& line, SimOptions& options) {
             return false;
         }
         options.profile = id;
+    }
+    for (const QString& quirk : parser.values(line.quirk)) {
+        if (quirk == u"legacy-authenticate") {
+            options.legacyAuthenticate = true;
+        } else if (quirk == u"authenticate-each-read") {
+            options.authenticateEachRead = true;
+        } else {
+            Complain("--quirk takes legacy-authenticate or authenticate-each-read, not '" + quirk.toStdString() + "'");
+            return false;
+        }
     }
     return true;
 }
@@ -216,6 +235,13 @@ QStringList WithDefaultVpcd(QStringList arguments) {
     return arguments;
 }
 } // namespace
+
+ReaderProfile SimulatedProfile(const SimOptions& options) {
+    ReaderProfile profile = *ProfileNamed(options.profile);
+    profile.legacyAuthenticate = profile.legacyAuthenticate || options.legacyAuthenticate;
+    profile.authenticateEachRead = profile.authenticateEachRead || options.authenticateEachRead;
+    return profile;
+}
 
 std::optional<SimOptions> ParseSimOptions(QCoreApplication& app) {
     SimCommandLine line;

@@ -68,21 +68,34 @@ TEST(SimPcscProcess, TheCardComesInAnswersAndIsSaved) {
     EXPECT_EQ(vpcd.Transmit(Apdu("FF B0 00 05 10")), Bytes("69 82"));
 }
 
-TEST(SimPcscProcess, TheProfileSaysWhichReader) {
+TEST(SimPcscProcess, TheProfileAndQuirksSayWhichReader) {
+    const std::string beep = "FF 00 40 00 04 01 00 01 01", loadSlot1 = "FF 82 00 01 06 FF FF FF FF FF FF",
+                      loadSlot0 = "FF 82 00 00 06 FF FF FF FF FF FF", general = "FF 86 00 00 05 01 00 04 60 00",
+                      legacy = "FF 88 00 04 60 00", read4 = "FF B0 00 04 10", read5 = "FF B0 00 05 10";
     struct Case {
-        QStringList profile;
-        std::string beep, slot1;
+        QStringList arguments;
+        std::vector<std::pair<std::string, std::string>> steps; // APDU, response
     };
     const Case cases[] = {
-        {{}, "6D 00", "69 88"},
-        {{"--profile", "acr122u"}, "90 00", "90 00"},
+        {{}, {{beep, "6D 00"}, {loadSlot1, "69 88"}, {loadSlot0, "90 00"}, {general, "90 00"}}},
+        {{"--profile", "acr122u"}, {{beep, "90 00"}, {loadSlot1, "90 00"}}},
+        {{"--quirk", "legacy-authenticate"}, {{loadSlot0, "90 00"}, {general, "6A 81"}, {legacy, "90 00"}}},
+        {{"--profile", "omnikey", "--quirk", "authenticate-each-read"},
+         {{loadSlot0, "69 86"},
+          {"FF 82 20 00 06 FF FF FF FF FF FF", "90 00"},
+          {general, "90 00"},
+          {read4, kZeros + " 90 00"},
+          {read5, "69 82"},
+          {general, "90 00"},
+          {read5, kZeros + " 90 00"}}},
     };
     for (const auto& c : cases) {
         VpcdFarEnd vpcd;
-        Sim sim(QStringList{"--pcsc", vpcd.Address()} + c.profile, SimWire::Pty);
+        Sim sim(QStringList{"--pcsc", vpcd.Address()} + c.arguments, SimWire::Pty);
         ASSERT_TRUE(vpcd.WaitPowered()) << sim.Complaints().toStdString();
-        EXPECT_EQ(vpcd.Transmit(Apdu("FF 00 40 00 04 01 00 01 01")), Bytes(c.beep));
-        EXPECT_EQ(vpcd.Transmit(Apdu("FF 82 00 01 06 FF FF FF FF FF FF")), Bytes(c.slot1));
+        for (const auto& [apdu, response] : c.steps)
+            EXPECT_EQ(vpcd.Transmit(Apdu(apdu)), Bytes(response))
+                << c.arguments.join(' ').toStdString() << ": " << apdu;
     }
 }
 
@@ -200,6 +213,8 @@ TEST(SimPcscProcess, BadArgumentsAreRefused) {
         {{"--pcsc", "127.0.0.1:35963", "--listen", "0"}, "--listen is for the serial reader"},
         {{"--pcsc", "127.0.0.1:35963", "--pace", "9600"}, "--pace is for the serial reader"},
         {{"--profile", "acr122u"}, "goes with --pcsc"},
+        {{"--quirk", "legacy-authenticate"}, "goes with --pcsc"},
+        {{"--pcsc", "--quirk", "slow"}, "legacy-authenticate or authenticate-each-read"},
         {{"--pcsc", "--profile", "nope"}, "standard, acr122u"},
         {{"--pcsc", "127.0.0.1:35963", "--cards", "12345678"}, "--control"},
     };
