@@ -226,7 +226,7 @@ std::vector<uint8_t> PcscSimCard::WriteTrailer(size_t sector, CardKey key, std::
 
 std::vector<uint8_t> MifareClassic1kAtr() {
     // 3B 8F 80 01 80 4F 0C, the registered application provider A0 00 00 03 06, the standard
-    // (03: ISO 14443 A part 3), the card name (00 01: MIFARE Classic 1K), four bytes RFU, and
+    // (03: ISO 14443-3 type A), the card name (00 01: MIFARE Classic 1K), four bytes RFU, and
     // the check byte over all but the first byte.
     std::vector<uint8_t> atr{0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00,
                              0x03, 0x06, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};

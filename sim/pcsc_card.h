@@ -56,7 +56,7 @@ private:
     bool halted_ = false; // a key was refused: the card answers nothing until powered again
 };
 
-// The answer to reset a PC/SC reader gives for a MIFARE Classic 1K card (PC/SC part 3).
+// The answer to reset a PC/SC reader gives for a MIFARE Classic 1K card.
 std::vector<uint8_t> MifareClassic1kAtr();
 
 } // namespace cardrw::sim
