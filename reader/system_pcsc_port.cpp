@@ -185,11 +185,13 @@ public:
         DWORD size = kLongestResponse;
         const LONG code = SCardTransmit(card_, &header, apdu.data(), static_cast<DWORD>(apdu.size()), nullptr,
                                         response.data(), &size);
-        if (code == SCARD_S_SUCCESS) {
+        // A response ends with its status word. Without one the card did not answer: vpcd (and so
+        // pcscd) says "success" with no byte when the card leaves before its response.
+        if (code == SCARD_S_SUCCESS && size >= 2) {
             response.resize(size);
             return response;
         }
-        if (!CardNotThere(code))
+        if (code != SCARD_S_SUCCESS && !CardNotThere(code))
             ThrowPortFailed(name_, code);
         Disconnect();
         return std::nullopt;
