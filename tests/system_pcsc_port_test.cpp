@@ -60,7 +60,8 @@ TEST_F(SystemPcscPortTest, ListsTheReadersAndOpensOnlyAListedOne) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, Outcome::PortFailed);
     EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U 00 00\""))) << failure->message.toStdString();
-    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\""))) << failure->message.toStdString();
+    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\"")))
+        << failure->message.toStdString();
 }
 
 TEST_F(SystemPcscPortTest, NoCardInTheFieldIsNoCard) {
@@ -133,6 +134,36 @@ TEST_F(SystemPcscPortTest, ACardLeavingDuringAnApduGivesNothingAndTheNextConnect
     EXPECT_EQ(port->Transmit(kGetUid), Bytes("12 34 56 78 90 00"));
 }
 
+// Another card put in as soon as the first is out, with no look at the reader between: the
+// connection to the first answers nothing, and the next one is to the card there now.
+TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard first(stand.VpcdPort(0), Bytes("A1 A1 A1 A1"));
+    VpcdCard second(stand.VpcdPort(0), Bytes("B2 B2 B2 B2"));
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+    first.Insert();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+    ASSERT_EQ(port->Transmit(kGetUid), Bytes("A1 A1 A1 A1 90 00"));
+
+    first.Remove();
+    ASSERT_TRUE(WaitFor([&] { return !first.InField(); }, kDeadlineMs));
+    second.Insert();
+    ASSERT_TRUE(WaitFor([&] { return second.InField(); }, kDeadlineMs));
+    EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
+    EXPECT_FALSE(port->Connected());
+
+    // The line's next polls, until PC/SC has caught up with the swap: only the second card answers.
+    std::optional<std::vector<uint8_t>> uid;
+    QElapsedTimer clock;
+    clock.start();
+    while (!uid && clock.elapsed() < kDeadlineMs)
+        if (port->CardPresent(50) && port->Connect())
+            uid = port->Transmit(kGetUid);
+    EXPECT_EQ(uid, Bytes("B2 B2 B2 B2 90 00"));
+}
+
 TEST_F(SystemPcscPortTest, ConnectingAgainResetsTheCard) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
@@ -162,7 +193,8 @@ TEST_F(SystemPcscPortTest, TheCardIsOursAloneWhileConnected) {
     const auto failure = FailureOf([&] { theirs->Connect(); });
     ASSERT_TRUE(failure) << "a second connection to a card held exclusively";
     EXPECT_EQ(failure->code, Outcome::PortFailed);
-    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\""))) << failure->message.toStdString();
+    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\"")))
+        << failure->message.toStdString();
 
     ours->Disconnect();
     EXPECT_TRUE(theirs->Connect());
