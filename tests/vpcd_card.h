@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 class VpcdCard {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -103,6 +107,7 @@ private:
             // A short wait for the rest of a message, so that a word from the test is seen soon.
             if (!WholeMessageIn(*socket)) {
                 socket->waitForReadyRead(20);
+                AckAtOnce(*socket);
                 continue;
             }
             while (socket && WholeMessageIn(*socket)) {
@@ -116,6 +121,14 @@ private:
                 }
             }
         }
+    }
+
+    // vpcd writes a message's length and its payload apart, and holds the payload back until the
+    // length is acknowledged (Nagle's rule): acknowledged at once, an APDU takes a fraction of a
+    // millisecond instead of the 40 ms that Linux waits before acknowledging.
+    static void AckAtOnce(QTcpSocket& socket) {
+        const int on = 1;
+        setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     }
 
     static int MessageSize(QTcpSocket& socket) {
