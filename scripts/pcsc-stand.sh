@@ -71,9 +71,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 0' INT TERM
 
+# The namespace's mounts are made its own (private). In a chroot whose root is no mount point that
+# cannot be done, and they are left as they are: as good where the file system around it passes on
+# no mount, which is checked once pcscd is up.
+propagation=private
+unshare --mount --propagation private true 2>/dev/null || propagation=unchanged
+
 # pcscd's log goes to standard error: standard output is the readiness line alone. unshare execs
 # the shell, which execs pcscd: $! is pcscd's own process.
-unshare --mount --propagation private \
+unshare --mount --propagation "$propagation" \
     sh -c 'mount --bind "$1" /run/pcscd && exec pcscd --foreground --config "$2"' sh "$dir" "$conf" >&2 &
 pcscd_pid=$!
 
@@ -82,6 +88,10 @@ until [ -S "$socket" ]; do
     kill -0 "$pcscd_pid" 2>/dev/null || fail "pcscd ended before its socket was made (its log is above)"
     sleep 0.05
 done
+if [ /run/pcscd -ef "$dir" ]; then
+    umount /run/pcscd 2>/dev/null || true
+    fail "the stand's /run/pcscd showed outside its mount namespace (this file system passes mounts on)"
+fi
 echo "export PCSCLITE_CSOCK_NAME=$socket"
 
 if $stop_on_eof; then
