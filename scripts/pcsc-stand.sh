@@ -25,6 +25,10 @@ fail() {
     exit 2
 }
 
+if [ "${1:-}" = -h ] || [ "${1:-}" = --help ]; then
+    sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "$0"
+    exit 0
+fi
 stop_on_eof=false
 if [ "${1:-}" = --stop-on-eof ]; then
     stop_on_eof=true
@@ -43,12 +47,18 @@ mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 conf="$dir/reader.conf"
 : >"$conf"
+ports=()
 for reader in "$@"; do
     port=${reader%%=*}
     name=${reader#*=}
     [[ "$reader" == *=* && "$port" =~ ^[0-9]+$ && "$port" -ge 1 && "$port" -le 65535 && -n "$name" ]] ||
         fail "a reader is PORT=NAME with PORT 1-65535, not \"$reader\""
     [[ "$name" != *'"'* ]] || fail "a reader's name holds no double quote: \"$name\""
+    for other in "${ports[@]}"; do
+        [ $((port - other)) -ge 2 ] || [ $((other - port)) -ge 2 ] ||
+            fail "readers on ports $other and $port: each takes its port and the next"
+    done
+    ports+=("$port")
     hex=$(printf '0x%04X' "$port")
     printf 'FRIENDLYNAME "%s"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n\n' \
         "$name" "$hex" "$VPCD" "$hex" >>"$conf"
