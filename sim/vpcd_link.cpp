@@ -2,7 +2,26 @@
 
 #include "sim/complain.h"
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace cardrw::sim {
+
+namespace {
+// vpcd writes a message's length and its payload apart, and holds the payload back until the
+// length is acknowledged (Nagle's rule); Linux waits 40 ms before it acknowledges. Acknowledged at
+// once, an APDU takes a fraction of a millisecond. Linux ends that mode by itself: set it after
+// every read.
+void AcknowledgeAtOnce([[maybe_unused]] QTcpSocket& socket) {
+#ifdef Q_OS_LINUX
+    const int on = 1;
+    setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
+}
+} // namespace
 
 VpcdLink::VpcdLink(TcpAddress address) : address_(std::move(address)) {
     retry_.setSingleShot(true);
@@ -87,6 +106,7 @@ void VpcdLink::OnError(QAbstractSocket::SocketError error) {
 
 void VpcdLink::TakeMessages() {
     pending_ += socket_.readAll();
+    AcknowledgeAtOnce(socket_);
     while (pending_.size() >= 2) {
         const auto length =
             static_cast<qsizetype>(static_cast<uint8_t>(pending_[0]) << 8 | static_cast<uint8_t>(pending_[1]));
