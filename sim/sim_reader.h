@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/request_fields.h"
 #include "sim/virtual_card.h"
 
 #include <cstdint>
@@ -46,10 +47,9 @@ private:
     std::vector<uint8_t> ReadSector(const Session& s);
     std::vector<uint8_t> WriteSector(const Session& s, std::span<const uint8_t> data);
     std::vector<uint8_t> ChangeKey(const Session& s, std::span<const uint8_t> newKey);
-    std::vector<uint8_t> ChangeKeysAndAccess(const Session& s, std::span<const uint8_t> frame);
+    std::vector<uint8_t> ChangeKeysAndAccess(const Session& s, const RequestFields& request);
     bool Allowed(const Session& s, KeyRight right) const;
 
-    std::vector<uint8_t> StatusReply(uint8_t code) const;
     std::vector<uint8_t> SerialReply(uint8_t code) const;
 
     VirtualCard* card_;
