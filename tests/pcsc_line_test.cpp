@@ -1,5 +1,6 @@
 // The PC/SC line against a scripted reader and a small MIFARE Classic card: each request's APDUs,
 // and what comes of a card that leaves, a refusal or a reader unplugged at each of them.
+#include "operations/batch.h"
 #include "protocol/access_bits.h"
 #include "protocol/apdu.h"
 #include "protocol/reply.h"
@@ -581,4 +582,75 @@ TEST(PcscLine, PauseEndsWhenACardComesOrIsCancelled) {
     desk.line.Pause(60000);
     EXPECT_EQ(waits, 3) << "the pause ended as the card came, not after a minute";
     EXPECT_TRUE(desk.port.Sent().empty());
+}
+
+// The same batch the serial reader runs: written, read back, and the beep only where the reader
+// has a buzzer (a reader without one would refuse the request, failing the card).
+TEST(PcscLine, ABatchRunsUnchangedAndBeepsOnlyOnAReaderThatCan) {
+    for (const char* id : {"standard", "acr122u"}) {
+        SCOPED_TRACE(id);
+        Desk desk(*ProfileNamed(id));
+        const SectorKey target{2, KeyType::A, kFF};
+        const SectorData data = Pattern(0x5A);
+        const Request request{BuildWriteSectorFrame(target, data), pkWriteSector, BuildReadSectorFrame(target),
+                              std::vector<uint8_t>(data.begin(), data.end())};
+        struct : WorkObserver {
+            int done = 0;
+            void CardDone(const ReplyOutcome& outcome) override { done += outcome.code == Outcome::Ok; }
+        } seen;
+        EXPECT_EQ(RunBatch(desk.reader, request, {1, 10, 50}, seen), Outcome::Ok);
+        EXPECT_EQ(seen.done, 1);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 16, desk.card.Block(2, 0).begin()));
+        const auto apdus = desk.Apdus();
+        const auto beeps = std::count(apdus.begin(), apdus.end(), "FF 00 40 00 04 01 00 01 01");
+        EXPECT_EQ(beeps, desk.line.CanBeep() ? 1 : 0);
+    }
+}
+
+TEST(PcscLine, EveryApduOfAKeyChangeLostRefusedOrReaderGone) {
+    const Key newA{0x11, 0x12, 0x13, 0x14, 0x15, 0x16};
+    const auto frame = BuildChangeKeyFrame({5, KeyType::A, kFF}, newA);
+    // Get UID, Load Key, authenticate, read the trailer, write it.
+    for (size_t at = 0; at < 5; ++at) {
+        SCOPED_TRACE(at);
+        {
+            Desk desk;
+            desk.port.SetFault(at, {ScriptedPcscPort::FaultKind::CardLeaves});
+            const auto answer = desk.Raw(frame, pkChangeKey);
+            EXPECT_TRUE(!answer || !answer->reply.Succeeded());
+            EXPECT_EQ(desk.card.KeyA(5) == newA, at == 4) << "only the trailer write changes the card";
+            if (at == 4) {
+                EXPECT_FALSE(answer) << "the card took it and left: no reply, never a failure";
+            }
+        }
+        {
+            Desk desk;
+            desk.port.SetFault(at, {ScriptedPcscPort::FaultKind::Refused, kSwNotAllowed});
+            EXPECT_FALSE(desk.Ask(frame, pkChangeKey).Succeeded());
+            EXPECT_EQ(desk.card.KeyA(5), kFF);
+        }
+        {
+            Desk desk;
+            desk.port.SetFault(at, {ScriptedPcscPort::FaultKind::ReaderGone});
+            EXPECT_THROW(desk.reader.Request(frame, pkChangeKey), Failure);
+            EXPECT_EQ(desk.card.KeyA(5), kFF);
+        }
+    }
+}
+
+TEST(PcscLine, ChangingKeyBAloneIsRefusedBeforeAnyApdu) {
+    Desk desk;
+    const auto bits = EncodeAccessBits({0, 0, 0, 3});
+    SetTrailer(desk.card, 7, kFF, Hex(bits) + " 69", kSecret);
+    EXPECT_TRUE(desk.Ask(BuildReadSerialFrame(), pkReadSerial).Succeeded());
+    const size_t before = desk.port.Sent().size();
+    try {
+        desk.reader.Request(BuildChangeKeyFrame({7, KeyType::B, kSecret}, kFF), pkChangeKey);
+        ADD_FAILURE() << "refused";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::ReaderFailure);
+        EXPECT_TRUE(failure.message.contains("sector 7")) << failure.message.toStdString();
+    }
+    EXPECT_EQ(desk.port.Sent().size(), before);
+    EXPECT_EQ(desk.card.KeyB(7), kSecret);
 }
