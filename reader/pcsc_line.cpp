@@ -80,8 +80,14 @@ void PcscLine::Pause(int ms) {
             std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return;
-        if (port_.CardPresent(static_cast<int>(std::min<long long>(left, kPresenceSliceMs))) != present)
-            return; // a card came or went: the next poll tells
+        if (port_.CardPresent(static_cast<int>(std::min<long long>(left, kPresenceSliceMs))) == present)
+            continue;
+        if (present) { // the card went: whatever comes next is connected and its UID read anew
+            if (port_.Connected())
+                port_.Disconnect();
+            DropConnection();
+        }
+        return; // a card came or went: the next poll tells
     }
 }
 

@@ -654,3 +654,20 @@ TEST(PcscLine, ChangingKeyBAloneIsRefusedBeforeAnyApdu) {
     EXPECT_EQ(desk.port.Sent().size(), before);
     EXPECT_EQ(desk.card.KeyB(7), kSecret);
 }
+
+TEST(PcscLine, ACardGoneDuringAPauseIsConnectedAnewWhenOneComes) {
+    Desk desk;
+    ASSERT_TRUE(desk.Ask(BuildReadSerialFrame(), pkReadSerial).Succeeded());
+    sim::VirtualCard other(Uid{0x9A, 0xBC, 0xDE, 0xF0});
+    desk.port.WhileWaiting([&] {
+        desk.port.SetPresent(false);
+        desk.cardBehind.SetCard(other);
+    });
+    desk.line.Pause(60000);
+    desk.port.WhileWaiting({});
+    desk.port.SetPresent(true);
+    const Reply poll = desk.Ask(BuildReadSerialFrame(), pkReadSerial);
+    ASSERT_TRUE(poll.Succeeded());
+    EXPECT_EQ(poll.uid, (Uid{0x9A, 0xBC, 0xDE, 0xF0}));
+    EXPECT_EQ(desk.port.Connects(), 2u);
+}
