@@ -96,16 +96,23 @@ void PcscLine::Log(const char16_t* prefix, std::span<const uint8_t> bytes) {
         logLine_(QString::fromStdU16String(prefix + BytesToHexText(bytes)));
 }
 
-PcscLine::Response PcscLine::Send(std::span<const uint8_t> apdu) {
+std::optional<std::vector<uint8_t>> PcscLine::Transmit(std::span<const uint8_t> apdu) {
     Log(kApduSendPrefix, apdu);
     bytesSent_ += apdu.size();
-    const auto bytes = port_.Transmit(apdu);
+    auto bytes = port_.Transmit(apdu);
     if (!bytes) {
         DropConnection(); // the card left or was reset: connect again and read its UID again
-        return {};
+        return std::nullopt;
     }
     Log(kApduReceivePrefix, *bytes);
     bytesReceived_ += bytes->size();
+    return bytes;
+}
+
+PcscLine::Response PcscLine::Send(std::span<const uint8_t> apdu) {
+    const auto bytes = Transmit(apdu);
+    if (!bytes)
+        return {};
     const auto split = SplitApduResponse(*bytes);
     if (!split)
         return {Sent::BadResponse, 0, {}};
@@ -161,15 +168,9 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
             card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader %1 cannot beep"), port_.ReaderName())};
     if (!connected_ || !port_.Connected())
         return StatusReplyFrame(kStatusNoCard);
-    Log(kApduSendPrefix, *profile_.beep);
-    bytesSent_ += profile_.beep->size();
-    const auto bytes = port_.Transmit(*profile_.beep);
-    if (!bytes) {
-        DropConnection();
+    const auto bytes = Transmit(*profile_.beep);
+    if (!bytes)
         return kNoReply;
-    }
-    Log(kApduReceivePrefix, *bytes);
-    bytesReceived_ += bytes->size();
     // The buzzer's answer is 90 and the state of the reader's lights.
     if (bytes->size() != 2 || (*bytes)[0] != 0x90)
         return kBadReply;

@@ -56,6 +56,8 @@ private:
         uint64_t used;
     };
 
+    // The response as it came, logged; nothing when the card left.
+    std::optional<std::vector<uint8_t>> Transmit(std::span<const uint8_t> apdu);
     Response Send(std::span<const uint8_t> apdu);
     void Log(const char16_t* prefix, std::span<const uint8_t> bytes);
 

@@ -17,6 +17,7 @@
 
 #include <QStringList>
 
+#include <cstdio>
 #include <map>
 
 using namespace cardrw;
