@@ -10,10 +10,6 @@
 
 namespace cardrw::sim {
 
-size_t SimReader::RequestLength(uint8_t command) {
-    return RequestFrameLength(command);
-}
-
 bool SimReader::WorksOnCard(std::span<const uint8_t> frame) {
     const auto fields = ParseRequestFrame(frame);
     return fields && fields->WorksOnCard();

@@ -25,9 +25,6 @@ public:
     // byte, unknown command.
     std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame);
 
-    // Length of the request that starts with `command`, or 0 for an unknown command.
-    static size_t RequestLength(uint8_t command);
-
     // Whether the reader answers `frame` (its length and check byte fit a known command) with work
     // on the card in the field: a read, a write or a key change, not a poll or a beep.
     static bool WorksOnCard(std::span<const uint8_t> frame);
