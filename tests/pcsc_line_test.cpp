@@ -1,6 +1,7 @@
 // The PC/SC line against a scripted reader and a small MIFARE Classic card: each request's APDUs,
 // and what comes of a card that leaves, a refusal or a reader unplugged at each of them.
 #include "operations/batch.h"
+#include "operations/card_walk.h"
 #include "protocol/access_bits.h"
 #include "protocol/apdu.h"
 #include "protocol/reply.h"
@@ -671,4 +672,27 @@ TEST(PcscLine, ACardGoneDuringAPauseIsConnectedAnewWhenOneComes) {
     ASSERT_TRUE(poll.Succeeded());
     EXPECT_EQ(poll.uid, (Uid{0x9A, 0xBC, 0xDE, 0xF0}));
     EXPECT_EQ(desk.port.Connects(), 2u);
+}
+
+// The key search of the serial reader, unchanged: each refused key halts the card, which is
+// connected again before the next, and every key found reads its sector.
+TEST(PcscLine, AKeySearchFindsEveryKey) {
+    const Key unknown{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    for (const char* id : {"standard", "acr122u"}) {
+        SCOPED_TRACE(id);
+        Desk desk(*ProfileNamed(id));
+        const auto bits = EncodeAccessBits({0, 0, 0, 3}); // key B a key, not data
+        SetTrailer(desk.card, 1, kSecret, Hex(bits) + " 69", kSecret);
+        desk.card.Block(1, 0)[0] = 0x42;
+        CardLink link(desk.reader);
+        WorkObserver quiet;
+        const CardSearch search = SearchCard(link, {{unknown, kFF, kSecret}, {0, 1, 2}, true}, quiet);
+        ASSERT_FALSE(search.stopped) << search.stopped->message.toStdString();
+        EXPECT_EQ(search.keys[0].a, kFF);
+        EXPECT_EQ(search.keys[1].a, kSecret);
+        EXPECT_EQ(search.keys[1].b, kSecret);
+        EXPECT_EQ(search.keys[2].a, kFF);
+        EXPECT_EQ(search.image.Block(4)[0], 0x42);
+        EXPECT_EQ(link.bytesSent, desk.line.BytesSent()) << "the bytes counted are the APDUs'";
+    }
 }
