@@ -124,7 +124,7 @@ PcscLine::Response PcscLine::Send(std::span<const uint8_t> apdu) {
 void PcscLine::DropConnection() {
     connected_ = false;
     halted_ = false;
-    uid_.clear();
+    uid_.reset();
     keys_.clear();
 }
 
@@ -138,13 +138,13 @@ bool PcscLine::EnsureConnected() {
     if (uid.sent == Sent::Lost)
         return false;
     connected_ = true;
-    if (uid.sent == Sent::Ok)
-        uid_ = uid.data; // otherwise the card is there but gave no UID: not selected
+    if (uid.sent == Sent::Ok && uid.data.size() == Uid{}.size())
+        uid_ = Uid{uid.data[0], uid.data[1], uid.data[2], uid.data[3]}; // else there but not selected
     return true;
 }
 
 std::vector<uint8_t> PcscLine::Serial(uint8_t status) const {
-    return SerialReplyFrame(status, Uid{uid_[0], uid_[1], uid_[2], uid_[3]});
+    return SerialReplyFrame(status, uid_.value_or(Uid{}));
 }
 
 std::optional<std::vector<uint8_t>> PcscLine::Poll() {
@@ -156,7 +156,7 @@ std::optional<std::vector<uint8_t>> PcscLine::Poll() {
     }
     if (!EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
-    if (uid_.size() != Uid{}.size())
+    if (!uid_)
         return StatusReplyFrame(kStatusNotSelected);
     return Serial(kStatusOk);
 }
@@ -180,7 +180,7 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
 std::optional<std::vector<uint8_t>> PcscLine::CardRequest(const RequestFields& request) {
     if (!EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
-    if (uid_.size() != Uid{}.size())
+    if (!uid_)
         return StatusReplyFrame(kStatusNotSelected);
     const auto target = request.Target();
     if (!target)
@@ -282,7 +282,7 @@ std::optional<std::vector<uint8_t>> PcscLine::ReadSector(const SectorKey& target
     const uint8_t status = kStatusByBlocksRead[blocks.size() / kBlockBytes];
     if (blocks.empty())
         return Serial(status);
-    return SectorReplyFrame(status, Uid{uid_[0], uid_[1], uid_[2], uid_[3]}, blocks);
+    return SectorReplyFrame(status, uid_.value_or(Uid{}), blocks);
 }
 
 std::optional<std::vector<uint8_t>> PcscLine::WriteSector(const SectorKey& target, const SectorData& data) {

@@ -86,9 +86,9 @@ private:
     size_t bytesSent_ = 0;
     size_t bytesReceived_ = 0;
 
-    bool connected_ = false;   // a card connected, its UID read
-    bool halted_ = false;      // the card refused a key or an operation: select it again
-    std::vector<uint8_t> uid_; // as the connected card gave it
+    bool connected_ = false; // a card connected, its UID read
+    bool halted_ = false;    // the card refused a key or an operation: select it again
+    std::optional<Uid> uid_; // the connected card's, when it gave one of 4 bytes
     bool legacyAuthenticate_ = false;
     std::vector<LoadedKey> keys_; // forgotten when the card is connected again
     uint64_t keyUses_ = 0;

@@ -44,6 +44,7 @@ public:
         halted_ = false;
     }
     bool refuseGeneralAuthenticate = false;
+    bool sevenByteUid = false;
 
     std::vector<uint8_t> Answer(std::span<const uint8_t> apdu) {
         if (apdu.size() < 5 || apdu[0] != kApduClass)
@@ -52,6 +53,8 @@ public:
         case 0x00: // the buzzer: 90 and the lights' state
             return Bytes("90 00");
         case kInsGetData: {
+            if (sevenByteUid)
+                return Bytes("04 11 22 33 44 55 66 90 00");
             const auto uid = card_->GetUid();
             std::vector<uint8_t> out(uid.begin(), uid.end());
             return Concat({out, Sw(kSwOk)});
@@ -695,4 +698,16 @@ TEST(PcscLine, AKeySearchFindsEveryKey) {
         EXPECT_EQ(search.image.Block(4)[0], 0x42);
         EXPECT_EQ(link.bytesSent, desk.line.BytesSent()) << "the bytes counted are the APDUs'";
     }
+}
+
+TEST(PcscLine, AUidNotOfFourBytesIsACardNotSelected) {
+    Desk desk;
+    desk.cardBehind.sevenByteUid = true;
+    const Reply poll = desk.Ask(BuildReadSerialFrame(), pkReadSerial);
+    ASSERT_TRUE(poll.Taken());
+    EXPECT_EQ(poll.status, kStatusNotSelected);
+    const Reply read = desk.Ask(BuildReadSectorFrame({1, KeyType::A, kFF}), pkReadSector);
+    ASSERT_TRUE(read.Taken());
+    EXPECT_EQ(read.status, kStatusNotSelected);
+    EXPECT_EQ(desk.Apdus(), std::vector<std::string>{"FF CA 00 00 00"}) << "nothing sent to such a card";
 }
