@@ -20,7 +20,9 @@ namespace cardrw {
 // when the card was connected, and a card taken away ends the connection, so another card is told
 // by its UID. The traffic log gets each APDU and each response, never a frame that was not sent.
 // Presence comes from PC/SC: a poll sends nothing, and the pause between polls ends when a card
-// comes or goes.
+// comes or goes. A trailer is written whole: a key change that would have to write back a key the
+// card does not give (key A, or key B where its access conditions hide it) throws Failure before
+// anything is written.
 class PcscLine : public Line {
 public:
     PcscLine(PcscPort& port, const ReaderProfile& profile, std::function<void(const QString&)> logLine,
