@@ -81,7 +81,13 @@ public:
         }
     }
     bool WaitQuiet(int quietMs) override { return line_.WaitQuiet(quietMs); }
-    void Pause(int ms) override { line_.Pause(ms); }
+    // No time passes on a scripted reader, as on the scripted serial line: the pause looks at the
+    // field once and returns.
+    void Pause(int) override {
+        ++pauses_;
+        line_.Pause(0);
+    }
+    size_t Pauses() const { return pauses_; }
     bool Cancelled() const override { return line_.Cancelled(); }
     bool ArrivedAfterReply() override { return line_.ArrivedAfterReply(); }
     bool CanBeep() const override { return line_.CanBeep(); }
@@ -96,6 +102,7 @@ private:
     BeforeRequest before_;
     std::vector<std::vector<uint8_t>> sent_;
     std::vector<size_t> apdus_;
+    size_t pauses_ = 0;
 };
 
 // A reader that beeps, so that the work's beeps go out over PC/SC too.
@@ -113,13 +120,20 @@ public:
             serial_ = std::make_unique<ScriptedLine>([this](std::span<const uint8_t> frame) {
                 if (before_)
                     before_(serial_->Sent().size() - 1, frame);
-                return sim_.Answer(frame);
+                auto reply = sim_.Answer(frame);
+                if (reply && alterReply_)
+                    alterReply_(*reply, frame);
+                return reply;
             });
             serial_->CancelWhen([this] { return cancelWhen_ && cancelWhen_(); });
         } else {
             pcscCard_ = std::make_unique<sim::PcscSimCard>(card, profile);
-            port_ = std::make_unique<ScriptedPcscPort>(
-                "Bench Reader 00 00", [this](std::span<const uint8_t> apdu) { return pcscCard_->Answer(apdu); });
+            port_ = std::make_unique<ScriptedPcscPort>("Bench Reader 00 00", [this](std::span<const uint8_t> apdu) {
+                auto response = pcscCard_->Answer(apdu);
+                if (alterResponse_)
+                    alterResponse_(response, apdu);
+                return response;
+            });
             port_->OnConnect([this] { pcscCard_->Reset(); });
             pcsc_ = std::make_unique<PcscLine>(*port_, profile, nullptr, [this] {
                 return (cancelAfter_ && counted_->Sent().size() >= *cancelAfter_) || (cancelWhen_ && cancelWhen_());
@@ -151,6 +165,11 @@ public:
     void BeforeEachRequest(std::function<void(size_t request, std::span<const uint8_t> frame)> before) {
         before_ = std::move(before);
     }
+    // Changes what the card answers, before any fault: the serial reader's reply to a request frame,
+    // or the response to an APDU.
+    using Alter = std::function<void(std::vector<uint8_t>& answer, std::span<const uint8_t> sent)>;
+    void AlterReply(Alter alter) { alterReply_ = std::move(alter); }
+    void AlterResponse(Alter alter) { alterResponse_ = std::move(alter); }
     void CancelAfter(size_t requests) {
         if (serial_)
             serial_->CancelAfter(requests);
@@ -220,6 +239,8 @@ private:
     sim::SimReader sim_;
     std::function<void(size_t, std::span<const uint8_t>)> before_;
     std::function<bool()> cancelWhen_;
+    Alter alterReply_;
+    Alter alterResponse_;
     std::optional<size_t> cancelAfter_;
     std::unique_ptr<ScriptedLine> serial_;
     std::unique_ptr<sim::PcscSimCard> pcscCard_;
