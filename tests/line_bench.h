@@ -250,6 +250,29 @@ private:
     std::unique_ptr<cardrw::Reader> reader_;
 };
 
+// A bench's line handed over whole, as a line factory hands its line to the work: it owns the bench.
+class OwnedBenchLine : public Line {
+public:
+    explicit OwnedBenchLine(std::unique_ptr<LineBench> bench) : bench_(std::move(bench)), line_(bench_->line()) {}
+
+    void ClearInput() override { line_.ClearInput(); }
+    std::optional<std::vector<uint8_t>> Exchange(std::span<const uint8_t> frame, TPendingKind kind,
+                                                 int waitMs) override {
+        return line_.Exchange(frame, kind, waitMs);
+    }
+    bool WaitQuiet(int quietMs) override { return line_.WaitQuiet(quietMs); }
+    void Pause(int ms) override { line_.Pause(ms); }
+    bool Cancelled() const override { return line_.Cancelled(); }
+    bool ArrivedAfterReply() override { return line_.ArrivedAfterReply(); }
+    bool CanBeep() const override { return line_.CanBeep(); }
+    size_t BytesSent() const override { return line_.BytesSent(); }
+    size_t BytesReceived() const override { return line_.BytesReceived(); }
+
+private:
+    std::unique_ptr<LineBench> bench_;
+    cardrw::Line& line_;
+};
+
 // Calls `each(request, apdu)` for every APDU of every request a clean run sent (`apdus`, one count a
 // request), from request `from` on.
 inline void ForEachApdu(const std::vector<size_t>& apdus, const std::function<void(size_t, size_t)>& each,
