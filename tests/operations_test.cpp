@@ -5,6 +5,7 @@
 #include "operations/batch.h"
 #include "operations/card_walk.h"
 #include "operations/field_poll.h"
+#include "operations/perform.h"
 #include "operations/restore_plan.h"
 #include "operations/restore_write.h"
 #include "protocol/apdu.h"
@@ -577,4 +578,80 @@ TEST_P(OverBothLines, RestoreTellsACardSwappedBeforeEachWrite) {
         EXPECT_TRUE(run.report.verified.empty());
         EXPECT_EQ(run.desk.lines.Count(CmdWriteSector), at) << "no write after the one another card took";
     }
+}
+
+namespace {
+// Every way one request can go wrong on the desk's line: on the serial line each fault at it; on
+// PC/SC each fault at each APDU it sent in a clean run (`apdus`).
+void ForEachFaultOf(LineKind kind, size_t request, size_t apdus,
+                    const std::function<void(const std::function<void(LineBench&)>& arrange)>& each) {
+    if (kind == LineKind::Serial) {
+        for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled, Fault::PortLost}) {
+            SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at request " << request);
+            each([&](LineBench& lines) { lines.SetSerialFault(request, fault); });
+        }
+        return;
+    }
+    for (const PcscCase& c : kPcscFaults)
+        for (size_t apdu = 0; apdu < apdus; ++apdu) {
+            SCOPED_TRACE(testing::Message() << c.name << " at APDU " << apdu << " of request " << request);
+            each([&](LineBench& lines) { lines.SetPcscFault(request, apdu, c.fault); });
+        }
+}
+
+// The request performed on a desk set up by `arrange`: its outcome, or the failure that ended it.
+struct Performed {
+    Desk desk;
+    std::optional<ReplyOutcome> outcome;
+    std::optional<Failure> failed;
+    Performed(LineKind kind, const Request& request, const std::function<void(LineBench&)>& arrange) : desk(kind) {
+        arrange(desk.lines);
+        try {
+            outcome = Perform(desk.lines.reader(), request);
+        } catch (const Failure& failure) {
+            failed = failure;
+        }
+    }
+    bool Done() const { return outcome && outcome->code == Outcome::Ok; }
+};
+
+Request ChangeKeys() {
+    const SectorKey target{3, KeyType::A, kFactory};
+    return Request{
+        BuildChangeKeysAndAccessFrame(target, kOther, {0xFF, 0x07, 0x80, 0x69}, kOther, kModeKeysABAndAccess),
+        pkChangeKey};
+}
+} // namespace
+
+// A write is done only once the card read it back the same: whatever goes wrong with the write,
+// it is not done; whatever goes wrong with the read-back, it is not verified.
+TEST_P(OverBothLines, AWriteIsDoneOnlyWhenItReadsBackTheSame) {
+    const Performed clean(GetParam(), WriteWithReadBack(), [](LineBench&) {});
+    ASSERT_TRUE(clean.Done());
+    EXPECT_EQ(clean.outcome->verified, true);
+    EXPECT_EQ(clean.desk.card.Block(2, 2)[15], 0x5A);
+    ASSERT_EQ(clean.desk.lines.Sent().size(), 2u);
+    for (const size_t request : {0u, 1u}) {
+        const size_t apdus = clean.desk.lines.Pcsc() ? clean.desk.lines.Apdus()[request] : 0;
+        ForEachFaultOf(GetParam(), request, apdus, [&](const std::function<void(LineBench&)>& arrange) {
+            const Performed run(GetParam(), WriteWithReadBack(), arrange);
+            if (request == 0) {
+                EXPECT_FALSE(run.Done()) << "a write gone wrong said done";
+            }
+            EXPECT_FALSE(run.outcome && run.outcome->verified == true) << "verified without reading back";
+        });
+    }
+}
+
+// New keys are never said to be on the card when the request's reply went wrong.
+TEST_P(OverBothLines, ChangedKeysAreNeverSaidDoneWhenTheReplyGoesWrong) {
+    const Performed clean(GetParam(), ChangeKeys(), [](LineBench&) {});
+    ASSERT_TRUE(clean.Done());
+    EXPECT_EQ(clean.desk.card.KeyA(3), kOther);
+    EXPECT_EQ(clean.desk.card.KeyB(3), kOther);
+    const size_t apdus = clean.desk.lines.Pcsc() ? clean.desk.lines.Apdus()[0] : 0;
+    ForEachFaultOf(GetParam(), 0, apdus, [&](const std::function<void(LineBench&)>& arrange) {
+        const Performed run(GetParam(), ChangeKeys(), arrange);
+        EXPECT_FALSE(run.Done());
+    });
 }
