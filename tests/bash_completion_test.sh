@@ -65,7 +65,7 @@ complete_words "$cli" ""
 check "subcommands" has serial read write batch access keys dump restore readers
 check "no option where a subcommand goes" lacks --port --json
 complete_words "$cli" rea
-check "subcommand prefix" only read
+check "subcommand prefix" only read readers
 
 # Options: the global ones from --help, a subcommand's from its own --help.
 complete_words "$cli" --p
