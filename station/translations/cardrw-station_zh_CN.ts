@@ -1615,7 +1615,7 @@
         <translation>无法打开串口 %1：%2</translation>
     </message>
     <message>
-        <location filename="../reader_session.cpp" line="+34"/>
+        <location filename="../reader_session.cpp" line="+33"/>
         <source>.</source>
         <translation>。</translation>
     </message>
@@ -2267,6 +2267,16 @@
         <location line="+16"/>
         <source>&apos;%1&apos; is no address a reader can be reached at: a reader on the network is tcp://HOST:PORT, one on a serial line is named by its device</source>
         <translation>“%1”不是可以连接读卡器的地址：网络上的读卡器写作 tcp://主机:端口，串口上的读卡器写作其设备名</translation>
+    </message>
+    <message>
+        <location filename="../../reader/pcsc_reader_line.cpp" line="+33"/>
+        <source>PC/SC lists no reader named &apos;%1&apos;: it lists none (none is plugged in, or the PC/SC service is not running)</source>
+        <translation>PC/SC 中没有名为“%1”的读卡器：PC/SC 未列出任何读卡器（没有插入读卡器，或 PC/SC 服务未运行）</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>PC/SC lists no reader named &apos;%1&apos;; it lists %2</source>
+        <translation>PC/SC 中没有名为“%1”的读卡器；它列出的有 %2</translation>
     </message>
 </context>
 <context>
@@ -3045,7 +3055,7 @@
 <context>
     <name>cardrw::station::ReaderBar</name>
     <message>
-        <location filename="../reader_bar.cpp" line="+21"/>
+        <location filename="../reader_bar.cpp" line="+33"/>
         <source>Serial port</source>
         <translation>串口</translation>
     </message>
@@ -3058,6 +3068,11 @@
         <location line="+1"/>
         <source>The reader&apos;s serial port: one found on this computer, a device path, or tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s)</source>
         <translation>读卡器所用串口：本机找到的串口、设备路径，或经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定）</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>A PC/SC reader is listed by its name with (PC/SC) after it; typed, it is pcsc:NAME. It has no baud rate or parity, but a profile: how it takes card commands.</source>
+        <translation>PC/SC 读卡器以其名称列出，后面标有 (PC/SC)；手动输入时写作 pcsc:名称。它没有波特率和校验位，但有一个配置：它接受卡片命令的方式。</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -3110,12 +3125,49 @@
         <translation>校验位(&amp;R)：</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>PC/SC reader profile</source>
+        <translation>PC/SC 读卡器配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>How the PC/SC reader takes card commands: the profile its name selects, or the one of another reader (a reader its name does not tell, or one that acts as another)</source>
+        <translation>PC/SC 读卡器接受卡片命令的方式：按其名称选定的配置，或另一种读卡器的配置（名称无法识别的读卡器，或模仿另一种读卡器的读卡器）</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Profil&amp;e:</source>
+        <translation>配置(&amp;E)：</translation>
+    </message>
+    <message>
         <location line="+8"/>
         <source>Card in the field</source>
         <translation>感应区内的卡片</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+18"/>
+        <source>Automatic (by name)</source>
+        <translation>自动（按名称）</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Standard, for other readers (%1)</source>
+        <translation>标准，用于其他读卡器（%1）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 (%2)</source>
+        <comment>a reader&apos;s name, then its profile&apos;s id</comment>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>%1 (PC/SC)</source>
+        <comment>a PC/SC reader&apos;s name</comment>
+        <translation>%1 (PC/SC)</translation>
+    </message>
+    <message>
+        <location line="+37"/>
         <source>C&amp;lose</source>
         <translation>关闭(&amp;L)</translation>
     </message>
@@ -3145,7 +3197,7 @@
         <translation>正在寻卡…</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+16"/>
         <source>Card %1 in the field</source>
         <translation>感应区内有卡片 %1</translation>
     </message>
@@ -3168,7 +3220,12 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+38"/>
+        <location filename="../reader_session.cpp" line="+13"/>
+        <source>there is no reader profile %1</source>
+        <translation>没有读卡器配置 %1</translation>
+    </message>
+    <message>
+        <location line="+38"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
@@ -4390,8 +4447,8 @@
     </message>
     <message>
         <location line="+8"/>
-        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0), or tcp://HOST:PORT for a reader behind a serial device server in raw TCP mode.</source>
-        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）；或经原始 TCP 模式串口服务器连接的读卡器的 tcp://主机:端口。</translation>
+        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0), tcp://HOST:PORT for a reader behind a serial device server in raw TCP mode, or pcsc:NAME for a PC/SC reader.</source>
+        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）；经原始 TCP 模式串口服务器连接的读卡器的 tcp://主机:端口；或 PC/SC 读卡器的 pcsc:名称。</translation>
     </message>
     <message>
         <location line="+6"/>
