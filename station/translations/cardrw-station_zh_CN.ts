@@ -3394,17 +3394,17 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+44"/>
+        <location filename="../station_window.cpp" line="+45"/>
         <source>cardrw station</source>
         <translation>cardrw 读写卡工作台</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+271"/>
         <source>Port %1 open.</source>
         <translation>串口 %1 已打开。</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-248"/>
         <source>%1
 %2</source>
         <comment>a report, then what happened after it</comment>
@@ -3794,7 +3794,12 @@
         <translation>正在打开 %1…</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+10"/>
+        <source>PC/SC reader %1 open, with the profile %2.</source>
+        <translation>PC/SC 读卡器 %1 已打开，使用配置 %2。</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>Cancelling: the work stops after the request under way.</source>
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
