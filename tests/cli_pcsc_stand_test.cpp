@@ -60,8 +60,9 @@ TEST_F(CliThroughPcsc, ReadersListsTheReaderWithTheProfileItsNameSelects) {
     const auto pcsc = std::find_if(readers.begin(), readers.end(),
                                    [](const QJsonValue& reader) { return reader["kind"].toString() == "pcsc"; });
     ASSERT_NE(pcsc, readers.end()) << r.out.toStdString();
-    EXPECT_EQ((*pcsc)["port"].toString(), "pcsc:" + Name());
-    EXPECT_EQ((*pcsc)["profile"]["id"].toString(), "acr122u");
+    const QJsonObject reader = pcsc->toObject();
+    EXPECT_EQ(reader["port"].toString(), "pcsc:" + Name());
+    EXPECT_EQ(reader["profile"]["id"].toString(), "acr122u");
 }
 
 // A whole card through PC/SC: its keys found, a sector written and read back, the card dumped,
@@ -116,24 +117,39 @@ TEST_F(CliThroughPcsc, IssueJournalsTheReaderAsItsPort) {
     EXPECT_EQ(attempts[0].uid, "A0000001");
 }
 
-// Another card answers after the poll: PC/SC connects it anew and its UID says it is another card.
-TEST_F(CliThroughPcsc, ACardSwappedAfterThePollIsToldByItsUid) {
+// Another card takes the place of the one polled as a request goes out: the request gets no answer
+// (it may have reached a card), and the card that answers next is told by its own UID, never
+// taken for the one before.
+TEST_F(CliThroughPcsc, ACardSwappedIsToldByItsUid) {
     ASSERT_TRUE(Present("12345678", kCard));
-    ASSERT_TRUE(sim_->Command("present 12345678>87654321"));
+    ASSERT_TRUE(sim_->Command("swap 87654321 later"));
     const Result r = RunCli(
-        Reader() + QStringList{"--json", "batch", "read", "--sector", "1", "--count", "1", "--poll", "20"}, 60000);
-    EXPECT_EQ(r.exit, kExitCardSwapped) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(JsonLine(r.out, 0)["error"].toString(), "card swapped: polled 12345678, answered 87654321")
-        << r.out.toStdString();
+        Reader() + QStringList{"--json", "batch", "read", "--sector", "1", "--count", "2", "--poll", "20"}, 60000);
+    EXPECT_EQ(r.exit, kExitNoReply) << r.out.toStdString() << r.err.toStdString();
+    const QJsonObject first = JsonLine(r.out, 0);
+    EXPECT_EQ(first["card"].toString(), "12345678") << r.out.toStdString();
+    EXPECT_EQ(first["exit"].toInt(), kExitNoReply) << r.out.toStdString();
+    EXPECT_TRUE(first["error"].toString().contains("may still have reached the card")) << r.out.toStdString();
+    const QJsonObject second = JsonLine(r.out, 1);
+    EXPECT_EQ(second["card"].toString(), "87654321") << r.out.toStdString();
+    EXPECT_EQ(second["exit"].toInt(-1), kExitOk) << r.out.toStdString();
+    EXPECT_TRUE(sim_->Await("swapped 12345678>87654321"));
 }
 
-// The reader's buzzer: sounded where the profile has a beep command; refused, with nothing sent,
-// where it has none.
-TEST_F(CliThroughPcsc, ABeepIsSentOnlyToAReaderThatCanBeep) {
+// The reader's buzzer: a run's beeps sound it where the profile has a beep command and are left
+// out where it has none; the beep command is refused there, with nothing sent.
+TEST_F(CliThroughPcsc, BeepsGoOnlyToAReaderThatCanBeep) {
     ASSERT_TRUE(Present("12345678", kCard));
-    Result r = RunCli(Reader() + QStringList{"--verbose", "beep"});
+    const QString beep = "APDU> FF 00 40 00 04 01 00 01 01";
+    const QStringList batch = {"--verbose", "--json", "batch", "read", "--sector", "1", "--count", "1"};
+    Result r = RunCli(Reader() + batch);
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("APDU> FF 00 40 00 04 01 00 01 01")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(beep)) << r.err.toStdString();
+    r = RunCli(Reader() + QStringList{"--profile", "standard"} + batch);
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("APDU> FF B0")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("APDU> FF 00 40")) << r.err.toStdString();
+
     r = RunCli(Reader() + QStringList{"--verbose", "--profile", "standard", "beep"});
     EXPECT_EQ(r.exit, kExitReaderFailure) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("cannot beep")) << r.err.toStdString();
