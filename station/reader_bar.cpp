@@ -32,10 +32,10 @@ ReaderBar::ReaderBar(QWidget* parent) : QWidget(parent) {
     port_->setMinimumContentsLength(16);
     port_->setAccessibleName(tr("Serial port"));
     port_->lineEdit()->setAccessibleName(tr("Serial port, device path or network address"));
-    port_->setToolTip(tr("The reader's serial port: one found on this computer, a device path, or tcp://HOST:PORT "
-                         "for a reader behind a serial device server (baud rate and parity are then the server's)"));
-    port_->setWhatsThis(tr("A PC/SC reader is listed by its name with (PC/SC) after it; typed, it is pcsc:NAME. It "
-                           "has no baud rate or parity, but a profile: how it takes card commands."));
+    port_->setToolTip(tr("The reader: a serial port found on this computer, a device path, tcp://HOST:PORT for a "
+                         "reader behind a serial device server (baud rate and parity are then the server's), or a "
+                         "PC/SC reader, listed by its name with (PC/SC) after it and typed as pcsc:NAME (it has a "
+                         "profile instead of a baud rate and parity)"));
     auto* portLabel = new QLabel(tr("&Port:"), this);
     portLabel->setBuddy(port_);
 

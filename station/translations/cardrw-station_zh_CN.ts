@@ -3066,16 +3066,11 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>The reader&apos;s serial port: one found on this computer, a device path, or tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s)</source>
-        <translation>读卡器所用串口：本机找到的串口、设备路径，或经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定）</translation>
+        <source>The reader: a serial port found on this computer, a device path, tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s), or a PC/SC reader, listed by its name with (PC/SC) after it and typed as pcsc:NAME (it has a profile instead of a baud rate and parity)</source>
+        <translation>读卡器：本机找到的串口、设备路径、经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定），或 PC/SC 读卡器：以其名称列出，后面标有 (PC/SC)，手动输入时写作 pcsc:名称（它没有波特率和校验位，而有配置）</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>A PC/SC reader is listed by its name with (PC/SC) after it; typed, it is pcsc:NAME. It has no baud rate or parity, but a profile: how it takes card commands.</source>
-        <translation>PC/SC 读卡器以其名称列出，后面标有 (PC/SC)；手动输入时写作 pcsc:名称。它没有波特率和校验位，但有一个配置：它接受卡片命令的方式。</translation>
-    </message>
-    <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>&amp;Port:</source>
         <translation>串口(&amp;P)：</translation>
     </message>
