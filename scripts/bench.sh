@@ -25,6 +25,8 @@ echo "== checking a list of 100000 records against a layout"
 bash "$ROOT/bench/list_check.sh" "$ROOT/build/cli/cardrw-cli" "$ROOT/examples/badge.json" 100000
 echo "== the issuance page's table read again after a card, for lists of 200, 10000 and 100000 records"
 "$bench/bench_issuance_table" 200 10000 100000 2>/dev/null
+echo "== a PC/SC reader: the system port over a private pcscd and a vpcd card"
+"$bench/bench_pcsc_port" 10 200 2>/dev/null
 echo "== soak, 10000 cycles"
 SOAK_CYCLES=${SOAK_CYCLES:-10000} "$ROOT/build/tests/soak_test" 2>/dev/null | grep -E 'QINFO|Totals|FAIL'
 echo "== issuing 200 records (a repeat, a swap, a lost reply) against cardrw-sim --control: the station's page, then cardrw-cli"

@@ -11,6 +11,9 @@ PACKAGES+=(help2man bash-completion)
 PACKAGES+=(qt6-tools-dev qt6-l10n-tools)
 # Qt's own texts (OK, Cancel, the file dialogs) in Chinese, which the windows and their tests load.
 PACKAGES+=(qt6-translations-l10n)
+# PC/SC readers: pcsc-lite to build against (found with pkg-config), its service and the driver of
+# USB desk readers to use them, and vpcd's virtual readers, which the tests' private service holds.
+PACKAGES+=(pkg-config libpcsclite-dev pcscd libccid vsmartcard-vpcd)
 
 install_missing_packages() {
     local missing=()
@@ -22,7 +25,18 @@ install_missing_packages() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # In CI no service starts as its package is installed (pcscd above all: the tests start a PC/SC
+    # service of their own); policy-rc.d is how Debian's package scripts are told (invoke-rc.d(8)).
+    local policy=/usr/sbin/policy-rc.d held=false status=0
+    if [ "${CI:-}" = true ] && [ ! -e "$policy" ]; then
+        printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+        "${sudo[@]}" chmod 755 "$policy"
+        held=true
+    fi
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" ||
+        status=$?
+    if $held; then "${sudo[@]}" rm -f "$policy"; fi
+    return $status
 }
 
 # stage NAME COMMAND...: runs a stage of a script and says when it started and how long it took.

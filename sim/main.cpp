@@ -1,5 +1,7 @@
-// cardrw-sim: a simulated card reader on a pseudo-terminal, a given serial device or a TCP port.
+// cardrw-sim: a simulated card reader on a pseudo-terminal, a given serial device or a TCP port, or
+// a card in vpcd's virtual PC/SC reader.
 
+#include "sim/pcsc_simulation.h"
 #include "sim/quit_on_signal.h"
 #include "sim/served_cards.h"
 #include "sim/sim_options.h"
@@ -45,6 +47,13 @@ int main(int argc, char** argv) {
     std::vector<CardFile> files;
     if (!OpenCards(*options, cards, files))
         return 2;
+    if (options->pcsc) {
+        QuitOnInterrupt(app);
+        PcscSimulation simulation(*options, std::move(cards), std::move(files), SimulatedProfile(*options));
+        std::printf("%s\n", simulation.Name().c_str());
+        std::fflush(stdout);
+        return app.exec();
+    }
     const std::unique_ptr<ServedWire> wire = OpenWire(*options);
     if (!wire)
         return 1;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "reader/pcsc_profile.h"
+#include "sim/card_rights.h"
 #include "sim/virtual_card.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,14 +29,34 @@ public:
     bool CardChanged() const { return changed_; }
 
 private:
+    // The sector the last authentication opened, with its key; `spent` once a read has used it on a
+    // reader that authenticates before each read.
+    struct Opened {
+        size_t sector;
+        CardKey key;
+        bool spent = false;
+    };
+
+    std::vector<uint8_t> GetUid(std::span<const uint8_t> apdu) const;
+    std::vector<uint8_t> LoadKey(std::span<const uint8_t> apdu);
+    std::vector<uint8_t> GeneralAuthenticate(std::span<const uint8_t> apdu);
+    std::vector<uint8_t> LegacyAuthenticate(std::span<const uint8_t> apdu);
+    std::vector<uint8_t> Authenticate(uint8_t block, uint8_t keyType, uint8_t keyNumber);
+    std::vector<uint8_t> ReadBinary(std::span<const uint8_t> apdu);
+    std::vector<uint8_t> UpdateBinary(std::span<const uint8_t> apdu);
+    std::vector<uint8_t> WriteTrailer(size_t sector, CardKey key, std::span<const uint8_t> data);
+    // The status word that refuses block access for this block, or 0 when the block is open.
+    uint16_t BlockRefusal(uint8_t block) const;
+
     VirtualCard* card_;
     ReaderProfile profile_;
     bool changed_ = false;
-    // The reader's key slots, the sector authenticated and with which key, and a halted card's
-    // state live here too; see the .cpp.
+    std::map<uint8_t, Key> slots_; // the keys loaded into the reader, by slot (or key type)
+    std::optional<Opened> opened_;
+    bool halted_ = false; // a key was refused: the card answers nothing until powered again
 };
 
-// The answer to reset a PC/SC reader gives for a MIFARE Classic 1K card (PC/SC part 3).
+// The answer to reset a PC/SC reader gives for a MIFARE Classic 1K card.
 std::vector<uint8_t> MifareClassic1kAtr();
 
 } // namespace cardrw::sim

@@ -72,4 +72,41 @@ bool OpenCards(const SimOptions& options, std::vector<VirtualCard>& cards, std::
     return true;
 }
 
+namespace {
+card::Outcome<int> CardNamed(const VirtualCard::Uid& uid, ControlledField& field, const std::string& folder,
+                             std::vector<CardFile>& files) {
+    if (const int known = field.Find(uid); known >= 0)
+        return card::Outcome<int>::Ok(known);
+    if (folder.empty())
+        return card::Outcome<int>::Ok(field.Add(VirtualCard(uid)));
+    const auto path = FileForUid(folder, uid);
+    if (!path)
+        return card::Outcome<int>::Fail("two files hold card " + UidText(uid));
+    auto file = OpenFileOfCard(*path, uid);
+    if (!file)
+        return card::Outcome<int>::Fail(file.error());
+    const int added = field.Add(file->Card());
+    files.push_back(std::move(file.value()));
+    return card::Outcome<int>::Ok(added);
+}
+} // namespace
+
+card::Outcome<CommandCards> CardsOfCommand(const ControlCommand& command, ControlledField& field,
+                                           const std::string& folder, std::vector<CardFile>& files) {
+    CommandCards cards;
+    if (command.kind != ControlCommand::Kind::Present && command.kind != ControlCommand::Kind::Swap)
+        return card::Outcome<CommandCards>::Ok(cards);
+    const auto found = CardNamed(command.uid, field, folder, files);
+    if (!found)
+        return card::Outcome<CommandCards>::Fail(found.error());
+    cards.index = *found;
+    if (command.swapTo) {
+        const auto swapFound = CardNamed(*command.swapTo, field, folder, files);
+        if (!swapFound)
+            return card::Outcome<CommandCards>::Fail(swapFound.error());
+        cards.swapIndex = *swapFound;
+    }
+    return card::Outcome<CommandCards>::Ok(cards);
+}
+
 } // namespace cardrw::sim

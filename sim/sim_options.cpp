@@ -1,6 +1,7 @@
 #include "sim/sim_options.h"
 
 #include "protocol/hex_parse.h"
+#include "reader/pcsc_profile.h"
 #include "sim/complain.h"
 #include "sim/sim_description.h"
 #include "sim/tcp_wire.h"
@@ -10,6 +11,14 @@
 namespace cardrw::sim {
 
 namespace {
+// The ids --profile takes, as a list to read: "standard, acr122u, ...".
+QString ProfileIds() {
+    QStringList ids;
+    for (const ReaderProfile& profile : ReaderProfiles())
+        ids << QString::fromStdString(profile.id);
+    return ids.join(QStringLiteral(", "));
+}
+
 // The options as the parser knows them, in the order --help lists them.
 struct SimCommandLine {
     SimCommandLine();
@@ -23,6 +32,21 @@ struct SimCommandLine {
                                     "127.0.0.1, or HOST:PORT ([ADDRESS]:PORT for IPv6); port 0 takes any free "
                                     "port. The first line of standard output is then tcp://HOST:PORT.",
                                     "[host:]port"};
+    const QCommandLineOption pcsc{"pcsc",
+                                  "Be a card in a PC/SC reader instead: connect to vsmartcard's vpcd at "
+                                  "[HOST:]PORT (127.0.0.1 when HOST is left out; --pcsc alone: 127.0.0.1:35963), "
+                                  "and connect again while it is not there (see PC/SC above).",
+                                  "[host:]port"};
+    const QCommandLineOption profile{"profile",
+                                     QStringLiteral("With --pcsc, the reader acts as this kind of reader: ") +
+                                         ProfileIds() + QStringLiteral(" (default standard)."),
+                                     "id"};
+    const QCommandLineOption quirk{"quirk",
+                                   "With --pcsc, the reader has this quirk too, whatever its profile says: "
+                                   "legacy-authenticate (FF 86 refused with 6A 81, FF 88 only) or "
+                                   "authenticate-each-read (every block read needs its own authentication). "
+                                   "May be given for both.",
+                                   "quirk"};
     const QCommandLineOption uid{"uid", "The card's UID, exactly 8 hexadecimal digits (default 12345678).", "hex"};
     const QCommandLineOption noCard{"no-card", "No card in the field: card requests get status 8."};
     const QCommandLineOption collision{"collision", "Two cards in the field: card requests get status 9."};
@@ -54,8 +78,8 @@ struct SimCommandLine {
 
 SimCommandLine::SimCommandLine() {
     parser.setApplicationDescription(QString::fromUtf8(kSimDescription));
-    parser.addOptions({device, listen, uid, noCard, collision, delay, split, corrupt, silent, card, cards, present,
-                       absent, control, pace});
+    parser.addOptions({device, listen, pcsc, profile, quirk, uid, noCard, collision, delay, split, corrupt, silent,
+                       card, cards, present, absent, control, pace});
 }
 
 // A whole number from `minimum` up, or an error naming the option.
@@ -90,7 +114,7 @@ bool ReadReaderOptions(const SimCommandLine& line, SimOptions& options) {
         }
         QString error;
         options.listen = ParseListenAddress(parser.value(line.listen), QStringLiteral("127.0.0.1"), error);
-        if (!options.listen) {
+        if (!options.listen && !options.pcsc) {
             Complain("--listen: " + error.toStdString());
             return false;
         }
@@ -112,6 +136,64 @@ bool ReadReaderOptions(const SimCommandLine& line, SimOptions& options) {
         options.field = SimReader::Field::NoCard;
     if (parser.isSet(line.collision))
         options.field = SimReader::Field::TwoCards;
+    return true;
+}
+
+// The card in a PC/SC reader: --pcsc and --profile, and what they leave out.
+bool ReadPcscOptions(const SimCommandLine& line, SimOptions& options) {
+    const QCommandLineParser& parser = line.parser;
+    if (!parser.isSet(line.pcsc)) {
+        for (const QCommandLineOption* pcscOnly : {&line.profile, &line.quirk}) {
+            if (parser.isSet(*pcscOnly)) {
+                Complain("--" + pcscOnly->names().first().toStdString() +
+                         " says what the PC/SC reader the card is in does: it goes with --pcsc");
+                return false;
+            }
+        }
+        return true;
+    }
+    if (parser.values(line.pcsc).size() > 1) {
+        Complain("--pcsc names the one vpcd to connect to: give it once");
+        return false;
+    }
+    QString error;
+    options.pcsc = ParseListenAddress(parser.value(line.pcsc), QStringLiteral("127.0.0.1"), error);
+    if (options.pcsc && options.pcsc->port == 0)
+        error = QStringLiteral("port 0 is no port to connect to");
+    if (!options.pcsc || options.pcsc->port == 0) {
+        Complain("--pcsc: " + error.toStdString());
+        return false;
+    }
+    for (const QCommandLineOption* serial : {&line.device, &line.listen, &line.noCard, &line.collision, &line.delay,
+                                             &line.split, &line.corrupt, &line.silent, &line.pace}) {
+        if (parser.isSet(*serial)) {
+            Complain("--" + serial->names().first().toStdString() +
+                     " is for the serial reader; with --pcsc the card is in a PC/SC reader");
+            return false;
+        }
+    }
+    if (parser.isSet(line.cards) && !parser.isSet(line.control)) {
+        Complain("with --pcsc, cards come and go by --control (--cards then names the cards known from the start)");
+        return false;
+    }
+    if (parser.isSet(line.profile)) {
+        const std::string id = parser.value(line.profile).toStdString();
+        if (!ProfileNamed(id)) {
+            Complain("--profile takes one of " + ProfileIds().toStdString() + ", not '" + id + "'");
+            return false;
+        }
+        options.profile = id;
+    }
+    for (const QString& quirk : parser.values(line.quirk)) {
+        if (quirk == u"legacy-authenticate") {
+            options.legacyAuthenticate = true;
+        } else if (quirk == u"authenticate-each-read") {
+            options.authenticateEachRead = true;
+        } else {
+            Complain("--quirk takes legacy-authenticate or authenticate-each-read, not '" + quirk.toStdString() + "'");
+            return false;
+        }
+    }
     return true;
 }
 
@@ -143,12 +225,28 @@ bool ReadFieldOptions(const SimCommandLine& line, SimOptions& options) {
     }
     return true;
 }
+
+// --pcsc with no address after it (the last argument, or an option next) asks for vpcd's default.
+QStringList WithDefaultVpcd(QStringList arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--pcsc" && (i + 1 == arguments.size() || arguments[i + 1].startsWith(u'-')))
+            arguments[i] = QStringLiteral("--pcsc=") + QString::fromLatin1(kDefaultVpcdAddress);
+    }
+    return arguments;
+}
 } // namespace
+
+ReaderProfile SimulatedProfile(const SimOptions& options) {
+    ReaderProfile profile = *ProfileNamed(options.profile);
+    profile.legacyAuthenticate = profile.legacyAuthenticate || options.legacyAuthenticate;
+    profile.authenticateEachRead = profile.authenticateEachRead || options.authenticateEachRead;
+    return profile;
+}
 
 std::optional<SimOptions> ParseSimOptions(QCoreApplication& app) {
     SimCommandLine line;
     QCommandLineParser& parser = line.parser;
-    if (!parser.parse(app.arguments())) {
+    if (!parser.parse(WithDefaultVpcd(app.arguments()))) {
         Complain(parser.errorText().toStdString());
         return std::nullopt;
     }
@@ -162,14 +260,15 @@ std::optional<SimOptions> ParseSimOptions(QCoreApplication& app) {
     }
 
     SimOptions options;
-    if (!ReadReaderOptions(line, options) || !ReadNumbers(line, options) || !ReadFieldOptions(line, options))
+    if (!ReadReaderOptions(line, options) || !ReadPcscOptions(line, options) || !ReadNumbers(line, options) ||
+        !ReadFieldOptions(line, options))
         return std::nullopt;
     options.behaviour.corruptCheck = parser.isSet(line.corrupt);
     options.behaviour.silent = parser.isSet(line.silent);
     options.cardPath = parser.value(line.card).toStdString();
 #ifdef Q_OS_WIN
     // Windows has no pseudo-terminals; its serial ports are real readers' business.
-    if (!options.listen) {
+    if (!options.listen && !options.pcsc) {
         Complain(options.device ? "--device is not available on Windows: serve a TCP port with --listen [HOST:]PORT"
                                 : "pty mode is not available on Windows: serve a TCP port with --listen [HOST:]PORT "
                                   "(--listen 0 takes any free port)");

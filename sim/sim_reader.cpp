@@ -5,6 +5,7 @@
 #include "protocol/reader_status.h"
 #include "protocol/reply_decoder.h"
 #include "protocol/request_frames.h"
+#include "sim/card_rights.h"
 
 #include <algorithm>
 
@@ -79,7 +80,7 @@ std::optional<std::vector<uint8_t>> SimReader::Answer(std::span<const uint8_t> f
     const auto conditions = card_->Conditions(sector);
     if (!conditions)
         return SerialReply(kStatusNoRight); // malformed access bits have blocked the sector for good
-    const Session session{sector, key, *conditions, KeyBIsReadable((*conditions)[3])};
+    const Session session{sector, key, *conditions};
 
     switch (command) {
     case CmdReadSector:
@@ -94,8 +95,7 @@ std::optional<std::vector<uint8_t>> SimReader::Answer(std::span<const uint8_t> f
 }
 
 bool SimReader::Allowed(const Session& s, KeyRight right) const {
-    // A key B that the trailer lets anyone read is plain data, not a key.
-    return s.key == KeyUsed::A ? right.keyA : (right.keyB && !s.keyBIsData);
+    return KeyHolds(s.key == KeyUsed::A ? CardKey::A : CardKey::B, right, s.conditions);
 }
 
 std::vector<uint8_t> SimReader::ReadSector(const Session& s) {
@@ -120,8 +120,7 @@ std::vector<uint8_t> SimReader::ReadSector(const Session& s) {
 
 std::vector<uint8_t> SimReader::WriteSector(const Session& s, std::span<const uint8_t> data) {
     for (size_t b = 0; b < 3; ++b) {
-        const bool manufacturerBlock = s.sector == 0 && b == 0;
-        if (manufacturerBlock || !Allowed(s, DataBlockRightsFor(s.conditions[b]).write))
+        if (IsManufacturerBlock(s.sector, b) || !Allowed(s, DataBlockRightsFor(s.conditions[b]).write))
             return SerialReply(kStatusNoRight);
     }
     for (size_t b = 0; b < 3; ++b) {

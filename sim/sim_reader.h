@@ -40,7 +40,6 @@ private:
         size_t sector;
         KeyUsed key;
         AccessConditions conditions;
-        bool keyBIsData;
     };
 
     std::vector<uint8_t> ReadSector(const Session& s);

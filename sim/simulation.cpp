@@ -12,12 +12,6 @@
 namespace cardrw::sim {
 
 namespace {
-void PrintLines(const std::vector<std::string>& lines) {
-    for (const auto& text : lines)
-        std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
-
 // --cards without --control: the cards take their turns by the clock.
 bool Timed(const SimOptions& options) {
     return !options.sequence.empty() && !options.control;
@@ -77,34 +71,12 @@ void Simulation::RunCommand(const std::string& text) {
         PrintLines({"error: " + parsed.error()});
         return;
     }
-    int index = -1, swapIndex = -1;
-    if (parsed->kind == ControlCommand::Kind::Present || parsed->kind == ControlCommand::Kind::Swap) {
-        const auto found = ControlledCard(parsed->uid);
-        const auto swapFound = parsed->swapTo ? ControlledCard(*parsed->swapTo) : found;
-        if (!found || !swapFound) {
-            PrintLines({"error: " + (found ? swapFound : found).error()});
-            return;
-        }
-        index = *found;
-        swapIndex = parsed->swapTo ? *swapFound : -1;
+    const auto cards = CardsOfCommand(*parsed, *controlled_, options_.cardPath, files_);
+    if (!cards) {
+        PrintLines({"error: " + cards.error()});
+        return;
     }
-    PrintLines(controlled_->Apply(*parsed, index, swapIndex));
-}
-
-card::Outcome<int> Simulation::ControlledCard(const VirtualCard::Uid& uid) {
-    if (const int known = controlled_->Find(uid); known >= 0)
-        return card::Outcome<int>::Ok(known);
-    if (options_.cardPath.empty())
-        return card::Outcome<int>::Ok(controlled_->Add(VirtualCard(uid)));
-    const auto path = FileForUid(options_.cardPath, uid);
-    if (!path)
-        return card::Outcome<int>::Fail("two files hold card " + UidText(uid));
-    auto file = OpenFileOfCard(*path, uid);
-    if (!file)
-        return card::Outcome<int>::Fail(file.error());
-    const int added = controlled_->Add(file->Card());
-    files_.push_back(std::move(file.value()));
-    return card::Outcome<int>::Ok(added);
+    PrintLines(controlled_->Apply(*parsed, cards->index, cards->swapIndex));
 }
 
 void Simulation::PutInField(int index) {

@@ -35,8 +35,6 @@ private:
     void FollowControl(std::span<const uint8_t> frame);
     bool LosesReply(std::span<const uint8_t> frame);
     void RunCommand(const std::string& text);
-    // A command's card: the one known, else a new one (from its file in the --card folder).
-    card::Outcome<int> ControlledCard(const VirtualCard::Uid& uid);
     // Card `index` is in the field (-1: none is).
     void PutInField(int index);
     VirtualCard& CardAt(int index);

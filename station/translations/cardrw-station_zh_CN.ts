@@ -2269,6 +2269,36 @@
         <translation>“%1”不是可以连接读卡器的地址：网络上的读卡器写作 tcp://主机:端口，串口上的读卡器写作其设备名</translation>
     </message>
     <message>
+        <location filename="../../reader/system_pcsc_port.cpp" line="+60"/>
+        <source>the reader %1 is gone: %2</source>
+        <translation>读卡器 %1 已断开：%2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the reader %1 failed: %2</source>
+        <translation>读卡器 %1 出错：%2</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>the reader %1 is in use by another program</source>
+        <translation>读卡器 %1 正在使用中：另一个程序占用了它</translation>
+    </message>
+    <message>
+        <location line="+82"/>
+        <source>the reader %1 cannot be opened: no PC/SC service answers (%2)</source>
+        <translation>无法打开读卡器 %1：没有应答的 PC/SC 服务（%2）</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>there is no PC/SC reader %1: the system lists none</source>
+        <translation>没有 PC/SC 读卡器 %1：系统中没有任何 PC/SC 读卡器</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>there is no PC/SC reader %1; the system lists %2</source>
+        <translation>没有 PC/SC 读卡器 %1；系统中的读卡器为 %2</translation>
+    </message>
+    <message>
         <location filename="../../reader/pcsc_reader_line.cpp" line="+33"/>
         <source>PC/SC lists no reader named &apos;%1&apos;: it lists none (none is plugged in, or the PC/SC service is not running)</source>
         <translation>PC/SC 中没有名为“%1”的读卡器：PC/SC 未列出任何读卡器（没有插入读卡器，或 PC/SC 服务未运行）</translation>

@@ -1,0 +1,233 @@
+// The system's PC/SC port against a real pcscd (a private one, tests/pcsc_stand.h) whose virtual
+// readers hold a card the test plays (tests/vpcd_card.h).
+#include "hex_bytes.h"
+#include "line_helpers.h"
+#include "pcsc_stand.h"
+#include "vpcd_card.h"
+
+#include "reader/failure.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+#include <optional>
+
+using cardrw::Failure;
+using cardrw::OpenPcscPort;
+using cardrw::Outcome;
+using cardrw::PcscPort;
+
+namespace {
+
+constexpr char kAcr122u[] = "ACS ACR122U PICC Interface";
+constexpr char kVirtual[] = "Virtual PCD";
+constexpr int kDeadlineMs = 30000;
+
+const std::vector<uint8_t> kGetUid = Bytes("FF CA 00 00 00");
+const std::vector<uint8_t> kReadBlock4 = Bytes("FF B0 00 04 10");
+
+// Asks as the PC/SC line does between polls, in short slices, until presence is `present`.
+bool PresenceBecomes(PcscPort& port, bool present) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kDeadlineMs)
+        if (port.CardPresent(50) == present)
+            return true;
+    return false;
+}
+
+std::optional<Failure> FailureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+class SystemPcscPortTest : public PcscStandTest {};
+
+TEST_F(SystemPcscPortTest, ListsTheReadersAndOpensOnlyAListedOne) {
+    PcscStand stand({kAcr122u, kVirtual});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+
+    const std::vector<std::string> listed = cardrw::ListedPcscReaders();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "ACS ACR122U PICC Interface 00 00"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Virtual PCD 00 00"), listed.end());
+    EXPECT_EQ(OpenPcscPort(stand.ReaderName(1))->ReaderName(), "Virtual PCD 00 00");
+
+    const auto failure = FailureOf([] { OpenPcscPort("ACS ACR122U 00 00"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, Outcome::PortFailed);
+    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U 00 00\""))) << failure->message.toStdString();
+    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\"")))
+        << failure->message.toStdString();
+}
+
+TEST_F(SystemPcscPortTest, NoCardInTheFieldIsNoCard) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+
+    EXPECT_FALSE(port->CardPresent(0));
+    EXPECT_FALSE(port->Connect());
+    EXPECT_FALSE(port->Connected());
+    EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
+}
+
+TEST_F(SystemPcscPortTest, ACardInTheFieldAnswersEachApduInTurn) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard card(stand.VpcdPort(0), Bytes("A1 B2 C3 D4"));
+    card.SetAnswer([](const VpcdCard::Bytes& apdu) {
+        return apdu == Bytes("FF B0 00 04 10") ? Concat({Repeat(0x44, 16), Bytes("90 00")}) : Bytes("6A 81");
+    });
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+
+    card.Insert();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+    EXPECT_TRUE(port->Connected());
+    EXPECT_EQ(port->Transmit(kGetUid), Bytes("A1 B2 C3 D4 90 00"));
+    EXPECT_EQ(port->Transmit(kReadBlock4), Concat({Repeat(0x44, 16), Bytes("90 00")}));
+    EXPECT_EQ(port->Transmit(Bytes("FF 86 00 00 05 01 00 04 60 00")), Bytes("6A 81"));
+    EXPECT_EQ(card.Apdus(),
+              (std::vector<VpcdCard::Bytes>{kGetUid, kReadBlock4, Bytes("FF 86 00 00 05 01 00 04 60 00")}));
+    EXPECT_TRUE(port->Connected());
+}
+
+TEST_F(SystemPcscPortTest, PresenceFollowsTheCardInAndOutAndTheConnectionEndsWithIt) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard card(stand.VpcdPort(0));
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+
+    for (int round = 0; round < 2; ++round) {
+        card.Insert();
+        ASSERT_TRUE(PresenceBecomes(*port, true)) << "round " << round;
+        ASSERT_TRUE(port->Connect());
+        card.Remove();
+        ASSERT_TRUE(PresenceBecomes(*port, false)) << "round " << round;
+        EXPECT_FALSE(port->Connected()) << "a connection to a card taken away";
+        EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
+    }
+}
+
+TEST_F(SystemPcscPortTest, ACardLeavingDuringAnApduGivesNothingAndTheNextConnectionWorks) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard card(stand.VpcdPort(0));
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+    card.Insert();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+
+    card.LeaveAtNextApdu();
+    EXPECT_EQ(port->Transmit(kReadBlock4), std::nullopt);
+    EXPECT_FALSE(port->Connected());
+    ASSERT_TRUE(WaitFor([&] { return !card.InField(); }, kDeadlineMs));
+    ASSERT_TRUE(PresenceBecomes(*port, false));
+
+    card.Insert();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+    EXPECT_EQ(port->Transmit(kGetUid), Bytes("12 34 56 78 90 00"));
+}
+
+// Another card put in as soon as the first is out, with no look at the reader between: the
+// connection to the first answers nothing, and the next one is to the card there now.
+TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard first(stand.VpcdPort(0), Bytes("A1 A1 A1 A1"));
+    VpcdCard second(stand.VpcdPort(0), Bytes("B2 B2 B2 B2"));
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+    first.Insert();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+    ASSERT_EQ(port->Transmit(kGetUid), Bytes("A1 A1 A1 A1 90 00"));
+
+    first.Remove();
+    ASSERT_TRUE(WaitFor([&] { return !first.InField(); }, kDeadlineMs));
+    second.Insert();
+    ASSERT_TRUE(WaitFor([&] { return second.InField(); }, kDeadlineMs));
+    EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
+    EXPECT_FALSE(port->Connected());
+
+    // The line's next polls, until PC/SC has caught up with the swap: only the second card answers.
+    std::optional<std::vector<uint8_t>> uid;
+    QElapsedTimer clock;
+    clock.start();
+    while (!uid && clock.elapsed() < kDeadlineMs)
+        if (port->CardPresent(50) && port->Connect())
+            uid = port->Transmit(kGetUid);
+    EXPECT_EQ(uid, Bytes("B2 B2 B2 B2 90 00"));
+}
+
+TEST_F(SystemPcscPortTest, ConnectingAgainResetsTheCard) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard card(stand.VpcdPort(0));
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+    card.Insert();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+    const int resets = card.Resets();
+
+    ASSERT_TRUE(port->Connect());
+    EXPECT_TRUE(port->Connected());
+    EXPECT_TRUE(WaitFor([&] { return card.Resets() > resets; }, kDeadlineMs)) << "no reset reached the card";
+    EXPECT_EQ(port->Transmit(kGetUid), Bytes("12 34 56 78 90 00"));
+}
+
+TEST_F(SystemPcscPortTest, TheCardIsOursAloneWhileConnected) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard card(stand.VpcdPort(0));
+    const auto ours = OpenPcscPort(stand.ReaderName(0));
+    const auto theirs = OpenPcscPort(stand.ReaderName(0));
+    card.Insert();
+    ASSERT_TRUE(PresenceBecomes(*ours, true));
+    ASSERT_TRUE(ours->Connect());
+
+    const auto failure = FailureOf([&] { theirs->Connect(); });
+    ASSERT_TRUE(failure) << "a second connection to a card held exclusively";
+    EXPECT_EQ(failure->code, Outcome::PortFailed);
+    EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\"")))
+        << failure->message.toStdString();
+
+    ours->Disconnect();
+    EXPECT_TRUE(theirs->Connect());
+}
+
+// Pulling the reader out (pcscd ends) fails every call as a lost serial port does, naming the reader.
+TEST_F(SystemPcscPortTest, AReaderUnpluggedFailsEveryCallNamingIt) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    VpcdCard card(stand.VpcdPort(0));
+    const auto connected = OpenPcscPort(stand.ReaderName(0));
+    const auto watching = OpenPcscPort(stand.ReaderName(0));
+    const auto idle = OpenPcscPort(stand.ReaderName(0));
+    card.Insert();
+    ASSERT_TRUE(PresenceBecomes(*watching, true));
+    ASSERT_TRUE(connected->Connect());
+
+    stand.Unplug();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> calls{
+        {"Transmit", [&] { connected->Transmit(kGetUid); }},
+        {"CardPresent", [&] { watching->CardPresent(0); }},
+        {"Connect", [&] { idle->Connect(); }},
+        {"OpenPcscPort", [&] { OpenPcscPort(stand.ReaderName(0)); }},
+    };
+    for (const auto& [name, call] : calls) {
+        const auto failure = FailureOf(call);
+        ASSERT_TRUE(failure) << name << " after the reader went";
+        EXPECT_EQ(failure->code, Outcome::PortFailed) << name;
+        EXPECT_TRUE(failure->message.contains(QStringLiteral("\"ACS ACR122U PICC Interface 00 00\"")))
+            << name << ": " << failure->message.toStdString();
+    }
+    EXPECT_TRUE(cardrw::ListedPcscReaders().empty());
+}
+
+} // namespace
