@@ -23,10 +23,10 @@ protected:
             return;
         ASSERT_TRUE(dir_.isValid());
         QDir().mkpath(Cards());
-        stand_ = std::make_unique<PcscStand>(std::vector<std::string>{kReaderName});
+        stand_ = std::make_unique<PcscStand>(std::vector<std::string>{standName_});
         ASSERT_TRUE(stand_->Ready()) << stand_->Problem().toStdString();
         sim_ = std::make_unique<Sim>(QStringList{"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand_->VpcdPort(0)),
-                                                 "--profile", "acr122u", "--control", "--card", Cards()},
+                                                 "--profile", simProfile_, "--control", "--card", Cards()},
                                      SimWire::Pty);
     }
 
@@ -42,6 +42,8 @@ protected:
         return WaitFor([&] { return RunCli(Reader() + QStringList{"serial"}).out.contains(shown); }, 30000);
     }
 
+    std::string standName_ = kReaderName;
+    QString simProfile_ = "acr122u"; // the kind of reader the simulated card is in
     QTemporaryDir dir_;
     std::unique_ptr<PcscStand> stand_;
     std::unique_ptr<Sim> sim_;
@@ -155,6 +157,28 @@ TEST_F(CliThroughPcsc, BeepsGoOnlyToAReaderThatCanBeep) {
     EXPECT_TRUE(r.err.contains("cannot beep")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("nothing was sent")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("APDU>")) << r.err.toStdString();
+}
+
+// A reader whose name tells nothing (vpcd's own) gets the standard profile, which a reader that
+// takes the key type in Load Key (an SCL3711) refuses; --profile gives it the one it takes.
+class CliThroughUnknownPcsc : public CliThroughPcsc {
+protected:
+    CliThroughUnknownPcsc() {
+        standName_ = "Virtual PCD";
+        simProfile_ = "scl3711";
+    }
+};
+
+TEST_F(CliThroughUnknownPcsc, AProfileGivenOverridesTheOneTheNameSelects) {
+    Result r = RunCli({"readers"});
+    EXPECT_TRUE(r.out.contains("pcsc:" + Name() + "\tprofile standard")) << r.out.toStdString();
+    ASSERT_TRUE(Present("12345678", kCard));
+    r = RunCli(Reader() + QStringList{"--verbose", "read", "--sector", "1"});
+    EXPECT_NE(r.exit, kExitOk) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains("APDU> FF 82 00 00 06 FF FF FF FF FF FF")) << r.err.toStdString();
+    r = RunCli(Reader() + QStringList{"--verbose", "--profile", "scl3711", "read", "--sector", "1"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("APDU> FF 82 00 60 06 FF FF FF FF FF FF")) << r.err.toStdString();
 }
 
 // The reader unplugged (its PC/SC service gone) while a run waits for the next card: the port is
