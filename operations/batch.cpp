@@ -28,7 +28,6 @@ void CheckSameCard(const Reader& reader, ReplyOutcome& outcome) {
 } // namespace
 
 Outcome RunBatch(Reader& reader, const Request& request, const BatchSettings& settings, WorkObserver& observer) {
-    const auto beep = BuildBeepFrame(settings.beepMs);
     Outcome worst = Outcome::Ok;
     FieldWatch field(reader, settings.pollMs, observer);
     for (int done = 0; (settings.count == 0 || done < settings.count) && !reader.Cancelled(); ++done) {
@@ -57,10 +56,7 @@ Outcome RunBatch(Reader& reader, const Request& request, const BatchSettings& se
         if (reader.Cancelled())
             break;
         // One beep tells the operator the card is done; three, as in every run, that it is not.
-        if (result == Outcome::Ok)
-            reader.Request(beep, pkBeep);
-        else
-            Beeps(reader, settings.beepMs, 3);
+        Beeps(reader, settings.beepMs, result == Outcome::Ok ? 1 : 3);
         if (lastCard)
             break; // the work is done; the last card need not leave first
 

@@ -65,6 +65,8 @@ CardReply ReaderCardStation::ChangeTrailer(int sector, KeyType keyType, const Ke
 }
 
 void ReaderCardStation::Beep() {
+    if (!reader_.CanBeep())
+        return; // a courtesy, as every beep of a run
     reader_.Request(BuildBeepFrame(beepMs_), pkBeep);
 }
 

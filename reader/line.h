@@ -37,6 +37,9 @@ public:
     // line quiet.
     virtual bool ArrivedAfterReply() = 0;
 
+    // Whether the reader has a buzzer that a beep request sounds.
+    virtual bool CanBeep() const { return true; }
+
     // Bytes that went over the line since it opened, late and unwanted ones included.
     virtual size_t BytesSent() const = 0;
     virtual size_t BytesReceived() const = 0;

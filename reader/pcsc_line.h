@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/card_types.h"
+#include "protocol/request_fields.h"
 #include "reader/line.h"
 #include "reader/pcsc_port.h"
 #include "reader/pcsc_profile.h"
@@ -18,7 +20,9 @@ namespace cardrw {
 // when the card was connected, and a card taken away ends the connection, so another card is told
 // by its UID. The traffic log gets each APDU and each response, never a frame that was not sent.
 // Presence comes from PC/SC: a poll sends nothing, and the pause between polls ends when a card
-// comes or goes.
+// comes or goes. A trailer is written whole: a key change that would have to write back a key the
+// card does not give (key A, or key B where its access conditions hide it) throws Failure before
+// anything is written.
 class PcscLine : public Line {
 public:
     PcscLine(PcscPort& port, const ReaderProfile& profile, std::function<void(const QString&)> logLine,
@@ -40,14 +44,56 @@ public:
     size_t BytesReceived() const override { return bytesReceived_; }
 
 private:
+    // How an APDU went: answered 90 00, refused with a known status word, or neither.
+    enum class Sent { Ok, Refused, Lost, BadResponse };
+    struct Response {
+        Sent sent = Sent::Lost;
+        uint16_t sw = 0;
+        std::vector<uint8_t> data;
+    };
+    // The key slot (or key type byte) a key sits in, and when it was last used.
+    struct LoadedKey {
+        uint8_t slot;
+        Key key;
+        uint64_t used;
+    };
+
+    // The response as it came, logged; nothing when the card left.
+    std::optional<std::vector<uint8_t>> Transmit(std::span<const uint8_t> apdu);
+    Response Send(std::span<const uint8_t> apdu);
+    void Log(const char16_t* prefix, std::span<const uint8_t> bytes);
+
+    // Connects and reads the UID when the card is not connected or was halted; false when no card
+    // answers.
+    bool EnsureConnected();
+    void DropConnection();
+
+    std::optional<std::vector<uint8_t>> Beep();
+    std::optional<std::vector<uint8_t>> Poll();
+    std::optional<std::vector<uint8_t>> CardRequest(const RequestFields& request);
+    std::optional<std::vector<uint8_t>> ReadSector(const SectorKey& target);
+    std::optional<std::vector<uint8_t>> WriteSector(const SectorKey& target, const SectorData& data);
+    std::optional<std::vector<uint8_t>> WriteTrailer(const SectorKey& target, const RequestFields& request);
+
+    // Loads the key when no slot holds it and authenticates a block of its sector: nothing when it
+    // did, else the reply that says why (or an empty chunk, or nothing for a card gone).
+    std::optional<std::optional<std::vector<uint8_t>>> Authenticate(const SectorKey& target, uint8_t block);
+    Response LoadKey(const SectorKey& target, uint8_t& slot);
+    std::vector<uint8_t> Serial(uint8_t status) const;
+
     PcscPort& port_;
     ReaderProfile profile_;
     std::function<void(const QString&)> logLine_;
     std::function<bool()> cancelled_;
     size_t bytesSent_ = 0;
     size_t bytesReceived_ = 0;
-    // The implementation's state (the connected card's UID, the keys in the reader's slots) lives
-    // in the .cpp.
+
+    bool connected_ = false; // a card connected, its UID read
+    bool halted_ = false;    // the card refused a key or an operation: select it again
+    std::optional<Uid> uid_; // the connected card's, when it gave one of 4 bytes
+    bool legacyAuthenticate_ = false;
+    std::vector<LoadedKey> keys_; // forgotten when the card is connected again
+    uint64_t keyUses_ = 0;
 };
 
 } // namespace cardrw

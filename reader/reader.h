@@ -35,6 +35,9 @@ public:
     void Settle();
     void Pause(int ms) { line_.Pause(ms); }
     bool Cancelled() const { return line_.Cancelled(); }
+    // Whether a beep request can sound the reader's buzzer; beeps that are courtesies skip one that
+    // cannot.
+    bool CanBeep() const { return line_.CanBeep(); }
     int WaitMs() const { return waitMs_; }
     size_t BytesSent() const { return line_.BytesSent(); }
     size_t BytesReceived() const { return line_.BytesReceived(); }

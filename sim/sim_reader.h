@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/request_fields.h"
 #include "sim/virtual_card.h"
 
 #include <cstdint>
@@ -24,9 +25,6 @@ public:
     // byte, unknown command.
     std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame);
 
-    // Length of the request that starts with `command`, or 0 for an unknown command.
-    static size_t RequestLength(uint8_t command);
-
     // Whether the reader answers `frame` (its length and check byte fit a known command) with work
     // on the card in the field: a read, a write or a key change, not a poll or a beep.
     static bool WorksOnCard(std::span<const uint8_t> frame);
@@ -45,10 +43,9 @@ private:
     std::vector<uint8_t> ReadSector(const Session& s);
     std::vector<uint8_t> WriteSector(const Session& s, std::span<const uint8_t> data);
     std::vector<uint8_t> ChangeKey(const Session& s, std::span<const uint8_t> newKey);
-    std::vector<uint8_t> ChangeKeysAndAccess(const Session& s, std::span<const uint8_t> frame);
+    std::vector<uint8_t> ChangeKeysAndAccess(const Session& s, const RequestFields& request);
     bool Allowed(const Session& s, KeyRight right) const;
 
-    std::vector<uint8_t> StatusReply(uint8_t code) const;
     std::vector<uint8_t> SerialReply(uint8_t code) const;
 
     VirtualCard* card_;

@@ -1,9 +1,10 @@
 // The system's PC/SC port against a real pcscd (a private one, tests/pcsc_stand.h) whose virtual
-// readers hold a card the test plays (tests/vpcd_card.h).
+// reader holds cardrw-sim as its card, put in, taken out and swapped on the simulator's control
+// channel.
 #include "hex_bytes.h"
 #include "line_helpers.h"
 #include "pcsc_stand.h"
-#include "vpcd_card.h"
+#include "sim_fixture.h"
 
 #include "reader/failure.h"
 
@@ -24,7 +25,15 @@ constexpr char kVirtual[] = "Virtual PCD";
 constexpr int kDeadlineMs = 30000;
 
 const std::vector<uint8_t> kGetUid = Bytes("FF CA 00 00 00");
+const std::vector<uint8_t> kLoadFactoryKey = Bytes("FF 82 00 00 06 FF FF FF FF FF FF");
+const std::vector<uint8_t> kAuthenticateBlock4 = Bytes("FF 86 00 00 05 01 00 04 60 00");
 const std::vector<uint8_t> kReadBlock4 = Bytes("FF B0 00 04 10");
+const std::vector<uint8_t> kOk = Bytes("90 00");
+
+// cardrw-sim as the card in the stand's first reader, driven by its control channel.
+QStringList SimArguments(const PcscStand& stand) {
+    return {"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand.VpcdPort(0)), "--control"};
+}
 
 // Asks as the PC/SC line does between polls, in short slices, until presence is `present`.
 bool PresenceBecomes(PcscPort& port, bool present) {
@@ -64,6 +73,7 @@ TEST_F(SystemPcscPortTest, ListsTheReadersAndOpensOnlyAListedOne) {
         << failure->message.toStdString();
 }
 
+// Nobody connected to vpcd: an empty reader.
 TEST_F(SystemPcscPortTest, NoCardInTheFieldIsNoCard) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
@@ -78,35 +88,33 @@ TEST_F(SystemPcscPortTest, NoCardInTheFieldIsNoCard) {
 TEST_F(SystemPcscPortTest, ACardInTheFieldAnswersEachApduInTurn) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard card(stand.VpcdPort(0), Bytes("A1 B2 C3 D4"));
-    card.SetAnswer([](const VpcdCard::Bytes& apdu) {
-        return apdu == Bytes("FF B0 00 04 10") ? Concat({Repeat(0x44, 16), Bytes("90 00")}) : Bytes("6A 81");
-    });
+    Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
 
-    card.Insert();
+    ASSERT_TRUE(sim.Command("present A1B2C3D4")) << sim.Complaints().toStdString();
     ASSERT_TRUE(PresenceBecomes(*port, true));
     ASSERT_TRUE(port->Connect());
     EXPECT_TRUE(port->Connected());
     EXPECT_EQ(port->Transmit(kGetUid), Bytes("A1 B2 C3 D4 90 00"));
-    EXPECT_EQ(port->Transmit(kReadBlock4), Concat({Repeat(0x44, 16), Bytes("90 00")}));
-    EXPECT_EQ(port->Transmit(Bytes("FF 86 00 00 05 01 00 04 60 00")), Bytes("6A 81"));
-    EXPECT_EQ(card.Apdus(),
-              (std::vector<VpcdCard::Bytes>{kGetUid, kReadBlock4, Bytes("FF 86 00 00 05 01 00 04 60 00")}));
+    EXPECT_EQ(port->Transmit(kLoadFactoryKey), kOk);
+    EXPECT_EQ(port->Transmit(kAuthenticateBlock4), kOk);
+    EXPECT_EQ(port->Transmit(kReadBlock4), Concat({Repeat(0x00, 16), kOk}));
+    EXPECT_EQ(port->Transmit(Concat({Bytes("FF D6 00 04 10"), Repeat(0x44, 16)})), kOk);
+    EXPECT_EQ(port->Transmit(kReadBlock4), Concat({Repeat(0x44, 16), kOk}));
     EXPECT_TRUE(port->Connected());
 }
 
 TEST_F(SystemPcscPortTest, PresenceFollowsTheCardInAndOutAndTheConnectionEndsWithIt) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard card(stand.VpcdPort(0));
+    Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
 
     for (int round = 0; round < 2; ++round) {
-        card.Insert();
+        ASSERT_TRUE(sim.Command("present 12345678")) << sim.Complaints().toStdString();
         ASSERT_TRUE(PresenceBecomes(*port, true)) << "round " << round;
         ASSERT_TRUE(port->Connect());
-        card.Remove();
+        ASSERT_TRUE(sim.Command("absent"));
         ASSERT_TRUE(PresenceBecomes(*port, false)) << "round " << round;
         EXPECT_FALSE(port->Connected()) << "a connection to a card taken away";
         EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
@@ -116,77 +124,57 @@ TEST_F(SystemPcscPortTest, PresenceFollowsTheCardInAndOutAndTheConnectionEndsWit
 TEST_F(SystemPcscPortTest, ACardLeavingDuringAnApduGivesNothingAndTheNextConnectionWorks) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard card(stand.VpcdPort(0));
+    Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
-    card.Insert();
+    ASSERT_TRUE(sim.Command("present 12345678")) << sim.Complaints().toStdString();
     ASSERT_TRUE(PresenceBecomes(*port, true));
     ASSERT_TRUE(port->Connect());
+    ASSERT_EQ(port->Transmit(kLoadFactoryKey), kOk);
+    ASSERT_EQ(port->Transmit(kAuthenticateBlock4), kOk);
 
-    card.LeaveAtNextApdu();
+    ASSERT_TRUE(sim.Command("lose read"));
     EXPECT_EQ(port->Transmit(kReadBlock4), std::nullopt);
     EXPECT_FALSE(port->Connected());
-    ASSERT_TRUE(WaitFor([&] { return !card.InField(); }, kDeadlineMs));
-    ASSERT_TRUE(PresenceBecomes(*port, false));
+    ASSERT_TRUE(sim.Await("lost read"));
 
-    card.Insert();
-    ASSERT_TRUE(PresenceBecomes(*port, true));
-    ASSERT_TRUE(port->Connect());
-    EXPECT_EQ(port->Transmit(kGetUid), Bytes("12 34 56 78 90 00"));
-}
-
-// Another card put in as soon as the first is out, with no look at the reader between: the
-// connection to the first answers nothing, and the next one is to the card there now.
-TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
-    PcscStand stand({kAcr122u});
-    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard first(stand.VpcdPort(0), Bytes("A1 A1 A1 A1"));
-    VpcdCard second(stand.VpcdPort(0), Bytes("B2 B2 B2 B2"));
-    const auto port = OpenPcscPort(stand.ReaderName(0));
-    first.Insert();
-    ASSERT_TRUE(PresenceBecomes(*port, true));
-    ASSERT_TRUE(port->Connect());
-    ASSERT_EQ(port->Transmit(kGetUid), Bytes("A1 A1 A1 A1 90 00"));
-
-    first.Remove();
-    ASSERT_TRUE(WaitFor([&] { return !first.InField(); }, kDeadlineMs));
-    second.Insert();
-    ASSERT_TRUE(WaitFor([&] { return second.InField(); }, kDeadlineMs));
-    EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
-    EXPECT_FALSE(port->Connected());
-
-    // The line's next polls, until PC/SC has caught up with the swap: only the second card answers.
+    // The card comes back into the field by itself.
     std::optional<std::vector<uint8_t>> uid;
     QElapsedTimer clock;
     clock.start();
     while (!uid && clock.elapsed() < kDeadlineMs)
         if (port->CardPresent(50) && port->Connect())
             uid = port->Transmit(kGetUid);
-    EXPECT_EQ(uid, Bytes("B2 B2 B2 B2 90 00"));
+    EXPECT_EQ(uid, Bytes("12 34 56 78 90 00"));
 }
 
+// A refused key halts a MIFARE card: connecting again resets it, and the right key works again.
 TEST_F(SystemPcscPortTest, ConnectingAgainResetsTheCard) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard card(stand.VpcdPort(0));
+    Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
-    card.Insert();
+    ASSERT_TRUE(sim.Command("present 12345678")) << sim.Complaints().toStdString();
     ASSERT_TRUE(PresenceBecomes(*port, true));
     ASSERT_TRUE(port->Connect());
-    const int resets = card.Resets();
+    ASSERT_EQ(port->Transmit(Bytes("FF 82 00 00 06 11 11 11 11 11 11")), kOk);
+    ASSERT_EQ(port->Transmit(kAuthenticateBlock4), Bytes("63 00"));
+    ASSERT_EQ(port->Transmit(kLoadFactoryKey), kOk);
+    ASSERT_NE(port->Transmit(kAuthenticateBlock4), kOk) << "a halted card took a key";
 
     ASSERT_TRUE(port->Connect());
     EXPECT_TRUE(port->Connected());
-    EXPECT_TRUE(WaitFor([&] { return card.Resets() > resets; }, kDeadlineMs)) << "no reset reached the card";
+    ASSERT_EQ(port->Transmit(kLoadFactoryKey), kOk);
+    EXPECT_EQ(port->Transmit(kAuthenticateBlock4), kOk);
     EXPECT_EQ(port->Transmit(kGetUid), Bytes("12 34 56 78 90 00"));
 }
 
 TEST_F(SystemPcscPortTest, TheCardIsOursAloneWhileConnected) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard card(stand.VpcdPort(0));
+    Sim sim(SimArguments(stand), SimWire::Pty);
     const auto ours = OpenPcscPort(stand.ReaderName(0));
     const auto theirs = OpenPcscPort(stand.ReaderName(0));
-    card.Insert();
+    ASSERT_TRUE(sim.Command("present 12345678")) << sim.Complaints().toStdString();
     ASSERT_TRUE(PresenceBecomes(*ours, true));
     ASSERT_TRUE(ours->Connect());
 
@@ -200,15 +188,41 @@ TEST_F(SystemPcscPortTest, TheCardIsOursAloneWhileConnected) {
     EXPECT_TRUE(theirs->Connect());
 }
 
+// Another card put in place of the first, with no look at the reader between: the connection to
+// the first answers nothing, and the next one is to the card there now.
+TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
+    PcscStand stand({kAcr122u});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    Sim sim(SimArguments(stand), SimWire::Pty);
+    const auto port = OpenPcscPort(stand.ReaderName(0));
+    ASSERT_TRUE(sim.Command("present A1A1A1A1")) << sim.Complaints().toStdString();
+    ASSERT_TRUE(PresenceBecomes(*port, true));
+    ASSERT_TRUE(port->Connect());
+    ASSERT_EQ(port->Transmit(kGetUid), Bytes("A1 A1 A1 A1 90 00"));
+
+    ASSERT_TRUE(sim.Command("swap B2B2B2B2"));
+    EXPECT_EQ(port->Transmit(kGetUid), std::nullopt);
+    EXPECT_FALSE(port->Connected());
+
+    // The line's next polls, until PC/SC has caught up with the swap: only the second card answers.
+    std::optional<std::vector<uint8_t>> uid;
+    QElapsedTimer clock;
+    clock.start();
+    while (!uid && clock.elapsed() < kDeadlineMs)
+        if (port->CardPresent(50) && port->Connect())
+            uid = port->Transmit(kGetUid);
+    EXPECT_EQ(uid, Bytes("B2 B2 B2 B2 90 00"));
+}
+
 // Pulling the reader out (pcscd ends) fails every call as a lost serial port does, naming the reader.
 TEST_F(SystemPcscPortTest, AReaderUnpluggedFailsEveryCallNamingIt) {
     PcscStand stand({kAcr122u});
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
-    VpcdCard card(stand.VpcdPort(0));
+    Sim sim(SimArguments(stand), SimWire::Pty);
     const auto connected = OpenPcscPort(stand.ReaderName(0));
     const auto watching = OpenPcscPort(stand.ReaderName(0));
     const auto idle = OpenPcscPort(stand.ReaderName(0));
-    card.Insert();
+    ASSERT_TRUE(sim.Command("present 12345678")) << sim.Complaints().toStdString();
     ASSERT_TRUE(PresenceBecomes(*watching, true));
     ASSERT_TRUE(connected->Connect());
 

@@ -5,6 +5,8 @@
 // payload of one byte is the reader's control (0 power off, 1 power on, 2 reset, 4 send the ATR),
 // anything else an APDU, answered with its response. Connected is in the field. It runs on a
 // thread of its own, as a card does: the test's own thread waits inside PC/SC calls meanwhile.
+// cardrw-sim --pcsc is the card for card work; this one is for answers no card of the simulator
+// gives (a status word of the test's choosing, a response cut short) and for counting resets.
 
 #include <QHostAddress>
 #include <QTcpSocket>

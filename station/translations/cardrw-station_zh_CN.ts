@@ -2299,6 +2299,26 @@
         <translation>没有 PC/SC 读卡器 %1；系统中的读卡器为 %2</translation>
     </message>
     <message>
+        <location filename="../../reader/pcsc_line.cpp" line="+168"/>
+        <source>the reader %1 cannot beep</source>
+        <translation>读卡器 %1 无法蜂鸣</translation>
+    </message>
+    <message>
+        <location line="+147"/>
+        <source>sector %1: this reader changes key B only together with key A; nothing was written</source>
+        <translation>扇区 %1：此读卡器只能与 A 密码一起修改 B 密码；未写入任何内容</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>sector %1: key B is not given and its access conditions do not let key A read it, so the trailer cannot be written whole; nothing was written</source>
+        <translation>扇区 %1：未给出 B 密码，且其控制字不允许用 A 密码读出 B 密码，无法完整写入控制块；未写入任何内容</translation>
+    </message>
+    <message>
+        <location filename="../../reader/scripted_pcsc_port.cpp" line="+17"/>
+        <source>the reader %1 is gone: it was unplugged or the PC/SC service stopped</source>
+        <translation>读卡器 %1 已断开：已被拔出或 PC/SC 服务已停止</translation>
+    </message>
+    <message>
         <location filename="../../reader/pcsc_reader_line.cpp" line="+33"/>
         <source>PC/SC lists no reader named &apos;%1&apos;: it lists none (none is plugged in, or the PC/SC service is not running)</source>
         <translation>PC/SC 中没有名为“%1”的读卡器：PC/SC 未列出任何读卡器（没有插入读卡器，或 PC/SC 服务未运行）</translation>
