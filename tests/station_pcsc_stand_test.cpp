@@ -23,6 +23,25 @@ namespace {
 constexpr int kDeadlineMs = 60000;
 
 class StationThroughPcsc : public PcscStandTest {};
+
+bool OpenAndSeeTheCard(StationWindow& window) {
+    QSignalSpy opened(&window.Session(), &ReaderSession::opened);
+    window.OpenPort();
+    return opened.wait(kDeadlineMs) &&
+           QTest::qWaitFor([&] { return window.Bar().FieldText().contains(QStringLiteral("12345678")); }, kDeadlineMs);
+}
+
+bool ReadWhole(StationWindow& window) {
+    QSignalSpy ended(&window, &StationWindow::workEnded);
+    window.ReadCard();
+    return QTest::qWaitFor([&] { return ended.count() > 0 && !window.Session().Busy(); }, kDeadlineMs);
+}
+
+bool Close(StationWindow& window) {
+    QSignalSpy closed(&window.Session(), &ReaderSession::closed);
+    window.OpenPort(); // closes it
+    return closed.wait(kDeadlineMs) && closed.at(0).at(0).value<Outcome>() == Outcome::Ok;
+}
 } // namespace
 
 TEST_F(StationThroughPcsc, TheBarListsTheReaderAndTheCardInItIsReadWhole) {
@@ -43,30 +62,51 @@ TEST_F(StationThroughPcsc, TheBarListsTheReaderAndTheCardInItIsReadWhole) {
     ASSERT_GE(item, 0) << "the bar does not list " << port.toStdString();
     EXPECT_EQ(window.Bar().PortBox()->itemText(item).toStdString(), stand.ReaderName(0) + " (PC/SC)");
     window.Bar().PortBox()->setCurrentIndex(item);
+    window.Bar().ProfileBox()->setCurrentIndex(0); // automatic, whatever a run before chose
     EXPECT_FALSE(window.Bar().BaudBox()->isEnabled());
     EXPECT_TRUE(window.Bar().ProfileBox()->isEnabled());
 
-    QSignalSpy opened(&window.Session(), &ReaderSession::opened);
-    window.OpenPort();
-    ASSERT_TRUE(opened.wait(kDeadlineMs)) << window.Status().toStdString();
+    ASSERT_TRUE(OpenAndSeeTheCard(window)) << window.Status().toStdString();
     EXPECT_EQ(window.Status().toStdString(),
               "PC/SC reader " + stand.ReaderName(0) + " open, with the profile acr122u.");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window.Bar().FieldText().contains(QStringLiteral("12345678")); }, kDeadlineMs))
-        << window.Bar().FieldText().toStdString();
-
-    QSignalSpy ended(&window, &StationWindow::workEnded);
-    window.ReadCard();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() > 0 && !window.Session().Busy(); }, kDeadlineMs));
+    ASSERT_TRUE(ReadWhole(window));
     EXPECT_TRUE(window.Status().contains(QStringLiteral("16 of 16 sectors read"))) << window.Status().toStdString();
     const QString log = window.Log().toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("APDU> FF 86 00 00 05 01 00 "))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("APDU< "))) << log.toStdString();
+    EXPECT_TRUE(Close(window));
+}
 
-    QSignalSpy closed(&window.Session(), &ReaderSession::closed);
-    window.OpenPort(); // closes it
-    ASSERT_TRUE(closed.wait(kDeadlineMs));
-    EXPECT_EQ(closed.at(0).at(0).value<Outcome>(), Outcome::Ok);
+// A reader whose name tells nothing gets the standard profile; the profile chosen in the bar is the
+// one the session speaks (here the SCL3711's, which takes the key type in Load Key).
+TEST_F(StationThroughPcsc, TheProfileChosenIsTheOneTheReaderIsSpokenTo) {
+    QTemporaryDir dir;
+    PcscStand stand({"Virtual PCD"});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    Sim sim({"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand.VpcdPort(0)), "--profile", "scl3711", "--control"},
+            SimWire::Pty);
+    ASSERT_TRUE(sim.Command("present 12345678"));
+    StationWindow window;
+    window.SetProfiles(KeyProfiles(dir.filePath(QStringLiteral("profiles"))));
+    window.Bar().SetPort(QStringLiteral("pcsc:") + QString::fromStdString(stand.ReaderName(0)));
+    QComboBox& profile = *window.Bar().ProfileBox();
+    profile.setCurrentIndex(0);
+
+    ASSERT_TRUE(OpenAndSeeTheCard(window)) << window.Status().toStdString();
+    EXPECT_TRUE(window.Status().endsWith(QStringLiteral("with the profile standard.")))
+        << window.Status().toStdString();
+    ASSERT_TRUE(ReadWhole(window));
+    EXPECT_FALSE(window.Status().contains(QStringLiteral("16 of 16 sectors read"))) << window.Status().toStdString();
+    ASSERT_TRUE(Close(window));
+
+    profile.setCurrentIndex(profile.findData(QStringLiteral("scl3711")));
+    ASSERT_TRUE(OpenAndSeeTheCard(window)) << window.Status().toStdString();
+    EXPECT_TRUE(window.Status().endsWith(QStringLiteral("with the profile scl3711."))) << window.Status().toStdString();
+    ASSERT_TRUE(ReadWhole(window));
+    EXPECT_TRUE(window.Status().contains(QStringLiteral("16 of 16 sectors read"))) << window.Status().toStdString();
+    EXPECT_TRUE(window.Log().toPlainText().contains(QStringLiteral("APDU> FF 82 00 60 06 ")));
+    EXPECT_TRUE(Close(window));
+    profile.setCurrentIndex(0); // the choice is kept in the settings
 }
 
 int main(int argc, char** argv) {
