@@ -182,7 +182,8 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
         throw Failure{
             Outcome::ReaderFailure,
             card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader %1 cannot beep"), port_.ReaderName())};
-    if (!connected_ || !port_.Connected())
+    // The buzzer's command goes through a card: one in the reader is connected for it.
+    if (!port_.CardPresent(0) || !EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
     const auto bytes = Transmit(*profile_.beep);
     if (!bytes)

@@ -454,10 +454,11 @@ TEST(PcscLine, BeepOnlyWhereTheProfileHasOne) {
 
     Desk acr(*ProfileNamed("acr122u"));
     EXPECT_TRUE(acr.reader.CanBeep());
-    EXPECT_EQ(acr.Ask(BuildBeepFrame(50), pkBeep).status, kStatusNoCard) << "no card connected";
-    ASSERT_TRUE(acr.Ask(BuildReadSerialFrame(), pkReadSerial).Succeeded());
-    EXPECT_TRUE(acr.Ask(BuildBeepFrame(50), pkBeep).Taken());
+    // A beep on its own, as cardrw-cli beep sends it: the card in the reader carries it.
+    EXPECT_TRUE(acr.Ask(BuildBeepFrame(50), pkBeep).Succeeded());
     EXPECT_EQ(acr.Apdus().back(), "FF 00 40 00 04 01 00 01 01");
+    acr.port.SetPresent(false);
+    EXPECT_EQ(acr.Ask(BuildBeepFrame(50), pkBeep).status, kStatusNoCard) << "no card to carry it";
 }
 
 TEST(PcscLine, LogShowsOnlyTheApdusAndTheirResponses) {
