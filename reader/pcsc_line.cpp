@@ -4,6 +4,7 @@
 #include "protocol/access_bits.h"
 #include "protocol/apdu.h"
 #include "protocol/hex_codec.h"
+#include "protocol/hex_digits.h"
 #include "protocol/reader_status.h"
 #include "protocol/reply_frames.h"
 #include "protocol/request_frames.h"
@@ -140,11 +141,26 @@ bool PcscLine::EnsureConnected() {
     connected_ = true;
     if (uid.sent == Sent::Ok && uid.data.size() == Uid{}.size())
         uid_ = Uid{uid.data[0], uid.data[1], uid.data[2], uid.data[3]}; // else there but not selected
+    unseenCard_ = named_ && uid_ != named_;
     return true;
 }
 
-std::vector<uint8_t> PcscLine::Serial(uint8_t status) const {
+std::vector<uint8_t> PcscLine::Serial(uint8_t status) {
+    named_ = uid_;
+    unseenCard_ = false;
     return SerialReplyFrame(status, uid_.value_or(Uid{}));
+}
+
+void PcscLine::RefuseWritingToAnUnseenCard() {
+    if (!unseenCard_)
+        return;
+    // Told once: the operator who goes on after this message means the card now in the reader.
+    named_ = uid_;
+    unseenCard_ = false;
+    throw Failure{Outcome::CardSwapped,
+                  card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "another card (UID %1) is in the reader now; "
+                                                                   "nothing was written to it"),
+                                       QString::fromStdString(uid_ ? UidText(*uid_) : std::string("?")))};
 }
 
 std::optional<std::vector<uint8_t>> PcscLine::Poll() {
@@ -166,7 +182,8 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
         throw Failure{
             Outcome::ReaderFailure,
             card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader %1 cannot beep"), port_.ReaderName())};
-    if (!connected_ || !port_.Connected())
+    // The buzzer's command goes through a card: one in the reader is connected for it.
+    if (!port_.CardPresent(0) || !EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
     const auto bytes = Transmit(*profile_.beep);
     if (!bytes)
@@ -185,6 +202,8 @@ std::optional<std::vector<uint8_t>> PcscLine::CardRequest(const RequestFields& r
     const auto target = request.Target();
     if (!target)
         return Serial(kStatusKeyNotLoaded);
+    if (request.command != CmdReadSector)
+        RefuseWritingToAnUnseenCard();
     switch (request.command) {
     case CmdReadSector:
         return ReadSector(*target);
@@ -282,6 +301,8 @@ std::optional<std::vector<uint8_t>> PcscLine::ReadSector(const SectorKey& target
     const uint8_t status = kStatusByBlocksRead[blocks.size() / kBlockBytes];
     if (blocks.empty())
         return Serial(status);
+    named_ = uid_;
+    unseenCard_ = false;
     return SectorReplyFrame(status, uid_.value_or(Uid{}), blocks);
 }
 

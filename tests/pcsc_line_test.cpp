@@ -148,6 +148,39 @@ TEST(PcscLine, SwapIsToldByTheUidReadAtTheNextConnection) {
     EXPECT_EQ(desk.port.Connects(), 2u);
 }
 
+// The serial reader writes to whatever card is in its field; a PC/SC reader knows when the card
+// changed, so a write never reaches a card that no reply has named.
+TEST(PcscLine, NothingIsWrittenToACardNoReplyHasNamed) {
+    Desk desk;
+    ASSERT_EQ(desk.Ask(BuildReadSerialFrame(), pkReadSerial).uid, kUid);
+    desk.port.SetPresent(false);
+    sim::VirtualCard other(Uid{0x9A, 0xBC, 0xDE, 0xF0});
+    desk.cardBehind.SetCard(other);
+    desk.port.SetPresent(true);
+
+    const auto write = BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(0x40));
+    try {
+        desk.reader.Request(write, pkWriteSector);
+        FAIL() << "a write reached a card nobody has seen";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::CardSwapped);
+        EXPECT_TRUE(failure.message.contains("9ABCDEF0")) << failure.message.toStdString();
+    }
+    EXPECT_EQ(desk.cardBehind.writes, 0);
+    for (const auto& apdu : desk.Apdus())
+        EXPECT_NE(apdu.substr(0, 5), "FF D6");
+
+    // Told once: whoever goes on means the card now in the reader.
+    EXPECT_TRUE(desk.Ask(write, pkWriteSector).Succeeded());
+    EXPECT_EQ(desk.cardBehind.writes, 3);
+
+    // The same card taken out and put back is the card the work has seen.
+    desk.port.SetPresent(false);
+    desk.Ask(BuildReadSerialFrame(), pkReadSerial);
+    desk.port.SetPresent(true);
+    EXPECT_TRUE(desk.Ask(write, pkWriteSector).Succeeded());
+}
+
 TEST(PcscLine, ReadLoadsTheKeyOnceAndAuthenticatesTheSector) {
     Desk desk;
     const auto data = Pattern(0x10);
@@ -421,10 +454,11 @@ TEST(PcscLine, BeepOnlyWhereTheProfileHasOne) {
 
     Desk acr(*ProfileNamed("acr122u"));
     EXPECT_TRUE(acr.reader.CanBeep());
-    EXPECT_EQ(acr.Ask(BuildBeepFrame(50), pkBeep).status, kStatusNoCard) << "no card connected";
-    ASSERT_TRUE(acr.Ask(BuildReadSerialFrame(), pkReadSerial).Succeeded());
-    EXPECT_TRUE(acr.Ask(BuildBeepFrame(50), pkBeep).Taken());
+    // A beep on its own, as cardrw-cli beep sends it: the card in the reader carries it.
+    EXPECT_TRUE(acr.Ask(BuildBeepFrame(50), pkBeep).Succeeded());
     EXPECT_EQ(acr.Apdus().back(), "FF 00 40 00 04 01 00 01 01");
+    acr.port.SetPresent(false);
+    EXPECT_EQ(acr.Ask(BuildBeepFrame(50), pkBeep).status, kStatusNoCard) << "no card to carry it";
 }
 
 TEST(PcscLine, LogShowsOnlyTheApdusAndTheirResponses) {
