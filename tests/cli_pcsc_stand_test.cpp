@@ -138,13 +138,17 @@ TEST_F(CliThroughPcsc, ACardSwappedIsToldByItsUid) {
     EXPECT_TRUE(sim_->Await("swapped 12345678>87654321"));
 }
 
-// The reader's buzzer: a run's beeps sound it where the profile has a beep command and are left
-// out where it has none; the beep command is refused there, with nothing sent.
+// The reader's buzzer: the beep command and a run's beeps sound it where the profile has a beep
+// command; where it has none the run's beeps are left out and the beep command is refused, with
+// nothing sent.
 TEST_F(CliThroughPcsc, BeepsGoOnlyToAReaderThatCanBeep) {
     ASSERT_TRUE(Present("12345678", kCard));
     const QString beep = "APDU> FF 00 40 00 04 01 00 01 01";
+    Result r = RunCli(Reader() + QStringList{"--verbose", "beep"});
+    EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(beep)) << r.err.toStdString();
     const QStringList batch = {"--verbose", "--json", "batch", "read", "--sector", "1", "--count", "1"};
-    Result r = RunCli(Reader() + batch);
+    r = RunCli(Reader() + batch);
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(beep)) << r.err.toStdString();
     r = RunCli(Reader() + QStringList{"--profile", "standard"} + batch);
