@@ -1,18 +1,23 @@
 // The station on a PC/SC reader: a private pcscd whose virtual reader has the real cardrw-sim as its
 // card (--pcsc). The bar lists the reader by its name; the card in it is seen and read whole
 // through APDUs, and the traffic log shows them.
+#include "issuance/journal.h"
+#include "station/issuance_view.h"
 #include "station/key_profiles.h"
 #include "station/reader_bar.h"
 #include "station/reader_session.h"
 #include "station/station_window.h"
 
+#include "issuance_cli_fixtures.h"
 #include "pcsc_stand.h"
 #include "sim_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -24,11 +29,11 @@ constexpr int kDeadlineMs = 60000;
 
 class StationThroughPcsc : public PcscStandTest {};
 
-bool OpenAndSeeTheCard(StationWindow& window) {
+bool OpenAndSeeTheCard(StationWindow& window, const QString& uid = QStringLiteral("12345678")) {
     QSignalSpy opened(&window.Session(), &ReaderSession::opened);
     window.OpenPort();
     return opened.wait(kDeadlineMs) &&
-           QTest::qWaitFor([&] { return window.Bar().FieldText().contains(QStringLiteral("12345678")); }, kDeadlineMs);
+           QTest::qWaitFor([&] { return window.Bar().FieldText().contains(uid); }, kDeadlineMs);
 }
 
 bool ReadWhole(StationWindow& window) {
@@ -107,6 +112,51 @@ TEST_F(StationThroughPcsc, TheProfileChosenIsTheOneTheReaderIsSpokenTo) {
     EXPECT_TRUE(window.Log().toPlainText().contains(QStringLiteral("APDU> FF 82 00 60 06 ")));
     EXPECT_TRUE(Close(window));
     profile.setCurrentIndex(0); // the choice is kept in the settings
+}
+
+// The issuance page on a PC/SC reader: the journal says which reader issued the card, pcsc:NAME.
+TEST_F(StationThroughPcsc, IssuanceJournalsTheReaderAsItsPort) {
+    QTemporaryDir dir;
+    const QString cards = dir.filePath(QStringLiteral("cards"));
+    ASSERT_TRUE(QDir().mkpath(cards));
+    PcscStand stand({"ACS ACR122U PICC Interface"});
+    ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
+    const QString port = QStringLiteral("pcsc:") + QString::fromStdString(stand.ReaderName(0));
+    Sim sim({"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand.VpcdPort(0)), "--profile", "acr122u", "--control",
+             "--card", cards},
+            SimWire::Pty);
+    ASSERT_TRUE(sim.Command("present A0000001"));
+
+    StationWindow window;
+    window.SetProfiles(KeyProfiles(dir.filePath(QStringLiteral("profiles"))));
+    window.Bar().SetPort(port);
+    window.Bar().ProfileBox()->setCurrentIndex(0);
+    ASSERT_TRUE(OpenAndSeeTheCard(window, QStringLiteral("A0000001"))) << window.Status().toStdString();
+    const QString list = dir.filePath(QStringLiteral("staff.csv"));
+    WriteText(list, IssuanceCsv(1));
+    const QString journalPath = dir.filePath(QStringLiteral("journal.sqlite"));
+    window.ShowIssuance();
+    IssuanceView& view = window.Issuance();
+    view.ListPath().setText(list);
+    view.JobName().setText(QStringLiteral("staff"));
+    view.Sector().setValue(2);
+    view.OperatorName().setText(QStringLiteral("Li Na"));
+    view.JournalPath().setText(journalPath);
+    QSignalSpy done(&view, &IssuanceView::cardDone);
+    QSignalSpy ended(&view, &IssuanceView::runEnded);
+    ASSERT_TRUE(view.Start()) << view.Status().toStdString();
+    ASSERT_TRUE(done.count() > 0 || done.wait(kDeadlineMs)) << view.Status().toStdString();
+    // The list is done once the card in hand has been taken away.
+    ASSERT_TRUE(sim.Command("absent"));
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(kDeadlineMs)) << view.Status().toStdString();
+
+    EXPECT_EQ(SavedSector(cards, "A0000001", 2), RowData(1));
+    issuance::Journal journal(journalPath.toStdString(), issuance::Journal::Access::Read);
+    const auto attempts = journal.Attempts(QStringLiteral("staff"));
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].port, port);
+    EXPECT_EQ(attempts[0].uid, QStringLiteral("A0000001"));
+    EXPECT_EQ(attempts[0].result, issuance::AttemptResult::Issued);
 }
 
 int main(int argc, char** argv) {
