@@ -40,10 +40,17 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
                    "reader none.")
         ->type_name("PARITY")
         ->each(given("--parity"));
+    const auto replyRuleGiven = [&o](const char* name) {
+        return [&o, name](const std::string&) {
+            if (!o.replyRulesGiven.contains(name))
+                o.replyRulesGiven << name;
+        };
+    };
     app.add_option("--timeout", o.timeout,
                    "Quiet time that ends a reply the reader never finishes, in ms (default 30); with "
-                   "--quiet-time-only it ends every reply.")
-        ->type_name("MS");
+                   "--quiet-time-only it ends every reply. A PC/SC reader's responses need none.")
+        ->type_name("MS")
+        ->each(replyRuleGiven("--timeout"));
     app.add_option("--wait", o.wait,
                    "Longest wait for a reply, in ms (default 2000). After a request with no reply, the line must "
                    "be quiet this long before anything else is sent or the program ends.")
@@ -52,7 +59,8 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& o) {
                  "Print one JSON object on stdout with the exit status and what the text would say (batch and "
                  "issue: one per card; journal: its attempts as one array); a failure is {\"exit\":N,\"error\":...}.");
     app.add_flag("--quiet-time-only", o.quietTimeOnly,
-                 "End every reply by the quiet time alone, as the window does, not as soon as it is whole.");
+                 "End every reply by the quiet time alone, as the window does, not as soon as it is whole.")
+        ->each(replyRuleGiven("--quiet-time-only"));
     app.add_flag("--verbose", o.verbose, "Print the traffic lines, as the window's log writes them, on stderr.");
 }
 
@@ -86,9 +94,9 @@ const ReaderProfile* ProfileOf(const GlobalOptions& o, const std::optional<std::
     return profile;
 }
 
-void SayIgnoredLineSettings(const GlobalOptions& o, const char* forWhat) {
-    if (!o.lineSettingsGiven.isEmpty())
-        PrintLine(stderr, "cardrw-cli: " + o.lineSettingsGiven.join(" and ") + ": ignored for " + forWhat);
+void SayIgnored(const QStringList& given, const char* forWhat) {
+    if (!given.isEmpty())
+        PrintLine(stderr, "cardrw-cli: " + given.join(" and ") + ": ignored for " + forWhat);
 }
 } // namespace
 
@@ -120,12 +128,13 @@ ReaderLine OpenReaderLine(const GlobalOptions& o) {
     InstallInterruptHandler(); // Ctrl+C ends a connection that is still being made
     ReaderLine opened{nullptr, nullptr, QString(), Output{o.json}};
     if (pcscReader) {
-        SayIgnoredLineSettings(o, "a PC/SC reader, which has no serial line");
+        SayIgnored(o.lineSettingsGiven, "a PC/SC reader, which has no serial line");
+        SayIgnored(o.replyRulesGiven, "a PC/SC reader, whose every response comes whole");
         opened.line = OpenPcscReaderLine(*pcscReader, *profile, logLine, Interrupted);
         opened.portName = Text(PcscPortOf(*pcscReader));
     } else {
         if (NamesNetworkAddress(settings.port))
-            SayIgnoredLineSettings(o, "a reader on the network, whose device server sets the serial line");
+            SayIgnored(o.lineSettingsGiven, "a reader on the network, whose device server sets the serial line");
         auto serial = std::make_unique<SerialLine>(logLine, Interrupted);
         serial->Open(settings);
         opened.portName = serial->PortName();

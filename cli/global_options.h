@@ -24,6 +24,8 @@ struct GlobalOptions {
     // The serial line's settings the command line gave (a reader on the network or on PC/SC takes
     // none).
     QStringList lineSettingsGiven;
+    // The reply rules the command line gave (a PC/SC reader takes none).
+    QStringList replyRulesGiven;
     std::string timeout = "30";
     std::string wait = "2000";
     bool json = false;

@@ -91,6 +91,10 @@ TEST(CliPcsc, ReaderOptionsAreCheckedAndAReaderNotListedIsNamed) {
          {"--reader", "X", "--baud", "9600", "--parity", "odd", "serial"},
          kExitPortFailed,
          {"--baud and --parity: ignored for a PC/SC reader"}},
+        {"the reply rules ignored, and said",
+         {"--reader", "X", "--timeout", "50", "--quiet-time-only", "serial"},
+         kExitPortFailed,
+         {"--timeout and --quiet-time-only: ignored for a PC/SC reader"}},
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.name);
