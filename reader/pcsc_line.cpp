@@ -4,6 +4,7 @@
 #include "protocol/access_bits.h"
 #include "protocol/apdu.h"
 #include "protocol/hex_codec.h"
+#include "protocol/hex_digits.h"
 #include "protocol/reader_status.h"
 #include "protocol/reply_frames.h"
 #include "protocol/request_frames.h"
@@ -142,11 +143,26 @@ bool PcscLine::EnsureConnected() {
         uid_ = Uid{uid.data[0], uid.data[1], uid.data[2], uid.data[3]}; // else there but not selected
     else if (uid.sent != Sent::Ok)
         halted_ = true; // a UID refused or garbled may come at the next try: connect again then
+    unseenCard_ = named_ && uid_ != named_;
     return true;
 }
 
-std::vector<uint8_t> PcscLine::Serial(uint8_t status) const {
+std::vector<uint8_t> PcscLine::Serial(uint8_t status) {
+    named_ = uid_;
+    unseenCard_ = false;
     return SerialReplyFrame(status, uid_.value_or(Uid{}));
+}
+
+void PcscLine::RefuseWritingToAnUnseenCard() {
+    if (!unseenCard_)
+        return;
+    // Told once: the operator who goes on after this message means the card now in the reader.
+    named_ = uid_;
+    unseenCard_ = false;
+    throw Failure{Outcome::CardSwapped,
+                  card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "another card (UID %1) is in the reader now; "
+                                                                   "nothing was written to it"),
+                                       QString::fromStdString(uid_ ? UidText(*uid_) : std::string("?")))};
 }
 
 std::optional<std::vector<uint8_t>> PcscLine::Poll() {
@@ -168,7 +184,8 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
         throw Failure{
             Outcome::ReaderFailure,
             card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader %1 cannot beep"), port_.ReaderName())};
-    if (!connected_ || !port_.Connected())
+    // The buzzer's command goes through a card: one in the reader is connected for it.
+    if (!port_.CardPresent(0) || !EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
     const auto bytes = Transmit(*profile_.beep);
     if (!bytes)
@@ -179,7 +196,34 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
     return StatusReplyFrame(kStatusOk);
 }
 
+void PcscLine::RefuseWhatThisReaderCannotDo(const RequestFields& request) {
+    const auto target = request.Target();
+    if (request.command == CmdChangeKey && target && target->keyType == KeyType::B)
+        // The serial reader replaces the key that authenticated; over PC/SC key A would have to be
+        // written back, and no card lets key A be read.
+        throw Failure{Outcome::ReaderFailure,
+                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: this reader changes key B only "
+                                                                       "together with key A; nothing was written"),
+                                           target->sector)};
+}
+
+bool PcscLine::SameCardStillThere() {
+    const auto uid = Send(GetUidApdu());
+    if (uid.sent == Sent::Lost)
+        return false; // gone: the connection is dropped
+    if (uid.sent == Sent::Ok && uid.data.size() == Uid{}.size() &&
+        Uid{uid.data[0], uid.data[1], uid.data[2], uid.data[3]} == uid_)
+        return true;
+    halted_ = true; // another card, or one that no longer answers: connect again and read its UID
+    return false;
+}
+
 std::optional<std::vector<uint8_t>> PcscLine::CardRequest(const RequestFields& request) {
+    // PC/SC looks at a reader in turns, and can miss a card swapped quickly: the UID read again
+    // before each card request tells another card on the same connection.
+    RefuseWhatThisReaderCannotDo(request);
+    if (connected_ && !halted_ && uid_ && port_.Connected())
+        SameCardStillThere();
     if (!EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
     if (!uid_)
@@ -187,6 +231,8 @@ std::optional<std::vector<uint8_t>> PcscLine::CardRequest(const RequestFields& r
     const auto target = request.Target();
     if (!target)
         return Serial(kStatusKeyNotLoaded);
+    if (request.command != CmdReadSector)
+        RefuseWritingToAnUnseenCard();
     switch (request.command) {
     case CmdReadSector:
         return ReadSector(*target);
@@ -284,6 +330,8 @@ std::optional<std::vector<uint8_t>> PcscLine::ReadSector(const SectorKey& target
     const uint8_t status = kStatusByBlocksRead[blocks.size() / kBlockBytes];
     if (blocks.empty())
         return Serial(status);
+    named_ = uid_;
+    unseenCard_ = false;
     return SectorReplyFrame(status, uid_.value_or(Uid{}), blocks);
 }
 
@@ -310,13 +358,6 @@ std::optional<std::vector<uint8_t>> PcscLine::WriteSector(const SectorKey& targe
 std::optional<std::vector<uint8_t>> PcscLine::WriteTrailer(const SectorKey& target, const RequestFields& request) {
     const bool keysOnly = request.command == CmdChangeKey;
     const uint8_t mode = keysOnly ? kModeKeyA : request.mode;
-    if (keysOnly && target.keyType == KeyType::B)
-        // The serial reader replaces the key that authenticated; over PC/SC key A would have to be
-        // written back, and no card lets key A be read.
-        throw Failure{Outcome::ReaderFailure,
-                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: this reader changes key B only "
-                                                                       "together with key A; nothing was written"),
-                                           target.sector)};
     const uint8_t trailerBlock = Block(target.sector, kTrailer);
     if (auto refused = Authenticate(target, trailerBlock))
         return *refused;

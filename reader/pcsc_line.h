@@ -66,6 +66,12 @@ private:
     // Connects and reads the UID when the card is not connected or was halted; false when no card
     // answers.
     bool EnsureConnected();
+    // Reads the UID of the card connected again: false, and the card to be connected anew, when
+    // it is another or none answers.
+    bool SameCardStillThere();
+    // Throws Failure (Outcome::ReaderFailure) for a request this reader cannot carry out, before
+    // any APDU.
+    void RefuseWhatThisReaderCannotDo(const RequestFields& request);
     void DropConnection();
 
     std::optional<std::vector<uint8_t>> Beep();
@@ -79,7 +85,9 @@ private:
     // did, else the reply that says why (or an empty chunk, or nothing for a card gone).
     std::optional<std::optional<std::vector<uint8_t>>> Authenticate(const SectorKey& target, uint8_t block);
     Response LoadKey(const SectorKey& target, uint8_t& slot);
-    std::vector<uint8_t> Serial(uint8_t status) const;
+    std::vector<uint8_t> Serial(uint8_t status);
+    // Throws Failure (Outcome::CardSwapped) when the card connected is one no reply has named yet.
+    void RefuseWritingToAnUnseenCard();
 
     PcscPort& port_;
     ReaderProfile profile_;
@@ -91,6 +99,10 @@ private:
     bool connected_ = false; // a card connected, its UID read
     bool halted_ = false;    // the card refused a key or an operation: select it again
     std::optional<Uid> uid_; // the connected card's, when it gave one of 4 bytes
+    // The card last named in a reply, and whether the card connected since is another one that no
+    // reply has named yet: nothing is written to a card the work above has not seen.
+    std::optional<Uid> named_;
+    bool unseenCard_ = false;
     bool legacyAuthenticate_ = false;
     std::vector<LoadedKey> keys_; // forgotten when the card is connected again
     uint64_t keyUses_ = 0;

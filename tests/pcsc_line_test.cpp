@@ -148,6 +148,57 @@ TEST(PcscLine, SwapIsToldByTheUidReadAtTheNextConnection) {
     EXPECT_EQ(desk.port.Connects(), 2u);
 }
 
+// The serial reader writes to whatever card is in its field; a PC/SC reader knows when the card
+// changed, so a write never reaches a card that no reply has named.
+TEST(PcscLine, NothingIsWrittenToACardNoReplyHasNamed) {
+    Desk desk;
+    ASSERT_EQ(desk.Ask(BuildReadSerialFrame(), pkReadSerial).uid, kUid);
+    desk.port.SetPresent(false);
+    sim::VirtualCard other(Uid{0x9A, 0xBC, 0xDE, 0xF0});
+    desk.cardBehind.SetCard(other);
+    desk.port.SetPresent(true);
+
+    const auto write = BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(0x40));
+    try {
+        desk.reader.Request(write, pkWriteSector);
+        FAIL() << "a write reached a card nobody has seen";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::CardSwapped);
+        EXPECT_TRUE(failure.message.contains("9ABCDEF0")) << failure.message.toStdString();
+    }
+    EXPECT_EQ(desk.cardBehind.writes, 0);
+    for (const auto& apdu : desk.Apdus())
+        EXPECT_NE(apdu.substr(0, 5), "FF D6");
+
+    // Told once: whoever goes on means the card now in the reader.
+    EXPECT_TRUE(desk.Ask(write, pkWriteSector).Succeeded());
+    EXPECT_EQ(desk.cardBehind.writes, 3);
+
+    // The same card taken out and put back is the card the work has seen.
+    desk.port.SetPresent(false);
+    desk.Ask(BuildReadSerialFrame(), pkReadSerial);
+    desk.port.SetPresent(true);
+    EXPECT_TRUE(desk.Ask(write, pkWriteSector).Succeeded());
+}
+
+// A card swapped faster than the resource manager looks at the reader leaves the connection
+// standing: the UID read before each card request tells it, and the reply names the new card.
+TEST(PcscLine, ACardSwappedUnderAStandingConnectionIsToldByItsUid) {
+    Desk desk;
+    ASSERT_EQ(desk.Ask(BuildReadSectorFrame({1, KeyType::A, kFF}), pkReadSector).uid, kUid);
+    sim::VirtualCard other(Uid{0x9A, 0xBC, 0xDE, 0xF0});
+    desk.cardBehind.SetCard(other); // the port stays connected
+    const Reply read = desk.Ask(BuildReadSectorFrame({1, KeyType::A, kFF}), pkReadSector);
+    ASSERT_TRUE(read.Succeeded());
+    EXPECT_EQ(read.uid, (Uid{0x9A, 0xBC, 0xDE, 0xF0}));
+    EXPECT_EQ(desk.port.Connects(), 2u) << "connected again, the new card reset";
+
+    desk.cardBehind.SetCard(desk.card);
+    EXPECT_THROW(desk.reader.Request(BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(1)), pkWriteSector), Failure)
+        << "a write never reaches a card no reply has named";
+    EXPECT_EQ(desk.cardBehind.writes, 0);
+}
+
 TEST(PcscLine, ReadLoadsTheKeyOnceAndAuthenticatesTheSector) {
     Desk desk;
     const auto data = Pattern(0x10);
@@ -163,8 +214,8 @@ TEST(PcscLine, ReadLoadsTheKeyOnceAndAuthenticatesTheSector) {
     }
     EXPECT_EQ(desk.Apdus(), (std::vector<std::string>{
                                 "FF CA 00 00 00", "FF 82 00 00 06 FF FF FF FF FF FF", "FF 86 00 00 05 01 00 08 60 00",
-                                "FF B0 00 08 10", "FF B0 00 09 10", "FF B0 00 0A 10", "FF 86 00 00 05 01 00 0C 60 00",
-                                "FF B0 00 0C 10", "FF B0 00 0D 10", "FF B0 00 0E 10"}))
+                                "FF B0 00 08 10", "FF B0 00 09 10", "FF B0 00 0A 10", "FF CA 00 00 00",
+                                "FF 86 00 00 05 01 00 0C 60 00", "FF B0 00 0C 10", "FF B0 00 0D 10", "FF B0 00 0E 10"}))
         << "one Load Key for the key both sectors share";
 }
 
@@ -387,7 +438,8 @@ TEST(PcscLine, ProfileQuirks) {
         EXPECT_EQ(desk.Apdus()[1], "FF 82 00 61 06 FF FF FF FF FF FF") << "the key type in P2";
         EXPECT_EQ(desk.Apdus()[2], "FF 86 00 00 05 01 00 04 61 00");
         ASSERT_TRUE(desk.Ask(BuildReadSectorFrame({2, KeyType::A, kFF}), pkReadSector).Succeeded());
-        EXPECT_EQ(desk.Apdus()[6], "FF 82 00 60 06 FF FF FF FF FF FF") << "one key of each type";
+        EXPECT_EQ(desk.Apdus()[6], "FF CA 00 00 00") << "the same card still there";
+        EXPECT_EQ(desk.Apdus()[7], "FF 82 00 60 06 FF FF FF FF FF FF") << "one key of each type";
     }
     {
         Desk desk(*ProfileNamed("omnikey"));
@@ -421,10 +473,11 @@ TEST(PcscLine, BeepOnlyWhereTheProfileHasOne) {
 
     Desk acr(*ProfileNamed("acr122u"));
     EXPECT_TRUE(acr.reader.CanBeep());
-    EXPECT_EQ(acr.Ask(BuildBeepFrame(50), pkBeep).status, kStatusNoCard) << "no card connected";
-    ASSERT_TRUE(acr.Ask(BuildReadSerialFrame(), pkReadSerial).Succeeded());
-    EXPECT_TRUE(acr.Ask(BuildBeepFrame(50), pkBeep).Taken());
+    // A beep on its own, as cardrw-cli beep sends it: the card in the reader carries it.
+    EXPECT_TRUE(acr.Ask(BuildBeepFrame(50), pkBeep).Succeeded());
     EXPECT_EQ(acr.Apdus().back(), "FF 00 40 00 04 01 00 01 01");
+    acr.port.SetPresent(false);
+    EXPECT_EQ(acr.Ask(BuildBeepFrame(50), pkBeep).status, kStatusNoCard) << "no card to carry it";
 }
 
 TEST(PcscLine, LogShowsOnlyTheApdusAndTheirResponses) {
