@@ -220,13 +220,14 @@ TEST_P(IssueRunOverLines, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
     const Run clean = Issue(4, kOrder, [](TurnDesk&) {});
     ASSERT_EQ(clean.step, IssuanceEngine::Step::AllIssued);
     const auto& sent = clean.desk->lines.Sent();
-    const auto check = [&](size_t request, const std::function<void(bench::LineBench&)>& arrange) {
+    // `uidAsked`: the fault hit the UID asked before the request, which the card did nothing for.
+    const auto check = [&](size_t request, bool uidAsked, const std::function<void(bench::LineBench&)>& arrange) {
         const Run run = Issue(4, kOrder, [&](TurnDesk& desk) { arrange(desk.lines); });
         ASSERT_FALSE(run.failed) << run.failed->message.toStdString();
         EXPECT_EQ(Violations(*run.desk), "");
         EXPECT_EQ(run.step, IssuanceEngine::Step::AllIssued);
         EXPECT_EQ(journal_->IssuedRecords(Job()).size(), 3u);
-        if (sent[request][1] == CmdWriteSector) {
+        if (sent[request][1] == CmdWriteSector && !uidAsked) {
             const size_t report = run.desk->ReportOfRequest(request);
             ASSERT_LT(report, run.desk->reports.size());
             EXPECT_EQ(run.desk->reports[report].result, AttemptResult::Unknown)
@@ -241,7 +242,7 @@ TEST_P(IssueRunOverLines, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
         if (GetParam() == LineKind::Serial) {
             for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled}) {
                 SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(fault) << " at request " << request);
-                check(request, [&](bench::LineBench& lines) { lines.SetSerialFault(request, fault); });
+                check(request, false, [&](bench::LineBench& lines) { lines.SetSerialFault(request, fault); });
             }
             continue;
         }
@@ -253,15 +254,16 @@ TEST_P(IssueRunOverLines, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
         for (const auto& [name, fault] : faults)
             for (size_t apdu = 0; apdu < clean.desk->lines.Apdus()[request]; ++apdu) {
                 SCOPED_TRACE(::testing::Message() << name << " at APDU " << apdu << " of request " << request);
-                check(request, [&](bench::LineBench& lines) { lines.SetPcscFault(request, apdu, fault); });
+                check(request, clean.desk->lines.AsksUid(request, apdu),
+                      [&](bench::LineBench& lines) { lines.SetPcscFault(request, apdu, fault); });
             }
     }
     EXPECT_EQ(writes, 3u);
 }
 
 // Another card takes the polled card's place before its write, or before its read-back: the
-// polled card is never called issued, the card that took the write is named, and the record ends
-// issued to one card.
+// polled card is never called issued, the card that took the write is named (over PC/SC none takes
+// it: the UID asked before it tells the other card), and the record is on one card at most.
 TEST_P(IssueRunOverLines, ACardSwappedIsToldByItsUid) {
     for (const uint8_t before : {uint8_t{CmdWriteSector}, uint8_t{CmdReadSector}}) {
         SCOPED_TRACE(before == CmdWriteSector ? "before the write" : "before the read-back");
@@ -277,6 +279,20 @@ TEST_P(IssueRunOverLines, ACardSwappedIsToldByItsUid) {
             };
         });
         ASSERT_TRUE(swapped);
+        EXPECT_EQ(Violations(*run.desk), "");
+        EXPECT_FALSE(journal_->IssuedRecords(Job()).contains("R001") &&
+                     journal_->Attempts(Job()).front().result == AttemptResult::Issued)
+            << "the polled card called issued";
+        if (GetParam() == LineKind::Pcsc) {
+            // The UID asked before the write tells the card slid in, and nothing is written to it;
+            // the line refuses the write as a swap, which ends the run (the attempt stays in doubt).
+            EXPECT_EQ(run.desk->Card(3).GetMemory(), sim::VirtualCard(run.desk->Card(3).GetUid()).GetMemory());
+            if (run.failed) {
+                EXPECT_EQ(run.failed->code, Outcome::CardSwapped) << run.failed->message.toStdString();
+                EXPECT_EQ(journal_->Attempts(Job()).front().result, AttemptResult::Unknown);
+                continue;
+            }
+        }
         ASSERT_FALSE(run.failed) << run.failed->message.toStdString();
         ASSERT_FALSE(run.desk->reports.empty());
         const CardReport& first = run.desk->reports.front();
@@ -284,7 +300,7 @@ TEST_P(IssueRunOverLines, ACardSwappedIsToldByItsUid) {
         EXPECT_NE(first.result, AttemptResult::Issued) << CardReportLine(first).toStdString();
         EXPECT_EQ(Violations(*run.desk), "");
         const issuance::AttemptRow attempt = journal_->Attempts(Job()).front();
-        EXPECT_EQ(attempt.replyUid, "10000003");
+        EXPECT_EQ(attempt.replyUid, GetParam() == LineKind::Pcsc && before == CmdWriteSector ? "" : "10000003");
     }
 }
 

@@ -6,6 +6,7 @@
 // both; a fault is set for the n-th request on the serial line, and for the k-th APDU of the n-th
 // request on the PC/SC line.
 
+#include "protocol/apdu.h"
 #include "reader/failure.h"
 #include "reader/pcsc_line.h"
 #include "reader/pcsc_profile.h"
@@ -215,6 +216,9 @@ public:
             first += Apdus()[r];
         return port_->Sent().at(first + apdu);
     }
+    // Whether that APDU asked the card its UID: the card did nothing for it, and a line that loses
+    // its answer connects again (before each card request the UID is asked to tell a swapped card).
+    bool AsksUid(size_t request, size_t apdu) const { return ApduOf(request, apdu)[1] == kInsGetData; }
     ScriptedPcscPort& Port() { return *port_; }
 
     // The reply to the n-th request never reaches the work, though the card did what it asked: on

@@ -261,18 +261,24 @@ TEST_P(OverBothLines, KeySearchStopsAtEveryReplyThatGoesWrong) {
             desk.lines.SetPcscFault(request, apdu, c.fault);
             const CardSearch search = Search(desk);
             ExpectOnlyKeysTheCardHas(search, whole);
+            const bool gone = c.fault.kind == PcscFault::ReaderGone;
+            if (!gone && reference.lines.AsksUid(request, apdu)) {
+                // A card that does not give its UID has done nothing: the line connects it again
+                // and goes on, or says it is not there or not selected.
+                if (search.stopped) {
+                    EXPECT_TRUE(search.stopped->code == Outcome::NoCard ||
+                                search.stopped->code == Outcome::ReaderFailure)
+                        << search.stopped->message.toStdString();
+                }
+                return;
+            }
             if (c.fault.kind == PcscFault::Refused && c.fault.sw == 0x6982)
                 return;
             ASSERT_TRUE(search.stopped);
-            // A card that does not give its UID as it is connected has done nothing yet: it is not
-            // there, or not selected.
-            const bool connecting = reference.lines.ApduOf(request, apdu)[1] == kInsGetData;
-            const bool gone = c.fault.kind == PcscFault::ReaderGone;
             const bool garbled = c.fault.sw == 0x6F00;
-            EXPECT_EQ(search.stopped->code, gone         ? Outcome::PortFailed
-                                            : connecting ? (garbled ? Outcome::ReaderFailure : Outcome::NoCard)
-                                            : garbled    ? Outcome::BadReply
-                                                         : Outcome::NoReply)
+            EXPECT_EQ(search.stopped->code, gone      ? Outcome::PortFailed
+                                            : garbled ? Outcome::BadReply
+                                                      : Outcome::NoReply)
                 << search.stopped->message.toStdString();
             EXPECT_EQ(desk.lines.Sent().size(), gone && apdu == 0 ? request : request + 1);
         });
@@ -376,8 +382,18 @@ TEST_P(OverBothLines, BatchWritesEachCardOnceWhateverReplyIsLostOrLate) {
             SCOPED_TRACE(testing::Message() << (kind == PcscFault::CardLeaves ? "card leaves" : "response lost")
                                             << " at APDU " << apdu << " of request " << request);
             const uint8_t command = clean.desk.lines.Sent()[request][1];
-            check(BatchRun(GetParam(), [&](LineBench& lines) { lines.SetPcscFault(request, apdu, {kind}); }),
-                  WorstWhenLost(command));
+            const BatchRun run(GetParam(), [&](LineBench& lines) { lines.SetPcscFault(request, apdu, {kind}); });
+            if (clean.desk.lines.AsksUid(request, apdu)) {
+                // The card did nothing: connected again it is written, or it left before the write;
+                // either way once at most, and done only when it holds the data.
+                EXPECT_LE(run.desk.lines.Count(CmdWriteSector), 1u);
+                EXPECT_EQ(run.seen.done.size() + run.seen.failed.size(), 1u);
+                if (run.worst == Outcome::Ok) {
+                    EXPECT_EQ(run.desk.card.Block(2, 2)[15], 0x5A);
+                }
+                return;
+            }
+            check(run, WorstWhenLost(command));
         });
 }
 
@@ -386,6 +402,8 @@ TEST(PcscBatch, NeverReportsARefusedWriteDone) {
     const BatchRun clean(LineKind::Pcsc, [](LineBench&) {});
     for (const uint16_t sw : {0x6982, 0x6986, 0x6300, 0x6F00})
         for (size_t apdu = 0; apdu < clean.desk.lines.Apdus()[1]; ++apdu) {
+            if (clean.desk.lines.AsksUid(1, apdu))
+                continue; // not the write's: the card is connected again and written
             SCOPED_TRACE(testing::Message() << std::hex << sw << " at APDU " << apdu << " of the write");
             const BatchRun run(LineKind::Pcsc, [&](LineBench& lines) {
                 lines.SetPcscFault(1, apdu, {PcscFault::Refused, sw});
@@ -430,6 +448,13 @@ TEST_P(OverBothLines, BatchAReplyNamingAnotherCardIsASwapNeverASuccess) {
     Recorder seen;
     const Outcome worst = RunBatch(desk.lines.reader(), WriteWithReadBack(), {1, 10, 50}, seen);
     EXPECT_EQ(worst, Outcome::CardSwapped);
+    if (desk.lines.Pcsc()) { // the UID asked before the write tells the other card: nothing written
+        ASSERT_EQ(seen.failed.size(), 1u);
+        EXPECT_TRUE(seen.done.empty());
+        EXPECT_EQ(seen.failed[0].code, Outcome::CardSwapped);
+        EXPECT_EQ(desk.otherCard.Block(2, 0)[0], 0x00);
+        return;
+    }
     ASSERT_EQ(seen.done.size(), 1u);
     EXPECT_EQ(seen.done[0].code, Outcome::CardSwapped);
 }
@@ -481,6 +506,14 @@ struct RestoreRun {
 };
 } // namespace
 
+namespace {
+// Every sector the restore says verified holds the file's data on the card.
+void ExpectVerifiedOnTheCard(const RestoreRun& run) {
+    for (const size_t sector : run.report.verified)
+        EXPECT_EQ(run.desk.card.Block(sector, 0)[0], static_cast<uint8_t>(sector * 4)) << "sector " << sector;
+}
+} // namespace
+
 TEST_P(OverBothLines, RestoreSaysOfEverySectorWhatBecameOfItWhicheverReplyIsLostOrLate) {
     const RestoreRun clean(GetParam(), [](Desk&, size_t) {});
     ASSERT_FALSE(clean.stopped) << clean.stopped->message.toStdString();
@@ -520,18 +553,23 @@ TEST_P(OverBothLines, RestoreSaysOfEverySectorWhatBecameOfItWhicheverReplyIsLost
     }
     // Over PC/SC the check connects the card again (the search ended on a key refused) and reads its
     // UID; every APDU of the check, the writes and the read-backs is lost, or the card leaves at it.
+    // A UID asked before a request is no part of it: losing it loses nothing.
     const std::vector<size_t>& apdus = clean.desk.lines.Apdus();
     for (const PcscFault kind : {PcscFault::ResponseLost, PcscFault::CardLeaves})
         for (const Case& c : cases)
             for (size_t apdu = 0; apdu < apdus[clean.searchRequests + c.lost]; ++apdu) {
                 SCOPED_TRACE(testing::Message() << (kind == PcscFault::CardLeaves ? "card leaves" : "response lost")
                                                 << " at APDU " << apdu << " of request " << c.lost);
-                Case expected = c;
-                if (clean.desk.lines.ApduOf(clean.searchRequests + c.lost, apdu)[1] == kInsGetData)
-                    expected.code = Outcome::NoCard; // the card was being connected: it did nothing
-                check(RestoreRun(GetParam(),
-                                 [&](Desk& d, size_t search) { d.lines.SetPcscFault(search + c.lost, apdu, {kind}); }),
-                      expected);
+                const size_t request = clean.searchRequests + c.lost;
+                const RestoreRun run(
+                    GetParam(), [&](Desk& d, size_t search) { d.lines.SetPcscFault(search + c.lost, apdu, {kind}); });
+                if (clean.desk.lines.AsksUid(request, apdu)) {
+                    // The card did nothing: it is connected again and the restore goes on, or it
+                    // left; a sector is verified only when the card holds it.
+                    ExpectVerifiedOnTheCard(run);
+                    continue;
+                }
+                check(run, c);
             }
 }
 
@@ -542,6 +580,8 @@ TEST(PcscRestore, NeverVerifiesASectorWhoseWriteWasRefused) {
     const size_t write1 = clean.searchRequests + 1;
     for (const uint16_t sw : {0x6982, 0x6986, 0x6300})
         for (size_t apdu = 0; apdu < clean.desk.lines.Apdus()[write1]; ++apdu) {
+            if (clean.desk.lines.AsksUid(write1, apdu))
+                continue; // not the write's: the card is connected again and written
             SCOPED_TRACE(testing::Message() << std::hex << sw << " at APDU " << apdu << " of the first write");
             const RestoreRun run(LineKind::Pcsc, [&](Desk& d, size_t search) {
                 d.lines.SetPcscFault(search + 1, apdu, {PcscFault::Refused, sw});
@@ -553,8 +593,9 @@ TEST(PcscRestore, NeverVerifiesASectorWhoseWriteWasRefused) {
         }
 }
 
-// A card swapped before a write is told by its UID: a sector it took is named as written to
-// another card, one it refused as failed, and nothing after it is written to either card.
+// A card swapped before a write is told by its UID: on the serial line a sector it took is named as
+// written to another card, one it refused as failed; over PC/SC the UID asked before the write tells
+// it first, and nothing is written to it. Nothing after is written to either card.
 TEST_P(OverBothLines, RestoreTellsACardSwappedBeforeEachWrite) {
     for (const size_t at : {1u, 2u}) {
         SCOPED_TRACE(testing::Message() << "swapped before request " << at << " after the search");
@@ -566,7 +607,12 @@ TEST_P(OverBothLines, RestoreTellsACardSwappedBeforeEachWrite) {
         });
         ASSERT_TRUE(run.stopped);
         EXPECT_EQ(run.stopped->code, Outcome::CardSwapped) << run.stopped->message.toStdString();
-        if (at == 1) { // the other card's sector 1 does not open with this card's key: it refuses
+        if (run.desk.lines.Pcsc()) { // the UID asked before the write tells the other card
+            EXPECT_TRUE(run.report.otherCard.isEmpty());
+            EXPECT_EQ(run.desk.otherCard.GetMemory(), sim::VirtualCard(run.desk.otherCard.GetUid()).GetMemory())
+                << "nothing written to the other card";
+            EXPECT_EQ(run.report.written, at == 1 ? std::vector<size_t>{} : std::vector<size_t>{1});
+        } else if (at == 1) { // the other card's sector 1 does not open with this card's key: it refuses
             EXPECT_EQ(run.report.failed, std::vector<size_t>{1});
             EXPECT_TRUE(run.report.otherCard.isEmpty());
             EXPECT_TRUE(run.report.written.empty());
@@ -584,18 +630,18 @@ namespace {
 // Every way one request can go wrong on the desk's line: on the serial line each fault at it; on
 // PC/SC each fault at each APDU it sent in a clean run (`apdus`).
 void ForEachFaultOf(LineKind kind, size_t request, size_t apdus,
-                    const std::function<void(const std::function<void(LineBench&)>& arrange)>& each) {
+                    const std::function<void(size_t apdu, const std::function<void(LineBench&)>& arrange)>& each) {
     if (kind == LineKind::Serial) {
         for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled, Fault::PortLost}) {
             SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault) << " at request " << request);
-            each([&](LineBench& lines) { lines.SetSerialFault(request, fault); });
+            each(0, [&](LineBench& lines) { lines.SetSerialFault(request, fault); });
         }
         return;
     }
     for (const PcscCase& c : kPcscFaults)
         for (size_t apdu = 0; apdu < apdus; ++apdu) {
             SCOPED_TRACE(testing::Message() << c.name << " at APDU " << apdu << " of request " << request);
-            each([&](LineBench& lines) { lines.SetPcscFault(request, apdu, c.fault); });
+            each(apdu, [&](LineBench& lines) { lines.SetPcscFault(request, apdu, c.fault); });
         }
 }
 
@@ -633,8 +679,13 @@ TEST_P(OverBothLines, AWriteIsDoneOnlyWhenItReadsBackTheSame) {
     ASSERT_EQ(clean.desk.lines.Sent().size(), 2u);
     for (const size_t request : {0u, 1u}) {
         const size_t apdus = clean.desk.lines.Pcsc() ? clean.desk.lines.Apdus()[request] : 0;
-        ForEachFaultOf(GetParam(), request, apdus, [&](const std::function<void(LineBench&)>& arrange) {
+        ForEachFaultOf(GetParam(), request, apdus, [&](size_t apdu, const std::function<void(LineBench&)>& arrange) {
             const Performed run(GetParam(), WriteWithReadBack(), arrange);
+            if (run.outcome && run.outcome->verified == true) {
+                EXPECT_EQ(run.desk.card.Block(2, 2)[15], 0x5A) << "verified, not on the card";
+            }
+            if (clean.desk.lines.Pcsc() && clean.desk.lines.AsksUid(request, apdu))
+                return; // the card did nothing: connected again, the request goes on
             if (request == 0) {
                 EXPECT_FALSE(run.Done()) << "a write gone wrong said done";
             }
@@ -650,8 +701,14 @@ TEST_P(OverBothLines, ChangedKeysAreNeverSaidDoneWhenTheReplyGoesWrong) {
     EXPECT_EQ(clean.desk.card.KeyA(3), kOther);
     EXPECT_EQ(clean.desk.card.KeyB(3), kOther);
     const size_t apdus = clean.desk.lines.Pcsc() ? clean.desk.lines.Apdus()[0] : 0;
-    ForEachFaultOf(GetParam(), 0, apdus, [&](const std::function<void(LineBench&)>& arrange) {
+    ForEachFaultOf(GetParam(), 0, apdus, [&](size_t apdu, const std::function<void(LineBench&)>& arrange) {
         const Performed run(GetParam(), ChangeKeys(), arrange);
+        if (clean.desk.lines.Pcsc() && clean.desk.lines.AsksUid(0, apdu)) {
+            if (run.Done()) {
+                EXPECT_EQ(run.desk.card.KeyA(3), kOther) << "done, not on the card";
+            }
+            return;
+        }
         EXPECT_FALSE(run.Done());
     });
 }

@@ -279,6 +279,7 @@ struct CardRequests {
     std::vector<size_t> requests;
     std::vector<uint8_t> commands;
     std::vector<size_t> apdus;
+    std::vector<std::vector<bool>> uidAsked; // by request and APDU: the UID was asked
 };
 CardRequests FirstCardRequests(LineKind kind, const card::CardImage& image) {
     Desk clean(kind, 1);
@@ -291,6 +292,9 @@ CardRequests FirstCardRequests(LineKind kind, const card::CardImage& image) {
         first.requests.push_back(i);
         first.commands.push_back(sent[i][1]);
         first.apdus.push_back(clean.lines.Pcsc() ? clean.lines.Apdus()[i] : 0);
+        first.uidAsked.emplace_back();
+        for (size_t apdu = 0; apdu < first.apdus.back(); ++apdu)
+            first.uidAsked.back().push_back(clean.lines.AsksUid(i, apdu));
     }
     return first;
 }
@@ -390,7 +394,9 @@ TEST_P(SameCardRun, AReplyGoneWrongLeavesTheCardInDoubtUntilItComesBackAndIsWrit
     const card::CardImage image = VisitorImage();
     const CardRequests first = FirstCardRequests(GetParam(), image);
     ASSERT_EQ(std::ranges::count_if(first.commands, IsWrite), kWritesPerCard);
-    const auto check = [&](size_t r, const std::function<void(bench::LineBench&)>& arrange) {
+    // `uidAsked`: the fault hit the UID asked before the request, which the card did nothing for: the
+    // line connects it again and the request goes on.
+    const auto check = [&](size_t r, bool uidAsked, const std::function<void(bench::LineBench&)>& arrange) {
         Desk desk(GetParam(), 1);
         desk.Present({0});
         desk.Present({0});
@@ -400,7 +406,7 @@ TEST_P(SameCardRun, AReplyGoneWrongLeavesTheCardInDoubtUntilItComesBackAndIsWrit
 
         ASSERT_EQ(desk.Log().size(), 2u);
         const SameCardReport& report = *desk.Log()[0].report;
-        if (IsWrite(first.commands[r])) {
+        if (IsWrite(first.commands[r]) && !uidAsked) {
             EXPECT_EQ(report.result, AttemptResult::Unknown) << report.detail.toStdString();
             EXPECT_EQ(desk.Log()[0].beeps, 3);
         }
@@ -418,7 +424,7 @@ TEST_P(SameCardRun, AReplyGoneWrongLeavesTheCardInDoubtUntilItComesBackAndIsWrit
             for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled}) {
                 SCOPED_TRACE(::testing::Message()
                              << "fault " << static_cast<int>(fault) << " at request " << first.requests[r]);
-                check(r, [&](bench::LineBench& lines) { lines.SetSerialFault(first.requests[r], fault); });
+                check(r, false, [&](bench::LineBench& lines) { lines.SetSerialFault(first.requests[r], fault); });
             }
             continue;
         }
@@ -431,7 +437,8 @@ TEST_P(SameCardRun, AReplyGoneWrongLeavesTheCardInDoubtUntilItComesBackAndIsWrit
             for (size_t apdu = 0; apdu < first.apdus[r]; ++apdu) {
                 SCOPED_TRACE(::testing::Message()
                              << name << " at APDU " << apdu << " of request " << first.requests[r]);
-                check(r, [&](bench::LineBench& lines) { lines.SetPcscFault(first.requests[r], apdu, fault); });
+                check(r, first.uidAsked[r][apdu],
+                      [&](bench::LineBench& lines) { lines.SetPcscFault(first.requests[r], apdu, fault); });
             }
     }
 }
@@ -503,7 +510,8 @@ TEST_P(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
 }
 
 // Another card slides in after the plan: before the write, at a write, or at the read-back. The
-// polled card is never called issued; it is written whole when it comes back.
+// polled card is never called issued; it is written whole when it comes back. Over PC/SC the card
+// slid in is told by its UID before it is written.
 TEST_P(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
     struct Case {
         const char* name;
@@ -540,15 +548,24 @@ TEST_P(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
         ASSERT_EQ(desk.Log().size(), 2u);
         const SameCardReport& first = *desk.Log()[0].report;
         EXPECT_NE(first.result, AttemptResult::Issued);
-        EXPECT_EQ(first.result, c.nothingWritten ? AttemptResult::Swapped : AttemptResult::Unknown)
-            << first.detail.toStdString();
         EXPECT_EQ(first.written, 0u);
         EXPECT_EQ(desk.Log()[0].beeps, 3);
-        EXPECT_EQ(file.Lines().front(), c.nothingWritten ? "A0000001 swapped" : "A0000001 unknown");
         if (c.nothingWritten) {
             EXPECT_EQ(desk.Log()[0].heldAtReport, before.GetMemory());
         }
-        if (c.otherCardTookAWrite) {
+        if (desk.lines.Pcsc()) {
+            // The UID asked before each write tells the card slid in: nothing is written to it. A
+            // write refused so is in doubt on the polled card, as any write that ended unanswered.
+            EXPECT_EQ(desk.stranger.GetMemory(), sim::VirtualCard(desk.stranger.GetUid()).GetMemory());
+            EXPECT_TRUE(first.result == AttemptResult::Swapped || first.result == AttemptResult::Unknown)
+                << first.detail.toStdString();
+            EXPECT_TRUE(c.nothingWritten || first.result == AttemptResult::Unknown) << first.detail.toStdString();
+        } else {
+            EXPECT_EQ(first.result, c.nothingWritten ? AttemptResult::Swapped : AttemptResult::Unknown)
+                << first.detail.toStdString();
+            EXPECT_EQ(file.Lines().front(), c.nothingWritten ? "A0000001 swapped" : "A0000001 unknown");
+        }
+        if (c.otherCardTookAWrite && !desk.lines.Pcsc()) {
             // The card slid in took part of the image: the journal names it with the polled card.
             issuance::Journal journal(file.Path(), issuance::Journal::Access::Read);
             const issuance::AttemptRow attempt = journal.Attempts("visitors").front();
