@@ -194,7 +194,34 @@ std::optional<std::vector<uint8_t>> PcscLine::Beep() {
     return StatusReplyFrame(kStatusOk);
 }
 
+void PcscLine::RefuseWhatThisReaderCannotDo(const RequestFields& request) {
+    const auto target = request.Target();
+    if (request.command == CmdChangeKey && target && target->keyType == KeyType::B)
+        // The serial reader replaces the key that authenticated; over PC/SC key A would have to be
+        // written back, and no card lets key A be read.
+        throw Failure{Outcome::ReaderFailure,
+                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: this reader changes key B only "
+                                                                       "together with key A; nothing was written"),
+                                           target->sector)};
+}
+
+bool PcscLine::SameCardStillThere() {
+    const auto uid = Send(GetUidApdu());
+    if (uid.sent == Sent::Lost)
+        return false; // gone: the connection is dropped
+    if (uid.sent == Sent::Ok && uid.data.size() == Uid{}.size() &&
+        Uid{uid.data[0], uid.data[1], uid.data[2], uid.data[3]} == uid_)
+        return true;
+    halted_ = true; // another card, or one that no longer answers: connect again and read its UID
+    return false;
+}
+
 std::optional<std::vector<uint8_t>> PcscLine::CardRequest(const RequestFields& request) {
+    // PC/SC looks at a reader in turns, and can miss a card swapped quickly: the UID read again
+    // before each card request tells another card on the same connection.
+    RefuseWhatThisReaderCannotDo(request);
+    if (connected_ && !halted_ && uid_ && port_.Connected())
+        SameCardStillThere();
     if (!EnsureConnected())
         return StatusReplyFrame(kStatusNoCard);
     if (!uid_)
@@ -329,13 +356,6 @@ std::optional<std::vector<uint8_t>> PcscLine::WriteSector(const SectorKey& targe
 std::optional<std::vector<uint8_t>> PcscLine::WriteTrailer(const SectorKey& target, const RequestFields& request) {
     const bool keysOnly = request.command == CmdChangeKey;
     const uint8_t mode = keysOnly ? kModeKeyA : request.mode;
-    if (keysOnly && target.keyType == KeyType::B)
-        // The serial reader replaces the key that authenticated; over PC/SC key A would have to be
-        // written back, and no card lets key A be read.
-        throw Failure{Outcome::ReaderFailure,
-                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "sector %1: this reader changes key B only "
-                                                                       "together with key A; nothing was written"),
-                                           target.sector)};
     const uint8_t trailerBlock = Block(target.sector, kTrailer);
     if (auto refused = Authenticate(target, trailerBlock))
         return *refused;

@@ -66,6 +66,12 @@ private:
     // Connects and reads the UID when the card is not connected or was halted; false when no card
     // answers.
     bool EnsureConnected();
+    // Reads the UID of the card connected again: false, and the card to be connected anew, when
+    // it is another or none answers.
+    bool SameCardStillThere();
+    // Throws Failure (Outcome::ReaderFailure) for a request this reader cannot carry out, before
+    // any APDU.
+    void RefuseWhatThisReaderCannotDo(const RequestFields& request);
     void DropConnection();
 
     std::optional<std::vector<uint8_t>> Beep();

@@ -181,6 +181,24 @@ TEST(PcscLine, NothingIsWrittenToACardNoReplyHasNamed) {
     EXPECT_TRUE(desk.Ask(write, pkWriteSector).Succeeded());
 }
 
+// A card swapped faster than the resource manager looks at the reader leaves the connection
+// standing: the UID read before each card request tells it, and the reply names the new card.
+TEST(PcscLine, ACardSwappedUnderAStandingConnectionIsToldByItsUid) {
+    Desk desk;
+    ASSERT_EQ(desk.Ask(BuildReadSectorFrame({1, KeyType::A, kFF}), pkReadSector).uid, kUid);
+    sim::VirtualCard other(Uid{0x9A, 0xBC, 0xDE, 0xF0});
+    desk.cardBehind.SetCard(other); // the port stays connected
+    const Reply read = desk.Ask(BuildReadSectorFrame({1, KeyType::A, kFF}), pkReadSector);
+    ASSERT_TRUE(read.Succeeded());
+    EXPECT_EQ(read.uid, (Uid{0x9A, 0xBC, 0xDE, 0xF0}));
+    EXPECT_EQ(desk.port.Connects(), 2u) << "connected again, the new card reset";
+
+    desk.cardBehind.SetCard(desk.card);
+    EXPECT_THROW(desk.reader.Request(BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(1)), pkWriteSector), Failure)
+        << "a write never reaches a card no reply has named";
+    EXPECT_EQ(desk.cardBehind.writes, 0);
+}
+
 TEST(PcscLine, ReadLoadsTheKeyOnceAndAuthenticatesTheSector) {
     Desk desk;
     const auto data = Pattern(0x10);
@@ -196,8 +214,8 @@ TEST(PcscLine, ReadLoadsTheKeyOnceAndAuthenticatesTheSector) {
     }
     EXPECT_EQ(desk.Apdus(), (std::vector<std::string>{
                                 "FF CA 00 00 00", "FF 82 00 00 06 FF FF FF FF FF FF", "FF 86 00 00 05 01 00 08 60 00",
-                                "FF B0 00 08 10", "FF B0 00 09 10", "FF B0 00 0A 10", "FF 86 00 00 05 01 00 0C 60 00",
-                                "FF B0 00 0C 10", "FF B0 00 0D 10", "FF B0 00 0E 10"}))
+                                "FF B0 00 08 10", "FF B0 00 09 10", "FF B0 00 0A 10", "FF CA 00 00 00",
+                                "FF 86 00 00 05 01 00 0C 60 00", "FF B0 00 0C 10", "FF B0 00 0D 10", "FF B0 00 0E 10"}))
         << "one Load Key for the key both sectors share";
 }
 
@@ -420,7 +438,8 @@ TEST(PcscLine, ProfileQuirks) {
         EXPECT_EQ(desk.Apdus()[1], "FF 82 00 61 06 FF FF FF FF FF FF") << "the key type in P2";
         EXPECT_EQ(desk.Apdus()[2], "FF 86 00 00 05 01 00 04 61 00");
         ASSERT_TRUE(desk.Ask(BuildReadSectorFrame({2, KeyType::A, kFF}), pkReadSector).Succeeded());
-        EXPECT_EQ(desk.Apdus()[6], "FF 82 00 60 06 FF FF FF FF FF FF") << "one key of each type";
+        EXPECT_EQ(desk.Apdus()[6], "FF CA 00 00 00") << "the same card still there";
+        EXPECT_EQ(desk.Apdus()[7], "FF 82 00 60 06 FF FF FF FF FF FF") << "one key of each type";
     }
     {
         Desk desk(*ProfileNamed("omnikey"));

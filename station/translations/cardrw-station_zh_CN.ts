@@ -2309,12 +2309,12 @@
         <translation>读卡器 %1 无法蜂鸣</translation>
     </message>
     <message>
-        <location line="+151"/>
+        <location line="+19"/>
         <source>sector %1: this reader changes key B only together with key A; nothing was written</source>
         <translation>扇区 %1：此读卡器只能与 A 密码一起修改 B 密码；未写入任何内容</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+190"/>
         <source>sector %1: key B is not given and its access conditions do not let key A read it, so the trailer cannot be written whole; nothing was written</source>
         <translation>扇区 %1：未给出 B 密码，且其控制字不允许用 A 密码读出 B 密码，无法完整写入控制块；未写入任何内容</translation>
     </message>
