@@ -284,7 +284,7 @@ int RunImageIssue(const IssueOptions& o, CommandContext& context) {
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
-    settings.port = line.serial->PortName();
+    settings.port = line.portName;
 
     TerminalObserver observer(line.output);
     int worst = kExitOk;
@@ -325,7 +325,7 @@ int RunIssue(const IssueOptions& o, CommandContext& context) {
     if (Interrupted())
         return InterruptExitStatus();
     ReaderLine& line = context.reader.Open();
-    checked.settings.port = line.serial->PortName();
+    checked.settings.port = line.portName;
 
     TerminalObserver observer(line.output);
     int worst = kExitOk;

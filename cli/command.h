@@ -43,12 +43,12 @@ struct CommandEntry {
 
 std::span<const CommandEntry> Commands();
 
-RequestBuild DeclareBeep(CLI::App& command);
 RequestBuild DeclareSerial(CLI::App& command);
 RequestBuild DeclareRead(CLI::App& command);
 RequestBuild DeclareWrite(CLI::App& command);
 RequestBuild DeclareChangeKey(CLI::App& command);
 RequestBuild DeclareChangeKeys(CLI::App& command);
+CommandRun DeclareBeep(CLI::App& command);
 CommandRun DeclareBatch(CLI::App& command);
 CommandRun DeclareAccess(CLI::App& command);
 CommandRun DeclareKeys(CLI::App& command);
@@ -60,6 +60,7 @@ CommandRun DeclareRestore(CLI::App& command);
 CommandRun DeclareValue(CLI::App& command);
 CommandRun DeclareIssue(CLI::App& command);
 CommandRun DeclareJournal(CLI::App& command);
+CommandRun DeclareReaders(CLI::App& command);
 
 // Sends the request once and prints its outcome.
 CommandRun RunOnce(RequestBuild build);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/output.h"
+#include "reader/line.h"
 #include "reader/reader.h"
-#include "reader/serial_line.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,10 +17,15 @@ namespace cardrw::cli {
 // Options that apply to every command, given before or after it.
 struct GlobalOptions {
     std::string port;
+    std::string pcscReader; // --reader: a PC/SC reader, as --port pcsc:NAME
+    std::string profile;    // a PC/SC reader's profile by its id; empty: the one its name selects
     std::string baud = "19200";
     std::string parity = "none";
-    // The serial line's settings the command line gave (a reader on the network takes none).
+    // The serial line's settings the command line gave (a reader on the network or on PC/SC takes
+    // none).
     QStringList lineSettingsGiven;
+    // The reply rules the command line gave (a PC/SC reader takes none).
+    QStringList replyRulesGiven;
     std::string timeout = "30";
     std::string wait = "2000";
     bool json = false;
@@ -32,8 +37,9 @@ void AddGlobalOptions(CLI::App& app, GlobalOptions& options);
 
 // The reader's line, opened with the global options (checked first: a bad one is a bad argument).
 struct ReaderLine {
-    std::unique_ptr<SerialLine> serial;
-    std::unique_ptr<Reader> reader; // over `serial`
+    std::unique_ptr<Line> line;     // a serial line, or a PC/SC reader's line holding its port
+    std::unique_ptr<Reader> reader; // over `line`
+    QString portName;               // the device opened, or pcsc:NAME, as the journal records it
     Output output;
 };
 ReaderLine OpenReaderLine(const GlobalOptions& options);

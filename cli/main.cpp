@@ -32,11 +32,12 @@ Failure LeftOver(const std::vector<std::string>& rest, bool commandGiven) {
 }
 
 int Run(int argc, char** argv) {
-    CLI::App app("Works a serial MIFARE Classic 1K card reader from scripts: single requests (beep, serial, read, "
-                 "write, change-key, change-keys) printed as the window shows them; whole cards (keys, dump, "
-                 "restore); one request applied to every card presented (batch); issuing a record of a CSV file "
-                 "to every card presented, kept in a journal (issue, journal); and card files, access bytes and "
-                 "value blocks without a reader (convert, diff, access, value).",
+    CLI::App app("Works a MIFARE Classic 1K card reader (serial, on the network or PC/SC) from scripts: the readers "
+                 "there are (readers); single requests (beep, serial, read, write, change-key, change-keys) printed "
+                 "as the window shows them; whole cards (keys, dump, restore); one request applied to every card "
+                 "presented (batch); issuing a record of a CSV file to every card presented, kept in a journal "
+                 "(issue, journal); and card files, access bytes and value blocks without a reader (convert, diff, "
+                 "access, value).",
                  "cardrw-cli");
     app.set_version_flag("--version", CARDRW_VERSION);
     GlobalOptions global;

@@ -2,6 +2,7 @@
 
 #include "protocol/hex_codec.h"
 #include "reader/failure.h"
+#include "reader/pcsc_reader_line.h"
 
 #include <QCoreApplication>
 
@@ -20,12 +21,10 @@ ReaderSession::~ReaderSession() {
     runner_.reset(); // cancels and waits for the session's thread
 }
 
-void ReaderSession::Open(const LineSettings& settings, int waitMs) {
-    makeLine_ = [this, settings](std::function<bool()> cancelled) -> std::unique_ptr<Line> {
-        auto line = std::make_unique<SerialLine>([this](const QString& text) { PostLog(text); },
-                                                 [this, cancelled] { return cancelled() || jobCancelled_.load(); });
+void ReaderSession::Open(const LineSettings& settings, int waitMs, const QString& pcscProfile) {
+    makeLine_ = [this, settings, pcscProfile](std::function<bool()> cancelled) -> std::unique_ptr<Line> {
         try {
-            line->Open(settings);
+            return OpenLine(settings, pcscProfile, [this, cancelled] { return cancelled() || jobCancelled_.load(); });
         } catch (Failure& failure) {
             // A sentence of its own in the window's status line, the hint on its own line after it.
             QString& message = failure.message;
@@ -34,9 +33,22 @@ void ReaderSession::Open(const LineSettings& settings, int waitMs) {
             message.insert(end < 0 ? message.size() : end, QCoreApplication::translate("cardrw", "."));
             throw;
         }
-        return line;
     };
     Start(waitMs);
+}
+
+std::unique_ptr<Line> ReaderSession::OpenLine(const LineSettings& settings, const QString& pcscProfile,
+                                              const std::function<bool()>& cancelled) {
+    const auto log = [this](const QString& text) { PostLog(text); };
+    if (const std::optional<std::string> reader = PcscReaderOfPort(settings.port.toStdString())) {
+        const ReaderProfile* profile = ChosenProfile(*reader, pcscProfile.toStdString());
+        if (!profile) // the bar offers only the profiles there are
+            throw Failure{Outcome::BadArgument, tr("there is no reader profile %1").arg(pcscProfile)};
+        return OpenPcscReaderLine(*reader, *profile, log, cancelled);
+    }
+    auto line = std::make_unique<SerialLine>(log, cancelled);
+    line->Open(settings);
+    return line;
 }
 
 void ReaderSession::OpenWith(std::function<std::unique_ptr<Line>(std::function<bool()>)> makeLine, int waitMs) {

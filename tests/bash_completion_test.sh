@@ -62,10 +62,10 @@ check() {
 
 # The subcommands are those that the program's --help lists, and nothing else.
 complete_words "$cli" ""
-check "subcommands" has serial read write batch access keys dump restore
+check "subcommands" has serial read write batch access keys dump restore readers
 check "no option where a subcommand goes" lacks --port --json
 complete_words "$cli" rea
-check "subcommand prefix" only read
+check "subcommand prefix" only read readers
 
 # Options: the global ones from --help, a subcommand's from its own --help.
 complete_words "$cli" --p
@@ -94,6 +94,20 @@ done
 complete_words "$cli" read --port = /dev/pts/
 check "--port=DEVICE" has "$device"
 check "--port=DEVICE offers devices, not files" lacks /dev/pts/ptmx
+
+# A PC/SC reader's profile by its id, as readers --help lists them; the readers themselves as
+# PC/SC lists them, none here: the PC/SC service's socket names nothing.
+complete_words "$cli" --profile ""
+check "profiles" has standard acr122u
+complete_words "$cli" serial --profile acr
+check "profile prefix" has acr122u
+check "profile prefix holds" lacks standard
+export PCSCLITE_CSOCK_NAME=$work/no-pcscd.comm
+complete_words "$cli" --reader ""
+check "no PC/SC reader" none
+complete_words "$cli" --port ""
+check "no PC/SC reader among the devices" has "$device"
+unset PCSCLITE_CSOCK_NAME
 
 # Files after the file options and as a subcommand's positional argument.
 touch "$work/card image.bin" "$work/keys.txt"

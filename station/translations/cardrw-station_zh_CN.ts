@@ -1615,7 +1615,7 @@
         <translation>无法打开串口 %1：%2</translation>
     </message>
     <message>
-        <location filename="../reader_session.cpp" line="+34"/>
+        <location filename="../reader_session.cpp" line="+33"/>
         <source>.</source>
         <translation>。</translation>
     </message>
@@ -2322,6 +2322,16 @@
         <location filename="../../reader/scripted_pcsc_port.cpp" line="+17"/>
         <source>the reader %1 is gone: it was unplugged or the PC/SC service stopped</source>
         <translation>读卡器 %1 已断开：已被拔出或 PC/SC 服务已停止</translation>
+    </message>
+    <message>
+        <location filename="../../reader/pcsc_reader_line.cpp" line="+33"/>
+        <source>PC/SC lists no reader named &apos;%1&apos;: it lists none (none is plugged in, or the PC/SC service is not running)</source>
+        <translation>PC/SC 中没有名为“%1”的读卡器：PC/SC 未列出任何读卡器（没有插入读卡器，或 PC/SC 服务未运行）</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>PC/SC lists no reader named &apos;%1&apos;; it lists %2</source>
+        <translation>PC/SC 中没有名为“%1”的读卡器；它列出的有 %2</translation>
     </message>
 </context>
 <context>
@@ -3100,7 +3110,7 @@
 <context>
     <name>cardrw::station::ReaderBar</name>
     <message>
-        <location filename="../reader_bar.cpp" line="+21"/>
+        <location filename="../reader_bar.cpp" line="+33"/>
         <source>Serial port</source>
         <translation>串口</translation>
     </message>
@@ -3111,11 +3121,11 @@
     </message>
     <message>
         <location line="+1"/>
-        <source>The reader&apos;s serial port: one found on this computer, a device path, or tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s)</source>
-        <translation>读卡器所用串口：本机找到的串口、设备路径，或经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定）</translation>
+        <source>The reader: a serial port found on this computer, a device path, tcp://HOST:PORT for a reader behind a serial device server (baud rate and parity are then the server&apos;s), or a PC/SC reader, listed by its name with (PC/SC) after it and typed as pcsc:NAME (it has a profile instead of a baud rate and parity)</source>
+        <translation>读卡器：本机找到的串口、设备路径、经串口服务器连接的读卡器的 tcp://主机:端口（此时波特率和校验位由串口服务器决定），或 PC/SC 读卡器：以其名称列出，后面标有 (PC/SC)，手动输入时写作 pcsc:名称（它没有波特率和校验位，而有配置）</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>&amp;Port:</source>
         <translation>串口(&amp;P)：</translation>
     </message>
@@ -3165,12 +3175,49 @@
         <translation>校验位(&amp;R)：</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>PC/SC reader profile</source>
+        <translation>PC/SC 读卡器配置</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>How the PC/SC reader takes card commands: the profile its name selects, or the one of another reader (a reader its name does not tell, or one that acts as another)</source>
+        <translation>PC/SC 读卡器接受卡片命令的方式：按其名称选定的配置，或另一种读卡器的配置（名称无法识别的读卡器，或模仿另一种读卡器的读卡器）</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Profil&amp;e:</source>
+        <translation>配置(&amp;E)：</translation>
+    </message>
+    <message>
         <location line="+8"/>
         <source>Card in the field</source>
         <translation>感应区内的卡片</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+18"/>
+        <source>Automatic (by name)</source>
+        <translation>自动（按名称）</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Standard, for other readers (%1)</source>
+        <translation>标准，用于其他读卡器（%1）</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 (%2)</source>
+        <comment>a reader&apos;s name, then its profile&apos;s id</comment>
+        <translation>%1（%2）</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>%1 (PC/SC)</source>
+        <comment>a PC/SC reader&apos;s name</comment>
+        <translation>%1 (PC/SC)</translation>
+    </message>
+    <message>
+        <location line="+37"/>
         <source>C&amp;lose</source>
         <translation>关闭(&amp;L)</translation>
     </message>
@@ -3200,7 +3247,7 @@
         <translation>正在寻卡…</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+16"/>
         <source>Card %1 in the field</source>
         <translation>感应区内有卡片 %1</translation>
     </message>
@@ -3223,7 +3270,12 @@
 <context>
     <name>cardrw::station::ReaderSession</name>
     <message>
-        <location filename="../reader_session.cpp" line="+38"/>
+        <location filename="../reader_session.cpp" line="+13"/>
+        <source>there is no reader profile %1</source>
+        <translation>没有读卡器配置 %1</translation>
+    </message>
+    <message>
+        <location line="+38"/>
         <source>the port was closed</source>
         <translation>串口已关闭</translation>
     </message>
@@ -3392,17 +3444,17 @@
 <context>
     <name>cardrw::station::StationWindow</name>
     <message>
-        <location filename="../station_window.cpp" line="+44"/>
+        <location filename="../station_window.cpp" line="+45"/>
         <source>cardrw station</source>
         <translation>cardrw 读写卡工作台</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+271"/>
         <source>Port %1 open.</source>
         <translation>串口 %1 已打开。</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="-248"/>
         <source>%1
 %2</source>
         <comment>a report, then what happened after it</comment>
@@ -3792,7 +3844,12 @@
         <translation>正在打开 %1…</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+10"/>
+        <source>PC/SC reader %1 open, with the profile %2.</source>
+        <translation>PC/SC 读卡器 %1 已打开，使用配置 %2。</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <source>Cancelling: the work stops after the request under way.</source>
         <translation>正在取消：当前指令完成后停止操作。</translation>
     </message>
@@ -4445,8 +4502,8 @@
     </message>
     <message>
         <location line="+8"/>
-        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0), or tcp://HOST:PORT for a reader behind a serial device server in raw TCP mode.</source>
-        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）；或经原始 TCP 模式串口服务器连接的读卡器的 tcp://主机:端口。</translation>
+        <source>The reader&apos;s serial port, opened at start (for example /dev/ttyUSB0), tcp://HOST:PORT for a reader behind a serial device server in raw TCP mode, or pcsc:NAME for a PC/SC reader.</source>
+        <translation>读卡器的串口，启动时打开（例如 /dev/ttyUSB0）；经原始 TCP 模式串口服务器连接的读卡器的 tcp://主机:端口；或 PC/SC 读卡器的 pcsc:名称。</translation>
     </message>
     <message>
         <location line="+6"/>
