@@ -48,9 +48,16 @@ private slots:
         QTest::addColumn<QString>("opened");
         QTest::addColumn<bool>("lineSettings");
         QTest::addColumn<bool>("profile");
+        // A serial port as the system names it, and the device the session opens for it.
+#ifdef Q_OS_WIN
+        QTest::newRow("serial port") << "COM3"
+                                     << "COM3"
+                                     << "\\\\.\\COM3" << true << false;
+#else
         QTest::newRow("serial port") << "/dev/ttyUSB0"
                                      << "/dev/ttyUSB0"
                                      << "/dev/ttyUSB0" << true << false;
+#endif
         QTest::newRow("reader on the network") << "tcp://127.0.0.1:50123"
                                                << "tcp://127.0.0.1:50123"
                                                << "tcp://127.0.0.1:50123" << false << false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Windows installer silently (/S) in a new Wine prefix, checks that the programs,
-# the Start-menu entries and the Add/Remove Programs entry are there and that an installed
-# program starts, then uninstalls it silently and checks that they are all gone again.
+# the Start-menu entries and the Add/Remove Programs entry are there, that no winscard.dll is
+# (Windows has its own) and that an installed program starts, then uninstalls it silently and
+# checks that they are all gone again.
 # Usage: installer-check.sh SETUP.exe
 set -euo pipefail
 
@@ -24,6 +25,10 @@ for file in cardrw.exe cardrw-station.exe cardrw-cli.exe cardrw-sim.exe uninstal
     plugins/platforms/qwindows.dll plugins/sqldrivers/qsqlite.dll translations/qtbase_zh_CN.qm; do
     [ -f "$program_files/$file" ] || fail "the installer put no $file in Program Files\\cardrw"
 done
+# PC/SC goes through Windows' own winscard.dll and its Smart Card service: a copy shipped beside
+# the programs would be loaded instead of the system's.
+[ -z "$(find "$program_files" -iname winscard.dll)" ] ||
+    fail "the installer put a winscard.dll in Program Files\\cardrw: Windows has its own"
 for entry in cardrw.lnk cardrw-station.lnk; do
     [ -f "$start_menu/$entry" ] || fail "the Start menu has no cardrw\\$entry"
 done
