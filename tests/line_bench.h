@@ -84,11 +84,7 @@ public:
     bool WaitQuiet(int quietMs) override { return line_.WaitQuiet(quietMs); }
     // No time passes on a scripted reader, as on the scripted serial line: the pause looks at the
     // field once and returns.
-    void Pause(int) override {
-        ++pauses_;
-        line_.Pause(0);
-    }
-    size_t Pauses() const { return pauses_; }
+    void Pause(int) override { line_.Pause(0); }
     bool Cancelled() const override { return line_.Cancelled(); }
     bool ArrivedAfterReply() override { return line_.ArrivedAfterReply(); }
     bool CanBeep() const override { return line_.CanBeep(); }
@@ -103,7 +99,6 @@ private:
     BeforeRequest before_;
     std::vector<std::vector<uint8_t>> sent_;
     std::vector<size_t> apdus_;
-    size_t pauses_ = 0;
 };
 
 // A reader that beeps, so that the work's beeps go out over PC/SC too.
@@ -148,7 +143,6 @@ public:
         reader_ = std::make_unique<cardrw::Reader>(line(), kWaitMs);
     }
 
-    LineKind Kind() const { return kind_; }
     bool Pcsc() const { return kind_ == LineKind::Pcsc; }
     cardrw::Line& line() { return serial_ ? static_cast<cardrw::Line&>(*serial_) : *counted_; }
     cardrw::Reader& reader() { return *reader_; }
@@ -199,14 +193,11 @@ public:
 
     // Faults of the serial line, set for the n-th request.
     void SetSerialFault(size_t request, ScriptedLine::Fault fault) { serial_->SetFault(request, fault); }
-    ScriptedLine& Serial() { return *serial_; }
 
-    // Faults of the PC/SC line, set for the k-th APDU of the n-th request, or the reader unplugged as
-    // the n-th request is sent.
+    // Faults of the PC/SC line, set for the k-th APDU of the n-th request.
     void SetPcscFault(size_t request, size_t apdu, ScriptedPcscPort::Fault fault) {
         counted_->SetFault(request, apdu, fault);
     }
-    void UnplugAt(size_t request) { counted_->UnplugAt(request); }
     // How many APDUs each request sent.
     const std::vector<size_t>& Apdus() const { return counted_->Apdus(); }
     // The k-th APDU the n-th request sent.
