@@ -141,6 +141,8 @@ bool PcscLine::EnsureConnected() {
     connected_ = true;
     if (uid.sent == Sent::Ok && uid.data.size() == Uid{}.size())
         uid_ = Uid{uid.data[0], uid.data[1], uid.data[2], uid.data[3]}; // else there but not selected
+    else if (uid.sent != Sent::Ok)
+        halted_ = true; // a UID refused or garbled may come at the next try: connect again then
     unseenCard_ = named_ && uid_ != named_;
     return true;
 }

@@ -61,6 +61,10 @@ std::optional<std::vector<uint8_t>> ScriptedPcscPort::Transmit(std::span<const u
         SetPresent(false);
         return std::nullopt;
     }
+    if (fault != faults_.end() && fault->second.kind == FaultKind::ResponseLost) {
+        connected_ = false;
+        return std::nullopt;
+    }
     return response;
 }
 

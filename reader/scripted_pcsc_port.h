@@ -14,9 +14,11 @@ class ScriptedPcscPort : public PcscPort {
 public:
     using Answerer = std::function<std::vector<uint8_t>(std::span<const uint8_t> apdu)>;
     enum class FaultKind {
-        CardLeaves, // the card acts on the APDU and leaves before its response: nothing comes back
-        Refused,    // the reader refuses the APDU with `sw`; the card never sees it
-        ReaderGone, // the reader is unplugged as the APDU is sent: it and every later call throw
+        CardLeaves,   // the card acts on the APDU and leaves before its response: nothing comes back
+        Refused,      // the reader refuses the APDU with `sw`; the card never sees it
+        ReaderGone,   // the reader is unplugged as the APDU is sent: it and every later call throw
+        ResponseLost, // the card acts on the APDU and stays; its response is lost and the connection
+                      // with it (the reader reset the card): connect again to go on
     };
     struct Fault {
         FaultKind kind;
@@ -28,6 +30,8 @@ public:
 
     void SetPresent(bool present);
     void SetFault(size_t apdu, Fault fault) { faults_[apdu] = fault; }
+    // The reader is unplugged now: every later call throws.
+    void Unplug() { gone_ = true; }
     // Called at each connection, as the card is powered again (a reset).
     void OnConnect(std::function<void()> connected) { onConnect_ = std::move(connected); }
     // Called whenever presence is waited on, so a test can make a card come or go meanwhile.

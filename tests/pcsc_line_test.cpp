@@ -626,3 +626,22 @@ TEST(PcscLine, AUidNotOfFourBytesIsACardNotSelected) {
     EXPECT_EQ(read.status, kStatusNotSelected);
     EXPECT_EQ(desk.Apdus(), std::vector<std::string>{"FF CA 00 00 00"}) << "nothing sent to such a card";
 }
+
+// A card that refuses its UID, or whose answer is garbled, is not selected for that request only:
+// the next one connects again and asks again, instead of leaving the card unselected until it is
+// taken away. A UID of another length is the card's answer, and is not asked again.
+TEST(PcscLine, AUidRefusedOrGarbledIsAskedAgainAtTheNextRequest) {
+    for (const uint16_t sw : {kSwNotAllowed, uint16_t{0x6F00}}) {
+        SCOPED_TRACE(sw);
+        Desk desk;
+        desk.port.SetFault(0, {ScriptedPcscPort::FaultKind::Refused, sw});
+        const Reply first = desk.Ask(BuildReadSerialFrame(), pkReadSerial);
+        ASSERT_TRUE(first.Taken());
+        EXPECT_EQ(first.status, kStatusNotSelected);
+        const Reply next = desk.Ask(BuildReadSerialFrame(), pkReadSerial);
+        ASSERT_TRUE(next.Succeeded());
+        EXPECT_EQ(next.uid, kUid);
+        EXPECT_EQ(desk.port.Connects(), 2u);
+        EXPECT_EQ(desk.Apdus(), (std::vector<std::string>{"FF CA 00 00 00", "FF CA 00 00 00"}));
+    }
+}

@@ -1,17 +1,21 @@
-// Same-card mode through the reader layer, against simulated cards behind a scripted line: one image
-// goes to every card presented, and the journal calls a card issued only when it holds the image.
-// Cards come and go as the run reports them and polls the field, never by a clock.
+// Same-card mode through the reader layer, against simulated cards behind a scripted serial line and
+// behind a scripted PC/SC reader: one image goes to every card presented, and the journal calls a
+// card issued only when it holds the image. Cards come and go as the run reports them and polls the
+// field, never by a clock.
 #include "issuance/journal.h"
 #include "operations/card_report_text.h"
 #include "operations/issue_run.h"
 #include "operations/same_card_image.h"
 #include "operations/same_card_run.h"
+#include "protocol/apdu.h"
 #include "protocol/frame.h"
 #include "protocol/reader_status.h"
 #include "protocol/request_frames.h"
 #include "reader/failure.h"
 #include "reader/scripted_line.h"
 #include "sim/sim_reader.h"
+
+#include "line_bench.h"
 
 #include <QTemporaryDir>
 
@@ -27,6 +31,8 @@
 using namespace cardrw;
 using issuance::AttemptResult;
 using Fault = ScriptedLine::Fault;
+using bench::LineKind;
+using PcscFault = ScriptedPcscPort::FaultKind;
 
 namespace {
 const Key kFactory{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -101,13 +107,25 @@ struct TurnLog {
     sim::VirtualCard::Memory heldAtReport = {}; // what the turn's card held when it was reported
 };
 
-// The desk: simulated cards presented in turn to the run, behind a scripted line.
+// The desk: simulated cards presented in turn to the run, behind a scripted serial line or a
+// scripted PC/SC reader.
 class Desk {
 public:
-    explicit Desk(size_t cards) {
+    sim::VirtualCard stranger{Uid{0xCA, 0xFE, 0x00, 0x01}};
+
+    Desk(LineKind kind, size_t cards) : lines(kind, stranger) {
         for (size_t i = 0; i < cards; ++i)
             cards_.emplace_back(Uid{0xA0, 0x00, 0x00, static_cast<uint8_t>(i + 1)});
-        line.CancelWhen([this] { return finished_ || cancel; });
+        lines.CancelWhen([this] { return finished_ || cancel; });
+        lines.BeforeEachRequest([this](size_t, std::span<const uint8_t> frame) { BeforeRequest(frame); });
+        lines.AlterReply([this](std::vector<uint8_t>& reply, std::span<const uint8_t> frame) {
+            if (alterReply && working_)
+                alterReply(reply, frame[1], log_.back());
+        });
+        lines.AlterResponse([this](std::vector<uint8_t>& response, std::span<const uint8_t> apdu) {
+            if (alterResponse && working_)
+                alterResponse(response, apdu, command_, log_.back());
+        });
     }
 
     sim::VirtualCard& Card(size_t i) { return cards_[i]; }
@@ -118,7 +136,7 @@ public:
     SameCardOutcome Run(issuance::Journal& journal, const card::CardImage& image, SameCardSettings settings) {
         settings.pollMs = 1;
         WorkObserver quiet;
-        return RunSameCard(reader, journal, image, settings, quiet,
+        return RunSameCard(lines.reader(), journal, image, settings, quiet,
                            [this](const SameCardReport& report) { Reported(report); });
     }
 
@@ -128,7 +146,7 @@ public:
                             const IssueRunEvents& events) {
         settings.pollMs = 1;
         WorkObserver quiet;
-        return RunSameImage(journal, reader, quiet, image, settings, events);
+        return RunSameImage(journal, lines.reader(), quiet, image, settings, events);
     }
 
     // Every turn, in order.
@@ -141,20 +159,21 @@ public:
         return results;
     }
 
-    sim::VirtualCard stranger{Uid{0xCA, 0xFE, 0x00, 0x01}};
     bool cancel = false;
     // Runs before each request is answered, with its command byte and the turn so far.
     std::function<void(uint8_t command, const TurnLog& turn)> beforeRequest;
     // Changes the card's reply to a request of the turn, before the card is reported.
     std::function<void(std::vector<uint8_t>& reply, uint8_t command, const TurnLog& turn)> alterReply;
-    sim::SimReader sim{stranger};
-    ScriptedLine line{[this](std::span<const uint8_t> frame) { return Answer(frame); }};
-    Reader reader{line, 100};
+    // Changes the PC/SC response to an APDU of a request of the turn, before the card is reported.
+    std::function<void(std::vector<uint8_t>& response, std::span<const uint8_t> apdu, uint8_t command,
+                       const TurnLog& turn)>
+        alterResponse;
+    bench::LineBench lines;
 
 private:
-    std::optional<std::vector<uint8_t>> Answer(std::span<const uint8_t> frame) {
+    void BeforeRequest(std::span<const uint8_t> frame) {
         // A run that never ends is a fault of its own: it ends as if the port went.
-        if (line.Sent().size() > kRunaway)
+        if (lines.Sent().size() > kRunaway)
             throw Failure{Outcome::PortFailed, "the run went on after its last card"};
         const uint8_t command = frame.size() > 1 ? frame[1] : 0;
         // A poll of the run's own (not the one that checks the card before the write) moves the turns on.
@@ -162,21 +181,23 @@ private:
         if (runPoll)
             MoveOn();
         TurnLog* turn = log_.empty() ? nullptr : &log_.back();
-        const bool working = turn && !Reported(); // on the card, before its report
+        working_ = turn && !Reported(); // on the card, before its report
+        command_ = command;
         if (turn) {
-            if (beforeRequest && working)
+            if (beforeRequest && working_)
                 beforeRequest(command, *turn);
             turn->commands.push_back(command);
             turn->beeps += command == CmdBeep ? 1 : 0;
             turn->writes += IsWrite(command) && field_ ? 1 : 0;
         }
-        sim.field = field_ ? sim::SimReader::Field::OneCard : sim::SimReader::Field::NoCard;
+        // Over PC/SC a card put in the field is connected anew: only a change of card is one.
+        if (shown_ == field_)
+            return;
+        shown_ = field_;
         if (field_)
-            sim.SetCard(*field_);
-        auto reply = sim.Answer(frame);
-        if (reply && alterReply && working)
-            alterReply(*reply, command, *turn);
-        return reply;
+            lines.Present(*field_);
+        else
+            lines.TakeAway();
     }
 
     bool Reported() const { return !log_.empty() && log_.back().report.has_value(); }
@@ -212,6 +233,9 @@ private:
     }
 
     std::deque<sim::VirtualCard> cards_;
+    std::optional<sim::VirtualCard*> shown_; // the card the reader has in its field, once told
+    bool working_ = false;
+    uint8_t command_ = 0;
     std::deque<Turn> turns_;
     std::vector<TurnLog> log_;
     sim::VirtualCard* field_ = nullptr;
@@ -249,25 +273,41 @@ SameCardOutcome RunOn(Desk& desk, JournalFile& file, const card::CardImage& imag
 }
 
 // Where a fresh card's requests go on the line when nothing goes wrong, from the one after the
-// poll that found it to the one before its beep, with their command bytes.
-std::pair<std::vector<size_t>, std::vector<uint8_t>> FirstCardRequests(const card::CardImage& image) {
-    Desk clean(1);
+// poll that found it to the one before its beep, with their command bytes, and over PC/SC how many
+// APDUs each sent.
+struct CardRequests {
+    std::vector<size_t> requests;
+    std::vector<uint8_t> commands;
+    std::vector<size_t> apdus;
+    std::vector<std::vector<bool>> uidAsked; // by request and APDU: the UID was asked
+};
+CardRequests FirstCardRequests(LineKind kind, const card::CardImage& image) {
+    Desk clean(kind, 1);
     clean.Present({0});
     JournalFile file;
     RunOn(clean, file, image, Settings());
-    std::vector<size_t> requests;
-    std::vector<uint8_t> commands;
-    for (size_t i = 1; i < clean.line.Sent().size() && clean.line.Sent()[i][1] != CmdBeep; ++i) {
-        requests.push_back(i);
-        commands.push_back(clean.line.Sent()[i][1]);
+    CardRequests first;
+    const auto& sent = clean.lines.Sent();
+    for (size_t i = 1; i < sent.size() && sent[i][1] != CmdBeep; ++i) {
+        first.requests.push_back(i);
+        first.commands.push_back(sent[i][1]);
+        first.apdus.push_back(clean.lines.Pcsc() ? clean.lines.Apdus()[i] : 0);
+        first.uidAsked.emplace_back();
+        for (size_t apdu = 0; apdu < first.apdus.back(); ++apdu)
+            first.uidAsked.back().push_back(clean.lines.AsksUid(i, apdu));
     }
-    return {requests, commands};
+    return first;
 }
+
+class SameCardRun : public ::testing::TestWithParam<LineKind> {};
 } // namespace
 
-TEST(SameCardRun, ThreeCardsInTurnEachGetTheImageAndAreJournalledIssued) {
+INSTANTIATE_TEST_SUITE_P(Lines, SameCardRun, ::testing::Values(LineKind::Serial, LineKind::Pcsc),
+                         bench::LineKindNamed());
+
+TEST_P(SameCardRun, ThreeCardsInTurnEachGetTheImageAndAreJournalledIssued) {
     const card::CardImage image = VisitorImage();
-    Desk desk(3);
+    Desk desk(GetParam(), 3);
     for (size_t i = 0; i < 3; ++i)
         desk.Present({i});
     JournalFile file;
@@ -297,9 +337,9 @@ TEST(SameCardRun, ThreeCardsInTurnEachGetTheImageAndAreJournalledIssued) {
 
 // A card left on the reader after its report is not taken again, even where a card written before
 // would be written again (--again): the next card is.
-TEST(SameCardRun, ACardLeftInTheFieldIsNotWrittenTwice) {
+TEST_P(SameCardRun, ACardLeftInTheFieldIsNotWrittenTwice) {
     const card::CardImage image = VisitorImage();
-    Desk desk(2);
+    Desk desk(GetParam(), 2);
     desk.Present({0, 5});
     desk.Present({1});
     JournalFile file;
@@ -314,11 +354,11 @@ TEST(SameCardRun, ACardLeftInTheFieldIsNotWrittenTwice) {
 
 // A card presented again later is skipped, unless the run writes it again; either way the journal
 // says so, and a card written before opens with the image's keys.
-TEST(SameCardRun, ACardPresentedAgainIsSkippedUnlessWrittenAgain) {
+TEST_P(SameCardRun, ACardPresentedAgainIsSkippedUnlessWrittenAgain) {
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "again" : "once");
         const card::CardImage image = VisitorImage();
-        Desk desk(2);
+        Desk desk(GetParam(), 2);
         desk.Present({0});
         desk.Present({1});
         desk.Present({0});
@@ -346,53 +386,75 @@ TEST(SameCardRun, ACardPresentedAgainIsSkippedUnlessWrittenAgain) {
     }
 }
 
-// Whichever request of the first turn loses its reply, comes late or comes garbled, a card the run
-// calls issued holds the image; a write whose reply went wrong leaves the card in doubt, and the
-// card, presented again, is written whole and issued.
-TEST(SameCardRun, AReplyGoneWrongLeavesTheCardInDoubtUntilItComesBackAndIsWrittenWhole) {
+// Whichever request of the first turn loses its reply, comes late or comes garbled (over PC/SC:
+// whichever APDU of it loses its response, sees the card leave, or is answered with a status word
+// no reader gives), a card the run calls issued holds the image; a write whose reply went wrong
+// leaves the card in doubt, and the card, presented again, is written whole and issued.
+TEST_P(SameCardRun, AReplyGoneWrongLeavesTheCardInDoubtUntilItComesBackAndIsWrittenWhole) {
     const card::CardImage image = VisitorImage();
-    const auto [requests, commands] = FirstCardRequests(image);
-    ASSERT_EQ(std::ranges::count_if(commands, IsWrite), kWritesPerCard);
-    for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled}) {
-        for (size_t r = 0; r < requests.size(); ++r) {
-            SCOPED_TRACE(::testing::Message() << "fault " << static_cast<int>(fault) << " at request " << requests[r]);
-            Desk desk(1);
-            desk.Present({0});
-            desk.Present({0});
-            desk.line.SetFault(requests[r], fault);
-            JournalFile file;
-            RunOn(desk, file, image, Settings());
+    const CardRequests first = FirstCardRequests(GetParam(), image);
+    ASSERT_EQ(std::ranges::count_if(first.commands, IsWrite), kWritesPerCard);
+    // `uidAsked`: the fault hit the UID asked before the request, which the card did nothing for: the
+    // line connects it again and the request goes on.
+    const auto check = [&](size_t r, bool uidAsked, const std::function<void(bench::LineBench&)>& arrange) {
+        Desk desk(GetParam(), 1);
+        desk.Present({0});
+        desk.Present({0});
+        arrange(desk.lines);
+        JournalFile file;
+        RunOn(desk, file, image, Settings());
 
-            ASSERT_EQ(desk.Log().size(), 2u);
-            const SameCardReport& first = *desk.Log()[0].report;
-            if (IsWrite(commands[r])) {
-                EXPECT_EQ(first.result, AttemptResult::Unknown) << first.detail.toStdString();
-                EXPECT_EQ(desk.Log()[0].beeps, 3);
-            }
-            if (first.result != AttemptResult::Issued) {
-                const TurnLog& back = desk.Log()[1];
-                ASSERT_TRUE(back.report);
-                EXPECT_EQ(back.report->result, AttemptResult::Issued) << back.report->detail.toStdString();
-                EXPECT_EQ(back.writes, kWritesPerCard);
-                EXPECT_EQ(file.Lines().back(), "A0000001 issued");
-            }
-            EXPECT_TRUE(HoldsImage(desk.Card(0), image));
+        ASSERT_EQ(desk.Log().size(), 2u);
+        const SameCardReport& report = *desk.Log()[0].report;
+        if (IsWrite(first.commands[r]) && !uidAsked) {
+            EXPECT_EQ(report.result, AttemptResult::Unknown) << report.detail.toStdString();
+            EXPECT_EQ(desk.Log()[0].beeps, 3);
         }
+        if (report.result != AttemptResult::Issued) {
+            const TurnLog& back = desk.Log()[1];
+            ASSERT_TRUE(back.report);
+            EXPECT_EQ(back.report->result, AttemptResult::Issued) << back.report->detail.toStdString();
+            EXPECT_EQ(back.writes, kWritesPerCard);
+            EXPECT_EQ(file.Lines().back(), "A0000001 issued");
+        }
+        EXPECT_TRUE(HoldsImage(desk.Card(0), image));
+    };
+    for (size_t r = 0; r < first.requests.size(); ++r) {
+        if (GetParam() == LineKind::Serial) {
+            for (const Fault fault : {Fault::Lost, Fault::Late, Fault::Garbled}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "fault " << static_cast<int>(fault) << " at request " << first.requests[r]);
+                check(r, false, [&](bench::LineBench& lines) { lines.SetSerialFault(first.requests[r], fault); });
+            }
+            continue;
+        }
+        const std::pair<const char*, ScriptedPcscPort::Fault> faults[] = {
+            {"response lost", {PcscFault::ResponseLost}},
+            {"card leaves", {PcscFault::CardLeaves}},
+            {"status word 6F 00", {PcscFault::Refused, 0x6F00}},
+        };
+        for (const auto& [name, fault] : faults)
+            for (size_t apdu = 0; apdu < first.apdus[r]; ++apdu) {
+                SCOPED_TRACE(::testing::Message()
+                             << name << " at APDU " << apdu << " of request " << first.requests[r]);
+                check(r, first.uidAsked[r][apdu],
+                      [&](bench::LineBench& lines) { lines.SetPcscFault(first.requests[r], apdu, fault); });
+            }
     }
 }
 
 // The port goes as a request is sent: the run ends with the port's failure, and a card that may have
 // taken a write is journalled in doubt first, with its report; before the first write nothing is
 // journalled.
-TEST(SameCardRun, ALostPortEndsTheRunOnceTheCardInHandIsJournalled) {
+TEST_P(SameCardRun, ALostPortEndsTheRunOnceTheCardInHandIsJournalled) {
     const card::CardImage image = VisitorImage();
-    const auto [requests, commands] = FirstCardRequests(image);
-    const auto firstWrite = std::ranges::find_if(commands, IsWrite) - commands.begin();
+    const CardRequests first = FirstCardRequests(GetParam(), image);
+    const auto firstWrite = std::ranges::find_if(first.commands, IsWrite) - first.commands.begin();
     for (const bool atWrite : {false, true}) {
         SCOPED_TRACE(atWrite ? "at the first write" : "at the first read");
-        Desk desk(1);
+        Desk desk(GetParam(), 1);
         desk.Present({0});
-        desk.line.SetFault(requests[atWrite ? static_cast<size_t>(firstWrite) : 0], Fault::PortLost);
+        desk.lines.LosePort(first.requests[atWrite ? static_cast<size_t>(firstWrite) : 0]);
         JournalFile file;
         try {
             RunOn(desk, file, image, Settings());
@@ -411,11 +473,11 @@ TEST(SameCardRun, ALostPortEndsTheRunOnceTheCardInHandIsJournalled) {
     }
 }
 
-// A reader that reads back only block 0 of each written sector compared nothing beyond it: the card
-// is in doubt, not issued, until it comes back and reads back whole.
-TEST(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
+// A reader that reads back only block 0 of each written sector (over PC/SC: refuses to read the
+// second block) compared nothing beyond it: the card is in doubt, not issued, until it comes back and reads back whole.
+TEST_P(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
     const card::CardImage image = VisitorImage();
-    Desk desk(1);
+    Desk desk(GetParam(), 1);
     desk.Present({0});
     desk.Present({0});
     desk.alterReply = [&desk](std::vector<uint8_t>& reply, uint8_t command, const TurnLog& turn) {
@@ -425,6 +487,13 @@ TEST(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
         reply[1] = kStatusBlock0Only;
         std::fill(reply.begin() + 6 + 16, reply.end() - 1, 0);
         reply.back() = FrameCheckByte(reply);
+    };
+    // The same over PC/SC: the reader refuses the second block of each read-back.
+    desk.alterResponse = [&desk](std::vector<uint8_t>& response, std::span<const uint8_t> apdu, uint8_t command,
+                                 const TurnLog& turn) {
+        const bool firstTurn = &turn == &desk.Log().front();
+        if (firstTurn && command == CmdReadSector && turn.writes > 0 && apdu[1] == kInsReadBinary && apdu[3] % 4 == 1)
+            response = {kSwSecurityNotSatisfied >> 8, kSwSecurityNotSatisfied & 0xFF};
     };
     JournalFile file;
     const SameCardOutcome outcome = RunOn(desk, file, image, Settings());
@@ -441,8 +510,9 @@ TEST(SameCardRun, AReadBackOfPartOfASectorDoesNotIssueTheCard) {
 }
 
 // Another card slides in after the plan: before the write, at a write, or at the read-back. The
-// polled card is never called issued; it is written whole when it comes back.
-TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
+// polled card is never called issued; it is written whole when it comes back. Over PC/SC the card
+// slid in is told by its UID before it is written.
+TEST_P(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
     struct Case {
         const char* name;
         std::function<bool(uint8_t command, const TurnLog& turn)> swapBefore;
@@ -462,7 +532,7 @@ TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
     const card::CardImage image = VisitorImage();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Desk desk(1);
+        Desk desk(GetParam(), 1);
         desk.Present({0});
         desk.Present({0});
         bool swapped = false;
@@ -478,15 +548,24 @@ TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
         ASSERT_EQ(desk.Log().size(), 2u);
         const SameCardReport& first = *desk.Log()[0].report;
         EXPECT_NE(first.result, AttemptResult::Issued);
-        EXPECT_EQ(first.result, c.nothingWritten ? AttemptResult::Swapped : AttemptResult::Unknown)
-            << first.detail.toStdString();
         EXPECT_EQ(first.written, 0u);
         EXPECT_EQ(desk.Log()[0].beeps, 3);
-        EXPECT_EQ(file.Lines().front(), c.nothingWritten ? "A0000001 swapped" : "A0000001 unknown");
         if (c.nothingWritten) {
             EXPECT_EQ(desk.Log()[0].heldAtReport, before.GetMemory());
         }
-        if (c.otherCardTookAWrite) {
+        if (desk.lines.Pcsc()) {
+            // The UID asked before each write tells the card slid in: nothing is written to it. A
+            // write refused so is in doubt on the polled card, as any write that ended unanswered.
+            EXPECT_EQ(desk.stranger.GetMemory(), sim::VirtualCard(desk.stranger.GetUid()).GetMemory());
+            EXPECT_TRUE(first.result == AttemptResult::Swapped || first.result == AttemptResult::Unknown)
+                << first.detail.toStdString();
+            EXPECT_TRUE(c.nothingWritten || first.result == AttemptResult::Unknown) << first.detail.toStdString();
+        } else {
+            EXPECT_EQ(first.result, c.nothingWritten ? AttemptResult::Swapped : AttemptResult::Unknown)
+                << first.detail.toStdString();
+            EXPECT_EQ(file.Lines().front(), c.nothingWritten ? "A0000001 swapped" : "A0000001 unknown");
+        }
+        if (c.otherCardTookAWrite && !desk.lines.Pcsc()) {
             // The card slid in took part of the image: the journal names it with the polled card.
             issuance::Journal journal(file.Path(), issuance::Journal::Access::Read);
             const issuance::AttemptRow attempt = journal.Attempts("visitors").front();
@@ -500,9 +579,9 @@ TEST(SameCardRun, ASwapBetweenThePlanAndTheWriteNeverReportsSuccess) {
 
 // A sector no key opens keeps the image off the card whole: nothing is written to it, and the run
 // goes on with the next card.
-TEST(SameCardRun, ACardWhoseSectorTheKeysDoNotOpenIsRefusedWithNothingWritten) {
+TEST_P(SameCardRun, ACardWhoseSectorTheKeysDoNotOpenIsRefusedWithNothingWritten) {
     const card::CardImage image = VisitorImage();
-    Desk desk(2);
+    Desk desk(GetParam(), 2);
     SetKeys(desk.Card(0), 2, kStrangerKey, kStrangerKey);
     const sim::VirtualCard before = desk.Card(0);
     desk.Present({0});
@@ -525,9 +604,9 @@ TEST(SameCardRun, ACardWhoseSectorTheKeysDoNotOpenIsRefusedWithNothingWritten) {
 
 // Cancelled while the first card is being written: that card is finished, verified and journalled,
 // and the run stops at its next poll; the next card is never taken.
-TEST(SameCardRun, CancelStopsTheRunAfterTheCardInHand) {
+TEST_P(SameCardRun, CancelStopsTheRunAfterTheCardInHand) {
     const card::CardImage image = VisitorImage();
-    Desk desk(2);
+    Desk desk(GetParam(), 2);
     desk.Present({0});
     desk.Present({1});
     desk.beforeRequest = [&](uint8_t command, const TurnLog&) {
@@ -541,17 +620,17 @@ TEST(SameCardRun, CancelStopsTheRunAfterTheCardInHand) {
     EXPECT_EQ(desk.Results(), std::vector<AttemptResult>{AttemptResult::Issued});
     EXPECT_TRUE(HoldsImage(desk.Card(0), image));
     EXPECT_EQ(desk.Log()[0].writes, kWritesPerCard);
-    EXPECT_EQ(desk.line.Sent().back()[1], CmdBeep); // no poll after the card's beep
+    EXPECT_EQ(desk.lines.Sent().back()[1], CmdBeep); // no poll after the card's beep
     EXPECT_EQ(desk.Card(1).GetMemory(), sim::VirtualCard(desk.Card(1).GetUid()).GetMemory());
     EXPECT_EQ(file.Lines(), std::vector<std::string>{"A0000001 issued"});
 }
 
 // An image no card can take, or one that is not the image the job wrote its cards with, is refused
 // before any request goes out.
-TEST(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) {
+TEST_P(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) {
     JournalFile file;
     {
-        Desk desk(1);
+        Desk desk(GetParam(), 1);
         desk.Present({0});
         ASSERT_EQ(RunOn(desk, file, VisitorImage(), Settings()).written, 1u);
     }
@@ -566,7 +645,7 @@ TEST(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) 
     };
     for (const auto& [image, why] : cases) {
         SCOPED_TRACE(why);
-        Desk desk(1);
+        Desk desk(GetParam(), 1);
         desk.Present({0});
         try {
             RunOn(desk, file, image, Settings());
@@ -575,16 +654,16 @@ TEST(SameCardRun, AnImageNoCardCanTakeOrAChangedImageIsRefusedBeforeAnyRequest) 
             EXPECT_EQ(failure.code, Outcome::BadArgument);
             EXPECT_TRUE(failure.message.contains(why)) << failure.message.toStdString();
         }
-        EXPECT_TRUE(desk.line.Sent().empty());
+        EXPECT_TRUE(desk.lines.Sent().empty());
     }
 }
 
 // Started from where its journal is, the run opens it first and says so; a card that holds another
 // job's record on a sector of the image is refused with nothing written, told as not issued (no
 // result: nothing was tried) and heard as a card not issued.
-TEST(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
+TEST_P(SameCardRun, FromItsJournalsPlaceACardOfAnotherJobIsToldAsNotIssued) {
     JournalFile file;
-    Desk desk(1);
+    Desk desk(GetParam(), 1);
     {
         issuance::Journal journal(file.Path(), issuance::Journal::Access::Issue);
         journal.RecordAttempt({"staff", "R001", desk.Card(0).GetUid(), 1, "digest", "scripted"}, AttemptResult::Issued);

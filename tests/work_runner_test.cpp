@@ -1,5 +1,7 @@
-// Card work run off the calling thread: reports and the end arrive on the caller's thread, and
-// cancelling stops the work between requests.
+// Card work run off the calling thread, over the serial line and over PC/SC: reports and the end
+// arrive on the caller's thread, cancelling stops the work between requests, and a reader lost
+// midway ends the work with its reason.
+#include "line_bench.h"
 #include "operations/card_walk.h"
 #include "operations/work_runner.h"
 #include "reader/scripted_line.h"
@@ -17,6 +19,7 @@
 #include <memory>
 
 using namespace cardrw;
+using bench::LineKind;
 
 namespace {
 constexpr int kDeadlineMs = 30000;
@@ -28,6 +31,21 @@ struct Card {
     sim::SimReader reader{card};
 };
 
+// Makes the line on the work's thread: a bench of `kind` over `card`, cancelled as the runner
+// says, set up by `arrange` there.
+WorkRunner::LineMaker BenchOver(LineKind kind, sim::VirtualCard& card,
+                                std::function<void(bench::LineBench&)> arrange = {}) {
+    return [kind, &card, arrange](std::function<bool()> cancelled) -> std::unique_ptr<Line> {
+        auto lines = std::make_unique<bench::LineBench>(kind, card);
+        lines->CancelWhen(std::move(cancelled));
+        if (arrange)
+            arrange(*lines);
+        return std::make_unique<bench::OwnedBenchLine>(std::move(lines));
+    };
+}
+
+class WorkRunnerOverLines : public ::testing::TestWithParam<LineKind> {};
+
 WorkRunner::Work SearchInto(CardSearch& result) {
     return [&result](Reader& reader, WorkObserver& observer) {
         CardLink link(reader);
@@ -36,19 +54,15 @@ WorkRunner::Work SearchInto(CardSearch& result) {
 }
 } // namespace
 
-TEST(WorkRunner, RunsOffTheCallersThreadAndReportsOnIt) {
+INSTANTIATE_TEST_SUITE_P(Lines, WorkRunnerOverLines, ::testing::Values(LineKind::Serial, LineKind::Pcsc),
+                         bench::LineKindNamed());
+
+TEST_P(WorkRunnerOverLines, RunsOffTheCallersThreadAndReportsOnIt) {
     Card card;
     std::atomic<QThread*> lineThread{nullptr};
     std::atomic<QThread*> progressThread{nullptr};
     WorkRunner runner(
-        [&](std::function<bool()> cancelled) {
-            lineThread = QThread::currentThread();
-            auto line =
-                std::make_unique<ScriptedLine>([&](std::span<const uint8_t> f) { return card.reader.Answer(f); });
-            line->CancelWhen(std::move(cancelled));
-            return line;
-        },
-        100);
+        BenchOver(GetParam(), card.card, [&](bench::LineBench&) { lineThread = QThread::currentThread(); }), 100);
     QObject::connect(&runner, &WorkRunner::progress, &runner, [&] { progressThread = QThread::currentThread(); });
     QSignalSpy progress(&runner, &WorkRunner::progress);
     QSignalSpy finished(&runner, &WorkRunner::finished);
@@ -63,23 +77,20 @@ TEST(WorkRunner, RunsOffTheCallersThreadAndReportsOnIt) {
     EXPECT_EQ(search.keys[3].b, kFactory);
 }
 
-TEST(WorkRunner, CancelStopsTheWorkBetweenRequests) {
+TEST_P(WorkRunnerOverLines, CancelStopsTheWorkBetweenRequests) {
     Card card;
     QSemaphore reached, resume;
     std::atomic<size_t> requests{0};
-    WorkRunner runner(
-        [&](std::function<bool()> cancelled) {
-            auto line = std::make_unique<ScriptedLine>([&](std::span<const uint8_t> f) {
-                if (++requests == 3) { // the test cancels while this reply is outstanding
-                    reached.release();
-                    resume.acquire();
-                }
-                return card.reader.Answer(f);
-            });
-            line->CancelWhen(std::move(cancelled));
-            return line;
-        },
-        100);
+    WorkRunner runner(BenchOver(GetParam(), card.card,
+                                [&](bench::LineBench& lines) {
+                                    lines.BeforeEachRequest([&](size_t, std::span<const uint8_t>) {
+                                        if (++requests == 3) { // the test cancels while this reply is outstanding
+                                            reached.release();
+                                            resume.acquire();
+                                        }
+                                    });
+                                }),
+                      100);
     // Frees the work on any way out of the test, before the runner waits for it.
     const std::unique_ptr<QSemaphore, void (*)(QSemaphore*)> freeWork(&resume, [](QSemaphore* s) { s->release(); });
     QSignalSpy finished(&runner, &WorkRunner::finished);
@@ -93,6 +104,22 @@ TEST(WorkRunner, CancelStopsTheWorkBetweenRequests) {
     EXPECT_EQ(requests.load(), 3u) << "a request went out after the work was cancelled";
     ASSERT_TRUE(search.stopped);
     EXPECT_EQ(search.stopped->code, Outcome::Interrupted);
+}
+
+// The reader goes midway (the serial port lost, the PC/SC reader unplugged): the work stops there
+// as at a lost port, with the reader's own words.
+TEST_P(WorkRunnerOverLines, AReaderLostMidwayEndsTheWorkAsALostPort) {
+    Card card;
+    WorkRunner runner(BenchOver(GetParam(), card.card, [](bench::LineBench& lines) { lines.LosePort(3); }), 100);
+    QSignalSpy finished(&runner, &WorkRunner::finished);
+    CardSearch search;
+    ASSERT_TRUE(runner.Start(SearchInto(search)));
+    ASSERT_TRUE(finished.wait(kDeadlineMs));
+    ASSERT_TRUE(search.stopped);
+    EXPECT_EQ(search.stopped->code, Outcome::PortFailed);
+    const QString why = search.stopped->message;
+    EXPECT_TRUE(GetParam() == LineKind::Serial ? why.contains("port was lost") : why.contains("is gone"))
+        << why.toStdString();
 }
 
 TEST(WorkRunner, ALineThatCannotOpenEndsTheWorkWithItsReason) {
