@@ -4,7 +4,6 @@
 #include "protocol/access_bits.h"
 #include "protocol/apdu.h"
 #include "protocol/hex_codec.h"
-#include "protocol/hex_digits.h"
 #include "protocol/reader_status.h"
 #include "protocol/reply_frames.h"
 #include "protocol/request_frames.h"
@@ -153,16 +152,12 @@ std::vector<uint8_t> PcscLine::Serial(uint8_t status) {
     return SerialReplyFrame(status, uid_.value_or(Uid{}));
 }
 
-void PcscLine::RefuseWritingToAnUnseenCard() {
+std::optional<std::vector<uint8_t>> PcscLine::RefusalForAnUnseenCard() {
     if (!unseenCard_)
-        return;
-    // Told once: the operator who goes on after this message means the card now in the reader.
-    named_ = uid_;
-    unseenCard_ = false;
-    throw Failure{Outcome::CardSwapped,
-                  card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "another card (UID %1) is in the reader now; "
-                                                                   "nothing was written to it"),
-                                       QString::fromStdString(uid_ ? UidText(*uid_) : std::string("?")))};
+        return std::nullopt;
+    // The card polled is not in the reader: the reply names the one that is, and says nothing was
+    // done. Said once: whoever goes on after it means the card now there.
+    return Serial(kStatusNoCard);
 }
 
 std::optional<std::vector<uint8_t>> PcscLine::Poll() {
@@ -232,7 +227,8 @@ std::optional<std::vector<uint8_t>> PcscLine::CardRequest(const RequestFields& r
     if (!target)
         return Serial(kStatusKeyNotLoaded);
     if (request.command != CmdReadSector)
-        RefuseWritingToAnUnseenCard();
+        if (auto refused = RefusalForAnUnseenCard())
+            return refused;
     switch (request.command) {
     case CmdReadSector:
         return ReadSector(*target);

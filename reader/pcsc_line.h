@@ -86,8 +86,9 @@ private:
     std::optional<std::optional<std::vector<uint8_t>>> Authenticate(const SectorKey& target, uint8_t block);
     Response LoadKey(const SectorKey& target, uint8_t& slot);
     std::vector<uint8_t> Serial(uint8_t status);
-    // Throws Failure (Outcome::CardSwapped) when the card connected is one no reply has named yet.
-    void RefuseWritingToAnUnseenCard();
+    // When the card connected is one no reply has named yet: the reply that names it and says
+    // nothing was done (no card: the one the work had is not there).
+    std::optional<std::vector<uint8_t>> RefusalForAnUnseenCard();
 
     PcscPort& port_;
     ReaderProfile profile_;

@@ -263,7 +263,8 @@ TEST_P(IssueRunOverLines, ARecordIsNeverOnTwoCardsWhateverRequestGoesWrong) {
 
 // Another card takes the polled card's place before its write, or before its read-back: the
 // polled card is never called issued, the card that took the write is named (over PC/SC none takes
-// it: the UID asked before it tells the other card), and the record is on one card at most.
+// it: the UID asked before it tells the other card, and the write is refused as a swap), and the
+// record is on one card at most.
 TEST_P(IssueRunOverLines, ACardSwappedIsToldByItsUid) {
     for (const uint8_t before : {uint8_t{CmdWriteSector}, uint8_t{CmdReadSector}}) {
         SCOPED_TRACE(before == CmdWriteSector ? "before the write" : "before the read-back");
@@ -283,16 +284,9 @@ TEST_P(IssueRunOverLines, ACardSwappedIsToldByItsUid) {
         EXPECT_FALSE(journal_->IssuedRecords(Job()).contains("R001") &&
                      journal_->Attempts(Job()).front().result == AttemptResult::Issued)
             << "the polled card called issued";
-        if (GetParam() == LineKind::Pcsc) {
-            // The UID asked before the write tells the card slid in, and nothing is written to it;
-            // the line refuses the write as a swap, which ends the run (the attempt stays in doubt).
+        if (GetParam() == LineKind::Pcsc && before == CmdWriteSector)
+            // The UID asked before the write tells the card slid in, and nothing is written to it.
             EXPECT_EQ(run.desk->Card(3).GetMemory(), sim::VirtualCard(run.desk->Card(3).GetUid()).GetMemory());
-            if (run.failed) {
-                EXPECT_EQ(run.failed->code, Outcome::CardSwapped) << run.failed->message.toStdString();
-                EXPECT_EQ(journal_->Attempts(Job()).front().result, AttemptResult::Unknown);
-                continue;
-            }
-        }
         ASSERT_FALSE(run.failed) << run.failed->message.toStdString();
         ASSERT_FALSE(run.desk->reports.empty());
         const CardReport& first = run.desk->reports.front();
@@ -300,7 +294,9 @@ TEST_P(IssueRunOverLines, ACardSwappedIsToldByItsUid) {
         EXPECT_NE(first.result, AttemptResult::Issued) << CardReportLine(first).toStdString();
         EXPECT_EQ(Violations(*run.desk), "");
         const issuance::AttemptRow attempt = journal_->Attempts(Job()).front();
-        EXPECT_EQ(attempt.replyUid, GetParam() == LineKind::Pcsc && before == CmdWriteSector ? "" : "10000003");
+        EXPECT_EQ(attempt.replyUid, "10000003");
+        if (GetParam() == LineKind::Pcsc && before == CmdWriteSector)
+            EXPECT_EQ(attempt.result, AttemptResult::Swapped) << "nothing written, the other card named";
     }
 }
 

@@ -448,15 +448,10 @@ TEST_P(OverBothLines, BatchAReplyNamingAnotherCardIsASwapNeverASuccess) {
     Recorder seen;
     const Outcome worst = RunBatch(desk.lines.reader(), WriteWithReadBack(), {1, 10, 50}, seen);
     EXPECT_EQ(worst, Outcome::CardSwapped);
-    if (desk.lines.Pcsc()) { // the UID asked before the write tells the other card: nothing written
-        ASSERT_EQ(seen.failed.size(), 1u);
-        EXPECT_TRUE(seen.done.empty());
-        EXPECT_EQ(seen.failed[0].code, Outcome::CardSwapped);
-        EXPECT_EQ(desk.otherCard.Block(2, 0)[0], 0x00);
-        return;
-    }
     ASSERT_EQ(seen.done.size(), 1u);
     EXPECT_EQ(seen.done[0].code, Outcome::CardSwapped);
+    if (desk.lines.Pcsc()) // the UID asked before the write tells the other card: nothing written
+        EXPECT_EQ(desk.otherCard.Block(2, 0)[0], 0x00);
 }
 
 TEST_P(OverBothLines, BatchALostPortEndsTheBatch) {

@@ -159,13 +159,10 @@ TEST(PcscLine, NothingIsWrittenToACardNoReplyHasNamed) {
     desk.port.SetPresent(true);
 
     const auto write = BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(0x40));
-    try {
-        desk.reader.Request(write, pkWriteSector);
-        FAIL() << "a write reached a card nobody has seen";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code, Outcome::CardSwapped);
-        EXPECT_TRUE(failure.message.contains("9ABCDEF0")) << failure.message.toStdString();
-    }
+    const Reply refused = desk.Ask(write, pkWriteSector);
+    ASSERT_TRUE(refused.Taken());
+    EXPECT_EQ(refused.status, kStatusNoCard) << "the card the work had is not there; nothing done";
+    EXPECT_EQ(refused.uid, (Uid{0x9A, 0xBC, 0xDE, 0xF0})) << "the reply names the card that is";
     EXPECT_EQ(desk.cardBehind.writes, 0);
     for (const auto& apdu : desk.Apdus())
         EXPECT_NE(apdu.substr(0, 5), "FF D6");
@@ -194,8 +191,9 @@ TEST(PcscLine, ACardSwappedUnderAStandingConnectionIsToldByItsUid) {
     EXPECT_EQ(desk.port.Connects(), 2u) << "connected again, the new card reset";
 
     desk.cardBehind.SetCard(desk.card);
-    EXPECT_THROW(desk.reader.Request(BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(1)), pkWriteSector), Failure)
-        << "a write never reaches a card no reply has named";
+    const Reply write = desk.Ask(BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(1)), pkWriteSector);
+    EXPECT_EQ(write.status, kStatusNoCard) << "a write never reaches a card no reply has named";
+    EXPECT_EQ(write.uid, kUid);
     EXPECT_EQ(desk.cardBehind.writes, 0);
 }
 

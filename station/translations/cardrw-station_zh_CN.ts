@@ -2299,12 +2299,7 @@
         <translation>没有 PC/SC 读卡器 %1；系统中的读卡器为 %2</translation>
     </message>
     <message>
-        <location filename="../../reader/pcsc_line.cpp" line="+161"/>
-        <source>another card (UID %1) is in the reader now; nothing was written to it</source>
-        <translation>读卡器上现在是另一张卡（UID %1），未向其写入任何内容</translation>
-    </message>
-    <message>
-        <location line="+23"/>
+        <location filename="../../reader/pcsc_line.cpp" line="+181"/>
         <source>the reader %1 cannot beep</source>
         <translation>读卡器 %1 无法蜂鸣</translation>
     </message>
@@ -2314,7 +2309,7 @@
         <translation>扇区 %1：此读卡器只能与 A 密码一起修改 B 密码；未写入任何内容</translation>
     </message>
     <message>
-        <location line="+190"/>
+        <location line="+191"/>
         <source>sector %1: key B is not given and its access conditions do not let key A read it, so the trailer cannot be written whole; nothing was written</source>
         <translation>扇区 %1：未给出 B 密码，且其控制字不允许用 A 密码读出 B 密码，无法完整写入控制块；未写入任何内容</translation>
     </message>
