@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer clock;
     clock.start();
-    PcscStand stand({"Bench Reader"});
+    PcscStand stand("Bench Reader");
     if (!stand.Ready()) {
         std::printf("PROBLEM: %s\n", qPrintable(stand.Problem()));
         return 1;

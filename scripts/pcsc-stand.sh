@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# A private PC/SC service with virtual readers (vsmartcard's vpcd), for trying cardrw with PC/SC
+# A private PC/SC service with a virtual reader (vsmartcard's vpcd), for trying cardrw with PC/SC
 # readers without hardware and for the tests. It runs in the foreground until it is stopped
-# (Ctrl+C, SIGTERM): stopping it is unplugging its readers.
+# (Ctrl+C, SIGTERM): stopping it is unplugging its reader.
 #
-#     sudo scripts/pcsc-stand.sh [--stop-on-eof] DIR PORT=NAME [PORT=NAME...]
+#     sudo scripts/pcsc-stand.sh [--stop-on-eof] DIR PORT=NAME
 #
-# Each PORT=NAME is a vpcd reader with two slots, which PC/SC lists as two readers: "NAME 00 00",
+# PORT=NAME is a vpcd reader with two slots, which PC/SC lists as two readers: "NAME 00 00",
 # whose card connects to vpcd on PORT (cardrw-sim --pcsc 127.0.0.1:PORT), and "NAME 00 01" on
-# PORT+1. vpcd listens on every address of the machine. The service's socket is
+# PORT+1. One reader a stand: with two in one service, vpcd takes no card on the first; for more,
+# start more stands, each with its own DIR. vpcd listens on every address of the machine. The service's socket is
 # DIR/pcscd.comm; once it is up the stand prints the line a client needs, e.g.
 #
 #     export PCSCLITE_CSOCK_NAME=/tmp/stand/pcscd.comm
@@ -34,7 +35,7 @@ if [ "${1:-}" = --stop-on-eof ]; then
     stop_on_eof=true
     shift
 fi
-[ $# -ge 2 ] || fail "usage: pcsc-stand.sh [--stop-on-eof] DIR PORT=NAME [PORT=NAME...]"
+[ $# -eq 2 ] || fail "usage: pcsc-stand.sh [--stop-on-eof] DIR PORT=NAME (one reader a stand: start another stand, with its own DIR, for another reader)"
 dir=$1
 shift
 
@@ -46,23 +47,14 @@ command -v unshare >/dev/null || fail "unshare is not installed (Debian package 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 conf="$dir/reader.conf"
-: >"$conf"
-ports=()
-for reader in "$@"; do
-    port=${reader%%=*}
-    name=${reader#*=}
-    [[ "$reader" == *=* && "$port" =~ ^[0-9]+$ && "$port" -ge 1 && "$port" -le 65535 && -n "$name" ]] ||
-        fail "a reader is PORT=NAME with PORT 1-65535, not \"$reader\""
-    [[ "$name" != *'"'* ]] || fail "a reader's name holds no double quote: \"$name\""
-    for other in "${ports[@]}"; do
-        [ $((port - other)) -ge 2 ] || [ $((other - port)) -ge 2 ] ||
-            fail "readers on ports $other and $port: each takes its port and the next"
-    done
-    ports+=("$port")
-    hex=$(printf '0x%04X' "$port")
-    printf 'FRIENDLYNAME "%s"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n\n' \
-        "$name" "$hex" "$VPCD" "$hex" >>"$conf"
-done
+reader=$1
+port=${reader%%=*}
+name=${reader#*=}
+[[ "$reader" == *=* && "$port" =~ ^[0-9]+$ && "$port" -ge 1 && "$port" -le 65534 && -n "$name" ]] ||
+    fail "the reader is PORT=NAME with PORT 1-65534 (its second slot takes the next), not \"$reader\""
+[[ "$name" != *'"'* && "$name" != *$'\n'* ]] || fail "a reader's name holds no double quote and no line break"
+hex=$(printf '0x%04X' "$port")
+printf 'FRIENDLYNAME "%s"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n' "$name" "$hex" "$VPCD" "$hex" >"$conf"
 
 socket="$dir/pcscd.comm"
 rm -f "$socket" "$dir/pcscd.pid"

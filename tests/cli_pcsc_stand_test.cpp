@@ -23,7 +23,7 @@ protected:
             return;
         ASSERT_TRUE(dir_.isValid());
         QDir().mkpath(Cards());
-        stand_ = std::make_unique<PcscStand>(std::vector<std::string>{standName_});
+        stand_ = std::make_unique<PcscStand>(standName_);
         ASSERT_TRUE(stand_->Ready()) << stand_->Problem().toStdString();
         sim_ = std::make_unique<Sim>(QStringList{"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand_->VpcdPort(0)),
                                                  "--profile", simProfile_, "--control", "--card", Cards()},

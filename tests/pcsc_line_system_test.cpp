@@ -26,7 +26,7 @@ const Key kWrong{0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 class PcscLineSystemTest : public PcscStandTest {};
 
 TEST_F(PcscLineSystemTest, TheRequestsOfCardWorkOverARealPcscService) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     const auto port = OpenPcscPort(stand.ReaderName(0));
     const ReaderProfile& profile = ProfileForReader(port->ReaderName());

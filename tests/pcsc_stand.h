@@ -4,7 +4,7 @@
 // whose cards connect on 127.0.0.1 ports picked here. Stopping it is unplugging every reader.
 //
 //     TEST_F(PcscStandTest, ...) {
-//         PcscStand stand({"ACS ACR122U PICC Interface"});
+//         PcscStand stand("ACS ACR122U PICC Interface");
 //         ASSERT_TRUE(stand.Ready()) << stand.Problem();
 //         ... OpenPcscPort(stand.ReaderName(0)) ..., a card on 127.0.0.1:stand.VpcdPort(0)
 //
@@ -65,8 +65,8 @@ protected:
 
 class PcscStand {
 public:
-    // Starts a stand with one vpcd reader per name and waits until PC/SC lists them all.
-    explicit PcscStand(std::vector<std::string> names, int waitMs = 30000) : names_(std::move(names)) {
+    // Starts a stand with one vpcd reader of this name and waits until PC/SC lists both its slots.
+    explicit PcscStand(std::string name, int waitMs = 30000) : name_(std::move(name)) {
         for (int attempt = 0; attempt < 3 && !Ready(); ++attempt) // a port picked may be taken meanwhile
             Start(waitMs);
     }
@@ -78,10 +78,10 @@ public:
     // Why the stand is not ready, with what pcscd said.
     QString Problem() const { return problem_ + QStringLiteral("\n") + log_; }
 
-    // The reader as PC/SC lists it (vpcd's first slot of the reader named `names[reader]`).
-    std::string ReaderName(size_t reader) const { return names_.at(reader) + " 00 00"; }
-    // Where that reader's card connects to vpcd, on 127.0.0.1.
-    uint16_t VpcdPort(size_t reader) const { return ports_.at(reader); }
+    // The reader as PC/SC lists it: vpcd's first slot, or its second.
+    std::string ReaderName(int slot = 0) const { return name_ + (slot == 0 ? " 00 00" : " 00 01"); }
+    // Where that slot's card connects to vpcd, on 127.0.0.1.
+    uint16_t VpcdPort(int slot = 0) const { return static_cast<uint16_t>(port_ + slot); }
 
     // Stops pcscd, as pulling every reader out: returns once it has ended.
     void Unplug() {
@@ -108,25 +108,20 @@ private:
         QTcpServer probe;
         return probe.listen(QHostAddress::LocalHost, port);
     }
-    static uint16_t PickPort(const std::vector<uint16_t>& taken) {
+    static uint16_t PickPort() {
         for (;;) {
             const auto port = static_cast<uint16_t>(QRandomGenerator::global()->bounded(20000, 32000));
-            const bool clashes = std::any_of(taken.begin(), taken.end(),
-                                             [port](uint16_t other) { return port + 1 >= other && port <= other + 1; });
-            if (!clashes && Free(port) && Free(static_cast<uint16_t>(port + 1)))
+            if (Free(port) && Free(static_cast<uint16_t>(port + 1)))
                 return port;
         }
     }
 
     void Start(int waitMs) {
         Unplug();
-        ports_.clear();
-        QStringList arguments{QStringLiteral(CARDRW_PCSC_STAND_SCRIPT), QStringLiteral("--stop-on-eof"),
-                              SocketDirectory()};
-        for (const std::string& name : names_) {
-            ports_.push_back(PickPort(ports_));
-            arguments << QStringLiteral("%1=%2").arg(ports_.back()).arg(QString::fromStdString(name));
-        }
+        port_ = PickPort();
+        const QStringList arguments{QStringLiteral(CARDRW_PCSC_STAND_SCRIPT), QStringLiteral("--stop-on-eof"),
+                                    SocketDirectory(),
+                                    QStringLiteral("%1=%2").arg(port_).arg(QString::fromStdString(name_))};
         stand_ = std::make_unique<QProcess>();
         stand_->start(QStringLiteral("bash"), arguments); // its standard input stays open: --stop-on-eof
         QElapsedTimer clock;
@@ -153,15 +148,15 @@ private:
         return true;
     }
 
-    // Waits until PC/SC lists every reader; a reader whose port was taken after all is never listed.
+    // Waits until PC/SC lists both slots; a reader whose port was taken after all is never listed.
     bool Listed(const QElapsedTimer& clock, int waitMs) {
         QString said; // by this pcscd
         for (;;) {
             said += QString::fromLocal8Bit(stand_->readAllStandardError());
             const std::vector<std::string> listed = cardrw::ListedPcscReaders();
             bool all = true;
-            for (size_t reader = 0; reader < names_.size(); ++reader)
-                all = all && std::find(listed.begin(), listed.end(), ReaderName(reader)) != listed.end();
+            for (const int slot : {0, 1})
+                all = all && std::find(listed.begin(), listed.end(), ReaderName(slot)) != listed.end();
             if (all || said.contains(QStringLiteral("init failed")) || stand_->state() == QProcess::NotRunning ||
                 clock.elapsed() > waitMs) {
                 log_ += said;
@@ -174,8 +169,8 @@ private:
         }
     }
 
-    std::vector<std::string> names_;
-    std::vector<uint16_t> ports_;
+    std::string name_;
+    uint16_t port_ = 0;
     std::unique_ptr<QProcess> stand_;
     bool ready_ = false;
     QString problem_;

@@ -51,7 +51,7 @@ bool Close(StationWindow& window) {
 
 TEST_F(StationThroughPcsc, TheBarListsTheReaderAndTheCardInItIsReadWhole) {
     QTemporaryDir dir;
-    PcscStand stand({"ACS ACR122U PICC Interface"});
+    PcscStand stand("ACS ACR122U PICC Interface");
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     const QString port = QStringLiteral("pcsc:") + QString::fromStdString(stand.ReaderName(0));
     Sim sim({"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand.VpcdPort(0)), "--profile", "acr122u", "--control"},
@@ -86,7 +86,7 @@ TEST_F(StationThroughPcsc, TheBarListsTheReaderAndTheCardInItIsReadWhole) {
 // one the session speaks (here the SCL3711's, which takes the key type in Load Key).
 TEST_F(StationThroughPcsc, TheProfileChosenIsTheOneTheReaderIsSpokenTo) {
     QTemporaryDir dir;
-    PcscStand stand({"Virtual PCD"});
+    PcscStand stand("Virtual PCD");
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim({"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand.VpcdPort(0)), "--profile", "scl3711", "--control"},
             SimWire::Pty);
@@ -119,7 +119,7 @@ TEST_F(StationThroughPcsc, IssuanceJournalsTheReaderAsItsPort) {
     QTemporaryDir dir;
     const QString cards = dir.filePath(QStringLiteral("cards"));
     ASSERT_TRUE(QDir().mkpath(cards));
-    PcscStand stand({"ACS ACR122U PICC Interface"});
+    PcscStand stand("ACS ACR122U PICC Interface");
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     const QString port = QStringLiteral("pcsc:") + QString::fromStdString(stand.ReaderName(0));
     Sim sim({"--pcsc", QStringLiteral("127.0.0.1:%1").arg(stand.VpcdPort(0)), "--profile", "acr122u", "--control",

@@ -21,7 +21,6 @@ using cardrw::PcscPort;
 namespace {
 
 constexpr char kAcr122u[] = "ACS ACR122U PICC Interface";
-constexpr char kVirtual[] = "Virtual PCD";
 constexpr int kDeadlineMs = 30000;
 
 const std::vector<uint8_t> kGetUid = Bytes("FF CA 00 00 00");
@@ -57,13 +56,13 @@ std::optional<Failure> FailureOf(const std::function<void()>& call) {
 class SystemPcscPortTest : public PcscStandTest {};
 
 TEST_F(SystemPcscPortTest, ListsTheReadersAndOpensOnlyAListedOne) {
-    PcscStand stand({kAcr122u, kVirtual});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
 
     const std::vector<std::string> listed = cardrw::ListedPcscReaders();
     EXPECT_NE(std::find(listed.begin(), listed.end(), "ACS ACR122U PICC Interface 00 00"), listed.end());
-    EXPECT_NE(std::find(listed.begin(), listed.end(), "Virtual PCD 00 00"), listed.end());
-    EXPECT_EQ(OpenPcscPort(stand.ReaderName(1))->ReaderName(), "Virtual PCD 00 00");
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "ACS ACR122U PICC Interface 00 01"), listed.end());
+    EXPECT_EQ(OpenPcscPort(stand.ReaderName(1))->ReaderName(), "ACS ACR122U PICC Interface 00 01");
 
     const auto failure = FailureOf([] { OpenPcscPort("ACS ACR122U 00 00"); });
     ASSERT_TRUE(failure);
@@ -75,7 +74,7 @@ TEST_F(SystemPcscPortTest, ListsTheReadersAndOpensOnlyAListedOne) {
 
 // Nobody connected to vpcd: an empty reader.
 TEST_F(SystemPcscPortTest, NoCardInTheFieldIsNoCard) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     const auto port = OpenPcscPort(stand.ReaderName(0));
 
@@ -86,7 +85,7 @@ TEST_F(SystemPcscPortTest, NoCardInTheFieldIsNoCard) {
 }
 
 TEST_F(SystemPcscPortTest, ACardInTheFieldAnswersEachApduInTurn) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
@@ -105,7 +104,7 @@ TEST_F(SystemPcscPortTest, ACardInTheFieldAnswersEachApduInTurn) {
 }
 
 TEST_F(SystemPcscPortTest, PresenceFollowsTheCardInAndOutAndTheConnectionEndsWithIt) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
@@ -122,7 +121,7 @@ TEST_F(SystemPcscPortTest, PresenceFollowsTheCardInAndOutAndTheConnectionEndsWit
 }
 
 TEST_F(SystemPcscPortTest, ACardLeavingDuringAnApduGivesNothingAndTheNextConnectionWorks) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
@@ -149,7 +148,7 @@ TEST_F(SystemPcscPortTest, ACardLeavingDuringAnApduGivesNothingAndTheNextConnect
 
 // A refused key halts a MIFARE card: connecting again resets it, and the right key works again.
 TEST_F(SystemPcscPortTest, ConnectingAgainResetsTheCard) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
@@ -169,7 +168,7 @@ TEST_F(SystemPcscPortTest, ConnectingAgainResetsTheCard) {
 }
 
 TEST_F(SystemPcscPortTest, TheCardIsOursAloneWhileConnected) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto ours = OpenPcscPort(stand.ReaderName(0));
@@ -191,7 +190,7 @@ TEST_F(SystemPcscPortTest, TheCardIsOursAloneWhileConnected) {
 // Another card put in place of the first, with no look at the reader between: the connection to
 // the first answers nothing, and the next one is to the card there now.
 TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto port = OpenPcscPort(stand.ReaderName(0));
@@ -216,7 +215,7 @@ TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
 
 // Pulling the reader out (pcscd ends) fails every call as a lost serial port does, naming the reader.
 TEST_F(SystemPcscPortTest, AReaderUnpluggedFailsEveryCallNamingIt) {
-    PcscStand stand({kAcr122u});
+    PcscStand stand(kAcr122u);
     ASSERT_TRUE(stand.Ready()) << stand.Problem().toStdString();
     Sim sim(SimArguments(stand), SimWire::Pty);
     const auto connected = OpenPcscPort(stand.ReaderName(0));
