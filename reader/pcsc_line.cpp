@@ -47,6 +47,10 @@ uint8_t Block(uint8_t sector, uint8_t block) {
     return static_cast<uint8_t>(sector * 4 + block);
 }
 
+QString HexOf(std::span<const uint8_t> bytes) {
+    return QString::fromStdU16String(BytesToHexText(bytes)).trimmed();
+}
+
 const std::optional<std::vector<uint8_t>> kNoReply;
 const std::vector<uint8_t> kBadReply; // an empty chunk: the Reader takes it for a bad reply
 } // namespace
@@ -202,6 +206,20 @@ void PcscLine::RefuseWhatThisReaderCannotDo(const RequestFields& request) {
                                            target->sector)};
 }
 
+void PcscLine::ThrowNotThisProfile(std::span<const uint8_t> apdu, uint16_t sw) const {
+    // A key the reader will not hold, or an authentication it does not know, says nothing of the
+    // card: the reader takes keys another way, and every request would fail the same.
+    const auto command = apdu.first(std::min<size_t>(apdu.size(), 5)); // the key stays out of it
+    const uint8_t status[] = {static_cast<uint8_t>(sw >> 8), static_cast<uint8_t>(sw)};
+    throw Failure{Outcome::ReaderFailure,
+                  card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "the reader %1 refused %2… with %3: it takes keys "
+                                                                   "otherwise than the profile %4 says; choose its "
+                                                                   "profile (cardrw-cli --profile, the station's "
+                                                                   "profile box)"),
+                                       QString::fromStdString(port_.ReaderName()), HexOf(command), HexOf(status),
+                                       QString::fromStdString(profile_.id))};
+}
+
 bool PcscLine::SameCardStillThere() {
     const auto uid = Send(GetUidApdu());
     if (uid.sent == Sent::Lost)
@@ -275,7 +293,7 @@ std::optional<std::optional<std::vector<uint8_t>>> PcscLine::Authenticate(const 
     if (loaded.sent == Sent::BadResponse)
         return kBadReply;
     if (loaded.sent == Sent::Refused)
-        return Serial(kStatusKeyNotLoaded);
+        ThrowNotThisProfile(LoadKeyApdu(profile_.keyStructure, slot, target.key), loaded.sw);
 
     const uint8_t keyNumber = profile_.keyTypeInLoadKey ? profile_.keySlots.front() : slot;
     const bool general = !legacyAuthenticate_;
@@ -295,8 +313,10 @@ std::optional<std::optional<std::vector<uint8_t>>> PcscLine::Authenticate(const 
     case Sent::Refused:
         break;
     }
-    if (auth.sw == kSwKeyNumberInvalid)
-        return Serial(kStatusKeyNotLoaded);
+    if (auth.sw == kSwKeyNumberInvalid || GeneralAuthenticateUnknown(auth.sw))
+        ThrowNotThisProfile(legacyAuthenticate_ ? LegacyAuthenticateApdu(block, target.keyType, keyNumber)
+                                                : GeneralAuthenticateApdu(block, target.keyType, keyNumber),
+                            auth.sw);
     halted_ = true; // a MIFARE card that refused a key answers nothing until selected again
     return Serial(kStatusAuthFailed);
 }

@@ -72,6 +72,9 @@ private:
     // Throws Failure (Outcome::ReaderFailure) for a request this reader cannot carry out, before
     // any APDU.
     void RefuseWhatThisReaderCannotDo(const RequestFields& request);
+    // Throws Failure (Outcome::ReaderFailure) for a reader that refused to hold a key or did not
+    // know an authentication: it takes another profile.
+    [[noreturn]] void ThrowNotThisProfile(std::span<const uint8_t> apdu, uint16_t sw) const;
     void DropConnection();
 
     std::optional<std::vector<uint8_t>> Beep();

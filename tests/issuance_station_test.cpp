@@ -59,11 +59,16 @@ struct TwoCardRun {
                               {"job", kSector, KeyType::A, Key{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "scripted", false},
                               [](const CardReport&) {});
         lines.CancelAfter(400); // a run that never ends is a fault of its own
-        engine.IssueNextCard();
-        firstCardRequests = lines.Sent().size();
-        lines.Present(second);
-        if (engine.RowsLeft() > 0)
+        try {
             engine.IssueNextCard();
+            firstCardRequests = lines.Sent().size();
+            lines.Present(second);
+            if (engine.RowsLeft() > 0)
+                engine.IssueNextCard();
+        } catch (const Failure& ended) {
+            // A reader that refuses to hold the key ends the run, as it would end every card.
+            EXPECT_EQ(ended.code, Outcome::ReaderFailure) << ended.message.toStdString();
+        }
         return journal.Attempts("job");
     }
 };

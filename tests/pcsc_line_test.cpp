@@ -73,6 +73,19 @@ struct Desk {
     Reader reader;
 };
 
+// The reply, or nothing when the request ended as a reader refusing what its profile says it
+// takes (a Load Key refused: every request would fail the same, the card is not to blame).
+std::optional<Reply> AskOrNotThisProfile(Desk& desk, std::span<const uint8_t> frame, TPendingKind kind) {
+    try {
+        return desk.Ask(frame, kind);
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::ReaderFailure);
+        EXPECT_TRUE(failure.message.contains("refused FF 82 00 00 06… with ")) << failure.message.toStdString();
+        EXPECT_TRUE(failure.message.contains("profile standard")) << failure.message.toStdString();
+        return std::nullopt;
+    }
+}
+
 SectorData Pattern(uint8_t seed) {
     SectorData data{};
     for (size_t i = 0; i < data.size(); ++i)
@@ -331,8 +344,10 @@ TEST(PcscLine, EveryApduOfAWriteLostRefusedOrReaderGone) {
         {
             Desk desk;
             desk.port.SetFault(at, {ScriptedPcscPort::FaultKind::Refused, kSwSecurityNotSatisfied});
-            const Reply reply = desk.Ask(frame, pkWriteSector);
-            EXPECT_FALSE(reply.Succeeded());
+            const auto reply = AskOrNotThisProfile(desk, frame, pkWriteSector);
+            EXPECT_EQ(!reply, at == 1) << "the Load Key refused ends the work, saying why";
+            EXPECT_FALSE(reply && reply->Succeeded()) << "a write refused part of the way is a failure";
+            EXPECT_EQ(desk.cardBehind.writes, static_cast<int>(at > 3 ? at - 3 : 0));
         }
         {
             Desk desk;
@@ -359,11 +374,14 @@ TEST(PcscLine, EveryApduOfAReadLostOrRefused) {
 
         Desk refused;
         refused.port.SetFault(at, {ScriptedPcscPort::FaultKind::Refused, kSwNotAllowed});
-        const Reply reply = refused.Ask(frame, pkReadSector);
-        ASSERT_TRUE(reply.Taken());
-        const uint8_t expected[] = {kStatusNotSelected, kStatusKeyNotLoaded, kStatusAuthFailed,
-                                    kStatusNoRight,     kStatusBlock0Only,   kStatusBlocks01Only};
-        EXPECT_EQ(reply.status, expected[at]);
+        const auto reply = AskOrNotThisProfile(refused, frame, pkReadSector);
+        ASSERT_EQ(!reply, at == 1) << "the Load Key refused ends the work, saying why";
+        if (!reply)
+            continue;
+        ASSERT_TRUE(reply->Taken());
+        const uint8_t expected[] = {kStatusNotSelected, 0, kStatusAuthFailed, kStatusNoRight, kStatusBlock0Only,
+                                    kStatusBlocks01Only};
+        EXPECT_EQ(reply->status, expected[at]);
     }
     Desk odd;
     odd.port.SetFault(3, {ScriptedPcscPort::FaultKind::Refused, 0x6A82});
@@ -544,7 +562,9 @@ TEST(PcscLine, EveryApduOfAKeyChangeLostRefusedOrReaderGone) {
         {
             Desk desk;
             desk.port.SetFault(at, {ScriptedPcscPort::FaultKind::Refused, kSwNotAllowed});
-            EXPECT_FALSE(desk.Ask(frame, pkChangeKey).Succeeded());
+            const auto reply = AskOrNotThisProfile(desk, frame, pkChangeKey);
+            EXPECT_EQ(!reply, at == 1) << "the Load Key refused ends the work, saying why";
+            EXPECT_FALSE(reply && reply->Succeeded());
             EXPECT_EQ(desk.card.KeyA(5), kFF);
         }
         {

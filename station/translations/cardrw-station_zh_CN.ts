@@ -2299,7 +2299,7 @@
         <translation>没有 PC/SC 读卡器 %1；系统中的读卡器为 %2</translation>
     </message>
     <message>
-        <location filename="../../reader/pcsc_line.cpp" line="+181"/>
+        <location filename="../../reader/pcsc_line.cpp" line="+185"/>
         <source>the reader %1 cannot beep</source>
         <translation>读卡器 %1 无法蜂鸣</translation>
     </message>
@@ -2309,7 +2309,12 @@
         <translation>扇区 %1：此读卡器只能与 A 密码一起修改 B 密码；未写入任何内容</translation>
     </message>
     <message>
-        <location line="+191"/>
+        <location line="+11"/>
+        <source>the reader %1 refused %2… with %3: it takes keys otherwise than the profile %4 says; choose its profile (cardrw-cli --profile, the station&apos;s profile box)</source>
+        <translation>读卡器 %1 拒绝了 %2…，应答 %3：它装载密码的方式与配置 %4 所说的不同；请选择它的配置（cardrw-cli --profile，或工作站的配置框）</translation>
+    </message>
+    <message>
+        <location line="+196"/>
         <source>sector %1: key B is not given and its access conditions do not let key A read it, so the trailer cannot be written whole; nothing was written</source>
         <translation>扇区 %1：未给出 B 密码，且其控制字不允许用 A 密码读出 B 密码，无法完整写入控制块；未写入任何内容</translation>
     </message>
