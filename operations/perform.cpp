@@ -33,6 +33,11 @@ std::optional<Answer> RequestSayingWhatMayHaveHappened(Reader& reader, std::span
 
 ReplyOutcome AskAndClassify(Reader& reader, std::span<const uint8_t> frame, TPendingKind kind) {
     const auto answer = RequestSayingWhatMayHaveHappened(reader, frame, kind);
+    if (!answer && reader.WhyNoReply())
+        throw Failure{
+            Outcome::NoReply,
+            card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "%1; the request may still have reached the card"),
+                                 *reader.WhyNoReply())};
     if (!answer)
         throw Failure{Outcome::NoReply,
                       card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "no reply from the reader within %1 ms; the "

@@ -2,6 +2,8 @@
 
 #include "protocol/pending_kind.h"
 
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +41,10 @@ public:
 
     // Whether the reader has a buzzer that a beep request sounds.
     virtual bool CanBeep() const { return true; }
+
+    // Why the last request got no reply, when the line knows better than "none came in the
+    // answer window" (a PC/SC card that left during it).
+    virtual std::optional<QString> WhyNoReply() const { return std::nullopt; }
 
     // Bytes that went over the line since it opened, late and unwanted ones included.
     virtual size_t BytesSent() const = 0;

@@ -63,6 +63,7 @@ PcscLine::PcscLine(PcscPort& port, const ReaderProfile& profile, std::function<v
 PcscLine::~PcscLine() = default;
 
 std::optional<std::vector<uint8_t>> PcscLine::Exchange(std::span<const uint8_t> frame, TPendingKind, int) {
+    leftDuringRequest_ = false;
     const auto request = ParseRequestFrame(frame);
     if (!request)
         return std::nullopt; // the serial reader does not answer such a frame either
@@ -74,6 +75,14 @@ std::optional<std::vector<uint8_t>> PcscLine::Exchange(std::span<const uint8_t> 
     default:
         return CardRequest(*request);
     }
+}
+
+std::optional<QString> PcscLine::WhyNoReply() const {
+    if (!leftDuringRequest_)
+        return std::nullopt;
+    return card::TranslatedText(
+        QT_TRANSLATE_NOOP("cardrw", "the card left the reader %1, or was reset, before the response came"),
+        QString::fromStdString(port_.ReaderName()));
 }
 
 void PcscLine::Pause(int ms) {
@@ -105,6 +114,7 @@ std::optional<std::vector<uint8_t>> PcscLine::Transmit(std::span<const uint8_t> 
     bytesSent_ += apdu.size();
     auto bytes = port_.Transmit(apdu);
     if (!bytes) {
+        leftDuringRequest_ = true;
         DropConnection(); // the card left or was reset: connect again and read its UID again
         return std::nullopt;
     }

@@ -40,6 +40,7 @@ public:
     bool Cancelled() const override { return cancelled_ && cancelled_(); }
     bool ArrivedAfterReply() override { return false; }
     bool CanBeep() const override { return profile_.beep.has_value(); }
+    std::optional<QString> WhyNoReply() const override;
     size_t BytesSent() const override { return bytesSent_; }
     size_t BytesReceived() const override { return bytesReceived_; }
 
@@ -100,9 +101,10 @@ private:
     size_t bytesSent_ = 0;
     size_t bytesReceived_ = 0;
 
-    bool connected_ = false; // a card connected, its UID read
-    bool halted_ = false;    // the card refused a key or an operation: select it again
-    std::optional<Uid> uid_; // the connected card's, when it gave one of 4 bytes
+    bool connected_ = false;         // a card connected, its UID read
+    bool leftDuringRequest_ = false; // the last request's card went before its response came
+    bool halted_ = false;            // the card refused a key or an operation: select it again
+    std::optional<Uid> uid_;         // the connected card's, when it gave one of 4 bytes
     // The card last named in a reply, and whether the card connected since is another one that no
     // reply has named yet: nothing is written to a card the work above has not seen.
     std::optional<Uid> named_;

@@ -39,6 +39,7 @@ public:
     // cannot.
     bool CanBeep() const { return line_.CanBeep(); }
     int WaitMs() const { return waitMs_; }
+    std::optional<QString> WhyNoReply() const { return line_.WhyNoReply(); }
     size_t BytesSent() const { return line_.BytesSent(); }
     size_t BytesReceived() const { return line_.BytesReceived(); }
 

@@ -2,6 +2,7 @@
 // and what comes of a card that leaves, a refusal or a reader unplugged at each of them.
 #include "operations/batch.h"
 #include "operations/card_walk.h"
+#include "operations/perform.h"
 #include "protocol/access_bits.h"
 #include "protocol/apdu.h"
 #include "protocol/reply.h"
@@ -208,6 +209,23 @@ TEST(PcscLine, ACardSwappedUnderAStandingConnectionIsToldByItsUid) {
     EXPECT_EQ(write.status, kStatusNoCard) << "a write never reaches a card no reply has named";
     EXPECT_EQ(write.uid, kUid);
     EXPECT_EQ(desk.cardBehind.writes, 0);
+}
+
+// A card gone before its response is said as that, not as a wait for a reply that never came.
+TEST(PcscLine, ACardGoneBeforeTheResponseIsSaidSo) {
+    Desk desk;
+    desk.port.SetFault(5, {ScriptedPcscPort::FaultKind::CardLeaves}); // the last block's write
+    Request write{BuildWriteSectorFrame({4, KeyType::A, kFF}, Pattern(2)), pkWriteSector};
+    try {
+        Perform(desk.reader, write);
+        FAIL() << "a write whose response never came was taken";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::NoReply);
+        EXPECT_TRUE(failure.message.contains("the card left the reader Test Reader 00 00"))
+            << failure.message.toStdString();
+        EXPECT_TRUE(failure.message.contains("may still have reached the card")) << failure.message.toStdString();
+        EXPECT_FALSE(failure.message.contains(" ms")) << "no wait was waited";
+    }
 }
 
 TEST(PcscLine, ReadLoadsTheKeyOnceAndAuthenticatesTheSector) {

@@ -728,11 +728,12 @@
     </message>
     <message>
         <location filename="../../operations/perform.cpp" line="+29"/>
+        <location line="+10"/>
         <source>%1; the request may still have reached the card</source>
         <translation>%1；请求可能已经到达卡片</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+4"/>
         <source>no reply from the reader within %1 ms; the request may still have reached the card</source>
         <translation>读卡器在 %1 毫秒内没有应答；请求可能已经到达卡片</translation>
     </message>
@@ -2299,7 +2300,12 @@
         <translation>没有 PC/SC 读卡器 %1；系统中的读卡器为 %2</translation>
     </message>
     <message>
-        <location filename="../../reader/pcsc_line.cpp" line="+185"/>
+        <location filename="../../reader/pcsc_line.cpp" line="+84"/>
+        <source>the card left the reader %1, or was reset, before the response came</source>
+        <translation>应答到来之前，卡片已离开读卡器 %1，或被复位</translation>
+    </message>
+    <message>
+        <location line="+111"/>
         <source>the reader %1 cannot beep</source>
         <translation>读卡器 %1 无法蜂鸣</translation>
     </message>
