@@ -58,7 +58,7 @@ const std::vector<uint8_t> kBadReply; // an empty chunk: the Reader takes it for
 PcscLine::PcscLine(PcscPort& port, const ReaderProfile& profile, std::function<void(const QString&)> logLine,
                    std::function<bool()> cancelled)
     : port_(port), profile_(profile), logLine_(std::move(logLine)), cancelled_(std::move(cancelled)),
-      legacyAuthenticate_(profile.legacyAuthenticate) {}
+      legacyAuthenticate_(profile.legacyAuthenticate), authenticateEachRead_(profile.authenticateEachRead) {}
 
 PcscLine::~PcscLine() = default;
 
@@ -331,10 +331,21 @@ std::optional<std::optional<std::vector<uint8_t>>> PcscLine::Authenticate(const 
     return Serial(kStatusAuthFailed);
 }
 
+std::optional<std::vector<uint8_t>> PcscLine::RetriedWithItsOwnAuthentication(const SectorKey& target, uint8_t b) {
+    if (auto refused = Authenticate(target, Block(target.sector, b)))
+        return *refused ? std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{}) : std::nullopt;
+    const Response read = Send(ReadBinaryApdu(Block(target.sector, b)));
+    if (read.sent == Sent::Lost)
+        return std::nullopt;
+    if (read.sent != Sent::Ok || read.data.size() != kBlockBytes)
+        return std::vector<uint8_t>{};
+    return read.data;
+}
+
 std::optional<std::vector<uint8_t>> PcscLine::ReadSector(const SectorKey& target) {
     std::vector<uint8_t> blocks;
     for (uint8_t b = 0; b < 3; ++b) {
-        if (b == 0 || profile_.authenticateEachRead)
+        if (b == 0 || authenticateEachRead_)
             if (auto refused = Authenticate(target, Block(target.sector, b))) {
                 if (b == 0 || !*refused)
                     return *refused;
@@ -345,6 +356,18 @@ std::optional<std::vector<uint8_t>> PcscLine::ReadSector(const SectorKey& target
             return kNoReply;
         if (read.sent == Sent::BadResponse || (read.sent == Sent::Ok && read.data.size() != kBlockBytes))
             return kBadReply;
+        if (read.sent == Sent::Refused && b > 0 && !authenticateEachRead_) {
+            // A reader that spends an authentication on each read refuses the next block: once
+            // more authenticated, the block it gives says so, for the rest of the line's life.
+            const auto again = RetriedWithItsOwnAuthentication(target, b);
+            if (!again)
+                return kNoReply;
+            if (!again->empty()) {
+                authenticateEachRead_ = true;
+                blocks.insert(blocks.end(), again->begin(), again->end());
+                continue;
+            }
+        }
         if (read.sent == Sent::Refused) {
             halted_ = true; // a refused operation halts a MIFARE card too
             break;

@@ -82,6 +82,9 @@ private:
     std::optional<std::vector<uint8_t>> Poll();
     std::optional<std::vector<uint8_t>> CardRequest(const RequestFields& request);
     std::optional<std::vector<uint8_t>> ReadSector(const SectorKey& target);
+    // Block `b` of the sector read after an authentication of its own: its 16 bytes, nothing when
+    // the card left, or no bytes when it is refused still.
+    std::optional<std::vector<uint8_t>> RetriedWithItsOwnAuthentication(const SectorKey& target, uint8_t b);
     std::optional<std::vector<uint8_t>> WriteSector(const SectorKey& target, const SectorData& data);
     std::optional<std::vector<uint8_t>> WriteTrailer(const SectorKey& target, const RequestFields& request);
 
@@ -110,6 +113,7 @@ private:
     std::optional<Uid> named_;
     bool unseenCard_ = false;
     bool legacyAuthenticate_ = false;
+    bool authenticateEachRead_ = false;
     std::vector<LoadedKey> keys_; // forgotten when the card is connected again
     uint64_t keyUses_ = 0;
 };

@@ -44,8 +44,10 @@ std::string Hex(std::span<const uint8_t> bytes) {
 
 // The line over a scripted reader holding `card`, the Reader above it.
 struct Desk {
-    explicit Desk(const ReaderProfile& profile = ReaderProfiles().front(), std::string name = "Test Reader 00 00")
-        : cardBehind(card, profile),
+    // `readerActsAs`: the reader behind the line acts as this profile, whatever the line takes it for.
+    explicit Desk(const ReaderProfile& profile = ReaderProfiles().front(), std::string name = "Test Reader 00 00",
+                  const std::optional<ReaderProfile>& readerActsAs = std::nullopt)
+        : cardBehind(card, readerActsAs.value_or(profile)),
           port(std::move(name), [this](std::span<const uint8_t> a) { return cardBehind.Answer(a); }),
           line(
               port, profile, [this](const QString& l) { log << l; }, [] { return false; }),
@@ -489,6 +491,31 @@ TEST(PcscLine, ProfileQuirks) {
         for (const auto& apdu : desk.Apdus())
             auths += apdu.rfind("FF 86", 0) == 0;
         EXPECT_EQ(auths, 3u);
+    }
+    {
+        // A reader that wants an authentication before each read, taken for a standard one: the
+        // block it refuses after the first is read once more authenticated, and from then on every
+        // block is.
+        ReaderProfile eachRead = ReaderProfiles().front();
+        eachRead.authenticateEachRead = true;
+        Desk desk(ReaderProfiles().front(), "Test Reader 00 00", eachRead);
+        for (const uint8_t sector : {uint8_t{1}, uint8_t{2}})
+            ASSERT_TRUE(desk.Ask(BuildReadSectorFrame({sector, KeyType::A, kFF}), pkReadSector).Succeeded());
+        size_t auths = 0;
+        size_t refusals = 0;
+        for (const auto& apdu : desk.Apdus())
+            auths += apdu.rfind("FF 86", 0) == 0;
+        for (const auto& line : desk.log)
+            refusals += line.startsWith("APDU< 69 82");
+        EXPECT_EQ(auths, 6u) << "three a sector";
+        EXPECT_EQ(refusals, 1u) << "refused once, then authenticated before each read";
+
+        // A block the key may not read is refused however authenticated: not taken for the quirk.
+        Desk plain;
+        const auto bits = EncodeAccessBits({0, 7, 0, 1}); // block 1: never readable
+        SetTrailer(plain.card, 3, kFF, Hex(bits) + " 69", kFF);
+        const Reply partly = plain.Ask(BuildReadSectorFrame({3, KeyType::A, kFF}), pkReadSector);
+        EXPECT_EQ(partly.status, kStatusBlock0Only);
     }
     {
         ReaderProfile legacy = ReaderProfiles().front();
