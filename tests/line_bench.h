@@ -210,6 +210,12 @@ public:
     // Whether that APDU asked the card its UID: the card did nothing for it, and a line that loses
     // its answer connects again (before each card request the UID is asked to tell a swapped card).
     bool AsksUid(size_t request, size_t apdu) const { return ApduOf(request, apdu)[1] == kInsGetData; }
+    // Whether that APDU read a sector's second or third block: refused, it is read once more after
+    // an authentication of its own (a reader may spend an authentication on each read).
+    bool ReadsALaterBlock(size_t request, size_t apdu) const {
+        const auto& sent = ApduOf(request, apdu);
+        return sent[1] == kInsReadBinary && sent.size() > 3 && sent[3] % 4 != 0;
+    }
     ScriptedPcscPort& Port() { return *port_; }
 
     // The reply to the n-th request never reaches the work, though the card did what it asked: on

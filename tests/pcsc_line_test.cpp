@@ -399,8 +399,8 @@ TEST(PcscLine, EveryApduOfAReadLostOrRefused) {
         if (!reply)
             continue;
         ASSERT_TRUE(reply->Taken());
-        const uint8_t expected[] = {kStatusNotSelected, 0, kStatusAuthFailed, kStatusNoRight, kStatusBlock0Only,
-                                    kStatusBlocks01Only};
+        // A later block refused once is read again, authenticated anew, and given.
+        const uint8_t expected[] = {kStatusNotSelected, 0, kStatusAuthFailed, kStatusNoRight, kStatusOk, kStatusOk};
         EXPECT_EQ(reply->status, expected[at]);
     }
     Desk odd;
