@@ -66,6 +66,9 @@ std::string ProfileIds() {
 
 std::unique_ptr<Line> OpenPcscReaderLine(const std::string& readerName, const ReaderProfile& profile,
                                          std::function<void(const QString&)> logLine, std::function<bool()> cancelled) {
+    if (readerName.empty())
+        throw Failure{Outcome::BadArgument,
+                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "pcsc: names no reader; give pcsc:NAME"))};
     const std::vector<std::string> listed = ListedPcscReaders();
     if (std::find(listed.begin(), listed.end(), readerName) == listed.end())
         throw NotListed(readerName, listed);

@@ -124,7 +124,7 @@ LineSettings ReaderBar::Settings() const {
 void ReaderBar::SetPort(const QString& device) {
     // A port the system does not list (a pseudo-terminal, a COM port Wine maps to one, a network
     // reader, a PC/SC reader not plugged in yet) is still the one in use: the list holds it too.
-    if (NamesPcscReader(device)) {
+    if (NamesPcscReader(device) && device.size() > QLatin1String(kPcscPortPrefix).size()) {
         const int index = PcscItem(device);
         port_->setCurrentIndex(index);
         port_->setEditText(port_->itemText(index));

@@ -9,6 +9,7 @@
 #include "protocol/request_frames.h"
 #include "reader/failure.h"
 #include "reader/pcsc_line.h"
+#include "reader/pcsc_reader_line.h"
 #include "reader/reader.h"
 #include "reader/scripted_pcsc_port.h"
 #include "sim/virtual_card.h"
@@ -706,5 +707,17 @@ TEST(PcscLine, AUidRefusedOrGarbledIsAskedAgainAtTheNextRequest) {
         EXPECT_EQ(next.uid, kUid);
         EXPECT_EQ(desk.port.Connects(), 2u);
         EXPECT_EQ(desk.Apdus(), (std::vector<std::string>{"FF CA 00 00 00", "FF CA 00 00 00"}));
+    }
+}
+
+// `pcsc:` alone, typed in the station's port box or given on a command line, names no reader: a
+// bad argument, and nothing is opened (never a device of that name).
+TEST(PcscReaderLine, NoNameIsABadArgument) {
+    try {
+        OpenPcscReaderLine("", ReaderProfiles().front(), nullptr, nullptr);
+        FAIL() << "a reader without a name was opened";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code, Outcome::BadArgument);
+        EXPECT_TRUE(failure.message.contains("pcsc: names no reader")) << failure.message.toStdString();
     }
 }

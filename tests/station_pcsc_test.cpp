@@ -63,6 +63,10 @@ private slots:
                                                << "tcp://127.0.0.1:50123" << false << false;
         QTest::newRow("PC/SC reader") << "pcsc:" + kAcr122u << kAcr122u + " (PC/SC)"
                                       << "pcsc:" + kAcr122u << false << true;
+        // No reader named: kept as typed, for the session to refuse, never taken for a device.
+        QTest::newRow("pcsc: alone") << "pcsc:"
+                                     << "pcsc:"
+                                     << "pcsc:" << false << true;
     }
     void eachKindOfPortHasItsOwnSettings() {
         QFETCH(QString, port);

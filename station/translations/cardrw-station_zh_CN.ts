@@ -2320,7 +2320,7 @@
         <translation>读卡器 %1 拒绝了 %2…，应答 %3：它装载密码的方式与配置 %4 所说的不同；请选择它的配置（cardrw-cli --profile，或工作站的配置框）</translation>
     </message>
     <message>
-        <location line="+196"/>
+        <location line="+219"/>
         <source>sector %1: key B is not given and its access conditions do not let key A read it, so the trailer cannot be written whole; nothing was written</source>
         <translation>扇区 %1：未给出 B 密码，且其控制字不允许用 A 密码读出 B 密码，无法完整写入控制块；未写入任何内容</translation>
     </message>
@@ -2338,6 +2338,11 @@
         <location line="+8"/>
         <source>PC/SC lists no reader named &apos;%1&apos;; it lists %2</source>
         <translation>PC/SC 中没有名为“%1”的读卡器；它列出的有 %2</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>pcsc: names no reader; give pcsc:NAME</source>
+        <translation>pcsc: 后未给出读卡器名称；请写成 pcsc:名称</translation>
     </message>
 </context>
 <context>
