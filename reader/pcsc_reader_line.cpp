@@ -69,6 +69,11 @@ std::unique_ptr<Line> OpenPcscReaderLine(const std::string& readerName, const Re
     if (readerName.empty())
         throw Failure{Outcome::BadArgument,
                       card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "pcsc: names no reader; give pcsc:NAME"))};
+    if (std::any_of(readerName.begin(), readerName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        throw Failure{Outcome::BadArgument,
+                      card::TranslatedText(QT_TRANSLATE_NOOP("cardrw", "a PC/SC reader's name holds no control "
+                                                                       "character (a line break, a tab)"))};
     const std::vector<std::string> listed = ListedPcscReaders();
     if (std::find(listed.begin(), listed.end(), readerName) == listed.end())
         throw NotListed(readerName, listed);

@@ -712,12 +712,21 @@ TEST(PcscLine, AUidRefusedOrGarbledIsAskedAgainAtTheNextRequest) {
 
 // `pcsc:` alone, typed in the station's port box or given on a command line, names no reader: a
 // bad argument, and nothing is opened (never a device of that name).
-TEST(PcscReaderLine, NoNameIsABadArgument) {
-    try {
-        OpenPcscReaderLine("", ReaderProfiles().front(), nullptr, nullptr);
-        FAIL() << "a reader without a name was opened";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code, Outcome::BadArgument);
-        EXPECT_TRUE(failure.message.contains("pcsc: names no reader")) << failure.message.toStdString();
+TEST(PcscReaderLine, NoNameOrAControlCharacterIsABadArgument) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "pcsc: names no reader"},
+        {"ACS ACR122U\nPICC Interface 00 00", "no control character"},
+        {"Reader\t00 00", "no control character"},
+    };
+    for (const auto& [name, said] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            OpenPcscReaderLine(name, ReaderProfiles().front(), nullptr, nullptr);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.code, Outcome::BadArgument);
+            EXPECT_TRUE(failure.message.contains(said)) << failure.message.toStdString();
+            EXPECT_FALSE(failure.message.contains('\n')) << "the name is not echoed raw";
+        }
     }
 }

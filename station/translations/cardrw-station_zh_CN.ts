@@ -2344,6 +2344,11 @@
         <source>pcsc: names no reader; give pcsc:NAME</source>
         <translation>pcsc: 后未给出读卡器名称；请写成 pcsc:名称</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>a PC/SC reader&apos;s name holds no control character (a line break, a tab)</source>
+        <translation>PC/SC 读卡器的名称中不能有控制字符（换行、制表符）</translation>
+    </message>
 </context>
 <context>
     <name>cardrw::station::ByteDelegate</name>
