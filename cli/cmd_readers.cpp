@@ -59,6 +59,9 @@ CommandRun DeclareReaders(CLI::App& command) {
     command.footer(ProfilesFooter());
     return [](CommandContext& context) {
         const std::vector<ListedReader> readers = ListedReaders();
+        // No PC/SC reader listed may be a service that does not answer: say so, the list stands.
+        if (const auto unanswered = PcscServiceUnanswered())
+            PrintLine(stderr, "cardrw-cli: PC/SC does not answer, so no PC/SC reader is listed: " + Text(*unanswered));
         if (context.global.json) {
             QJsonArray rows;
             for (const ListedReader& reader : readers)

@@ -229,6 +229,15 @@ QString ListedNames(const std::vector<std::string>& names) {
 
 } // namespace
 
+std::optional<std::string> PcscServiceUnanswered() {
+    Context context;
+    std::vector<std::string> names;
+    const LONG code = context.Code() != SCARD_S_SUCCESS ? context.Code() : ListReaders(context.Get(), names);
+    if (code == SCARD_S_SUCCESS)
+        return std::nullopt;
+    return pcsc::ErrorText(code);
+}
+
 std::vector<std::string> ListedPcscReaders() {
     Context context;
     std::vector<std::string> names;

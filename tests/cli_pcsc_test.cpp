@@ -124,7 +124,9 @@ TEST(CliPcsc, ReadersListsTheSerialPortsAndNoPcscReaderWithoutTheService) {
     const NoPcscService none;
     Result r = RunCli({"--port", "/dev/cardrw-no-such-device", "readers"});
     EXPECT_EQ(r.exit, kExitOk) << r.err.toStdString();
-    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    // Why no PC/SC reader is there is said, on stderr: the list itself stands.
+    EXPECT_TRUE(r.err.startsWith("cardrw-cli: PC/SC does not answer, so no PC/SC reader is listed: "))
+        << r.err.toStdString();
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     if (lines == QStringList{"no readers found"})
