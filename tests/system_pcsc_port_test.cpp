@@ -44,6 +44,18 @@ bool PresenceBecomes(PcscPort& port, bool present) {
     return false;
 }
 
+// The UID of the card in the reader, on a connection made once PC/SC sees one: the card a program
+// connecting now gets, whatever the connection before it held.
+std::optional<std::vector<uint8_t>> UidOnceConnected(PcscPort& port) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kDeadlineMs)
+        if (port.CardPresent(50) && port.Connect())
+            if (auto uid = port.Transmit(kGetUid))
+                return uid;
+    return std::nullopt;
+}
+
 std::optional<Failure> FailureOf(const std::function<void()>& call) {
     try {
         call();
@@ -137,13 +149,7 @@ TEST_F(SystemPcscPortTest, ACardLeavingDuringAnApduGivesNothingAndTheNextConnect
     ASSERT_TRUE(sim.Await("lost read"));
 
     // The card comes back into the field by itself.
-    std::optional<std::vector<uint8_t>> uid;
-    QElapsedTimer clock;
-    clock.start();
-    while (!uid && clock.elapsed() < kDeadlineMs)
-        if (port->CardPresent(50) && port->Connect())
-            uid = port->Transmit(kGetUid);
-    EXPECT_EQ(uid, Bytes("12 34 56 78 90 00"));
+    EXPECT_EQ(UidOnceConnected(*port), Bytes("12 34 56 78 90 00"));
 }
 
 // A refused key halts a MIFARE card: connecting again resets it, and the right key works again.
@@ -204,13 +210,7 @@ TEST_F(SystemPcscPortTest, ACardSwappedIsNeverAnsweredForOnTheOldConnection) {
     EXPECT_FALSE(port->Connected());
 
     // The line's next polls, until PC/SC has caught up with the swap: only the second card answers.
-    std::optional<std::vector<uint8_t>> uid;
-    QElapsedTimer clock;
-    clock.start();
-    while (!uid && clock.elapsed() < kDeadlineMs)
-        if (port->CardPresent(50) && port->Connect())
-            uid = port->Transmit(kGetUid);
-    EXPECT_EQ(uid, Bytes("B2 B2 B2 B2 90 00"));
+    EXPECT_EQ(UidOnceConnected(*port), Bytes("B2 B2 B2 B2 90 00"));
 }
 
 // Pulling the reader out (pcscd ends) fails every call as a lost serial port does, naming the reader.
