@@ -384,6 +384,23 @@ std::optional<std::vector<uint8_t>> PcscLine::ReadSector(const SectorKey& target
     return SectorReplyFrame(status, uid_.value_or(Uid{}), blocks);
 }
 
+std::optional<std::optional<std::vector<uint8_t>>> PcscLine::Update(uint8_t block,
+                                                                    std::span<const uint8_t, kBlockBytes> data) {
+    const Response written = Send(UpdateBinaryApdu(block, data));
+    switch (written.sent) {
+    case Sent::Ok:
+        return std::nullopt;
+    case Sent::Lost:
+        return kNoReply;
+    case Sent::BadResponse:
+        return kBadReply;
+    case Sent::Refused:
+        break;
+    }
+    halted_ = true; // a refused operation halts a MIFARE card
+    return Serial(kStatusNoRight);
+}
+
 std::optional<std::vector<uint8_t>> PcscLine::WriteSector(const SectorKey& target, const SectorData& data) {
     if (auto refused = Authenticate(target, Block(target.sector, 0)))
         return *refused;
@@ -391,15 +408,8 @@ std::optional<std::vector<uint8_t>> PcscLine::WriteSector(const SectorKey& targe
         return Serial(kStatusNoRight); // block 0 holds the manufacturer's bytes: the reader writes none
     for (uint8_t b = 0; b < 3; ++b) {
         const auto piece = std::span<const uint8_t, kBlockBytes>(data.data() + b * kBlockBytes, kBlockBytes);
-        const Response written = Send(UpdateBinaryApdu(Block(target.sector, b), piece));
-        if (written.sent == Sent::Lost)
-            return kNoReply;
-        if (written.sent == Sent::BadResponse)
-            return kBadReply;
-        if (written.sent == Sent::Refused) {
-            halted_ = true;
-            return Serial(kStatusNoRight); // nothing or part written: said as failed
-        }
+        if (auto refused = Update(Block(target.sector, b), piece))
+            return *refused; // nothing or part written: said as failed
     }
     return Serial(kStatusOk);
 }
@@ -447,15 +457,8 @@ std::optional<std::vector<uint8_t>> PcscLine::WriteTrailer(const SectorKey& targ
                                                                            "whole; nothing was written"),
                                                target.sector)};
     }
-    const Response written = Send(UpdateBinaryApdu(trailerBlock, trailer));
-    if (written.sent == Sent::Lost)
-        return kNoReply;
-    if (written.sent == Sent::BadResponse)
-        return kBadReply;
-    if (written.sent == Sent::Refused) {
-        halted_ = true;
-        return Serial(kStatusNoRight);
-    }
+    if (auto refused = Update(trailerBlock, trailer))
+        return *refused;
     return Serial(kStatusOk);
 }
 

@@ -92,6 +92,10 @@ private:
     // did, else the reply that says why (or an empty chunk, or nothing for a card gone).
     std::optional<std::optional<std::vector<uint8_t>>> Authenticate(const SectorKey& target, uint8_t block);
     Response LoadKey(const SectorKey& target, uint8_t& slot);
+    // Writes one block: nothing when it was written, else the reply that says why (or an empty
+    // chunk, or nothing for a card gone).
+    std::optional<std::optional<std::vector<uint8_t>>> Update(uint8_t block,
+                                                              std::span<const uint8_t, kBlockBytes> data);
     std::vector<uint8_t> Serial(uint8_t status);
     // When the card connected is one no reply has named yet: the reply that names it and says
     // nothing was done (no card: the one the work had is not there).
