@@ -32,7 +32,11 @@ struct Result {
     QString err;
 };
 
-inline Result RunCli(const QStringList& arguments, int timeoutMs = 10000) {
+// How long a run of cardrw-cli may take before it counts as hung: a bound for a fault, never a
+// pass mark, so generous enough for Wine starting a program on a loaded machine.
+inline constexpr int kCliRunDeadlineMs = 60000;
+
+inline Result RunCli(const QStringList& arguments, int timeoutMs = kCliRunDeadlineMs) {
     QProcess cli;
     cli.start(QStringLiteral(CARDRW_CLI_PATH), arguments);
     const bool ended = cli.waitForFinished(timeoutMs); // a run still going has no exit status yet: -1
@@ -199,7 +203,7 @@ public:
             process.waitForFinished();
         }
     }
-    Result Finish(int timeoutMs = 10000) {
+    Result Finish(int timeoutMs = kCliRunDeadlineMs) {
         const bool ended = WaitFor([this] { return process.state() == QProcess::NotRunning; }, timeoutMs);
         out += QString::fromUtf8(process.readAllStandardOutput());
         return {ended ? process.exitCode() : -1, out, QString::fromUtf8(process.readAllStandardError())};
